@@ -1,0 +1,105 @@
+#include "datos/database_comun.h"
+
+#include <QString>
+
+namespace velmora {
+
+const char* area_de_categoria_de_ejemplo(std::string_view categoria)
+{
+    for (const char* bar : {"Bebidas sin alcohol", "Cerveza", "Cocteles", "Vinos y licores"}) {
+        if (categoria == bar) {
+            return "Bar";
+        }
+    }
+    return "Cocina";
+}
+
+std::string _sin_acentos(std::string_view texto)
+{
+    const QString nfd = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()))
+                            .normalized(QString::NormalizationForm_D);
+    QString salida;
+    salida.reserve(nfd.size());
+    for (char32_t cp : nfd.toUcs4()) {
+        if (QChar::category(cp) == QChar::Mark_NonSpacing) {
+            continue;
+        }
+        if (QChar::requiresSurrogates(cp)) {
+            salida.append(QChar(QChar::highSurrogate(cp)));
+            salida.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            salida.append(QChar(static_cast<char16_t>(cp)));
+        }
+    }
+    return salida.toStdString();
+}
+
+namespace {
+
+int dias_del_mes(int anio, int mes)
+{
+    return QDate(anio, mes, 1).daysInMonth();
+}
+
+} // namespace
+
+QDate _mas_meses(const QDate& fecha, int meses)
+{
+    const long long t = static_cast<std::int64_t>(fecha.month() - 1) + meses;
+    long long anios = t / 12;
+    long long resto = t % 12;
+    if (resto < 0) {
+        resto += 12;
+        anios -= 1;
+    }
+    const int anio = fecha.year() + static_cast<int>(anios);
+    const int mes = static_cast<int>(resto) + 1;
+    const int dia = std::min(fecha.day(), dias_del_mes(anio, mes));
+    return QDate(anio, mes, dia);
+}
+
+std::string _mas_meses(const std::string& fecha, int meses)
+{
+    if (fecha.size() < 10) {
+        return fecha;
+    }
+    QDate d = QDate::fromString(QString::fromStdString(fecha.substr(0, 10)), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) {
+        return fecha;
+    }
+    return _mas_meses(d, meses).toString(QStringLiteral("yyyy-MM-dd")).toStdString() + fecha.substr(10);
+}
+
+std::string recortar(std::string_view texto)
+{
+    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).trimmed().toStdString();
+}
+
+std::string minusculas_ascii(std::string_view texto)
+{
+    std::string s(texto);
+    for (char& ch : s) {
+        if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+        }
+    }
+    return s;
+}
+
+std::string minusculas_unicode(std::string_view texto)
+{
+    return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdString();
+}
+
+std::size_t largo_en_caracteres(std::string_view texto)
+{
+    std::size_t n = 0;
+    for (unsigned char ch : texto) {
+        if ((ch & 0xC0) != 0x80) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace velmora

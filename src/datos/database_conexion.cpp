@@ -1,0 +1,238 @@
+// Connections: one per thread, listed so close() can reach them all.
+#include "datos/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace velmora {
+
+// One thread's connection. Its guard is held by the owning thread during an operation and
+// by close(), so closing never pulls a connection out from under a running statement.
+struct Database::Conexion
+{
+    std::recursive_mutex guarda;
+    std::unique_ptr<SQLite::Database> db;
+
+    void cerrar() noexcept
+    {
+        std::lock_guard lock(guarda);
+        db.reset(); // sqlite3_close_v2: defers the close while statements live
+    }
+};
+
+// What outlives the Database object for threads that still hold a slot: the list of
+// connections under its own mutex, and the closed flag.
+struct Database::Registro
+{
+    std::mutex candado_conexiones;
+    std::vector<std::shared_ptr<Conexion>> conexiones;
+    std::atomic<bool> cerrado{false};
+
+    void quitar(const std::shared_ptr<Conexion>& c)
+    {
+        {
+            std::lock_guard lock(candado_conexiones);
+            auto it = std::find(conexiones.begin(), conexiones.end(), c);
+            if (it == conexiones.end()) {
+                return;
+            }
+            conexiones.erase(it);
+        }
+        c->cerrar();
+    }
+};
+
+namespace {
+
+std::atomic<std::uint64_t> g_siguiente_id{1};
+
+// A thread's slot for one Database. When the thread ends, its connection is given up,
+// so a finished thread never leaves one listed.
+struct Ranura
+{
+    std::weak_ptr<void> registro;
+    std::shared_ptr<void> conexion;
+    void (*quitar)(const std::shared_ptr<void>&, const std::shared_ptr<void>&) = nullptr;
+
+    Ranura() = default;
+    Ranura(const Ranura&) = delete;
+    Ranura& operator=(const Ranura&) = delete;
+    Ranura(Ranura&&) = default;
+    Ranura& operator=(Ranura&&) = default;
+    ~Ranura()
+    {
+        if (!conexion || !quitar) {
+            return;
+        }
+        if (auto r = registro.lock()) {
+            quitar(r, conexion);
+        }
+    }
+};
+
+// Keyed by the object's never-reused id, not its address: a new Database at an old
+// address must not find a dead one's connection.
+thread_local std::unordered_map<std::uint64_t, Ranura> t_ranuras;
+
+} // namespace
+
+Database::Database(std::string db_name)
+    : m_db_name(std::move(db_name))
+    , m_id(g_siguiente_id.fetch_add(1))
+    , m_registro(std::make_shared<Registro>())
+{
+    _crear_tablas();
+    _migrar_esquema();
+    _reconstruir_comandas_sin_mesa_obligatoria();
+}
+
+Database::~Database()
+{
+    // Releases the files; unlike close() this is not a user-visible state.
+    std::vector<std::shared_ptr<Conexion>> todas;
+    {
+        std::lock_guard lock(m_registro->candado_conexiones);
+        todas.swap(m_registro->conexiones);
+    }
+    m_registro->cerrado = true;
+    for (auto& c : todas) {
+        c->cerrar();
+    }
+    t_ranuras.erase(m_id);
+}
+
+std::unique_ptr<SQLite::Database> Database::_nueva_conexion() const
+{
+    auto db = std::make_unique<SQLite::Database>(
+        m_db_name, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 5000);
+    db->exec("PRAGMA foreign_keys = ON");
+    // WAL lets tablet threads read while the register writes; synchronous stays at
+    // SQLite's default so a committed sale survives a power cut.
+    db->exec("PRAGMA journal_mode = WAL");
+    return db;
+}
+
+std::shared_ptr<Database::Conexion> Database::conexion_del_hilo()
+{
+    if (m_registro->cerrado) {
+        throw ErrorConexionCerrada();
+    }
+    auto it = t_ranuras.find(m_id);
+    if (it != t_ranuras.end() && it->second.conexion) {
+        auto c = std::static_pointer_cast<Conexion>(it->second.conexion);
+        if (c->db) {
+            return c;
+        }
+    }
+    auto c = std::make_shared<Conexion>();
+    try {
+        c->db = _nueva_conexion();
+    } catch (const SQLite::Exception& e) {
+        relanzar(e);
+    }
+    {
+        std::lock_guard lock(m_registro->candado_conexiones);
+        if (m_registro->cerrado) {
+            throw ErrorConexionCerrada();
+        }
+        m_registro->conexiones.push_back(c);
+    }
+    Ranura r;
+    r.registro = m_registro;
+    r.conexion = c;
+    r.quitar = [](const std::shared_ptr<void>& reg, const std::shared_ptr<void>& con) {
+        std::static_pointer_cast<Registro>(reg)->quitar(std::static_pointer_cast<Conexion>(con));
+    };
+    t_ranuras.insert_or_assign(m_id, std::move(r));
+    return c;
+}
+
+SQLite::Database& Database::conn()
+{
+    auto c = conexion_del_hilo();
+    return *c->db;
+}
+
+void Database::cerrar_conexion_del_hilo()
+{
+    auto it = t_ranuras.find(m_id);
+    if (it == t_ranuras.end()) {
+        return;
+    }
+    auto c = std::static_pointer_cast<Conexion>(it->second.conexion);
+    it->second.conexion.reset();
+    t_ranuras.erase(it);
+    if (c) {
+        m_registro->quitar(c);
+    }
+}
+
+void Database::consolidar_wal()
+{
+    try {
+        en_conexion([](SQLite::Database& c) { c.exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    } catch (const std::exception&) {
+        // A checkpoint that cannot run leaves the log for SQLite to replay.
+    }
+}
+
+void Database::close()
+{
+    if (m_registro->cerrado) {
+        return;
+    }
+    consolidar_wal();
+    std::vector<std::shared_ptr<Conexion>> todas;
+    {
+        std::lock_guard lock(m_registro->candado_conexiones);
+        m_registro->cerrado = true;
+        todas.swap(m_registro->conexiones);
+    }
+    for (auto& c : todas) {
+        c->cerrar();
+    }
+}
+
+bool Database::cerrada() const
+{
+    return m_registro->cerrado;
+}
+
+std::size_t Database::conexiones_listadas() const
+{
+    std::lock_guard lock(m_registro->candado_conexiones);
+    return m_registro->conexiones.size();
+}
+
+Database::Uso::Uso(Database& db)
+    : m_conexion(db.conexion_del_hilo())
+{
+    m_conexion->guarda.lock();
+    // close() may have won the race between the lookup and the guard.
+    if (!m_conexion->db || db.m_registro->cerrado) {
+        m_conexion->guarda.unlock();
+        throw ErrorConexionCerrada();
+    }
+    m_db = m_conexion->db.get();
+}
+
+Database::Uso::~Uso()
+{
+    m_conexion->guarda.unlock();
+}
+
+void Database::relanzar(const SQLite::Exception& e)
+{
+    const int codigo = e.getErrorCode();
+    const int extendido = e.getExtendedErrorCode();
+    if ((codigo & 0xff) == SQLITE_CONSTRAINT) {
+        throw ErrorDeIntegridad(e.what(), codigo, extendido);
+    }
+    throw ErrorDelAlmacen(e.what(), codigo, extendido);
+}
+
+} // namespace velmora
