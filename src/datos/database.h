@@ -27,8 +27,23 @@
 
 // Each family of operations declares its own records, constants and rule types in its
 // own header, included here.
-// <familias: tipos>
-// </familias: tipos>
+// <tipos personas>
+// </tipos personas>
+
+// <tipos ticket>
+// </tipos ticket>
+
+// <tipos catalogo>
+// </tipos catalogo>
+
+// <tipos piso>
+// </tipos piso>
+
+// <tipos caja>
+// </tipos caja>
+
+// <tipos compras>
+// </tipos compras>
 
 namespace velmora {
 
@@ -87,8 +102,23 @@ public:
                                             const std::optional<std::string>& empleado_usuario = std::nullopt);
 
     // Each family of operations adds its declarations in its own block below.
-    // <familias: operaciones>
-    // </familias: operaciones>
+    // <operaciones personas: employees, permissions, clients, suppliers, services, protected secrets>
+    // </operaciones personas>
+
+    // <operaciones ticket: receipt settings, staff notes, known printers>
+    // </operaciones ticket>
+
+    // <operaciones catalogo: stations, products, presentations, categories, images, logo, promotions>
+    // </operaciones catalogo>
+
+    // <operaciones piso: tables, table types, groups, reservations, orders, order lines, station queues>
+    // </operaciones piso>
+
+    // <operaciones caja: sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts>
+    // </operaciones caja>
+
+    // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
+    // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's
     // guard so close() from another thread waits for it, and turns SQLite's exceptions into
