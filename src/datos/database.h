@@ -40,6 +40,7 @@
 // </tipos piso>
 
 // <tipos caja>
+#include "datos/caja.h"
 // </tipos caja>
 
 // <tipos compras>
@@ -115,6 +116,154 @@ public:
     // </operaciones piso>
 
     // <operaciones caja: sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts>
+    // ---- sales and money reports ----
+    std::int64_t registrar_venta(const std::vector<RenglonCarrito>& carrito, std::string_view metodo_pago,
+                                 const std::optional<std::string>& cliente, std::optional<double> recibido,
+                                 const std::optional<std::string>& empleado_usuario = std::nullopt,
+                                 double descuento_porcentaje = 0, std::optional<std::int64_t> cliente_id = std::nullopt);
+    // The same on the caller's cursor and transaction, without committing. With
+    // refusar_sin_stock false a stock-counting presentation is lowered without the stock
+    // refusal and never below 0 (a dish already served is never refused at payment).
+    std::int64_t _insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
+                                 std::string_view metodo_pago, const std::optional<std::string>& cliente,
+                                 std::optional<double> recibido, const std::optional<std::string>& empleado_usuario,
+                                 double descuento_porcentaje, std::optional<std::int64_t> cliente_id,
+                                 bool refusar_sin_stock = true);
+    // The sale with empleado_nombre_completo (null when missing) and its lines in stored order.
+    std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
+    Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                           const std::optional<std::string>& fecha_fin = std::nullopt);
+    HistorialCliente historial_compras_cliente(std::int64_t cliente_id, int limite = 100);
+    // One entry (dia, ingresos, costos, ganancia, num_ventas) per calendar day.
+    Filas ganancia_por_dia(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                           const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenPeriodo resumen_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                   const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenMovimientosServicios
+    resumen_movimientos_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                          const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenCajaServicios resumen_caja_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+    // Rows (nombre_producto, cantidad_total, total_vendido).
+    Filas productos_mas_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                 const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
+    Filas productos_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                   const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
+    ValorInventario valor_inventario();
+    static std::optional<std::string> _solo_fecha(const std::optional<std::string>& fecha);
+
+    // ---- cash movements and shifts ----
+    std::int64_t registrar_movimiento_caja(std::string_view tipo, std::optional<double> monto,
+                                           const std::optional<std::string>& concepto,
+                                           const std::optional<std::string>& empleado_usuario);
+    std::int64_t _insertar_movimiento_caja(SQLite::Database& cur, std::string_view tipo, std::optional<double> monto,
+                                           const std::optional<std::string>& concepto,
+                                           const std::optional<std::string>& empleado_usuario);
+    Filas listar_movimientos_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                  const std::optional<std::string>& fecha_fin = std::nullopt);
+    SaldoMovimientosCaja saldo_movimientos_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                                const std::optional<std::string>& fecha_fin = std::nullopt);
+    std::optional<Fila> turno_abierto();
+    std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario, std::optional<double> monto_apertura);
+    CorteCaja calcular_corte_caja(std::int64_t turno_id);
+    CorteCaja cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
+                           const std::optional<std::string>& notas_cierre = std::nullopt);
+    ResumenFaltantes resumen_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                            const std::optional<std::string>& fecha_fin = std::nullopt);
+    Filas listar_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                const std::optional<std::string>& fecha_fin = std::nullopt);
+    Filas listar_turnos_caja(int limite = 50);
+
+    // ---- returns ----
+    // variante_id -> units already returned; the lines without presentation under nullopt.
+    std::map<std::optional<std::int64_t>, std::int64_t> cantidades_devueltas(std::int64_t venta_id);
+    std::int64_t registrar_devolucion(std::int64_t venta_id, const std::vector<ArticuloDevolucion>& articulos,
+                                      const std::optional<std::string>& motivo,
+                                      const std::optional<std::string>& empleado_usuario);
+
+    // ---- card-terminal charges ----
+    std::int64_t registrar_cobro_terminal(std::string_view estado, std::string_view proveedor, double monto,
+                                          std::optional<std::int64_t> venta_id = std::nullopt,
+                                          const std::optional<std::string>& order_id = std::nullopt,
+                                          const std::optional<std::string>& terminal_id = std::nullopt,
+                                          const std::optional<std::string>& respuesta_raw = std::nullopt,
+                                          const std::optional<std::string>& error = std::nullopt,
+                                          const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Only what is passed changes.
+    void actualizar_cobro_terminal(std::int64_t cobro_id, std::string_view estado,
+                                   std::optional<std::int64_t> venta_id = std::nullopt,
+                                   const std::optional<std::string>& respuesta_raw = std::nullopt,
+                                   const std::optional<std::string>& error = std::nullopt);
+    std::optional<Fila> obtener_cobro_terminal(std::int64_t cobro_id);
+    Filas cobros_terminal_por_venta(std::int64_t venta_id);
+    Filas listar_cobros_terminal(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                 const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 200);
+
+    // ---- the invoice log ----
+    std::int64_t registrar_cfdi(std::int64_t venta_id, std::string_view estado, std::string_view receptor_rfc,
+                                std::string_view receptor_nombre, double total,
+                                const std::optional<std::string>& uuid = std::nullopt,
+                                const std::optional<std::string>& serie = std::nullopt,
+                                const std::optional<std::string>& folio = std::nullopt,
+                                const std::optional<std::string>& xml = std::nullopt,
+                                const std::optional<std::string>& pdf_base64 = std::nullopt,
+                                const std::optional<std::string>& error = std::nullopt,
+                                const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas cfdis_por_venta(std::int64_t venta_id);
+    std::optional<Fila> obtener_cfdi(std::int64_t cfdi_id);
+    void marcar_cfdi_cancelado(std::int64_t cfdi_id);
+    Filas listar_cfdis(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                       const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 200);
+
+    // ---- devices and tablet messages ----
+    static constexpr int MAXIMO_MENSAJES = 10;
+    // Device rows without their stored token: a credential never reaches a screen or list.
+    Filas listar_dispositivos(bool solo_activos = true);
+    // The active device whose token digest matches the presented token, with its
+    // ultima_conexion stamped (committed); a token stored as issued by an older release
+    // matches as it is and is replaced by its digest. The row leaves without its token.
+    std::optional<Fila> dispositivo_por_token(std::string_view token);
+    void desvincular_dispositivo(std::int64_t dispositivo_id, const std::optional<std::string>& empleado_usuario);
+    std::int64_t enviar_mensaje_tablet(std::string_view texto, std::optional<std::int64_t> dispositivo_id,
+                                       const std::optional<std::string>& empleado_usuario);
+    Filas mensajes_sin_leer(std::int64_t dispositivo_id);
+    // Stamp only the listed messages that belong to the device (its own and broadcasts),
+    // where the stamp is still empty; the count is how many got it now.
+    std::int64_t marcar_mensajes_entregados(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids);
+    std::int64_t marcar_mensajes_leidos(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids);
+    Filas listar_mensajes_tablet(int limite = MAXIMO_MENSAJES);
+
+    // ---- waiters and tips ----
+    Filas listar_meseros(bool solo_activos = true);
+    std::optional<Fila> obtener_mesero(std::int64_t mesero_id);
+    std::int64_t agregar_mesero(std::string_view nombre, const std::optional<std::string>& telefono,
+                                const std::optional<std::string>& notas,
+                                const std::optional<std::string>& empleado_usuario);
+    void editar_mesero(std::int64_t mesero_id, const std::optional<std::string>& nombre,
+                       const std::optional<std::string>& telefono, const std::optional<std::string>& notas,
+                       std::optional<bool> activo, const std::optional<std::string>& empleado_usuario);
+    void dar_de_baja_mesero(std::int64_t mesero_id, const std::optional<std::string>& empleado_usuario);
+    // Rows (mesero, mesero_id, cuentas, vendido, propinas).
+    Filas propinas_por_mesero(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                              const std::optional<std::string>& fecha_fin = std::nullopt);
+    void asignar_mesero(std::int64_t comanda_id, std::optional<std::int64_t> mesero_id);
+
+    // ---- person accounts and charging an account ----
+    void mover_linea_de_cuenta(std::int64_t linea_id, std::int64_t cuenta_num,
+                               const std::optional<std::string>& empleado_usuario = std::nullopt);
+    TotalesDeCuenta total_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt);
+    std::vector<std::int64_t> cuentas_de_comanda(std::int64_t comanda_id);
+    // Rows (variante_id, presentacion, producto_id, nombre, categoria, controla_stock, stock, precio, area).
+    Filas menu_para_comanda(std::string_view texto = {}, const std::optional<std::string>& categoria = std::nullopt);
+    bool el_menu_usa_presentaciones();
+    std::vector<std::string> categorias_del_menu();
+    std::int64_t cobrar_cuenta(std::int64_t comanda_id, std::string_view metodo_pago,
+                               std::optional<double> recibido = std::nullopt,
+                               std::optional<std::int64_t> cuenta_num = std::nullopt, std::optional<double> propina = 0.0,
+                               const std::optional<std::string>& cliente = std::string("Público en general"),
+                               std::optional<std::int64_t> cliente_id = std::nullopt,
+                               const std::optional<std::string>& empleado_usuario = std::nullopt,
+                               const std::vector<CargoExtra>& extras = {});
     // </operaciones caja>
 
     // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
