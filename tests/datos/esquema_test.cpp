@@ -422,6 +422,24 @@ TEST_F(Actualizacion, ComandasSeReconstruyeUnaSolaVez)
     EXPECT_EQ(valor(otra_vez.conn(), "SELECT COUNT(*) FROM comandas"), "3");
 }
 
+TEST_F(Actualizacion, LaReconstruccionConservaLasQuinceColumnas)
+{
+    crear_desde_sql(m_ruta, fixture("intermedia.sql"));
+    Database db(m_ruta);
+    auto& c = db.conn();
+    EXPECT_EQ(valor(c, "SELECT id || '|' || mesa_id || '|' || comensales || '|' || mesero_id || '|' || tipo || '|' || "
+                       "mesero || '|' || cobro_pedido_en || '|' || propina_pedida || '|' || cobro_cuenta "
+                       "FROM comandas WHERE id = 3"),
+              "3|1|4|2|Mesa|Ana|2025-12-01 14:00:00|45.0|2");
+    EXPECT_EQ(valor(c, "SELECT estado || '|' || tipo FROM comandas WHERE id = 4"), "Cancelada|Mesa");
+    EXPECT_EQ(valor(c, "SELECT l.cuenta_num || '>' || c.mesero FROM comanda_lineas l JOIN comandas c "
+                       "ON c.id = l.comanda_id"),
+              "2>Ana");
+    const Inventario inv = inventario(c);
+    EXPECT_EQ(unir(inv.tablas.at("comandas")), TABLAS_ESPERADAS.at("comandas"));
+    EXPECT_EQ(inv.indices, INDICES_ESPERADOS);
+}
+
 TEST_F(Actualizacion, ObsoletaVaciaSeBorraYConFilasSeQueda)
 {
     crear_desde_sql(m_ruta, "CREATE TABLE abonos (id INTEGER PRIMARY KEY);"
