@@ -34,6 +34,8 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     // account brings one line per order line.
     std::map<std::int64_t, std::int64_t> por_variante;
     std::map<std::int64_t, bool> cuenta_stock;
+    SQLite::Statement st(cur, "SELECT v.stock, p.controla_stock FROM variantes v "
+                              "JOIN productos p ON p.id = v.producto_id WHERE v.id = ?");
     for (const auto& r : carrito) {
         if (r.cantidad <= 0) {
             throw ErrorDeRegla("La cantidad de '" + r.nombre + "' debe ser mayor a cero.");
@@ -41,8 +43,7 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
         if (!r.variante_id) {
             continue;
         }
-        SQLite::Statement st(cur, "SELECT v.stock, p.controla_stock FROM variantes v "
-                                  "JOIN productos p ON p.id = v.producto_id WHERE v.id = ?");
+        st.reset();
         st.bind(1, *r.variante_id);
         if (!st.executeStep()) {
             throw ErrorDeRegla("El producto '" + r.nombre + "' ya no existe.");
