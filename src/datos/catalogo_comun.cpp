@@ -30,7 +30,8 @@ Ordenado objeto_guardado(Database& db, std::string_view clave)
 std::vector<std::pair<std::string, std::string>> colores_ordenados(Database& db)
 {
     std::vector<std::pair<std::string, std::string>> colores;
-    for (const auto& [categoria, valor] : objeto_guardado(db, CLAVE_DE_COLORES).items()) {
+    const Ordenado guardado = objeto_guardado(db, CLAVE_DE_COLORES);
+    for (const auto& [categoria, valor] : guardado.items()) {
         if (valor.is_string() && _rgb(valor.get<std::string>())) {
             colores.emplace_back(categoria, aclarar(valor.get<std::string>()));
         }
