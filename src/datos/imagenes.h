@@ -21,7 +21,8 @@ namespace velmora::imagenes {
 // WebP qualities tried in turn for a thumbnail.
 inline constexpr std::array<int, 5> _CALIDADES{80, 70, 60, 50, 40};
 // Logo file endings, in search order.
-inline constexpr std::array<const char*, 6> EXTENSIONES_LOGO{".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"};
+inline constexpr std::array<const char*, 6> EXTENSIONES_LOGO{".png", ".jpg", ".jpeg",
+                                                             ".gif", ".bmp", ".webp"};
 inline constexpr int LADO_LOGO_TABLET = 512;
 
 // A square WebP thumbnail of at most MAX_BYTES_IMAGEN_PLATILLO bytes, made once when a photo
@@ -38,8 +39,8 @@ std::optional<QImage> cargar_miniatura(const Blob& datos);
 // The logo file in `carpeta` (the program folder when absent): the stored `logo_path` when
 // it is a bare file name that exists there, else the first "logo" + EXTENSIONES_LOGO.
 // Never raises.
-std::optional<std::filesystem::path> ruta_del_logo(Database& db,
-                                                   const std::optional<std::filesystem::path>& carpeta = std::nullopt);
+std::optional<std::filesystem::path>
+ruta_del_logo(Database& db, const std::optional<std::filesystem::path>& carpeta = std::nullopt);
 
 // The logo reduced to fit `lado` x `lado`, as WebP, made once per logo file and then served
 // from memory. Nothing when there is no readable logo; never raises.

@@ -42,7 +42,8 @@ QImage foto(int ancho, int alto, QImage::Format formato = QImage::Format_RGB32)
         for (int x = 0; x < ancho; ++x) {
             semilla = semilla * 1103515245u + 12345u;
             const int ruido = static_cast<int>((semilla >> 16) % 24);
-            imagen.setPixelColor(x, y, QColor((x * 255 / ancho + ruido) % 256, (y * 255 / alto) % 256, 128 + ruido));
+            imagen.setPixelColor(
+                x, y, QColor((x * 255 / ancho + ruido) % 256, (y * 255 / alto) % 256, 128 + ruido));
         }
     }
     return imagen;
@@ -61,7 +62,8 @@ bool parecido(const QColor& a, const QColor& b)
            std::abs(a.blue() - b.blue()) < 40;
 }
 
-const std::string PREFIJO_ILEGIBLE = "No se pudo leer la imagen. Debe ser un archivo JPG, PNG o WebP válido. (";
+const std::string PREFIJO_ILEGIBLE =
+    "No se pudo leer la imagen. Debe ser un archivo JPG, PNG o WebP válido. (";
 
 void espera_ilegible(const Blob& datos)
 {
@@ -122,7 +124,8 @@ struct CasoAlfa
     bool alfa;
 };
 class AlfaDeMiniatura : public ::testing::TestWithParam<CasoAlfa>
-{};
+{
+};
 TEST_P(AlfaDeMiniatura, SoloCuandoHayTransparencia)
 {
     const auto& caso = GetParam();
@@ -147,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAlfa{"JpegGris", [] { return foto(300, 240).convertToFormat(QImage::Format_Grayscale8); }, "jpeg",
                  false},
         CasoAlfa{"PngPaleta",
-                 [] { return foto(240, 300).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither); }, "png",
-                 false},
+                 [] { return foto(240, 300).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither); },
+                 "png", false},
         CasoAlfa{"WebpRgb", [] { return foto(500, 300); }, "webp", false}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
 
@@ -157,8 +160,8 @@ TEST(Miniatura, ArchivoYDispositivoAbierto)
     QTemporaryDir dir;
     const fs::path ruta = fs::path(dir.path().toStdString()) / "platillo.jpg";
     const Blob jpg = codificar(foto(640, 480), "jpeg");
-    std::ofstream(ruta, std::ios::binary).write(reinterpret_cast<const char*>(jpg.data()),
-                                                static_cast<std::streamsize>(jpg.size()));
+    std::ofstream(ruta, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpg.data()), static_cast<std::streamsize>(jpg.size()));
     EXPECT_EQ(rasgos(imagenes::miniatura_platillo(ruta)).width, 200);
     QFile archivo(ruta);
     ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
@@ -177,11 +180,9 @@ struct CasoIlegible
     Blob (*datos)();
 };
 class Ilegible : public ::testing::TestWithParam<CasoIlegible>
-{};
-TEST_P(Ilegible, SeRechazaConSuFrase)
 {
-    espera_ilegible(GetParam().datos());
-}
+};
+TEST_P(Ilegible, SeRechazaConSuFrase) { espera_ilegible(GetParam().datos()); }
 
 // A BMP header that claims 40000 x 40000 pixels with no pixel data behind it.
 Blob bmp_gigante()
@@ -211,15 +212,17 @@ Blob truncado(const char* formato)
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fuentes, Ilegible,
-    ::testing::Values(CasoIlegible{"Vacio", [] { return Blob{}; }},
-                      CasoIlegible{"Texto", [] { return Blob{'h', 'o', 'l', 'a'}; }},
-                      CasoIlegible{"PngTruncado", [] { return truncado("png"); }},
-                      CasoIlegible{"JpegTruncado", [] { return truncado("jpeg"); }},
-                      CasoIlegible{"WebpTruncado", [] { return truncado("webp"); }},
-                      CasoIlegible{"BmpDemasiadoGrande", bmp_gigante}),
-    [](const auto& prueba) { return std::string(prueba.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Fuentes, Ilegible,
+                         ::testing::Values(CasoIlegible{"Vacio", [] { return Blob{}; }},
+                                           CasoIlegible{"Texto",
+                                                        [] {
+                                                            return Blob{'h', 'o', 'l', 'a'};
+                                                        }},
+                                           CasoIlegible{"PngTruncado", [] { return truncado("png"); }},
+                                           CasoIlegible{"JpegTruncado", [] { return truncado("jpeg"); }},
+                                           CasoIlegible{"WebpTruncado", [] { return truncado("webp"); }},
+                                           CasoIlegible{"BmpDemasiadoGrande", bmp_gigante}),
+                         [](const auto& prueba) { return std::string(prueba.param.nombre); });
 
 TEST(Miniatura, JpegProgresivoOConBytesTrasElFinalSeAcepta)
 {
@@ -249,8 +252,9 @@ TEST(Miniatura, DemasiadoPesadaAunACalidad40)
         imagenes::miniatura_platillo(codificar(ruido, "png"), 1200);
         ADD_FAILURE();
     } catch (const ErrorDeRegla& e) {
-        EXPECT_STREQ(e.what(),
-                     "La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
+        EXPECT_STREQ(
+            e.what(),
+            "La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
     }
 }
 
@@ -263,7 +267,8 @@ TEST(Miniatura, CargarNadaONoImagen)
 // ---- storing ----
 
 class ImagenProducto : public DatosTest
-{};
+{
+};
 
 TEST_F(ImagenProducto, LimiteDe60KB)
 {
@@ -275,7 +280,8 @@ TEST_F(ImagenProducto, LimiteDe60KB)
         db().guardar_imagen_producto(id, Blob(MAX_BYTES_IMAGEN_PLATILLO + 1, 8));
         ADD_FAILURE();
     } catch (const ErrorDeRegla& e) {
-        EXPECT_STREQ(e.what(), "La imagen pesa 60 KB y el máximo es 60 KB. Debe reducirse antes de guardarla.");
+        EXPECT_STREQ(e.what(),
+                     "La imagen pesa 60 KB y el máximo es 60 KB. Debe reducirse antes de guardarla.");
     }
     EXPECT_EQ((*db().obtener_imagen_producto(id))[0], 7);
     EXPECT_EQ(contar("auditoria"), 1);
@@ -301,12 +307,12 @@ TEST_F(ImagenProducto, QuitarYListar)
 
 class Logo : public DatosTest
 {
-protected:
+  protected:
     fs::path carpeta() { return rutas::base_dir(); }
     void escribir(const fs::path& ruta, const Blob& datos)
     {
-        std::ofstream(ruta, std::ios::binary).write(reinterpret_cast<const char*>(datos.data()),
-                                                    static_cast<std::streamsize>(datos.size()));
+        std::ofstream(ruta, std::ios::binary)
+            .write(reinterpret_cast<const char*>(datos.data()), static_cast<std::streamsize>(datos.size()));
     }
 };
 
@@ -332,7 +338,8 @@ struct CasoNombreLogo
     const char* nombre;
 };
 class NombreDeLogoAjeno : public Logo, public ::testing::WithParamInterface<CasoNombreLogo>
-{};
+{
+};
 TEST_P(NombreDeLogoAjeno, SeIgnora)
 {
     const fs::path sub = carpeta() / "sub";
@@ -350,8 +357,9 @@ TEST_P(NombreDeLogoAjeno, SeIgnora)
     EXPECT_EQ(imagenes::ruta_del_logo(db(), sub), sub / "logo.gif");
 }
 INSTANTIATE_TEST_SUITE_P(Rutas, NombreDeLogoAjeno,
-                         ::testing::Values(CasoNombreLogo{"../secreto.png"}, CasoNombreLogo{"..\\secreto.png"},
-                                           CasoNombreLogo{"ABSOLUTA"}, CasoNombreLogo{"sub/../secreto.png"}));
+                         ::testing::Values(CasoNombreLogo{"../secreto.png"},
+                                           CasoNombreLogo{"..\\secreto.png"}, CasoNombreLogo{"ABSOLUTA"},
+                                           CasoNombreLogo{"sub/../secreto.png"}));
 
 TEST_F(Logo, TabletRecibeElLogoNuevoYNadaSiEstaDanado)
 {
