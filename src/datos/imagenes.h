@@ -2,6 +2,7 @@
 // Dish thumbnails and the business logo, over Qt's image readers and libwebp.
 // Threads: any thread. The tablet logo cache is the one memory shared between threads,
 // under its own lock.
+#include "datos/catalogo.h"
 #include "datos/fila.h"
 
 #include <QImage>
@@ -29,9 +30,9 @@ inline constexpr int LADO_LOGO_TABLET = 512;
 // is chosen: EXIF orientation applied, the centre kept, transparency only when the photo
 // really has some. A photo that cannot be read (or would decode beyond Qt's allocation limit)
 // and one that will not shrink enough are refused with ErrorDeRegla.
-Blob miniatura_platillo(const std::filesystem::path& archivo, int lado = 200);
-Blob miniatura_platillo(const Blob& datos, int lado = 200);
-Blob miniatura_platillo(QIODevice& abierto, int lado = 200);
+Blob miniatura_platillo(const std::filesystem::path& archivo, int lado = LADO_MINIATURA_PLATILLO);
+Blob miniatura_platillo(const Blob& datos, int lado = LADO_MINIATURA_PLATILLO);
+Blob miniatura_platillo(QIODevice& abierto, int lado = LADO_MINIATURA_PLATILLO);
 
 // A stored thumbnail as an image; nothing for empty or unreadable bytes.
 std::optional<QImage> cargar_miniatura(const Blob& datos);

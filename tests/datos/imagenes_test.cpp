@@ -155,6 +155,63 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAlfa{"WebpRgb", [] { return foto(500, 300); }, "webp", false}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
 
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) {
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+    }
+    return ~c;
+}
+
+// A 64 x 64 grey-with-alpha PNG (colour type 4), its top half transparent: Qt writes no such
+// file, so it is put together here.
+Blob png_gris_con_alfa()
+{
+    Blob png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto trozo = [&](const char* tipo, const Blob& datos) {
+        const auto n = static_cast<std::uint32_t>(datos.size());
+        for (int i = 3; i >= 0; --i) {
+            png.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+        }
+        Blob con_tipo(tipo, tipo + 4);
+        con_tipo.insert(con_tipo.end(), datos.begin(), datos.end());
+        png.insert(png.end(), con_tipo.begin(), con_tipo.end());
+        const std::uint32_t c = crc32(con_tipo.data(), con_tipo.size());
+        for (int i = 3; i >= 0; --i) {
+            png.push_back(static_cast<std::uint8_t>(c >> (8 * i)));
+        }
+    };
+    trozo("IHDR", {0, 0, 0, 64, 0, 0, 0, 64, 8, 4, 0, 0, 0});
+    QByteArray filas;
+    for (int y = 0; y < 64; ++y) {
+        filas.append('\0');
+        for (int x = 0; x < 64; ++x) {
+            filas.append(static_cast<char>(x * 4));
+            filas.append(static_cast<char>(y < 32 ? 0 : 255));
+        }
+    }
+    const QByteArray comprimido = qCompress(filas).mid(4); // a zlib stream behind Qt's length
+    trozo("IDAT", Blob(comprimido.begin(), comprimido.end()));
+    trozo("IEND", {});
+    return png;
+}
+
+TEST(Miniatura, PngGrisConAlfaGuardaLaTransparencia)
+{
+    const Blob png = png_gris_con_alfa();
+    ASSERT_TRUE(imagenes::cargar_miniatura(png)) << "el PNG de prueba no se lee";
+    const Blob webp = imagenes::miniatura_platillo(png);
+    EXPECT_TRUE(rasgos(webp).has_alpha);
+    const auto m = imagenes::cargar_miniatura(webp);
+    ASSERT_TRUE(m);
+    EXPECT_LT(m->pixelColor(100, 20).alpha(), 10);
+    EXPECT_GT(m->pixelColor(100, 180).alpha(), 245);
+}
+
 TEST(Miniatura, ArchivoYDispositivoAbierto)
 {
     QTemporaryDir dir;
@@ -240,16 +297,16 @@ TEST(Miniatura, JpegProgresivoOConBytesTrasElFinalSeAcepta)
 
 TEST(Miniatura, DemasiadoPesadaAunACalidad40)
 {
-    QImage ruido(1200, 1200, QImage::Format_RGB32);
+    QImage ruido(500, 500, QImage::Format_RGB32);
     std::uint32_t s = 7;
-    for (int y = 0; y < 1200; ++y) {
-        for (int x = 0; x < 1200; ++x) {
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 500; ++x) {
             s = s * 1664525u + 1013904223u;
             ruido.setPixel(x, y, s | 0xff000000u);
         }
     }
     try {
-        imagenes::miniatura_platillo(codificar(ruido, "png"), 1200);
+        imagenes::miniatura_platillo(codificar(ruido, "png"), 500);
         ADD_FAILURE();
     } catch (const ErrorDeRegla& e) {
         EXPECT_STREQ(
