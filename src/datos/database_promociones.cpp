@@ -240,6 +240,16 @@ void Database::desactivar_promociones_vencidas()
 {
     const std::string hoy = reloj::hoy_texto();
     en_conexion([&](SQLite::Database& c) {
+        {
+            // The top bar runs this every few seconds: most passes find nothing and take no
+            // write lock.
+            SQLite::Statement hay(c, "SELECT 1 FROM promociones WHERE activo = 1 AND fecha_fin IS NOT NULL "
+                                     "AND fecha_fin <> '' AND fecha_fin < ? LIMIT 1");
+            hay.bind(1, hoy);
+            if (!hay.executeStep()) {
+                return;
+            }
+        }
         Transaccion tx(c, INMEDIATA);
         {
             SQLite::Statement st(c, "SELECT id, fecha_inicio, fecha_fin, repetir FROM promociones "
