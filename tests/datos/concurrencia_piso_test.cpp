@@ -151,3 +151,88 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
     EXPECT_EQ(valor("SELECT MAX(numero_orden) = COUNT(*) FROM comandas"), "1");
     RecordProperty("juntadas", juntadas);
 }
+
+namespace {
+
+// Runs f on HILOS threads released together, each closing its connection at the end.
+template <class F>
+void a_la_vez(Database& db, F&& f)
+{
+    std::atomic<bool> salida{false};
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < HILOS; ++h) {
+        hilos.emplace_back([&, h] {
+            while (!salida) {
+                std::this_thread::yield();
+            }
+            f(h);
+            db.cerrar_conexion_del_hilo();
+        });
+    }
+    salida = true;
+    for (auto& t : hilos) {
+        t.join();
+    }
+}
+
+} // namespace
+
+TEST_F(ConcurrenciaPiso, DosConfirmacionesALaVezNoMandanUnPlatilloDosVeces)
+{
+    const auto tacos = producto("Tacos", 50, 20, area("Cocina"));
+    const auto k = db().abrir_comanda(mesa("1")).entero("id");
+    for (int i = 0; i < 20; ++i) {
+        db().agregar_linea(k, tacos, 1, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
+    }
+    std::vector<std::vector<std::int64_t>> mandadas(HILOS);
+    a_la_vez(db(), [&](int h) {
+        intentar("confirmar", [&] { mandadas[static_cast<std::size_t>(h)] = db().confirmar_comanda(k); });
+    });
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    std::vector<std::int64_t> todas;
+    int con_algo = 0;
+    for (const auto& ids : mandadas) {
+        con_algo += ids.empty() ? 0 : 1;
+        todas.insert(todas.end(), ids.begin(), ids.end());
+    }
+    EXPECT_EQ(con_algo, 1);
+    EXPECT_EQ(todas.size(), 20u);
+    EXPECT_EQ(auditorias("Confirmar orden"), 1);
+}
+
+TEST_F(ConcurrenciaPiso, LaCuentaSeMandaALaCajaUnaSolaVez)
+{
+    const auto tacos = producto("Tacos", 50, 20, area("Cocina"));
+    const auto k = db().abrir_comanda(mesa("1")).entero("id");
+    db().cambiar_estado_linea(db().agregar_linea(k, tacos, 1), "Entregado");
+    std::atomic<int> aceptadas{0};
+    std::atomic<int> ya_esperando{0};
+    a_la_vez(db(), [&](int h) {
+        try {
+            db().pedir_cobro(k, std::nullopt, Valor{static_cast<double>(h)});
+            ++aceptadas;
+        } catch (const ErrorDeRegla& e) {
+            if (std::string(e.what()) == "Esa cuenta ya está esperando en la caja.") {
+                ++ya_esperando;
+            }
+        } catch (const std::exception& e) {
+            anotar_falla("cobro", e);
+        }
+    });
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(aceptadas.load(), 1);
+    EXPECT_EQ(ya_esperando.load(), HILOS - 1);
+    EXPECT_EQ(auditorias("PEDIR_COBRO"), 1);
+}
+
+TEST_F(ConcurrenciaPiso, OchoTabletsAbrenLaMismaMesaYTodasRecibenLaMisma)
+{
+    const auto m = mesa("1");
+    std::vector<std::int64_t> ids(HILOS, 0);
+    a_la_vez(db(), [&](int h) {
+        intentar("abrir", [&] { ids[static_cast<std::size_t>(h)] = db().abrir_comanda(m).entero("id"); });
+    });
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(contar("comandas"), 1);
+    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) { return id == ids.front() && id > 0; }));
+}
