@@ -26,6 +26,11 @@ struct CasoMovimiento
     const char* frase;
 };
 
+void PrintTo(const CasoMovimiento& c, std::ostream* os)
+{
+    *os << c.tipo << " " << (c.monto ? *c.monto : -999.0);
+}
+
 class MovimientoRechazado : public DatosTest, public ::testing::WithParamInterface<CasoMovimiento>
 {};
 

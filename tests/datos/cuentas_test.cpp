@@ -65,6 +65,11 @@ struct CasoPropina
     double guardada;
 };
 
+void PrintTo(const CasoPropina& c, std::ostream* os)
+{
+    *os << c.propina;
+}
+
 class PropinaEntera : public Cuentas, public ::testing::WithParamInterface<CasoPropina>
 {};
 
@@ -248,6 +253,11 @@ struct CasoSugerencia
     double precio;
     std::int64_t con_quince;
 };
+
+void PrintTo(const CasoSugerencia& c, std::ostream* os)
+{
+    *os << c.precio;
+}
 
 class Sugerencias : public Cuentas, public ::testing::WithParamInterface<CasoSugerencia>
 {};

@@ -85,6 +85,11 @@ struct CasoDevolucion
     const char* frase;
 };
 
+void PrintTo(const CasoDevolucion& c, std::ostream* os)
+{
+    *os << c.frase;
+}
+
 class DevolucionRechazada : public Devoluciones, public ::testing::WithParamInterface<CasoDevolucion>
 {};
 

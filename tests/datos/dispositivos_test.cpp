@@ -82,6 +82,11 @@ struct CasoMensaje
     const char* frase;
 };
 
+void PrintTo(const CasoMensaje& c, std::ostream* os)
+{
+    *os << c.texto.size() << " bytes";
+}
+
 class LargoDeMensaje : public Dispositivos, public ::testing::WithParamInterface<CasoMensaje>
 {};
 

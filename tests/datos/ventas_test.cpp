@@ -10,6 +10,11 @@ struct CasoRedondeo
     std::int64_t esperado;
 };
 
+void PrintTo(const CasoRedondeo& c, std::ostream* os)
+{
+    *os << c.monto;
+}
+
 class Redondeo : public ::testing::TestWithParam<CasoRedondeo>
 {};
 
@@ -138,6 +143,11 @@ struct CasoCarrito
     bool vacio;
     const char* frase;
 };
+
+void PrintTo(const CasoCarrito& c, std::ostream* os)
+{
+    *os << c.frase;
+}
 
 class CarritoRechazado : public Ventas, public ::testing::WithParamInterface<CasoCarrito>
 {};
