@@ -1,0 +1,1 @@
+target_link_libraries(velmora_qt_ui PUBLIC Qt6::Widgets velmora_escritorio)
