@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "imprimir_qt.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora::estilos_qt {
