@@ -2,10 +2,10 @@
 // Number fields (the spin-box family: amounts, quantities, dates) select their whole content
 // when entered by keyboard or by a plain click, so typing replaces the old amount instead of
 // being inserted into it. One filter on the whole application. Interface thread only.
+#include <QDoubleSpinBox>
 #include <QObject>
 
 class QApplication;
-class QDoubleSpinBox;
 class QWidget;
 
 namespace velmora::campos_qt {
