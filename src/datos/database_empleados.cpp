@@ -137,8 +137,8 @@ std::optional<EmpleadoActual> leer_empleado(SQLite::Database& c, std::int64_t em
     if (!st.executeStep()) {
         return std::nullopt;
     }
-    return EmpleadoActual{st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getInt64() != 0,
-                          st.getColumn(3).getInt64() != 0};
+    return EmpleadoActual{st.getColumn(0).getString(), st.getColumn(1).getString(),
+                          st.getColumn(2).getInt64() != 0, st.getColumn(3).getInt64() != 0};
 }
 
 bool hay_otro_admin_activo(SQLite::Database& c, std::int64_t empleado_id)
@@ -167,10 +167,11 @@ std::string _hash_password(std::string_view password, std::optional<std::string_
     }
     static const char vacio = 0;
     std::array<unsigned char, LARGO_DERIVADA> derivada{};
-    const int bien = PKCS5_PBKDF2_HMAC(
-        password.empty() ? &vacio : password.data(), static_cast<int>(password.size()),
-        reinterpret_cast<const unsigned char*>(sal.empty() ? &vacio : sal.data()), static_cast<int>(sal.size()),
-        ITERACIONES_PASSWORD, EVP_sha256(), static_cast<int>(derivada.size()), derivada.data());
+    const int bien =
+        PKCS5_PBKDF2_HMAC(password.empty() ? &vacio : password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(sal.empty() ? &vacio : sal.data()),
+                          static_cast<int>(sal.size()), ITERACIONES_PASSWORD, EVP_sha256(),
+                          static_cast<int>(derivada.size()), derivada.data());
     if (bien != 1) {
         throw std::runtime_error("No se pudo derivar la contraseña.");
     }
@@ -230,8 +231,9 @@ std::int64_t Database::crear_empleado(const std::string& usuario, const std::str
     const std::string hash = _hash_password(password);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin, activo, "
-                                "permisos_json) VALUES (?, ?, ?, ?, 1, NULL)");
+        SQLite::Statement st(
+            c, "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin, activo, "
+               "permisos_json) VALUES (?, ?, ?, ?, 1, NULL)");
         st.bind(1, login);
         st.bind(2, hash);
         st.bind(3, nombre);
@@ -263,7 +265,8 @@ void Database::editar_empleado(std::int64_t empleado_id, const std::string& nomb
         if (!actual) {
             throw ErrorDeRegla(FRASE_YA_NO_EXISTE);
         }
-        if (!(es_admin && activo) && actual->es_admin && actual->activo && !hay_otro_admin_activo(c, empleado_id)) {
+        if (!(es_admin && activo) && actual->es_admin && actual->activo &&
+            !hay_otro_admin_activo(c, empleado_id)) {
             throw ErrorDeRegla(FRASE_ULTIMO_ADMIN);
         }
         if (cambia_password && !hash) {
@@ -275,7 +278,8 @@ void Database::editar_empleado(std::int64_t empleado_id, const std::string& nomb
             st.bind(2, empleado_id);
             st.exec();
         }
-        SQLite::Statement st(c, "UPDATE empleados SET nombre_completo = ?, es_admin = ?, activo = ? WHERE id = ?");
+        SQLite::Statement st(
+            c, "UPDATE empleados SET nombre_completo = ?, es_admin = ?, activo = ? WHERE id = ?");
         st.bind(1, nombre);
         st.bind(2, es_admin ? 1 : 0);
         st.bind(3, activo ? 1 : 0);
@@ -300,8 +304,8 @@ void Database::editar_empleado(std::int64_t empleado_id, const std::string& nomb
             }
             detalle += ")";
         }
-        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_EMPLEADO, std::string("empleado"), empleado_id,
-                             detalle);
+        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_EMPLEADO, std::string("empleado"),
+                             empleado_id, detalle);
         tx.commit();
     });
 }
@@ -320,7 +324,8 @@ void Database::eliminar_empleado(std::int64_t empleado_id, const std::optional<s
         SQLite::Statement st(c, "UPDATE empleados SET activo = 0 WHERE id = ?");
         st.bind(1, empleado_id);
         st.exec();
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_EMPLEADO, std::string("empleado"), empleado_id,
+        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_EMPLEADO, std::string("empleado"),
+                             empleado_id,
                              "Eliminó a '" + actual->nombre_completo + "' (" + actual->usuario + ")");
         tx.commit();
     });
@@ -339,9 +344,9 @@ void Database::eliminar_empleado_permanente(std::int64_t empleado_id,
             throw ErrorDeRegla("Solo se pueden eliminar permanentemente empleados que ya están inactivos. "
                                "Primero elimínalo (baja lógica) desde la pestaña Empleados.");
         }
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_EMPLEADO_PERMANENTE, std::string("empleado"),
-                             empleado_id,
-                             "Eliminó permanentemente a '" + actual->nombre_completo + "' (" + actual->usuario + ")");
+        _registrar_auditoria(
+            c, empleado_usuario, accion::ELIMINAR_EMPLEADO_PERMANENTE, std::string("empleado"), empleado_id,
+            "Eliminó permanentemente a '" + actual->nombre_completo + "' (" + actual->usuario + ")");
         SQLite::Statement st(c, "DELETE FROM empleados WHERE id = ?");
         st.bind(1, empleado_id);
         st.exec();
@@ -360,7 +365,8 @@ Filas Database::listar_empleados()
 Filas Database::listar_empleados_activos()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT * FROM empleados WHERE activo = 1 ORDER BY nombre_completo COLLATE NOCASE, id");
+        SQLite::Statement st(
+            c, "SELECT * FROM empleados WHERE activo = 1 ORDER BY nombre_completo COLLATE NOCASE, id");
         return leer_filas(st);
     });
 }
@@ -448,7 +454,8 @@ void Database::set_permisos_empleado(std::int64_t empleado_id, const PermisosEmp
         st.bind(1, json);
         st.bind(2, empleado_id);
         st.exec();
-        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_PERMISOS, std::string("empleado"), empleado_id,
+        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_PERMISOS, std::string("empleado"),
+                             empleado_id,
                              "Permisos de '" + actual->usuario + "' actualizados: " + concedidos);
         tx.commit();
     });

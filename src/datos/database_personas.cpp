@@ -123,7 +123,8 @@ Filas Database::buscar_clientes(std::string_view texto)
 
 std::optional<FilaCliente> Database::obtener_cliente(std::int64_t cliente_id)
 {
-    return en_conexion([&](SQLite::Database& c) { return por_id(c, "SELECT * FROM clientes WHERE id = ?", cliente_id); });
+    return en_conexion(
+        [&](SQLite::Database& c) { return por_id(c, "SELECT * FROM clientes WHERE id = ?", cliente_id); });
 }
 
 std::optional<FilaCliente> Database::cliente_por_telefono(std::string_view telefono)
@@ -144,16 +145,17 @@ std::int64_t Database::agregar_cliente(const std::string& nombre, const std::str
                                        const std::optional<std::string>& direccion, std::int64_t descuento,
                                        bool tiene_tarjeta, const std::string& numero_tarjeta, bool es_ejemplo,
                                        const std::string& rfc, const std::string& uso_cfdi,
-                                       const std::string& regimen_fiscal, const std::string& codigo_postal_fiscal,
-                                       double limite_credito)
+                                       const std::string& regimen_fiscal,
+                                       const std::string& codigo_postal_fiscal, double limite_credito)
 {
     const ClienteRevisado r = revisar_cliente(nombre, telefono, tiene_tarjeta, numero_tarjeta);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO clientes (nombre, telefono, correo, direccion, descuento, activo, "
-                                "tiene_tarjeta, numero_tarjeta, es_ejemplo, rfc, uso_cfdi, regimen_fiscal, "
-                                "codigo_postal_fiscal, limite_credito) "
-                                "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(c,
+                             "INSERT INTO clientes (nombre, telefono, correo, direccion, descuento, activo, "
+                             "tiene_tarjeta, numero_tarjeta, es_ejemplo, rfc, uso_cfdi, regimen_fiscal, "
+                             "codigo_postal_fiscal, limite_credito) "
+                             "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)");
         st.bind(1, r.nombre);
         st.bind(2, r.telefono);
         vincular(st, 3, correo);
@@ -175,17 +177,19 @@ std::int64_t Database::agregar_cliente(const std::string& nombre, const std::str
 }
 
 void Database::editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
-                              const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
-                              std::int64_t descuento, bool tiene_tarjeta, const std::string& numero_tarjeta,
-                              const std::string& rfc, const std::string& uso_cfdi, const std::string& regimen_fiscal,
+                              const std::optional<std::string>& correo,
+                              const std::optional<std::string>& direccion, std::int64_t descuento,
+                              bool tiene_tarjeta, const std::string& numero_tarjeta, const std::string& rfc,
+                              const std::string& uso_cfdi, const std::string& regimen_fiscal,
                               const std::string& codigo_postal_fiscal, double limite_credito)
 {
     const ClienteRevisado r = revisar_cliente(nombre, telefono, tiene_tarjeta, numero_tarjeta);
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "UPDATE clientes SET nombre = ?, telefono = ?, correo = ?, direccion = ?, "
-                                "descuento = ?, tiene_tarjeta = ?, numero_tarjeta = ?, rfc = ?, uso_cfdi = ?, "
-                                "regimen_fiscal = ?, codigo_postal_fiscal = ?, limite_credito = ? WHERE id = ?");
+        SQLite::Statement st(c,
+                             "UPDATE clientes SET nombre = ?, telefono = ?, correo = ?, direccion = ?, "
+                             "descuento = ?, tiene_tarjeta = ?, numero_tarjeta = ?, rfc = ?, uso_cfdi = ?, "
+                             "regimen_fiscal = ?, codigo_postal_fiscal = ?, limite_credito = ? WHERE id = ?");
         st.bind(1, r.nombre);
         st.bind(2, r.telefono);
         vincular(st, 3, correo);
@@ -212,8 +216,8 @@ void Database::eliminar_cliente(std::int64_t cliente_id, const std::optional<std
         SQLite::Statement st(c, "UPDATE clientes SET activo = 0 WHERE id = ?");
         st.bind(1, cliente_id);
         st.exec();
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_CLIENTE, std::string("cliente"), cliente_id,
-                             "Eliminó al cliente '" + nombre + "'");
+        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_CLIENTE, std::string("cliente"),
+                             cliente_id, "Eliminó al cliente '" + nombre + "'");
         tx.commit();
     });
 }
@@ -223,7 +227,8 @@ void Database::eliminar_cliente(std::int64_t cliente_id, const std::optional<std
 Filas Database::listar_proveedores()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT * FROM proveedores WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
+        SQLite::Statement st(c,
+                             "SELECT * FROM proveedores WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
         return leer_filas(st);
     });
 }
@@ -241,19 +246,22 @@ Filas Database::buscar_proveedores(std::string_view texto)
 
 std::optional<FilaProveedor> Database::obtener_proveedor(std::int64_t proveedor_id)
 {
-    return en_conexion(
-        [&](SQLite::Database& c) { return por_id(c, "SELECT * FROM proveedores WHERE id = ?", proveedor_id); });
+    return en_conexion([&](SQLite::Database& c) {
+        return por_id(c, "SELECT * FROM proveedores WHERE id = ?", proveedor_id);
+    });
 }
 
 std::int64_t Database::agregar_proveedor(const std::string& nombre, const std::string& contacto,
                                          const std::string& telefono, const std::string& correo,
-                                         const std::string& direccion, const std::string& notas, bool es_ejemplo)
+                                         const std::string& direccion, const std::string& notas,
+                                         bool es_ejemplo)
 {
     const std::string n = nombre_proveedor_revisado(nombre);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO proveedores (nombre, contacto, telefono, correo, direccion, notas, "
-                                "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
+        SQLite::Statement st(c,
+                             "INSERT INTO proveedores (nombre, contacto, telefono, correo, direccion, notas, "
+                             "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
         st.bind(1, n);
         st.bind(2, contacto);
         st.bind(3, telefono);
@@ -268,8 +276,9 @@ std::int64_t Database::agregar_proveedor(const std::string& nombre, const std::s
     });
 }
 
-void Database::editar_proveedor(std::int64_t proveedor_id, const std::string& nombre, const std::string& contacto,
-                                const std::string& telefono, const std::string& correo, const std::string& direccion,
+void Database::editar_proveedor(std::int64_t proveedor_id, const std::string& nombre,
+                                const std::string& contacto, const std::string& telefono,
+                                const std::string& correo, const std::string& direccion,
                                 const std::string& notas)
 {
     const std::string n = nombre_proveedor_revisado(nombre);
@@ -289,11 +298,13 @@ void Database::editar_proveedor(std::int64_t proveedor_id, const std::string& no
     });
 }
 
-void Database::eliminar_proveedor(std::int64_t proveedor_id, const std::optional<std::string>& empleado_usuario)
+void Database::eliminar_proveedor(std::int64_t proveedor_id,
+                                  const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c, INMEDIATA);
-        const std::string nombre = nombre_o_id(c, "SELECT nombre FROM proveedores WHERE id = ?", proveedor_id);
+        const std::string nombre =
+            nombre_o_id(c, "SELECT nombre FROM proveedores WHERE id = ?", proveedor_id);
         SQLite::Statement st(c, "UPDATE proveedores SET activo = 0 WHERE id = ?");
         st.bind(1, proveedor_id);
         st.exec();
@@ -308,12 +319,14 @@ HistorialComprasProveedor Database::historial_compras_proveedor(std::int64_t pro
     return en_conexion([&](SQLite::Database& c) {
         HistorialComprasProveedor h;
         {
-            SQLite::Statement st(c, "SELECT * FROM compras WHERE proveedor_id = ? ORDER BY fecha DESC, id DESC LIMIT ?");
+            SQLite::Statement st(
+                c, "SELECT * FROM compras WHERE proveedor_id = ? ORDER BY fecha DESC, id DESC LIMIT ?");
             st.bind(1, proveedor_id);
             st.bind(2, limite);
             h.compras = leer_filas(st);
         }
-        SQLite::Statement st(c, "SELECT COUNT(*), COALESCE(SUM(total), 0) FROM compras WHERE proveedor_id = ?");
+        SQLite::Statement st(c,
+                             "SELECT COUNT(*), COALESCE(SUM(total), 0) FROM compras WHERE proveedor_id = ?");
         st.bind(1, proveedor_id);
         st.executeStep();
         h.num_compras = st.getColumn(0).getInt64();
@@ -327,7 +340,8 @@ HistorialComprasProveedor Database::historial_compras_proveedor(std::int64_t pro
 Filas Database::listar_servicios()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT * FROM servicios WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
+        SQLite::Statement st(c,
+                             "SELECT * FROM servicios WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
         return leer_filas(st);
     });
 }
@@ -348,12 +362,14 @@ std::optional<FilaServicio> Database::obtener_servicio(std::int64_t servicio_id)
         [&](SQLite::Database& c) { return por_id(c, "SELECT * FROM servicios WHERE id = ?", servicio_id); });
 }
 
-std::int64_t Database::agregar_servicio(const std::string& nombre, std::optional<double> costo, bool es_ejemplo)
+std::int64_t Database::agregar_servicio(const std::string& nombre, std::optional<double> costo,
+                                        bool es_ejemplo)
 {
     const std::string n = nombre_servicio_revisado(nombre, costo);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO servicios (nombre, costo, activo, es_ejemplo) VALUES (?, ?, 1, ?)");
+        SQLite::Statement st(c,
+                             "INSERT INTO servicios (nombre, costo, activo, es_ejemplo) VALUES (?, ?, 1, ?)");
         st.bind(1, n);
         st.bind(2, *costo);
         st.bind(3, es_ejemplo ? 1 : 0);
@@ -364,7 +380,8 @@ std::int64_t Database::agregar_servicio(const std::string& nombre, std::optional
     });
 }
 
-void Database::editar_servicio(std::int64_t servicio_id, const std::string& nombre, std::optional<double> costo)
+void Database::editar_servicio(std::int64_t servicio_id, const std::string& nombre,
+                               std::optional<double> costo)
 {
     const std::string n = nombre_servicio_revisado(nombre, costo);
     en_conexion([&](SQLite::Database& c) {

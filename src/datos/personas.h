@@ -50,7 +50,8 @@ inline constexpr int ITERACIONES_PASSWORD = 100000;
 // case, 97 characters. Without `salt_hex` a fresh 16-byte salt is drawn from the secure random
 // source. Throws std::invalid_argument for a salt that is not hexadecimal and
 // std::runtime_error when the random source or the derivation fails.
-std::string _hash_password(std::string_view password, std::optional<std::string_view> salt_hex = std::nullopt);
+std::string _hash_password(std::string_view password,
+                           std::optional<std::string_view> salt_hex = std::nullopt);
 
 // Whether the password matches the stored form, compared whole in constant time. A stored
 // value that is not of that form never matches. Never fails.

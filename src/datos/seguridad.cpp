@@ -67,7 +67,8 @@ bool es_utf8(std::span<const std::uint8_t> b)
             }
             cp = (cp << 6) | (b[i + k] & 0x3F);
         }
-        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
             return false;
         }
         i += n + 1;
@@ -87,7 +88,9 @@ std::string a_base64(std::string_view bytes)
     std::string salida;
     salida.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
-    auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    auto byte = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+    };
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t g = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
         salida += ALFABETO[(g >> 18) & 63];
@@ -137,7 +140,8 @@ bool de_base64(std::string_view texto, std::string& bytes)
                 return false;
             }
         }
-        const std::uint32_t g = (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
+        const std::uint32_t g = (static_cast<std::uint32_t>(v[0]) << 18) |
+                                (static_cast<std::uint32_t>(v[1]) << 12) |
                                 (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
         if ((relleno == 1 && (g & 0xFF) != 0) || (relleno == 2 && (g & 0xFFFF) != 0)) {
             return false; // bits the padding should have left at zero

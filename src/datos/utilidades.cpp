@@ -26,10 +26,7 @@ std::optional<std::vector<char32_t>> puntos_de_codigo(std::string_view texto)
     return puntos;
 }
 
-bool es_blanco(char32_t cp)
-{
-    return QChar::isSpace(cp);
-}
+bool es_blanco(char32_t cp) { return QChar::isSpace(cp); }
 
 } // namespace
 

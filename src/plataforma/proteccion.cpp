@@ -122,7 +122,8 @@ class Descriptor
 public:
     explicit Descriptor(int fd)
         : m_fd(fd)
-    {}
+    {
+    }
     ~Descriptor()
     {
         if (m_fd >= 0) {
@@ -150,14 +151,13 @@ using Contexto = std::unique_ptr<EVP_CIPHER_CTX, LiberarContexto>;
 
 // Only the user may own, enter or read the key's folder and file: anything else means
 // someone else could have read or planted the key.
-bool es_privado(const struct stat& st)
-{
-    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
+bool es_privado(const struct stat& st) { return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0; }
 
 void revisar_carpeta(const std::filesystem::path& carpeta)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(carpeta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         fallar("no se encontró la carpeta de la clave " + carpeta.string() + ".");
     }
@@ -170,7 +170,9 @@ void revisar_carpeta(const std::filesystem::path& carpeta)
 // Makes the folder (mode 0700) when it is missing.
 void preparar_carpeta(const std::filesystem::path& carpeta)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(carpeta.c_str(), &st) == 0) {
         return;
     }
@@ -250,12 +252,15 @@ void leer_clave(Clave& clave, bool crear)
     if (fd.get() < 0) {
         fallar("no se pudo abrir el archivo de la clave " + ruta.string() + ".");
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         fallar("el archivo de la clave " + ruta.string() + " no es un archivo normal.");
     }
     if (!es_privado(st)) {
-        fallar("el archivo de la clave " + ruta.string() + " debe pertenecer al usuario y tener permisos 0600.");
+        fallar("el archivo de la clave " + ruta.string() +
+               " debe pertenecer al usuario y tener permisos 0600.");
     }
     if (st.st_size != static_cast<off_t>(LARGO_CLAVE)) {
         fallar("el archivo de la clave " + ruta.string() + " está dañado.");
@@ -275,10 +280,7 @@ void leer_clave(Clave& clave, bool crear)
 
 } // namespace
 
-std::filesystem::path ruta_de_la_clave()
-{
-    return carpeta_de_configuracion() / NOMBRE_CLAVE;
-}
+std::filesystem::path ruta_de_la_clave() { return carpeta_de_configuracion() / NOMBRE_CLAVE; }
 
 // Sealed form: version byte, 12-byte nonce, ciphertext, 16-byte tag; the version byte is
 // authenticated too.
@@ -339,10 +341,12 @@ std::optional<std::vector<std::uint8_t>> desproteger(std::span<const std::uint8_
         int final = 0;
         const bool bien =
             ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(LARGO_NONCE), nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(LARGO_NONCE), nullptr) ==
+                1 &&
             EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, clave.bytes.data(), nonce) == 1 &&
             EVP_DecryptUpdate(ctx.get(), nullptr, &largo, sellado.data(), 1) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), claro.data(), &largo, cifrado, static_cast<int>(largo_cifrado)) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), claro.data(), &largo, cifrado, static_cast<int>(largo_cifrado)) ==
+                1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(LARGO_ETIQUETA),
                                 etiqueta.data()) == 1 &&
             EVP_DecryptFinal_ex(ctx.get(), claro.data() + largo, &final) == 1;

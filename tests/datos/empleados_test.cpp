@@ -15,11 +15,12 @@ constexpr const char* HASH_FALSO = "00$00";
 class EmpleadosTest : public DatosTest
 {
 protected:
-    std::int64_t insertar(const std::string& usuario, const std::string& nombre, bool es_admin, bool activo = true,
-                          const std::optional<std::string>& permisos_json = std::nullopt)
+    std::int64_t insertar(const std::string& usuario, const std::string& nombre, bool es_admin,
+                          bool activo = true, const std::optional<std::string>& permisos_json = std::nullopt)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin, "
-                                          "activo, permisos_json) VALUES (?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin, "
+                             "activo, permisos_json) VALUES (?, ?, ?, ?, ?, ?)");
         st.bind(1, usuario);
         st.bind(2, HASH_FALSO);
         st.bind(3, nombre);
@@ -41,8 +42,7 @@ protected:
 
     std::string ultimo_detalle() { return valor("SELECT detalle FROM auditoria ORDER BY id DESC LIMIT 1"); }
 
-    template <class F>
-    std::string frase_de(F&& f)
+    template <class F> std::string frase_de(F&& f)
     {
         try {
             f();
@@ -57,11 +57,13 @@ protected:
 
 TEST(Password, DerivacionConocidaYFormaGuardada)
 {
-    EXPECT_EQ(_hash_password("contraseña", "000102030405060708090a0b0c0d0e0f"),
-              "000102030405060708090a0b0c0d0e0f$a68c602a3cc90e5432f200488aac629c73d847f1faed48c1c267d7a2bb003e98");
+    EXPECT_EQ(
+        _hash_password("contraseña", "000102030405060708090a0b0c0d0e0f"),
+        "000102030405060708090a0b0c0d0e0f$a68c602a3cc90e5432f200488aac629c73d847f1faed48c1c267d7a2bb003e98");
     // Blanks are part of the password: never trimmed.
-    EXPECT_EQ(_hash_password("    ", "ffeeddccbbaa99887766554433221100"),
-              "ffeeddccbbaa99887766554433221100$4f253f7b9515cc66d950930db3d19746c76bcf6dd5cc3bfacddfc9e79042b08c");
+    EXPECT_EQ(
+        _hash_password("    ", "ffeeddccbbaa99887766554433221100"),
+        "ffeeddccbbaa99887766554433221100$4f253f7b9515cc66d950930db3d19746c76bcf6dd5cc3bfacddfc9e79042b08c");
 }
 
 TEST(Password, CadaGuardadoTieneSuSalYAmbosVerifican)
@@ -85,7 +87,8 @@ TEST(Password, SalQueNoEsHexadecimalNoSeAcepta)
 }
 
 class GuardadoMalFormado : public ::testing::TestWithParam<std::string>
-{};
+{
+};
 
 TEST_P(GuardadoMalFormado, NuncaCoincideNiFalla)
 {
@@ -95,17 +98,15 @@ TEST_P(GuardadoMalFormado, NuncaCoincideNiFalla)
 const std::string BUENO =
     "000102030405060708090a0b0c0d0e0f$a68c602a3cc90e5432f200488aac629c73d847f1faed48c1c267d7a2bb003e98";
 
-INSTANTIATE_TEST_SUITE_P(
-    Password, GuardadoMalFormado,
-    ::testing::Values("", "$", "sinseparador", BUENO + "$extra", "zz0102030405060708090a0b0c0d0e0f" + BUENO.substr(32),
-                      "0" + BUENO, // odd-length salt
-                      "000102030405060708090A0B0C0D0E0F" + BUENO.substr(32), // same bytes, other spelling
-                      BUENO.substr(0, 96), BUENO + "ñ", "ñ" + BUENO.substr(1)));
+INSTANTIATE_TEST_SUITE_P(Password, GuardadoMalFormado,
+                         ::testing::Values("", "$", "sinseparador", BUENO + "$extra",
+                                           "zz0102030405060708090a0b0c0d0e0f" + BUENO.substr(32),
+                                           "0" + BUENO, // odd-length salt
+                                           "000102030405060708090A0B0C0D0E0F" +
+                                               BUENO.substr(32), // same bytes, other spelling
+                                           BUENO.substr(0, 96), BUENO + "ñ", "ñ" + BUENO.substr(1)));
 
-TEST(Password, GuardadoCorrectoCoincide)
-{
-    EXPECT_TRUE(_verificar_password("contraseña", BUENO));
-}
+TEST(Password, GuardadoCorrectoCoincide) { EXPECT_TRUE(_verificar_password("contraseña", BUENO)); }
 
 // ---- creating and signing in ----
 
@@ -118,7 +119,8 @@ struct CasoCrear
 };
 
 class CrearEmpleado : public EmpleadosTest, public ::testing::WithParamInterface<CasoCrear>
-{};
+{
+};
 
 TEST_P(CrearEmpleado, PruebasEnOrden)
 {
@@ -192,7 +194,8 @@ struct CasoGuardia
 };
 
 class UltimoAdministrador : public EmpleadosTest, public ::testing::WithParamInterface<CasoGuardia>
-{};
+{
+};
 
 TEST_P(UltimoAdministrador, NoSeQuitaElUnicoActivo)
 {
@@ -257,7 +260,8 @@ struct CasoDetalle
 };
 
 class DetalleDeEdicion : public EmpleadosTest, public ::testing::WithParamInterface<CasoDetalle>
-{};
+{
+};
 
 TEST_P(DetalleDeEdicion, CambiosEnSuOrden)
 {
@@ -294,8 +298,10 @@ TEST_F(EmpleadosTest, EditarRechazosNoEscribenNada)
     const auto id = insertar("luis", "Luis", false);
     EXPECT_EQ(frase_de([&] { db().editar_empleado(id, "Luis Nuevo", false, true, "abc"); }),
               "La contraseña debe tener al menos 4 caracteres.");
-    EXPECT_EQ(frase_de([&] { db().editar_empleado(id, "   ", true, true); }), "El nombre completo es obligatorio.");
-    EXPECT_EQ(frase_de([&] { db().editar_empleado(id + 100, "Nadie", false, true); }), "Ese empleado ya no existe.");
+    EXPECT_EQ(frase_de([&] { db().editar_empleado(id, "   ", true, true); }),
+              "El nombre completo es obligatorio.");
+    EXPECT_EQ(frase_de([&] { db().editar_empleado(id + 100, "Nadie", false, true); }),
+              "Ese empleado ya no existe.");
     EXPECT_EQ(campo(id, "nombre_completo"), "Luis");
     EXPECT_EQ(campo(id, "password_hash"), HASH_FALSO);
     EXPECT_EQ(contar("auditoria"), 0);
@@ -321,7 +327,8 @@ TEST_F(EmpleadosTest, BorradoPermanenteSoloDeInactivos)
 
     EXPECT_EQ(frase_de([&] { db().eliminar_empleado_permanente(id, std::string("admin")); }),
               "Ese empleado ya no existe.");
-    EXPECT_EQ(frase_de([&] { db().eliminar_empleado(id, std::string("admin")); }), "Ese empleado ya no existe.");
+    EXPECT_EQ(frase_de([&] { db().eliminar_empleado(id, std::string("admin")); }),
+              "Ese empleado ya no existe.");
     EXPECT_EQ(contar("auditoria"), 2);
 }
 
@@ -364,13 +371,14 @@ TEST_F(EmpleadosTest, PermisosDeFabricaSinNadaGuardado)
 
 struct CasoCapas
 {
-    const char* global;       // config permisos_cajero, nullptr = absent
-    const char* propio;       // permisos_json, nullptr = null
-    const char* esperado;     // the six keys in order
+    const char* global;   // config permisos_cajero, nullptr = absent
+    const char* propio;   // permisos_json, nullptr = null
+    const char* esperado; // the six keys in order
 };
 
 class CapasDePermisos : public EmpleadosTest, public ::testing::WithParamInterface<CasoCapas>
-{};
+{
+};
 
 TEST_P(CapasDePermisos, CadaCapaSobreLaAnteriorClavePorClave)
 {
@@ -378,8 +386,8 @@ TEST_P(CapasDePermisos, CadaCapaSobreLaAnteriorClavePorClave)
     if (global) {
         db().set_config("permisos_cajero", global);
     }
-    const auto id = insertar("luis", "Luis", false, true,
-                             propio ? std::optional<std::string>(propio) : std::nullopt);
+    const auto id =
+        insertar("luis", "Luis", false, true, propio ? std::optional<std::string>(propio) : std::nullopt);
     EXPECT_EQ(como_texto(db().get_permisos_empleado(id)), esperado);
 }
 
@@ -388,9 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoCapas{R"({"ver_reportes": true})", nullptr, "000111"},
         CasoCapas{R"({"ver_reportes": 1, "eliminar_clientes": 0, "otra": true})", nullptr, "000110"},
-        CasoCapas{R"({"agregar_producto": "sí", "editar_precios": "", "gestionar_promociones": null})", nullptr,
-                  "100001"},
-        CasoCapas{R"({"agregar_producto": [1], "editar_precios": {}, "eliminar_producto": 0.5})", nullptr, "101011"},
+        CasoCapas{R"({"agregar_producto": "sí", "editar_precios": "", "gestionar_promociones": null})",
+                  nullptr, "100001"},
+        CasoCapas{R"({"agregar_producto": [1], "editar_precios": {}, "eliminar_producto": 0.5})", nullptr,
+                  "101011"},
         CasoCapas{"no es json", nullptr, "000011"}, CasoCapas{"[true, true]", nullptr, "000011"},
         CasoCapas{"", nullptr, "000011"},
         CasoCapas{R"({"ver_reportes": true})", R"({"ver_reportes": false})", "000011"},
@@ -404,14 +413,16 @@ TEST_F(EmpleadosTest, GuardarPermisosUsaLosDeFabricaParaLasClavesFaltantes)
     const auto id = insertar("luis", "Luis", false);
     EXPECT_TRUE(db().get_permisos_empleado(id).at("ver_reportes"));
 
-    db().set_permisos_empleado(id, {{"editar_precios", true}, {"gestionar_promociones", false}, {"otra", true}},
+    db().set_permisos_empleado(id,
+                               {{"editar_precios", true}, {"gestionar_promociones", false}, {"otra", true}},
                                std::string("admin"));
     EXPECT_EQ(campo(id, "permisos_json"),
               R"({"agregar_producto": false, "editar_precios": true, "eliminar_producto": false, )"
               R"("ver_reportes": false, "gestionar_promociones": false, "eliminar_clientes": true})");
     EXPECT_EQ(como_texto(db().get_permisos_empleado(id)), "010001");
-    EXPECT_EQ(ultimo_detalle(), "Permisos de 'luis' actualizados: Editar precios de costo/venta de productos, "
-                                "Eliminar clientes");
+    EXPECT_EQ(ultimo_detalle(),
+              "Permisos de 'luis' actualizados: Editar precios de costo/venta de productos, "
+              "Eliminar clientes");
     EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario "
                     "FROM auditoria"),
               "EDITAR_PERMISOS|empleado|" + std::to_string(id) + "|admin");
@@ -420,14 +431,16 @@ TEST_F(EmpleadosTest, GuardarPermisosUsaLosDeFabricaParaLasClavesFaltantes)
 TEST_F(EmpleadosTest, GuardarPermisosSinNingunoDiceNinguno)
 {
     const auto id = insertar("luis", "Luis", false);
-    db().set_permisos_empleado(id, {{"gestionar_promociones", false}, {"eliminar_clientes", false}}, std::nullopt);
+    db().set_permisos_empleado(id, {{"gestionar_promociones", false}, {"eliminar_clientes", false}},
+                               std::nullopt);
     EXPECT_EQ(ultimo_detalle(), "Permisos de 'luis' actualizados: ninguno");
     EXPECT_EQ(como_texto(db().get_permisos_empleado(id)), "000000");
 }
 
 TEST_F(EmpleadosTest, GuardarPermisosDeEmpleadoInexistenteNoEscribe)
 {
-    EXPECT_EQ(frase_de([&] { db().set_permisos_empleado(7, {}, std::string("admin")); }), "Ese empleado no existe.");
+    EXPECT_EQ(frase_de([&] { db().set_permisos_empleado(7, {}, std::string("admin")); }),
+              "Ese empleado no existe.");
     EXPECT_EQ(contar("auditoria"), 0);
 }
 

@@ -14,8 +14,7 @@ namespace {
 class PersonasTest : public DatosTest
 {
 protected:
-    template <class F>
-    std::string frase_de(F&& f)
+    template <class F> std::string frase_de(F&& f)
     {
         try {
             f();
@@ -40,7 +39,8 @@ protected:
     }
     bool es_nulo(const std::string& tabla, std::int64_t id, const std::string& columna)
     {
-        return valor("SELECT " + columna + " IS NULL FROM " + tabla + " WHERE id = " + std::to_string(id)) == "1";
+        return valor("SELECT " + columna + " IS NULL FROM " + tabla + " WHERE id = " + std::to_string(id)) ==
+               "1";
     }
 };
 
@@ -56,13 +56,15 @@ struct CasoCliente
 };
 
 class EscribirCliente : public PersonasTest, public ::testing::WithParamInterface<CasoCliente>
-{};
+{
+};
 
 TEST_P(EscribirCliente, PruebasEnOrdenSinEscribirAlRechazar)
 {
     const auto [nombre, telefono, tiene_tarjeta, numero_tarjeta, frase] = GetParam();
-    EXPECT_EQ(frase_de([&] { db().agregar_cliente(nombre, telefono, "", "", 0, tiene_tarjeta, numero_tarjeta); }),
-              frase);
+    EXPECT_EQ(
+        frase_de([&] { db().agregar_cliente(nombre, telefono, "", "", 0, tiene_tarjeta, numero_tarjeta); }),
+        frase);
     EXPECT_EQ(contar("clientes"), std::string(frase).empty() ? 1 : 0);
 
     // Editing runs the same tests and leaves the row as it was when it refuses.
@@ -81,19 +83,20 @@ TEST_P(EscribirCliente, PruebasEnOrdenSinEscribirAlRechazar)
 
 INSTANTIATE_TEST_SUITE_P(
     Clientes, EscribirCliente,
-    ::testing::Values(CasoCliente{"Ana", " 5512345678 ", false, "", ""},
-                      CasoCliente{"  ", "5512345678", false, "", "El nombre del cliente es obligatorio."},
-                      CasoCliente{"  ", "", false, "", "El nombre del cliente es obligatorio."},
-                      CasoCliente{"Ana", "  ", false, "", "El teléfono del cliente es obligatorio."},
-                      CasoCliente{"Ana", "55-1234-5678", false, "", "El teléfono debe tener exactamente 10 dígitos."},
-                      CasoCliente{"Ana", "551234567", false, "", "El teléfono debe tener exactamente 10 dígitos."},
-                      CasoCliente{"Ana", "55123456789", false, "", "El teléfono debe tener exactamente 10 dígitos."},
-                      CasoCliente{"Ana", "55 1234 5678", false, "", "El teléfono debe tener exactamente 10 dígitos."},
-                      // Arabic-Indic digits are digits, but not 0 to 9
-                      CasoCliente{"Ana", "٥٥١٢٣٤٥٦٧٨", false, "", "El teléfono debe tener exactamente 10 dígitos."},
-                      CasoCliente{"Ana", "5512345678", true, "   ", "Debes leer la tarjeta del cliente."},
-                      CasoCliente{"Ana", "55123", true, "", "El teléfono debe tener exactamente 10 dígitos."},
-                      CasoCliente{"Ana", "5512345678", true, " 0042 ", ""}));
+    ::testing::Values(
+        CasoCliente{"Ana", " 5512345678 ", false, "", ""},
+        CasoCliente{"  ", "5512345678", false, "", "El nombre del cliente es obligatorio."},
+        CasoCliente{"  ", "", false, "", "El nombre del cliente es obligatorio."},
+        CasoCliente{"Ana", "  ", false, "", "El teléfono del cliente es obligatorio."},
+        CasoCliente{"Ana", "55-1234-5678", false, "", "El teléfono debe tener exactamente 10 dígitos."},
+        CasoCliente{"Ana", "551234567", false, "", "El teléfono debe tener exactamente 10 dígitos."},
+        CasoCliente{"Ana", "55123456789", false, "", "El teléfono debe tener exactamente 10 dígitos."},
+        CasoCliente{"Ana", "55 1234 5678", false, "", "El teléfono debe tener exactamente 10 dígitos."},
+        // Arabic-Indic digits are digits, but not 0 to 9
+        CasoCliente{"Ana", "٥٥١٢٣٤٥٦٧٨", false, "", "El teléfono debe tener exactamente 10 dígitos."},
+        CasoCliente{"Ana", "5512345678", true, "   ", "Debes leer la tarjeta del cliente."},
+        CasoCliente{"Ana", "55123", true, "", "El teléfono debe tener exactamente 10 dígitos."},
+        CasoCliente{"Ana", "5512345678", true, " 0042 ", ""}));
 
 TEST_F(PersonasTest, ClienteGuardaCamposComoSeDice)
 {
@@ -118,7 +121,7 @@ TEST_F(PersonasTest, ClienteGuardaCamposComoSeDice)
     EXPECT_EQ(de_cliente(id, "codigo_postal_fiscal"), "06600");
     EXPECT_EQ(de_cliente(id, "limite_credito"), "0.0");
     EXPECT_EQ(de_cliente(id, "tiene_tarjeta"), "1");
-    EXPECT_EQ(de_cliente(id, "correo"), "") ;
+    EXPECT_EQ(de_cliente(id, "correo"), "");
     EXPECT_FALSE(es_nulo("clientes", id, "correo")) << "el correo se guarda tal como llega";
     EXPECT_TRUE(es_nulo("clientes", db().agregar_cliente("Beto", "5500000001", "", ""), "numero_tarjeta"));
     EXPECT_EQ(contar("auditoria"), 0);
@@ -137,9 +140,10 @@ TEST_F(PersonasTest, ApagarClienteDosVecesEscribeDosRenglones)
     db().eliminar_cliente(id, std::string("caja1"));
     EXPECT_EQ(de_cliente(id, "activo"), "0");
     EXPECT_EQ(contar("auditoria"), 2);
-    EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario || '|' || "
-                    "detalle FROM auditoria LIMIT 1"),
-              "ELIMINAR_CLIENTE|cliente|" + std::to_string(id) + "|caja1|Eliminó al cliente 'Ana'");
+    EXPECT_EQ(
+        valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario || '|' || "
+              "detalle FROM auditoria LIMIT 1"),
+        "ELIMINAR_CLIENTE|cliente|" + std::to_string(id) + "|caja1|Eliminó al cliente 'Ana'");
     db().eliminar_cliente(99);
     EXPECT_EQ(valor("SELECT detalle FROM auditoria ORDER BY id DESC LIMIT 1"), "Eliminó al cliente 'id 99'");
     EXPECT_TRUE(es_nulo("auditoria", 3, "empleado_usuario"));
@@ -200,10 +204,12 @@ TEST_P(BuscarClientes, NombreTelefonoOCorreo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clientes, BuscarClientes,
-                         ::testing::Values(CasoBusqueda{"123", "Ana Ruiz;Óscar;"}, CasoBusqueda{"  beto ", "BETO;"},
-                                           CasoBusqueda{"CORREO", "Ana Ruiz;Óscar;"}, CasoBusqueda{"óscar", ""},
-                                           CasoBusqueda{"Ós", "Óscar;"}, CasoBusqueda{"a%z", "Ana Ruiz;"},
-                                           CasoBusqueda{"_9", "Óscar;"}, CasoBusqueda{"", "Ana Ruiz;BETO;Óscar;"},
+                         ::testing::Values(CasoBusqueda{"123", "Ana Ruiz;Óscar;"},
+                                           CasoBusqueda{"  beto ", "BETO;"},
+                                           CasoBusqueda{"CORREO", "Ana Ruiz;Óscar;"},
+                                           CasoBusqueda{"óscar", ""}, CasoBusqueda{"Ós", "Óscar;"},
+                                           CasoBusqueda{"a%z", "Ana Ruiz;"}, CasoBusqueda{"_9", "Óscar;"},
+                                           CasoBusqueda{"", "Ana Ruiz;BETO;Óscar;"},
                                            CasoBusqueda{"'; DROP TABLE clientes; --", ""}));
 
 // ---- suppliers ----
@@ -244,9 +250,10 @@ TEST_F(PersonasTest, ProveedoresBuscarYApagar)
     EXPECT_EQ(nombres(db().listar_proveedores()), "Aguas;carnes Sol;");
     EXPECT_EQ(nombres(db().buscar_proveedores("pedro")), "");
     EXPECT_EQ(db().obtener_proveedor(luna)->entero("activo"), 0);
-    EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario || '|' || "
-                    "detalle FROM auditoria"),
-              "ELIMINAR_PROVEEDOR|proveedor|" + std::to_string(luna) + "|admin|Eliminó al proveedor 'Luna'");
+    EXPECT_EQ(
+        valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario || '|' || "
+              "detalle FROM auditoria"),
+        "ELIMINAR_PROVEEDOR|proveedor|" + std::to_string(luna) + "|admin|Eliminó al proveedor 'Luna'");
 }
 
 TEST_F(PersonasTest, HistorialDeComprasCortaLaListaPeroCuentaTodas)
@@ -255,8 +262,9 @@ TEST_F(PersonasTest, HistorialDeComprasCortaLaListaPeroCuentaTodas)
     const auto otro = db().agregar_proveedor("Sol");
     {
         Transaccion tx(db().conn());
-        SQLite::Statement st(db().conn(), "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) "
-                                          "VALUES (?, ?, 'x', ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) "
+                             "VALUES (?, ?, 'x', ?)");
         for (int i = 0; i < 150; ++i) {
             const QDateTime momento = QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(3600LL * i);
             st.bind(1, reloj::texto_de(momento));
@@ -295,7 +303,8 @@ struct CasoServicio
 };
 
 class EscribirServicio : public PersonasTest, public ::testing::WithParamInterface<CasoServicio>
-{};
+{
+};
 
 TEST_P(EscribirServicio, NombreYCostoMayorACero)
 {

@@ -51,11 +51,13 @@ TEST_F(SeguridadTest, TextoVacioNoSeProtege)
 {
     EXPECT_EQ(cifrar_texto(""), "");
     EXPECT_EQ(descifrar_texto(""), "");
-    EXPECT_FALSE(std::filesystem::exists(plataforma::ruta_de_la_clave())) << "nada que proteger, nada que crear";
+    EXPECT_FALSE(std::filesystem::exists(plataforma::ruta_de_la_clave()))
+        << "nada que proteger, nada que crear";
 }
 
 class IdaYVuelta : public SeguridadTest, public ::testing::WithParamInterface<const char*>
-{};
+{
+};
 
 TEST_P(IdaYVuelta, ElMismoTextoRegresa)
 {
@@ -74,7 +76,8 @@ TEST_F(SeguridadTest, ValoresQueNoSonProtegidosRegresanIgual)
 {
     (void)cifrar_texto("hace que exista la clave");
     // A password saved in clear before protection existed, and one that happens to be Base64.
-    for (const char* legado : {"abc!123", "YWJjZA==", "Zm9vYmFy", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}) {
+    for (const char* legado :
+         {"abc!123", "YWJjZA==", "Zm9vYmFy", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}) {
         EXPECT_EQ(descifrar_texto(legado), legado);
     }
 }
@@ -116,7 +119,8 @@ struct CasoBase64
 };
 
 class Base64Estricto : public ::testing::TestWithParam<CasoBase64>
-{};
+{
+};
 
 TEST_P(Base64Estricto, SoloElAlfabetoYGruposCompletos)
 {
@@ -133,14 +137,15 @@ TEST_P(Base64Estricto, SoloElAlfabetoYGruposCompletos)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seguridad, Base64Estricto,
-                         ::testing::Values(CasoBase64{"", ""}, CasoBase64{"Zg==", "f"}, CasoBase64{"Zm8=", "fo"},
-                                           CasoBase64{"Zm9v", "foo"}, CasoBase64{"Zm9vYg==", "foob"},
-                                           CasoBase64{"+/+/", "\xfb\xff\xbf"}, CasoBase64{"Zm9", nullptr},
-                                           CasoBase64{"Zg=", nullptr}, CasoBase64{"Zg", nullptr},
-                                           CasoBase64{"Z===", nullptr}, CasoBase64{"Zg=a", nullptr},
-                                           CasoBase64{"Zh==", nullptr}, CasoBase64{"Zm9v\n", nullptr},
-                                           CasoBase64{"Zm 9", nullptr}, CasoBase64{"Zg==Zg==", nullptr},
-                                           CasoBase64{"Zm-_", nullptr}, CasoBase64{"abc!123", nullptr}));
+                         ::testing::Values(CasoBase64{"", ""}, CasoBase64{"Zg==", "f"},
+                                           CasoBase64{"Zm8=", "fo"}, CasoBase64{"Zm9v", "foo"},
+                                           CasoBase64{"Zm9vYg==", "foob"}, CasoBase64{"+/+/", "\xfb\xff\xbf"},
+                                           CasoBase64{"Zm9", nullptr}, CasoBase64{"Zg=", nullptr},
+                                           CasoBase64{"Zg", nullptr}, CasoBase64{"Z===", nullptr},
+                                           CasoBase64{"Zg=a", nullptr}, CasoBase64{"Zh==", nullptr},
+                                           CasoBase64{"Zm9v\n", nullptr}, CasoBase64{"Zm 9", nullptr},
+                                           CasoBase64{"Zg==Zg==", nullptr}, CasoBase64{"Zm-_", nullptr},
+                                           CasoBase64{"abc!123", nullptr}));
 
 } // namespace
 } // namespace velmora::seguridad

@@ -15,7 +15,8 @@ struct CasoTexto
 };
 
 class TextoNombre : public ::testing::TestWithParam<CasoTexto>
-{};
+{
+};
 
 TEST_P(TextoNombre, SoloLetrasLatinasBlancosApostrofoYGuion)
 {
@@ -37,7 +38,8 @@ struct CasoPalabras
 };
 
 class TresPalabras : public ::testing::TestWithParam<CasoPalabras>
-{};
+{
+};
 
 TEST_P(TresPalabras, SeparadasPorBlancos)
 {
@@ -45,9 +47,10 @@ TEST_P(TresPalabras, SeparadasPorBlancos)
 }
 
 INSTANTIATE_TEST_SUITE_P(Utilidades, TresPalabras,
-                         ::testing::Values(CasoPalabras{"Ana  López", false}, CasoPalabras{"Ana López Pérez", true},
-                                           CasoPalabras{"  Ana\tLópez\nPérez  ", true}, CasoPalabras{"", false},
-                                           CasoPalabras{"   ", false},
+                         ::testing::Values(CasoPalabras{"Ana  López", false},
+                                           CasoPalabras{"Ana López Pérez", true},
+                                           CasoPalabras{"  Ana\tLópez\nPérez  ", true},
+                                           CasoPalabras{"", false}, CasoPalabras{"   ", false},
                                            CasoPalabras{"Ana\xC2\xA0López\xC2\xA0Pérez", true}));
 
 struct CasoDescuento
@@ -57,7 +60,8 @@ struct CasoDescuento
 };
 
 class FormatoDescuento : public ::testing::TestWithParam<CasoDescuento>
-{};
+{
+};
 
 TEST_P(FormatoDescuento, SeisCifrasSinCerosSobrantes)
 {

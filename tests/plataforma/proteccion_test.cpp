@@ -21,14 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_de(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
+Bytes bytes_de(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 unsigned modo_de(const fs::path& p)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
@@ -145,7 +144,8 @@ struct CasoPermisos
 };
 
 class PermisosDeLaClave : public ProteccionTest, public ::testing::WithParamInterface<CasoPermisos>
-{};
+{
+};
 
 TEST_P(PermisosDeLaClave, AbiertaAOtrosSeRechaza)
 {
