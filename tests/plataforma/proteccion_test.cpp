@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::plataforma {
@@ -89,6 +90,28 @@ TEST_F(ProteccionTest, CadaValorLlevaSuPropioNonceYLaClaveSeConserva)
     EXPECT_EQ(fs::last_write_time(ruta_de_la_clave()), clave);
     EXPECT_EQ(desproteger(primero), claro);
     EXPECT_EQ(desproteger(segundo), claro);
+}
+
+TEST_F(ProteccionTest, PrimerUsoSimultaneoDejaUnaSolaClave)
+{
+    // Threads that find no key at once must all end up sealing with the one that stays.
+    std::vector<Bytes> sellados(8);
+    std::vector<std::thread> hilos;
+    for (std::size_t i = 0; i < sellados.size(); ++i) {
+        hilos.emplace_back(
+            [&sellados, i] { sellados[i] = proteger(bytes_de("valor " + std::to_string(i))); });
+    }
+    for (auto& h : hilos) {
+        h.join();
+    }
+    for (std::size_t i = 0; i < sellados.size(); ++i) {
+        EXPECT_EQ(desproteger(sellados[i]), bytes_de("valor " + std::to_string(i))) << i;
+    }
+    std::size_t archivos = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(carpeta())) {
+        ++archivos;
+    }
+    EXPECT_EQ(archivos, 1u) << "no quedan archivos temporales";
 }
 
 TEST_F(ProteccionTest, CualquierByteAlteradoNoAbre)
