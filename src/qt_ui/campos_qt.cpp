@@ -18,10 +18,7 @@ QAbstractSpinBox* campo_de(QObject* objeto)
     if (auto* campo = qobject_cast<QAbstractSpinBox*>(objeto)) {
         return campo;
     }
-    if (qobject_cast<QLineEdit*>(objeto)) {
-        return qobject_cast<QAbstractSpinBox*>(objeto->parent());
-    }
-    return nullptr;
+    return objeto->parent() ? qobject_cast<QAbstractSpinBox*>(objeto->parent()) : nullptr;
 }
 
 } // namespace
