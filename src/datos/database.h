@@ -43,6 +43,7 @@
 // </tipos caja>
 
 // <tipos compras>
+#include "datos/compras.h"
 // </tipos compras>
 
 namespace velmora {
@@ -118,6 +119,57 @@ public:
     // </operaciones caja>
 
     // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
+    // Stock movements: the public form tests, writes and commits; the inner one writes on the
+    // caller's cursor without testing, touching stock or committing.
+    std::int64_t registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
+                                                 std::int64_t cantidad,
+                                                 const std::optional<std::string>& motivo = std::nullopt,
+                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void _insertar_movimiento_inventario(SQLite::Database& cur, std::int64_t variante_id,
+                                         const std::string& nombre_producto,
+                                         const std::optional<std::string>& variante_desc, std::string_view tipo,
+                                         std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                         const std::optional<std::string>& empleado_usuario);
+    Filas listar_movimientos_inventario(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+
+    // Purchases.
+    std::int64_t registrar_compra(std::int64_t proveedor_id, const std::vector<ArticuloCompra>& lineas,
+                                  const std::optional<std::string>& empleado_usuario,
+                                  std::string_view notas = {}, bool actualizar_costo = true);
+    CompraConLineas obtener_compra(std::int64_t compra_id);
+    Filas listar_compras(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                         const std::optional<std::string>& fecha_fin = std::nullopt,
+                         std::optional<std::int64_t> proveedor_id = std::nullopt);
+
+    // Shopping lists: plans only, they move no stock and no money.
+    std::int64_t guardar_lista_compra(std::string_view nombre, const std::vector<ArticuloListaCompra>& articulos,
+                                      std::optional<std::int64_t> proveedor_id,
+                                      const std::optional<std::string>& notas,
+                                      const std::optional<std::string>& empleado_usuario,
+                                      std::optional<std::int64_t> lista_id = std::nullopt);
+    Filas listar_listas_compra(bool incluir_compradas = true);
+    ListaConArticulos obtener_lista_compra(std::int64_t lista_id);
+    void eliminar_lista_compra(std::int64_t lista_id, const std::optional<std::string>& empleado_usuario);
+    void marcar_lista_comprada(std::int64_t lista_id, bool comprada = true);
+    std::vector<SugerenciaCompra> sugerencia_lista_compra();
+
+    // Menu import and export.
+    std::vector<RenglonDelPlan> revisar_menu_para_importar(const std::vector<RenglonImportado>& filas);
+    ResumenImportacion importar_menu(const std::vector<RenglonImportado>& filas,
+                                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas menu_para_exportar();
+
+    // Maintenance: compaction, copies and the history wipe.
+    static constexpr const std::array<const char*, 13>& TABLAS_HISTORIAL = ::velmora::TABLAS_HISTORIAL;
+    void optimizar_bd(const std::optional<std::string>& empleado_usuario = std::nullopt);
+    ConteoHistorial contar_historial();
+    // A complete, checked copy of the database at `ruta`, replacing what was there; a failed
+    // copy leaves nothing behind.
+    void respaldar_a(const std::filesystem::path& ruta);
+    Filas _stock_a_restaurar(SQLite::Database& cur);
+    ResultadoBorrarHistorial borrar_historial(bool restaurar_stock = true,
+                                              const std::optional<std::string>& empleado_usuario = std::nullopt);
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's
