@@ -99,7 +99,12 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
 
         ResultadoBorrarHistorial r;
         r.respaldo = respaldos_bd::carpeta_de_respaldos() / respaldos_bd::nombre_antes_de_borrar_historial(momento);
-        respaldos_bd::copiar_base(c, r.respaldo);
+        {
+            // SQLite will not copy from a connection inside a write transaction; a second one
+            // reads the last committed state, which nobody can change while we hold the lock.
+            SQLite::Database lector(m_db_name, SQLite::OPEN_READONLY, 5000);
+            respaldos_bd::copiar_base(lector, r.respaldo);
+        }
 
         r.conteo = contar_tablas(c, ahora);
         for (const auto& [tabla, n] : r.conteo) {
