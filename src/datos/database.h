@@ -28,6 +28,7 @@
 // Each family of operations declares its own records, constants and rule types in its
 // own header, included here.
 // <tipos personas>
+#include "datos/personas.h"
 // </tipos personas>
 
 // <tipos ticket>
@@ -109,6 +110,77 @@ public:
 
     // Each family of operations adds its declarations in its own block below.
     // <operaciones personas: employees, permissions, clients, suppliers, services, protected secrets>
+    // ---- employees (database_empleados.cpp) ----
+    // Whether any employee exists, active or not (none: the first run).
+    bool hay_empleados();
+    std::int64_t crear_empleado(const std::string& usuario, const std::string& password,
+                                const std::string& nombre_completo, bool es_admin);
+    // An absent or empty nueva_password keeps the stored one; the login never changes.
+    void editar_empleado(std::int64_t empleado_id, const std::string& nombre_completo, bool es_admin, bool activo,
+                         const std::optional<std::string>& nueva_password = std::nullopt,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Switches the employee off; editar_empleado can switch it on again.
+    void eliminar_empleado(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    // Deletes an employee that is already switched off.
+    void eliminar_empleado_permanente(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    Filas listar_empleados();
+    Filas listar_empleados_activos();
+    std::optional<FilaEmpleado> obtener_empleado(std::int64_t empleado_id);
+    // The active employee with exactly this (trimmed) login and this (untrimmed) password.
+    // Costs one full password derivation whatever the outcome. Any thread.
+    std::optional<FilaEmpleado> autenticar(std::string_view usuario, std::string_view password);
+    // Factory defaults, then config permisos_cajero, then the employee's own permisos_json.
+    PermisosEmpleado get_permisos_empleado(std::int64_t empleado_id);
+    PermisosEmpleado _permisos_globales_heredados();
+    // Stores all six keys (a missing one takes its factory default).
+    void set_permisos_empleado(std::int64_t empleado_id, const PermisosEmpleado& permisos,
+                               const std::optional<std::string>& empleado_usuario);
+
+    // ---- clients (database_personas.cpp) ----
+    Filas listar_clientes();
+    // Active clients whose name, phone or e-mail contains the trimmed text (% and _ are wildcards).
+    Filas buscar_clientes(std::string_view texto = {});
+    std::optional<FilaCliente> obtener_cliente(std::int64_t cliente_id);
+    // Active first, then the lowest id; switched-off clients answer too.
+    std::optional<FilaCliente> cliente_por_telefono(std::string_view telefono);
+    std::int64_t agregar_cliente(const std::string& nombre, const std::string& telefono,
+                                 const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
+                                 std::int64_t descuento = 0, bool tiene_tarjeta = false,
+                                 const std::string& numero_tarjeta = {}, bool es_ejemplo = false,
+                                 const std::string& rfc = {}, const std::string& uso_cfdi = {},
+                                 const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
+                                 double limite_credito = 0.0);
+    // An id that names no client changes nothing.
+    void editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
+                        const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
+                        std::int64_t descuento = 0, bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
+                        const std::string& rfc = {}, const std::string& uso_cfdi = {},
+                        const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
+                        double limite_credito = 0.0);
+    void eliminar_cliente(std::int64_t cliente_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // ---- suppliers ----
+    Filas listar_proveedores();
+    Filas buscar_proveedores(std::string_view texto = {});
+    std::optional<FilaProveedor> obtener_proveedor(std::int64_t proveedor_id);
+    std::int64_t agregar_proveedor(const std::string& nombre, const std::string& contacto = {},
+                                   const std::string& telefono = {}, const std::string& correo = {},
+                                   const std::string& direccion = {}, const std::string& notas = {},
+                                   bool es_ejemplo = false);
+    void editar_proveedor(std::int64_t proveedor_id, const std::string& nombre, const std::string& contacto = {},
+                          const std::string& telefono = {}, const std::string& correo = {},
+                          const std::string& direccion = {}, const std::string& notas = {});
+    void eliminar_proveedor(std::int64_t proveedor_id,
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    HistorialComprasProveedor historial_compras_proveedor(std::int64_t proveedor_id, int limite = 100);
+
+    // ---- services ----
+    Filas listar_servicios();
+    Filas buscar_servicios(std::string_view texto = {});
+    std::optional<FilaServicio> obtener_servicio(std::int64_t servicio_id);
+    std::int64_t agregar_servicio(const std::string& nombre, std::optional<double> costo, bool es_ejemplo = false);
+    void editar_servicio(std::int64_t servicio_id, const std::string& nombre, std::optional<double> costo);
+    void eliminar_servicio(std::int64_t servicio_id);
     // </operaciones personas>
 
     // <operaciones ticket: receipt settings, staff notes, known printers>
