@@ -50,6 +50,7 @@
 
 // <tipos compras>
 #include "datos/compras.h"
+#include "datos/datos_ejemplo.h"
 // </tipos compras>
 
 namespace velmora {
@@ -352,6 +353,11 @@ public:
     Filas _stock_a_restaurar(SQLite::Database& cur);
     ResultadoBorrarHistorial borrar_historial(bool restaurar_stock = true,
                                               const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // Sample data: loaded in one transaction; removed through the ordinary deletions, leaving
+    // every row the business added or edited.
+    void cargar_bd_ejemplo();
+    ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's
