@@ -455,25 +455,27 @@ void Database::marcar_lista_comprada(std::int64_t lista_id, bool comprada)
 
 std::vector<SugerenciaCompra> Database::sugerencia_lista_compra()
 {
-    return en_conexion([](SQLite::Database& c) {
-        // The low-stock presentations, lowest stock first, with their effective cost.
-        SQLite::Statement st(c, "SELECT v.id, p.nombre, v.presentacion, COALESCE(v.stock, 0), "
-                                "COALESCE(v.stock_minimo, 0), COALESCE(v.precio_costo, p.precio_costo) "
-                                "FROM variantes v JOIN productos p ON p.id = v.producto_id "
-                                "WHERE v.activo = 1 AND p.activo = 1 AND p.alerta_stock = 1 "
-                                "AND COALESCE(v.stock, 0) <= COALESCE(v.stock_minimo, 0) "
-                                "ORDER BY COALESCE(v.stock, 0) ASC, v.id ASC");
+    // The low-stock listing of the catalogue, in its order (lowest stock first).
+    const Filas bajos = productos_stock_bajo();
+    return en_conexion([&](SQLite::Database& c) {
+        SQLite::Statement costo_producto(c, "SELECT precio_costo FROM productos WHERE id = ?");
         std::vector<SugerenciaCompra> r;
-        while (st.executeStep()) {
+        for (const auto& v : bajos) {
             SugerenciaCompra s;
-            s.variante_id = st.getColumn(0).getInt64();
-            s.nombre_producto = st.getColumn(1).getString();
-            s.variante_desc = st.getColumn(2).isNull() ? std::string() : recortar(st.getColumn(2).getString());
-            s.stock = st.getColumn(3).getInt64();
-            s.stock_minimo = st.getColumn(4).getInt64();
+            s.variante_id = v.entero("id");
+            s.nombre_producto = v.texto("nombre_producto");
+            s.variante_desc = recortar(v.texto("presentacion"));
+            s.stock = v.entero("stock");
+            s.stock_minimo = v.entero("stock_minimo");
             s.cantidad = std::max<std::int64_t>(1, s.stock_minimo - s.stock);
-            if (!st.getColumn(5).isNull()) {
-                s.costo_estimado = st.getColumn(5).getDouble();
+            // The effective cost: the presentation's own (a stored 0 included), else the product's.
+            s.costo_estimado = v.real_opt("precio_costo");
+            if (!s.costo_estimado) {
+                costo_producto.bind(1, v.entero("producto_id"));
+                if (costo_producto.executeStep() && !costo_producto.getColumn(0).isNull()) {
+                    s.costo_estimado = costo_producto.getColumn(0).getDouble();
+                }
+                costo_producto.reset();
             }
             r.push_back(std::move(s));
         }

@@ -400,14 +400,18 @@ TEST_F(ComprasTest, SugerenciaDesdeElStockBajo)
     const auto refresco = producto("Refresco", 11);
     const auto cero = variante(refresco, "Cola", 0, 5);
     const auto justo = variante(refresco, "  Manzana ", 5, 5, 9.0);
+    const auto regalo = variante(refresco, "Muestra", 2, 3, 0.0);
     variante(refresco, "Naranja", 6, 5);
     variante(producto("Platillo", 20, 0), std::nullopt, 0, 5); // alerts off
     const auto apagado = producto("Viejo");
     variante(apagado, std::nullopt, 0, 5);
     db().conn().exec("UPDATE productos SET activo = 0 WHERE id = " + std::to_string(apagado));
 
-    const auto s = db().sugerencia_lista_compra();
-    ASSERT_EQ(s.size(), 2u);
+    auto s = db().sugerencia_lista_compra();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[1].variante_id, regalo);
+    EXPECT_EQ(s[1].costo_estimado, 0.0); // a stored 0 is the presentation's own cost
+    s.erase(s.begin() + 1);
     EXPECT_EQ(s[0].variante_id, cero);
     EXPECT_EQ(s[0].cantidad, 5);
     EXPECT_EQ(s[0].costo_estimado, 11.0);
