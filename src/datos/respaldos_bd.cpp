@@ -151,7 +151,12 @@ std::vector<fs::path> respaldos_ordenados()
     if (ec) {
         return r;
     }
-    for (const auto& entrada : it) {
+    // Stepped with an error code: listing the folder never throws.
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            break;
+        }
+        const auto& entrada = *it;
         // Matched without regard to case, as Windows matches file names.
         const std::string nombre = minusculas_ascii(entrada.path().filename().string());
         if (nombre.size() >= prefijo.size() + 3 && nombre.compare(0, prefijo.size(), prefijo) == 0 &&

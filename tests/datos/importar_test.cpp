@@ -139,6 +139,10 @@ TEST_F(ImportarTest, RepetidosEnElMismoArchivo)
     EXPECT_EQ(plan[3].accion, "crear");
     EXPECT_EQ(contar("productos"), 0);
 
+    // Names compare with full Unicode lower case.
+    const auto acentos = db().revisar_menu_para_importar({renglon("ÑOQUIS", "ÚNICA"), renglon("ñoquis", "única")});
+    EXPECT_EQ(acentos[1].motivo, "ya existe ñoquis «única»");
+
     const auto r = db().importar_menu({renglon("Tacos", "Orden", "T-1"), renglon("Gringas", "", "T-1")});
     EXPECT_EQ(r.creados, 1);
     EXPECT_EQ(r.omitidos, 1);
