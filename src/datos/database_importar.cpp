@@ -1,6 +1,7 @@
 // Bringing a whole menu in from a table file, all or nothing, and taking it out again in
 // the same shape.
 #include "datos/auditoria.h"
+#include "datos/catalogo_comun.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
 #include "datos/sql.h"
@@ -17,7 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* CLAVE_CATEGORIAS_PROPIAS = "categorias_producto_propias";
 constexpr const char* SIN_CATEGORIA = "Sin categoría";
 
 std::string clave_de(std::string_view texto)
@@ -27,7 +27,7 @@ std::string clave_de(std::string_view texto)
 
 std::string clave_de_categoria(std::string_view categoria)
 {
-    return minusculas_unicode(_sin_acentos(recortar(categoria)));
+    return catalogo_comun::clave_de_categoria(categoria);
 }
 
 // Whole pesos: the floor of the amount plus one half.
@@ -110,27 +110,6 @@ std::vector<RenglonDelPlan> planear(const std::vector<RenglonImportado>& filas, 
     return plan;
 }
 
-// The own categories as stored; a malformed value reads as none.
-std::vector<std::string> categorias_propias(SQLite::Database& c)
-{
-    std::vector<std::string> r;
-    SQLite::Statement st(c, "SELECT valor FROM config WHERE clave = ?");
-    st.bind(1, CLAVE_CATEGORIAS_PROPIAS);
-    if (!st.executeStep() || st.getColumn(0).isNull()) {
-        return r;
-    }
-    const auto json = nlohmann::json::parse(st.getColumn(0).getString(), nullptr, false);
-    if (!json.is_array()) {
-        return r;
-    }
-    for (const auto& e : json) {
-        if (e.is_string()) {
-            r.push_back(e.get<std::string>());
-        }
-    }
-    return r;
-}
-
 } // namespace
 
 std::vector<RenglonDelPlan> Database::revisar_menu_para_importar(const std::vector<RenglonImportado>& filas)
@@ -166,7 +145,7 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
                 categorias.insert(clave_de_categoria(st.getColumn(0).getString()));
             }
         }
-        const std::vector<std::string> propias = categorias_propias(c);
+        const std::vector<std::string> propias = listar_categorias_propias();
         for (const auto& cat : propias) {
             categorias.insert(clave_de_categoria(cat));
         }
@@ -253,8 +232,9 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
             }
             SQLite::Statement st(c, "INSERT INTO config (clave, valor) VALUES (?, ?) "
                                     "ON CONFLICT(clave) DO UPDATE SET valor = excluded.valor");
-            st.bind(1, CLAVE_CATEGORIAS_PROPIAS);
-            st.bind(2, lista.dump()); // non-ASCII characters stay as they are
+            st.bind(1, CLAVE_CONFIG_CATEGORIAS);
+            // Non-ASCII characters stay as they are; a byte that is not UTF-8 never stops the import.
+            st.bind(2, lista.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             st.exec();
         }
         _registrar_auditoria(c, empleado_usuario, accion::IMPORTAR_MENU, std::string("productos"), std::nullopt,
