@@ -25,17 +25,19 @@ const std::string& base_de_un_anio()
     static const std::string ruta = [] {
         std::string r = carpeta_temporal() + "/anio.db";
         Database db(r);
+        auto& c = db.conn();
         {
-            auto& c = db.conn();
             Transaccion tx(c);
             std::mt19937 gen(20260101);
             constexpr int productos = 50;
             constexpr int por_producto = 4;
             {
-                SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, area_id, "
-                                       "controla_stock) VALUES (?, ?, ?, ?, 1, 1)");
-                SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, precio_venta) "
-                                       "VALUES (?, ?, ?, 100000, ?)");
+                SQLite::Statement p(
+                    c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, area_id, "
+                       "controla_stock) VALUES (?, ?, ?, ?, 1, 1)");
+                SQLite::Statement v(
+                    c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, precio_venta) "
+                       "VALUES (?, ?, ?, 100000, ?)");
                 for (int i = 0; i < productos; ++i) {
                     p.bind(1, "Platillo " + std::to_string(i));
                     p.bind(2, i % 2 ? "Comida" : "Bebidas");
@@ -54,10 +56,12 @@ const std::string& base_de_un_anio()
                     }
                 }
             }
-            SQLite::Statement venta(c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, recibido, cambio, "
-                                       "empleado_usuario) VALUES (?, ?, ?, ?, ?, 0, 'admin')");
-            SQLite::Statement linea(c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
-                                       "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            SQLite::Statement venta(
+                c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, recibido, cambio, "
+                   "empleado_usuario) VALUES (?, ?, ?, ?, ?, 0, 'admin')");
+            SQLite::Statement linea(
+                c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
+                   "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
             const QDateTime inicio(QDate(2025, 1, 1), QTime(9, 0));
             std::uniform_int_distribution<int> var(1, productos * por_producto);
             std::uniform_int_distribution<int> cant(1, 3);
@@ -94,7 +98,7 @@ const std::string& base_de_un_anio()
                 }
             }
             tx.commit();
-        } // the statements are finalized before the connection closes
+        }
         db.close();
         return r;
     }();
