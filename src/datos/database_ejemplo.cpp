@@ -48,12 +48,13 @@ bool producto_intacto(SQLite::Database& c, const Fila& p)
         !mismo_numero(p, "precio_venta", m->precio_venta)) {
         return false;
     }
-    const std::int64_t stock = controla_stock(*m) ? 1 : 0;
-    if (p.entero("controla_stock") != stock || p.entero("alerta_stock") != stock) {
+    // Stock alerts are not compared: sample products of older files kept the default.
+    if (p.entero("controla_stock") != (controla_stock(*m) ? 1 : 0)) {
         return false;
     }
-    SQLite::Statement st(c, "SELECT presentacion, codigo, stock_minimo, precio_venta, precio_costo, activo, "
-                            "es_ejemplo FROM variantes WHERE producto_id = ?");
+    // Presentations are matched by code and text, not by their mark, which older files lack.
+    SQLite::Statement st(c, "SELECT presentacion, codigo, stock_minimo, precio_venta, precio_costo, activo "
+                            "FROM variantes WHERE producto_id = ?");
     st.bind(1, p.entero("id"));
     const Filas variantes = leer_filas(st);
     if (variantes.size() != m->variantes.size()) {
@@ -68,7 +69,7 @@ bool producto_intacto(SQLite::Database& c, const Fila& p)
         }
         if (!muestra || !mismo_texto(v, "presentacion", muestra->presentacion) ||
             v.entero("stock_minimo") != muestra->stock_minimo || !v.es_nulo("precio_venta") ||
-            !v.es_nulo("precio_costo") || v.entero("activo") != 1 || v.entero("es_ejemplo") != 1) {
+            !v.es_nulo("precio_costo") || v.entero("activo") != 1) {
             return false;
         }
     }
