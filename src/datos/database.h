@@ -35,6 +35,11 @@
 // </tipos ticket>
 
 // <tipos catalogo>
+#include "datos/catalogo.h"
+
+#include <QDateTime>
+
+#include <set>
 // </tipos catalogo>
 
 // <tipos piso>
@@ -44,6 +49,8 @@
 // </tipos caja>
 
 // <tipos compras>
+#include "datos/compras.h"
+#include "datos/datos_ejemplo.h"
 // </tipos compras>
 
 namespace velmora {
@@ -181,6 +188,111 @@ public:
     // </operaciones ticket>
 
     // <operaciones catalogo: stations, products, presentations, categories, images, logo, promotions>
+    // -- stations --
+    std::vector<FilaArea> listar_areas(bool solo_activas = true);
+    std::optional<FilaArea> obtener_area(std::int64_t area_id);
+    std::int64_t agregar_area(const std::string& nombre, const std::optional<std::string>& impresora = std::nullopt,
+                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void editar_area(std::int64_t area_id, const CambiosArea& cambios,
+                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // 0 (AREA_TODAS), a missing id or a station without the flag: false; `activa` is not looked at.
+    bool la_atienden_los_meseros(std::optional<std::int64_t> area_id);
+    std::int64_t productos_por_area(std::int64_t area_id);
+
+    // -- products --
+    std::int64_t agregar_producto(const DatosProducto& datos);
+    std::int64_t agregar_producto_con_variantes(const DatosProducto& datos, const std::vector<VarianteNueva>& variantes);
+    void editar_producto(std::int64_t producto_id, const CambiosProducto& cambios,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Deleted while nothing refers to it, switched off (with all its presentations) otherwise.
+    void eliminar_producto(std::int64_t producto_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::optional<FilaProducto> obtener_producto(std::int64_t producto_id);
+    // campo "nombre": the name only; anything else: name or category.
+    Filas buscar_productos(std::string_view texto = {}, bool solo_activos = true, std::string_view campo = {},
+                           std::optional<std::int64_t> proveedor_id = std::nullopt);
+    bool producto_tiene_variantes(std::int64_t producto_id, bool solo_activas = true);
+
+    // -- presentations --
+    static std::string _formatear_variante_desc(const std::optional<std::string>& presentacion);
+    std::int64_t agregar_variante(std::int64_t producto_id, const std::optional<std::string>& presentacion,
+                                  const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
+                                  std::optional<std::int64_t> stock_minimo,
+                                  std::optional<double> precio_venta = std::nullopt,
+                                  std::optional<double> precio_costo = std::nullopt, bool es_ejemplo = false);
+    // Replaces every field; an absent own price is stored as null, so the product's applies again.
+    void editar_variante(std::int64_t variante_id, const std::optional<std::string>& presentacion,
+                         const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
+                         std::optional<std::int64_t> stock_minimo, std::optional<double> precio_venta = std::nullopt,
+                         std::optional<double> precio_costo = std::nullopt,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_variante(std::int64_t variante_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // With nombre_producto, categoria, controla_stock and the two effective prices.
+    std::optional<FilaVariante> obtener_variante(std::int64_t variante_id);
+    Filas listar_variantes_producto(std::int64_t producto_id, bool solo_activas = true);
+    // The register's search: one joined query; campo "nombre" searches the product's name only.
+    Filas buscar_variantes(std::string_view texto = {}, bool solo_activos = true,
+                           std::optional<std::int64_t> proveedor_id = std::nullopt, std::string_view campo = {});
+    std::optional<FilaVariante> variante_por_codigo(std::string_view codigo);
+    std::optional<FilaVariante> variante_por_codigo_cualquiera(std::string_view codigo);
+    Filas productos_stock_bajo();
+
+    // -- categories and dish thumbnails --
+    static constexpr const char* CLAVE_CONFIG_CATEGORIAS = "categorias_producto_propias";
+    static constexpr const char* CLAVE_CONFIG_AREA_CATEGORIA = "area_por_categoria";
+    std::vector<std::string> listar_categorias_propias();
+    std::string agregar_categoria_propia(const std::string& nombre, const std::vector<std::string>& existentes = {});
+    // The stored mapping in stored order; a value that is not a whole number gives null.
+    std::vector<std::pair<std::string, std::optional<std::int64_t>>> _mapa_area_categoria();
+    std::optional<std::int64_t> area_de_categoria(const std::string& categoria);
+    void recordar_area_de_categoria(const std::string& categoria, std::optional<std::int64_t> area_id);
+    // Nothing given empties the photo; the bytes are stored as they are, never decoded.
+    void guardar_imagen_producto(std::int64_t producto_id, const std::optional<Blob>& datos_imagen,
+                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::optional<Blob> obtener_imagen_producto(std::int64_t producto_id);
+    std::set<std::int64_t> productos_con_imagen();
+
+    // -- promotions --
+    static constexpr std::array<int, 8> PORCENTAJES_DESCUENTO{10, 15, 20, 25, 30, 40, 50, 60};
+    static constexpr std::array<int, 4> DURACIONES_PROMOCION_DIAS{3, 7, 15, 30};
+    static constexpr std::array<const char*, 3> REPETICIONES_PROMOCION{"SEMANAL", "MENSUAL", "ANUAL"};
+    static constexpr std::array<const char*, 3> ALCANCES_PROMOCION_DIA{"TODOS", "CATEGORIA", "PRODUCTO"};
+    // (scope, a kind it accepts).
+    static constexpr std::array<std::pair<const char*, const char*>, 5> TIPOS_POR_ALCANCE{
+        {{"TODOS", "PORCENTAJE_DIA"},
+         {"CATEGORIA", "PORCENTAJE_DIA"},
+         {"CATEGORIA", "2X1"},
+         {"CATEGORIA", "3X2"},
+         {"PRODUCTO", "PORCENTAJE_DIA"}}};
+
+    static std::optional<std::string> dias_a_texto(const std::vector<int>& dias);
+    static std::vector<int> dias_de_texto(const std::optional<std::string>& texto);
+    static std::string texto_de_dias(const std::optional<std::string>& texto);
+    static std::string texto_alcance_promocion_dia(const std::optional<std::string>& alcance,
+                                                   const std::optional<std::string>& alcance_categoria,
+                                                   const std::optional<std::string>& nombre_producto = std::nullopt);
+    // Whether it runs on the local date of `ahora` (now when absent); `activo` is not looked at.
+    static bool _corre_hoy(const Fila& promocion, const std::optional<QDateTime>& ahora = std::nullopt);
+    void desactivar_promociones_vencidas();
+    Filas listar_promociones();
+    Filas promociones_activas_hoy();
+    std::int64_t agregar_promocion_producto(const NuevaPromocionProducto& promocion,
+                                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::int64_t agregar_promocion_dia(const NuevaPromocionDia& promocion,
+                                       const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_promocion(std::int64_t promocion_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // The single best price of one sale line and its label; reads only, never runs the expiry
+    // pass. A line without product (a service, an extra charge) gets only the client's discount.
+    SubtotalDeLinea calcular_subtotal_linea(std::optional<std::int64_t> producto_id,
+                                            const std::optional<std::string>& categoria, std::int64_t cantidad,
+                                            double precio_unitario, double descuento_cliente_porcentaje = 0);
+    static bool _promocion_dia_aplica(const Fila& promocion, const std::optional<std::string>& categoria,
+                                      std::optional<std::int64_t> producto_id);
+    static SubtotalDeLinea _subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad, double precio_unitario,
+                                                  std::string_view palabra);
+    // The base dates moved forward by the first k <= 4000 periods that brings the end to `hoy` or later.
+    static std::pair<std::optional<std::string>, std::string>
+    _correr_al_siguiente_periodo(const std::optional<std::string>& inicio, const std::string& fin,
+                                 const std::string& repetir, const std::string& hoy);
     // </operaciones catalogo>
 
     // <operaciones piso: tables, table types, groups, reservations, orders, order lines, station queues>
@@ -190,6 +302,62 @@ public:
     // </operaciones caja>
 
     // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
+    // Stock movements: the public form tests, writes and commits; the inner one writes on the
+    // caller's cursor without testing, touching stock or committing.
+    std::int64_t registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
+                                                 std::int64_t cantidad,
+                                                 const std::optional<std::string>& motivo = std::nullopt,
+                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void _insertar_movimiento_inventario(SQLite::Database& cur, std::int64_t variante_id,
+                                         const std::string& nombre_producto,
+                                         const std::optional<std::string>& variante_desc, std::string_view tipo,
+                                         std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                         const std::optional<std::string>& empleado_usuario);
+    Filas listar_movimientos_inventario(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+
+    // Purchases.
+    std::int64_t registrar_compra(std::int64_t proveedor_id, const std::vector<ArticuloCompra>& lineas,
+                                  const std::optional<std::string>& empleado_usuario,
+                                  std::string_view notas = {}, bool actualizar_costo = true);
+    CompraConLineas obtener_compra(std::int64_t compra_id);
+    Filas listar_compras(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                         const std::optional<std::string>& fecha_fin = std::nullopt,
+                         std::optional<std::int64_t> proveedor_id = std::nullopt);
+
+    // Shopping lists: plans only, they move no stock and no money.
+    std::int64_t guardar_lista_compra(std::string_view nombre, const std::vector<ArticuloListaCompra>& articulos,
+                                      std::optional<std::int64_t> proveedor_id,
+                                      const std::optional<std::string>& notas,
+                                      const std::optional<std::string>& empleado_usuario,
+                                      std::optional<std::int64_t> lista_id = std::nullopt);
+    Filas listar_listas_compra(bool incluir_compradas = true);
+    ListaConArticulos obtener_lista_compra(std::int64_t lista_id);
+    void eliminar_lista_compra(std::int64_t lista_id, const std::optional<std::string>& empleado_usuario);
+    void marcar_lista_comprada(std::int64_t lista_id, bool comprada = true);
+    std::vector<SugerenciaCompra> sugerencia_lista_compra();
+
+    // Menu import and export.
+    std::vector<RenglonDelPlan> revisar_menu_para_importar(const std::vector<RenglonImportado>& filas);
+    ResumenImportacion importar_menu(const std::vector<RenglonImportado>& filas,
+                                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas menu_para_exportar();
+
+    // Maintenance: compaction, copies and the history wipe.
+    static constexpr const std::array<const char*, 13>& TABLAS_HISTORIAL = ::velmora::TABLAS_HISTORIAL;
+    void optimizar_bd(const std::optional<std::string>& empleado_usuario = std::nullopt);
+    ConteoHistorial contar_historial();
+    // A complete, checked copy of the database at `ruta`, replacing what was there; a failed
+    // copy leaves nothing behind.
+    void respaldar_a(const std::filesystem::path& ruta);
+    Filas _stock_a_restaurar(SQLite::Database& cur);
+    ResultadoBorrarHistorial borrar_historial(bool restaurar_stock = true,
+                                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // Sample data: loaded in one transaction; removed through the ordinary deletions, leaving
+    // every row the business added or edited.
+    void cargar_bd_ejemplo();
+    ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's
