@@ -24,8 +24,9 @@ const std::string& menu_grande()
         velmora::Transaccion tx(c);
         SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo) "
                                "VALUES (?, ?, ?, ?)");
-        SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
-                               "precio_venta) VALUES (?, ?, ?, 10, 5, ?)");
+        SQLite::Statement v(c,
+                            "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
+                            "precio_venta) VALUES (?, ?, ?, 10, 5, ?)");
         char texto[64];
         for (int i = 0; i < 1000; ++i) {
             std::snprintf(texto, sizeof texto, "Platillo %04d%s", i, i % 20 == 0 ? " xqz" : "");

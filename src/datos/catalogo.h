@@ -42,8 +42,8 @@ using AreaDeProducto = std::variant<SinCambio, std::optional<std::int64_t>>;
 
 // The six tables whose `variante_id` marks a presentation as having history.
 inline constexpr std::array<const char*, 6> TABLAS_CON_HISTORIAL_DE_VARIANTE{
-    "venta_detalle",       "movimientos_inventario", "devolucion_detalle",
-    "compra_detalle",      "lista_compra_detalle",   "comanda_lineas"};
+    "venta_detalle",  "movimientos_inventario", "devolucion_detalle",
+    "compra_detalle", "lista_compra_detalle",   "comanda_lineas"};
 
 // A new product (agregar_producto). agregar_producto_con_variantes reads neither
 // area_id, controla_stock, alerta_stock nor es_ejemplo: they take the column defaults.
@@ -120,9 +120,9 @@ inline constexpr std::array<const char*, 7> DIAS_SEMANA{"Lunes",   "Martes", "Mi
 struct NuevaPromocionProducto
 {
     std::int64_t producto_id = 0;
-    std::string tipo{};                      // "2X1", "3X2", "PORCENTAJE_PRODUCTO", "PRECIO_ESPECIAL"
-    std::optional<double> porcentaje{};      // only "PORCENTAJE_PRODUCTO"
-    std::optional<int> dias_duracion{};      // gives the end when no end date is given
+    std::string tipo{};                        // "2X1", "3X2", "PORCENTAJE_PRODUCTO", "PRECIO_ESPECIAL"
+    std::optional<double> porcentaje{};        // only "PORCENTAJE_PRODUCTO"
+    std::optional<int> dias_duracion{};        // gives the end when no end date is given
     std::optional<std::string> fecha_inicio{}; // "%Y-%m-%d"
     std::optional<std::string> fecha_fin{};    // "%Y-%m-%d"
     std::optional<std::string> repetir{};      // "SEMANAL", "MENSUAL", "ANUAL"
@@ -134,13 +134,13 @@ struct NuevaPromocionProducto
 struct NuevaPromocionDia
 {
     std::optional<double> porcentaje{};
-    std::optional<int> dia_semana{};                 // used when dias_semana is not given
-    std::string alcance = "TODOS";                 // "TODOS", "CATEGORIA", "PRODUCTO"
+    std::optional<int> dia_semana{}; // used when dias_semana is not given
+    std::string alcance = "TODOS";   // "TODOS", "CATEGORIA", "PRODUCTO"
     std::optional<std::string> alcance_categoria{};
     std::optional<std::vector<int>> dias_semana{};
     std::optional<std::int64_t> producto_id{};
     std::optional<int> dias_duracion{};
-    std::string tipo = "PORCENTAJE_DIA";           // or "2X1", "3X2" on a category
+    std::string tipo = "PORCENTAJE_DIA"; // or "2X1", "3X2" on a category
 };
 
 // The price of one sale line and what gave it (no label: the list price won).

@@ -165,8 +165,9 @@ std::vector<std::string> categorias_disponibles(Database& db)
     std::vector<std::string> categorias = db.listar_categorias_propias();
     std::set<std::string> vistas(categorias.begin(), categorias.end());
     db.en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT DISTINCT categoria FROM productos WHERE activo = 1 AND categoria IS NOT NULL "
-                                "ORDER BY categoria COLLATE NOCASE");
+        SQLite::Statement st(
+            c, "SELECT DISTINCT categoria FROM productos WHERE activo = 1 AND categoria IS NOT NULL "
+               "ORDER BY categoria COLLATE NOCASE");
         while (st.executeStep()) {
             std::string categoria = st.getColumn(0).getString();
             if (recortar(categoria).empty() || !vistas.insert(categoria).second) {
@@ -181,7 +182,8 @@ std::vector<std::string> categorias_disponibles(Database& db)
     return categorias;
 }
 
-std::optional<std::string> categoria_equivalente(std::string_view nombre, const std::vector<std::string>& disponibles)
+std::optional<std::string> categoria_equivalente(std::string_view nombre,
+                                                 const std::vector<std::string>& disponibles)
 {
     const std::string clave = clave_de_categoria(nombre);
     if (clave.empty()) {

@@ -64,7 +64,8 @@ inline constexpr const char* CLAVE_DE_COLORES = "colores_de_categorias";
 // factory ones when both are empty.
 std::vector<std::string> categorias_disponibles(Database& db);
 // The stored text in `disponibles` that is the same category, accents and case aside.
-std::optional<std::string> categoria_equivalente(std::string_view nombre, const std::vector<std::string>& disponibles);
+std::optional<std::string> categoria_equivalente(std::string_view nombre,
+                                                 const std::vector<std::string>& disponibles);
 // The comparison key of a category: trimmed, accents removed, lower case.
 std::string clave_de_categoria(std::string_view nombre);
 

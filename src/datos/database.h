@@ -191,7 +191,8 @@ public:
     // -- stations --
     std::vector<FilaArea> listar_areas(bool solo_activas = true);
     std::optional<FilaArea> obtener_area(std::int64_t area_id);
-    std::int64_t agregar_area(const std::string& nombre, const std::optional<std::string>& impresora = std::nullopt,
+    std::int64_t agregar_area(const std::string& nombre,
+                              const std::optional<std::string>& impresora = std::nullopt,
                               const std::optional<std::string>& empleado_usuario = std::nullopt);
     void editar_area(std::int64_t area_id, const CambiosArea& cambios,
                      const std::optional<std::string>& empleado_usuario = std::nullopt);
@@ -201,11 +202,13 @@ public:
 
     // -- products --
     std::int64_t agregar_producto(const DatosProducto& datos);
-    std::int64_t agregar_producto_con_variantes(const DatosProducto& datos, const std::vector<VarianteNueva>& variantes);
+    std::int64_t agregar_producto_con_variantes(const DatosProducto& datos,
+                                                const std::vector<VarianteNueva>& variantes);
     void editar_producto(std::int64_t producto_id, const CambiosProducto& cambios,
                          const std::optional<std::string>& empleado_usuario = std::nullopt);
     // Deleted while nothing refers to it, switched off (with all its presentations) otherwise.
-    void eliminar_producto(std::int64_t producto_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_producto(std::int64_t producto_id,
+                           const std::optional<std::string>& empleado_usuario = std::nullopt);
     std::optional<FilaProducto> obtener_producto(std::int64_t producto_id);
     // campo "nombre": the name only; anything else: name or category.
     Filas buscar_productos(std::string_view texto = {}, bool solo_activos = true, std::string_view campo = {},
@@ -222,16 +225,19 @@ public:
     // Replaces every field; an absent own price is stored as null, so the product's applies again.
     void editar_variante(std::int64_t variante_id, const std::optional<std::string>& presentacion,
                          const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
-                         std::optional<std::int64_t> stock_minimo, std::optional<double> precio_venta = std::nullopt,
+                         std::optional<std::int64_t> stock_minimo,
+                         std::optional<double> precio_venta = std::nullopt,
                          std::optional<double> precio_costo = std::nullopt,
                          const std::optional<std::string>& empleado_usuario = std::nullopt);
-    void eliminar_variante(std::int64_t variante_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_variante(std::int64_t variante_id,
+                           const std::optional<std::string>& empleado_usuario = std::nullopt);
     // With nombre_producto, categoria, controla_stock and the two effective prices.
     std::optional<FilaVariante> obtener_variante(std::int64_t variante_id);
     Filas listar_variantes_producto(std::int64_t producto_id, bool solo_activas = true);
     // The register's search: one joined query; campo "nombre" searches the product's name only.
     Filas buscar_variantes(std::string_view texto = {}, bool solo_activos = true,
-                           std::optional<std::int64_t> proveedor_id = std::nullopt, std::string_view campo = {});
+                           std::optional<std::int64_t> proveedor_id = std::nullopt,
+                           std::string_view campo = {});
     std::optional<FilaVariante> variante_por_codigo(std::string_view codigo);
     std::optional<FilaVariante> variante_por_codigo_cualquiera(std::string_view codigo);
     Filas productos_stock_bajo();
@@ -240,7 +246,8 @@ public:
     static constexpr const char* CLAVE_CONFIG_CATEGORIAS = "categorias_producto_propias";
     static constexpr const char* CLAVE_CONFIG_AREA_CATEGORIA = "area_por_categoria";
     std::vector<std::string> listar_categorias_propias();
-    std::string agregar_categoria_propia(const std::string& nombre, const std::vector<std::string>& existentes = {});
+    std::string agregar_categoria_propia(const std::string& nombre,
+                                         const std::vector<std::string>& existentes = {});
     // The stored mapping in stored order; a value that is not a whole number gives null.
     std::vector<std::pair<std::string, std::optional<std::int64_t>>> _mapa_area_categoria();
     std::optional<std::int64_t> area_de_categoria(const std::string& categoria);
@@ -267,28 +274,32 @@ public:
     static std::optional<std::string> dias_a_texto(const std::vector<int>& dias);
     static std::vector<int> dias_de_texto(const std::optional<std::string>& texto);
     static std::string texto_de_dias(const std::optional<std::string>& texto);
-    static std::string texto_alcance_promocion_dia(const std::optional<std::string>& alcance,
-                                                   const std::optional<std::string>& alcance_categoria,
-                                                   const std::optional<std::string>& nombre_producto = std::nullopt);
+    static std::string
+    texto_alcance_promocion_dia(const std::optional<std::string>& alcance,
+                                const std::optional<std::string>& alcance_categoria,
+                                const std::optional<std::string>& nombre_producto = std::nullopt);
     // Whether it runs on the local date of `ahora` (now when absent); `activo` is not looked at.
     static bool _corre_hoy(const Fila& promocion, const std::optional<QDateTime>& ahora = std::nullopt);
     void desactivar_promociones_vencidas();
     Filas listar_promociones();
     Filas promociones_activas_hoy();
-    std::int64_t agregar_promocion_producto(const NuevaPromocionProducto& promocion,
-                                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::int64_t
+    agregar_promocion_producto(const NuevaPromocionProducto& promocion,
+                               const std::optional<std::string>& empleado_usuario = std::nullopt);
     std::int64_t agregar_promocion_dia(const NuevaPromocionDia& promocion,
                                        const std::optional<std::string>& empleado_usuario = std::nullopt);
-    void eliminar_promocion(std::int64_t promocion_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_promocion(std::int64_t promocion_id,
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
     // The single best price of one sale line and its label; reads only, never runs the expiry
     // pass. A line without product (a service, an extra charge) gets only the client's discount.
     SubtotalDeLinea calcular_subtotal_linea(std::optional<std::int64_t> producto_id,
-                                            const std::optional<std::string>& categoria, std::int64_t cantidad,
-                                            double precio_unitario, double descuento_cliente_porcentaje = 0);
+                                            const std::optional<std::string>& categoria,
+                                            std::int64_t cantidad, double precio_unitario,
+                                            double descuento_cliente_porcentaje = 0);
     static bool _promocion_dia_aplica(const Fila& promocion, const std::optional<std::string>& categoria,
                                       std::optional<std::int64_t> producto_id);
-    static SubtotalDeLinea _subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad, double precio_unitario,
-                                                  std::string_view palabra);
+    static SubtotalDeLinea _subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad,
+                                                  double precio_unitario, std::string_view palabra);
     // The base dates moved forward by the first k <= 4000 periods that brings the end to `hoy` or later.
     static std::pair<std::optional<std::string>, std::string>
     _correr_al_siguiente_periodo(const std::optional<std::string>& inicio, const std::string& fin,

@@ -10,7 +10,8 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* COLUMNAS_AREA = "SELECT id, nombre, impresora, orden, la_atienden_meseros, activa FROM areas";
+constexpr const char* COLUMNAS_AREA =
+    "SELECT id, nombre, impresora, orden, la_atienden_meseros, activa FROM areas";
 
 FilaArea area_de(SQLite::Statement& st)
 {
@@ -26,17 +27,15 @@ FilaArea area_de(SQLite::Statement& st)
     return a;
 }
 
-std::string detalle_area(const std::string& nombre)
-{
-    return "Área «" + nombre + "»";
-}
+std::string detalle_area(const std::string& nombre) { return "Área «" + nombre + "»"; }
 
 } // namespace
 
 std::vector<FilaArea> Database::listar_areas(bool solo_activas)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, std::string(COLUMNAS_AREA) + " WHERE (? = 0 OR activa = 1) ORDER BY orden, nombre");
+        SQLite::Statement st(c, std::string(COLUMNAS_AREA) +
+                                    " WHERE (? = 0 OR activa = 1) ORDER BY orden, nombre");
         st.bind(1, solo_activas ? 1 : 0);
         std::vector<FilaArea> areas;
         while (st.executeStep()) {
@@ -78,7 +77,8 @@ std::int64_t Database::agregar_area(const std::string& nombre, const std::option
         if (nombres.count(buscado)) {
             throw ErrorDeRegla("Ya existe un área llamada «" + limpio + "».");
         }
-        const std::optional<std::string> printer = nulo_si_vacio(impresora ? recortar(*impresora) : std::string());
+        const std::optional<std::string> printer =
+            nulo_si_vacio(impresora ? recortar(*impresora) : std::string());
         Transaccion tx(c);
         SQLite::Statement ins(c, "INSERT INTO areas (nombre, impresora, orden, la_atienden_meseros, activa) "
                                  "VALUES (?, ?, ?, 0, 1)");
@@ -91,7 +91,8 @@ std::int64_t Database::agregar_area(const std::string& nombre, const std::option
         return nuevo;
     });
     // The station stands even when its audit row cannot be written.
-    registrar_auditoria(empleado_usuario, accion::AGREGAR_AREA, std::string("areas"), id, detalle_area(limpio));
+    registrar_auditoria(empleado_usuario, accion::AGREGAR_AREA, std::string("areas"), id,
+                        detalle_area(limpio));
     return id;
 }
 

@@ -12,11 +12,13 @@ namespace velmora {
 
 namespace {
 
-constexpr const char* COLUMNAS_VARIANTE = "v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, "
-                                          "v.precio_venta, v.precio_costo, v.activo, v.es_ejemplo";
+constexpr const char* COLUMNAS_VARIANTE =
+    "v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, "
+    "v.precio_venta, v.precio_costo, v.activo, v.es_ejemplo";
 // A stored own price, 0 included, wins over the product's.
-constexpr const char* PRECIOS_EFECTIVOS = "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
-                                          "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo";
+constexpr const char* PRECIOS_EFECTIVOS =
+    "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
+    "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo";
 constexpr const char* COLUMNAS_PRODUCTO_SIN_IMAGEN =
     "id, nombre, descripcion, categoria, tipo_producto, precio_costo, precio_venta, proveedor, proveedor_id, "
     "activo, es_ejemplo, clave_prod_serv, clave_unidad, area_id, controla_stock, alerta_stock";
@@ -85,8 +87,8 @@ void validar_stock_variante(std::optional<std::int64_t> stock, std::optional<std
 
 // Whether an active presentation of the product other than `excepto` has this text (two
 // empty ones are the same).
-bool presentacion_repetida(SQLite::Database& c, std::int64_t producto_id, const std::optional<std::string>& texto,
-                           std::int64_t excepto)
+bool presentacion_repetida(SQLite::Database& c, std::int64_t producto_id,
+                           const std::optional<std::string>& texto, std::int64_t excepto)
 {
     SQLite::Statement st(c, "SELECT 1 FROM variantes WHERE producto_id = ? AND activo = 1 AND id <> ? "
                             "AND trim(COALESCE(presentacion, '')) = ? LIMIT 1");
@@ -111,10 +113,11 @@ std::int64_t Database::agregar_producto(const DatosProducto& d)
     const std::string nombre = nombre_obligatorio(d.nombre);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement ins(c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
-                                 "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
-                                 "clave_unidad, area_id, controla_stock, alerta_stock) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement ins(
+            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
+               "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
+               "clave_unidad, area_id, controla_stock, alerta_stock) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, nombre);
         vincular(ins, 2, d.descripcion);
         vincular(ins, 3, d.categoria);
@@ -136,7 +139,8 @@ std::int64_t Database::agregar_producto(const DatosProducto& d)
     });
 }
 
-std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d, const std::vector<VarianteNueva>& variantes)
+std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d,
+                                                      const std::vector<VarianteNueva>& variantes)
 {
     const std::string nombre = nombre_obligatorio(d.nombre);
     validar_precios(d.precio_costo, d.precio_venta);
@@ -145,9 +149,10 @@ std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d, co
     }
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement ins(c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
-                                 "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
-                                 "clave_unidad) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?)");
+        SQLite::Statement ins(
+            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
+               "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
+               "clave_unidad) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?)");
         ins.bind(1, nombre);
         vincular(ins, 2, d.descripcion);
         vincular(ins, 3, d.categoria);
@@ -162,8 +167,9 @@ std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d, co
         const std::int64_t id = c.getLastInsertRowid();
 
         std::set<std::string> vistas;
-        SQLite::Statement var(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
-                                 "precio_venta, precio_costo, activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0)");
+        SQLite::Statement var(
+            c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
+               "precio_venta, precio_costo, activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0)");
         for (const auto& v : variantes) {
             const auto presentacion = presentacion_o_nulo(v.presentacion);
             const std::int64_t stock = v.stock.value_or(0);
@@ -234,13 +240,15 @@ void Database::editar_producto(std::int64_t producto_id, const CambiosProducto& 
             control = d.controla_stock.value_or(control);
             deseo = d.alerta_stock.value_or(deseo);
             // Without stock control there is nothing to warn about.
-            SQLite::Statement upd(c, "UPDATE productos SET controla_stock = ?, alerta_stock = ? WHERE id = ?");
+            SQLite::Statement upd(c,
+                                  "UPDATE productos SET controla_stock = ?, alerta_stock = ? WHERE id = ?");
             upd.bind(1, control ? 1 : 0);
             upd.bind(2, control && deseo ? 1 : 0);
             upd.bind(3, producto_id);
             upd.exec();
         }
-        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_PRODUCTO, std::string("producto"), producto_id,
+        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_PRODUCTO, std::string("producto"),
+                             producto_id,
                              "Editó '" + nombre + "' (costo $" + catalogo_interno::con_miles(d.precio_costo) +
                                  ", venta $" + catalogo_interno::con_miles(d.precio_venta) + ")");
         tx.commit();
@@ -264,9 +272,10 @@ void Database::eliminar_producto(std::int64_t producto_id, const std::optional<s
         // A stored promotion keeps its product, whatever its state; an order line may name
         // the product without a presentation, and the store's foreign key would refuse the
         // deletion then.
-        const bool referido = hay_fila(c, "SELECT 1 FROM promociones WHERE producto_id = ? LIMIT 1", producto_id) ||
-                              hay_fila(c, HISTORIAL, producto_id) ||
-                              hay_fila(c, "SELECT 1 FROM comanda_lineas WHERE producto_id = ? LIMIT 1", producto_id);
+        const bool referido =
+            hay_fila(c, "SELECT 1 FROM promociones WHERE producto_id = ? LIMIT 1", producto_id) ||
+            hay_fila(c, HISTORIAL, producto_id) ||
+            hay_fila(c, "SELECT 1 FROM comanda_lineas WHERE producto_id = ? LIMIT 1", producto_id);
         if (referido) {
             SQLite::Statement v(c, "UPDATE variantes SET activo = 0 WHERE producto_id = ?");
             v.bind(1, producto_id);
@@ -282,8 +291,8 @@ void Database::eliminar_producto(std::int64_t producto_id, const std::optional<s
             p.bind(1, producto_id);
             p.exec();
         }
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_PRODUCTO, std::string("producto"), producto_id,
-                             "Eliminó '" + nombre + "'");
+        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_PRODUCTO, std::string("producto"),
+                             producto_id, "Eliminó '" + nombre + "'");
         tx.commit();
     });
 }
@@ -319,7 +328,8 @@ Filas Database::buscar_productos(std::string_view texto, bool solo_activos, std:
 bool Database::producto_tiene_variantes(std::int64_t producto_id, bool solo_activas)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT 1 FROM variantes WHERE producto_id = ? AND (? = 0 OR activo = 1) LIMIT 1");
+        SQLite::Statement st(
+            c, "SELECT 1 FROM variantes WHERE producto_id = ? AND (? = 0 OR activo = 1) LIMIT 1");
         st.bind(1, producto_id);
         st.bind(2, solo_activas ? 1 : 0);
         return st.executeStep();
@@ -328,10 +338,11 @@ bool Database::producto_tiene_variantes(std::int64_t producto_id, bool solo_acti
 
 // ---- presentations ----
 
-std::int64_t Database::agregar_variante(std::int64_t producto_id, const std::optional<std::string>& presentacion,
-                                        const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
-                                        std::optional<std::int64_t> stock_minimo, std::optional<double> precio_venta,
-                                        std::optional<double> precio_costo, bool es_ejemplo)
+std::int64_t
+Database::agregar_variante(std::int64_t producto_id, const std::optional<std::string>& presentacion,
+                           const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
+                           std::optional<std::int64_t> stock_minimo, std::optional<double> precio_venta,
+                           std::optional<double> precio_costo, bool es_ejemplo)
 {
     const auto texto = presentacion_o_nulo(presentacion);
     validar_stock_variante(stock, stock_minimo);
@@ -347,8 +358,9 @@ std::int64_t Database::agregar_variante(std::int64_t producto_id, const std::opt
         if (presentacion_repetida(c, producto_id, texto, 0)) {
             throw ErrorDeRegla("Ya existe esa presentación para este platillo.");
         }
-        SQLite::Statement ins(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
-                                 "precio_venta, precio_costo, activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)");
+        SQLite::Statement ins(
+            c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
+               "precio_venta, precio_costo, activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)");
         ins.bind(1, producto_id);
         vincular(ins, 2, texto);
         vincular(ins, 3, clave_o_nulo(codigo));
@@ -367,7 +379,8 @@ std::int64_t Database::agregar_variante(std::int64_t producto_id, const std::opt
 void Database::editar_variante(std::int64_t variante_id, const std::optional<std::string>& presentacion,
                                const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
                                std::optional<std::int64_t> stock_minimo, std::optional<double> precio_venta,
-                               std::optional<double> precio_costo, const std::optional<std::string>& empleado_usuario)
+                               std::optional<double> precio_costo,
+                               const std::optional<std::string>& empleado_usuario)
 {
     const auto texto = presentacion_o_nulo(presentacion);
     validar_stock_variante(stock, stock_minimo);
@@ -385,8 +398,9 @@ void Database::editar_variante(std::int64_t variante_id, const std::optional<std
         if (presentacion_repetida(c, producto_id, texto, variante_id)) {
             throw ErrorDeRegla("Ya existe esa presentación para este platillo.");
         }
-        SQLite::Statement upd(c, "UPDATE variantes SET presentacion = ?, codigo = ?, stock = ?, stock_minimo = ?, "
-                                 "precio_venta = ?, precio_costo = ? WHERE id = ?");
+        SQLite::Statement upd(
+            c, "UPDATE variantes SET presentacion = ?, codigo = ?, stock = ?, stock_minimo = ?, "
+               "precio_venta = ?, precio_costo = ? WHERE id = ?");
         vincular(upd, 1, texto);
         vincular(upd, 2, clave_o_nulo(codigo));
         upd.bind(3, *stock);
@@ -396,7 +410,8 @@ void Database::editar_variante(std::int64_t variante_id, const std::optional<std
         upd.bind(7, variante_id);
         upd.exec();
         const std::string desc = texto ? _formatear_variante_desc(texto) : std::string("sin presentación");
-        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_VARIANTE, std::string("variante"), variante_id,
+        _registrar_auditoria(c, empleado_usuario, accion::EDITAR_VARIANTE, std::string("variante"),
+                             variante_id,
                              "Editó variante (" + desc + ", stock " + std::to_string(*stock) + ")");
         tx.commit();
     });
@@ -430,8 +445,8 @@ void Database::eliminar_variante(std::int64_t variante_id, const std::optional<s
         if (desc.empty()) {
             desc = "sin presentación";
         }
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_VARIANTE, std::string("variante"), variante_id,
-                             "Eliminó variante (" + desc + ") de '" + producto + "'");
+        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_VARIANTE, std::string("variante"),
+                             variante_id, "Eliminó variante (" + desc + ") de '" + producto + "'");
         tx.commit();
     });
 }
@@ -439,10 +454,10 @@ void Database::eliminar_variante(std::int64_t variante_id, const std::optional<s
 std::optional<FilaVariante> Database::obtener_variante(std::int64_t variante_id)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_VARIANTE +
-                                    ", p.nombre AS nombre_producto, p.categoria, p.controla_stock, " +
-                                    PRECIOS_EFECTIVOS +
-                                    " FROM variantes v JOIN productos p ON p.id = v.producto_id WHERE v.id = ?");
+        SQLite::Statement st(
+            c, std::string("SELECT ") + COLUMNAS_VARIANTE +
+                   ", p.nombre AS nombre_producto, p.categoria, p.controla_stock, " + PRECIOS_EFECTIVOS +
+                   " FROM variantes v JOIN productos p ON p.id = v.producto_id WHERE v.id = ?");
         st.bind(1, variante_id);
         return leer_fila(st);
     });
@@ -459,8 +474,8 @@ Filas Database::listar_variantes_producto(std::int64_t producto_id, bool solo_ac
     });
 }
 
-Filas Database::buscar_variantes(std::string_view texto, bool solo_activos, std::optional<std::int64_t> proveedor_id,
-                                 std::string_view campo)
+Filas Database::buscar_variantes(std::string_view texto, bool solo_activos,
+                                 std::optional<std::int64_t> proveedor_id, std::string_view campo)
 {
     const std::string buscado = recortar(texto);
     const bool solo_nombre = campo == "nombre";

@@ -43,7 +43,8 @@ std::vector<std::string> Database::listar_categorias_propias()
     return propias;
 }
 
-std::string Database::agregar_categoria_propia(const std::string& nombre, const std::vector<std::string>& existentes)
+std::string Database::agregar_categoria_propia(const std::string& nombre,
+                                               const std::vector<std::string>& existentes)
 {
     const std::string limpio = recortar(nombre);
     if (limpio.empty()) {
@@ -125,7 +126,8 @@ void Database::guardar_imagen_producto(std::int64_t producto_id, const std::opti
     const std::size_t kb = quitar ? 0 : datos_imagen->size() / 1024;
     if (!quitar && datos_imagen->size() > MAX_BYTES_IMAGEN_PLATILLO) {
         throw ErrorDeRegla("La imagen pesa " + std::to_string(kb) + " KB y el máximo es " +
-                           std::to_string(MAX_BYTES_IMAGEN_PLATILLO / 1024) + " KB. Debe reducirse antes de guardarla.");
+                           std::to_string(MAX_BYTES_IMAGEN_PLATILLO / 1024) +
+                           " KB. Debe reducirse antes de guardarla.");
     }
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);

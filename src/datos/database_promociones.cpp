@@ -30,8 +30,7 @@ std::optional<std::string> vacio_es_nulo(const std::optional<std::string>& texto
     return recortar(*texto);
 }
 
-template <class Lista>
-bool en_lista(const Lista& lista, std::string_view valor)
+template <class Lista> bool en_lista(const Lista& lista, std::string_view valor)
 {
     return std::any_of(lista.begin(), lista.end(), [&](const auto& x) { return valor == x; });
 }
@@ -55,14 +54,11 @@ std::string frase_porcentajes()
 
 bool duracion_valida(int dias)
 {
-    return std::find(Database::DURACIONES_PROMOCION_DIAS.begin(), Database::DURACIONES_PROMOCION_DIAS.end(), dias) !=
-           Database::DURACIONES_PROMOCION_DIAS.end();
+    return std::find(Database::DURACIONES_PROMOCION_DIAS.begin(), Database::DURACIONES_PROMOCION_DIAS.end(),
+                     dias) != Database::DURACIONES_PROMOCION_DIAS.end();
 }
 
-std::string entero_de(double p)
-{
-    return std::to_string(static_cast<long long>(p));
-}
+std::string entero_de(double p) { return std::to_string(static_cast<long long>(p)); }
 
 // The shortest text that reads back as the same number: 10 -> "10", 12.5 -> "12.5".
 std::string numero_corto(double d)
@@ -85,15 +81,9 @@ std::int64_t division_piso(std::int64_t a, std::int64_t b)
     return q;
 }
 
-std::string hoy_mas_dias(int dias)
-{
-    return reloj::fecha_de(reloj::ahora().date().addDays(dias));
-}
+std::string hoy_mas_dias(int dias) { return reloj::fecha_de(reloj::ahora().date().addDays(dias)); }
 
-std::string minusculas_dia(int d)
-{
-    return minusculas_unicode(DIAS_SEMANA[static_cast<std::size_t>(d)]);
-}
+std::string minusculas_dia(int d) { return minusculas_unicode(DIAS_SEMANA[static_cast<std::size_t>(d)]); }
 
 } // namespace
 
@@ -125,8 +115,8 @@ std::vector<int> Database::dias_de_texto(const std::optional<std::string>& texto
     while (inicio <= texto->size()) {
         const std::size_t coma = std::min(texto->find(',', inicio), texto->size());
         const std::string pieza = recortar(std::string_view(*texto).substr(inicio, coma - inicio));
-        const bool digitos =
-            !pieza.empty() && std::all_of(pieza.begin(), pieza.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        const bool digitos = !pieza.empty() && std::all_of(pieza.begin(), pieza.end(),
+                                                           [](char ch) { return ch >= '0' && ch <= '9'; });
         int valor = 0;
         if (digitos) {
             auto [p, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), valor);
@@ -187,7 +177,8 @@ bool Database::_corre_hoy(const Fila& promocion, const std::optional<QDateTime>&
 {
     const QDate dia = (ahora ? *ahora : reloj::ahora()).date();
     const std::string hoy = reloj::fecha_de(dia);
-    const auto dias = dias_de_texto(promocion.tiene("dias_semana") ? promocion.texto_opt("dias_semana") : std::nullopt);
+    const auto dias =
+        dias_de_texto(promocion.tiene("dias_semana") ? promocion.texto_opt("dias_semana") : std::nullopt);
     if (!dias.empty() && std::find(dias.begin(), dias.end(), dia.dayOfWeek() - 1) == dias.end()) {
         return false;
     }
@@ -236,7 +227,8 @@ Database::_correr_al_siguiente_periodo(const std::optional<std::string>& inicio,
     };
     std::optional<std::string> nuevo_inicio = inicio;
     if (inicio && !inicio->empty()) {
-        const QDate base_inicio = reloj::leer_fecha(inicio->substr(0, std::min<std::size_t>(inicio->size(), 10)));
+        const QDate base_inicio =
+            reloj::leer_fecha(inicio->substr(0, std::min<std::size_t>(inicio->size(), 10)));
         if (base_inicio.isValid()) {
             nuevo_inicio = con_hora(mover(base_inicio, k), *inicio);
         }
@@ -248,6 +240,16 @@ void Database::desactivar_promociones_vencidas()
 {
     const std::string hoy = reloj::hoy_texto();
     en_conexion([&](SQLite::Database& c) {
+        {
+            // The top bar runs this every few seconds: most passes find nothing and take no
+            // write lock.
+            SQLite::Statement hay(c, "SELECT 1 FROM promociones WHERE activo = 1 AND fecha_fin IS NOT NULL "
+                                     "AND fecha_fin <> '' AND fecha_fin < ? LIMIT 1");
+            hay.bind(1, hoy);
+            if (!hay.executeStep()) {
+                return;
+            }
+        }
         Transaccion tx(c, INMEDIATA);
         {
             SQLite::Statement st(c, "SELECT id, fecha_inicio, fecha_fin, repetir FROM promociones "
@@ -341,8 +343,9 @@ std::int64_t Database::agregar_promocion_producto(const NuevaPromocionProducto& 
         throw ErrorDeRegla("La promoción no puede terminar antes de empezar.");
     }
     if (repetir && !fin && !p.dias_duracion) {
-        throw ErrorDeRegla("Para que se repita, ponle una fecha de término: una promoción que no termina no puede "
-                           "volver a empezar.");
+        throw ErrorDeRegla(
+            "Para que se repita, ponle una fecha de término: una promoción que no termina no puede "
+            "volver a empezar.");
     }
     desactivar_promociones_vencidas();
     if (!fin && p.dias_duracion) {
@@ -361,13 +364,14 @@ std::int64_t Database::agregar_promocion_producto(const NuevaPromocionProducto& 
         }
         {
             const auto mios = dias_de_texto(dias);
-            SQLite::Statement st(c, "SELECT dias_semana FROM promociones WHERE producto_id = ? AND activo = 1 "
-                                    "AND tipo <> 'PORCENTAJE_DIA'");
+            SQLite::Statement st(c,
+                                 "SELECT dias_semana FROM promociones WHERE producto_id = ? AND activo = 1 "
+                                 "AND tipo <> 'PORCENTAJE_DIA'");
             st.bind(1, p.producto_id);
             while (st.executeStep()) {
-                const auto suyos = dias_de_texto(st.getColumn(0).isNull()
-                                                     ? std::nullopt
-                                                     : std::optional<std::string>(st.getColumn(0).getString()));
+                const auto suyos = dias_de_texto(
+                    st.getColumn(0).isNull() ? std::nullopt
+                                             : std::optional<std::string>(st.getColumn(0).getString()));
                 if (mios.empty() || suyos.empty()) {
                     throw ErrorDeRegla("Ese producto ya tiene una promoción activa.");
                 }
@@ -378,9 +382,10 @@ std::int64_t Database::agregar_promocion_producto(const NuevaPromocionProducto& 
                 }
             }
         }
-        SQLite::Statement ins(c, "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
-                                 "precio_especial, dias_semana, alcance, fecha_inicio, fecha_fin, repetir, activo) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, 'TODOS', ?, ?, ?, 1)");
+        SQLite::Statement ins(
+            c, "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, "
+               "precio_especial, dias_semana, alcance, fecha_inicio, fecha_fin, repetir, activo) "
+               "VALUES (?, ?, ?, ?, ?, ?, 'TODOS', ?, ?, ?, 1)");
         ins.bind(1, p.tipo);
         ins.bind(2, p.producto_id);
         ins.bind(3, nombre);
@@ -426,12 +431,13 @@ std::int64_t Database::agregar_promocion_dia(const NuevaPromocionDia& p,
     if (!en_lista(TIPOS, p.tipo)) {
         throw ErrorDeRegla("Tipo de promoción inválido.");
     }
-    const bool admitido = std::any_of(TIPOS_POR_ALCANCE.begin(), TIPOS_POR_ALCANCE.end(), [&](const auto& par) {
-        return p.alcance == par.first && p.tipo == par.second;
-    });
+    const bool admitido =
+        std::any_of(TIPOS_POR_ALCANCE.begin(), TIPOS_POR_ALCANCE.end(),
+                    [&](const auto& par) { return p.alcance == par.first && p.tipo == par.second; });
     if (!admitido) {
         const std::string corto = p.tipo == "2X1" ? "2x1" : "3x2";
-        throw ErrorDeRegla("Un " + corto + " va sobre una categoría o sobre un producto, no sobre todo el negocio.");
+        throw ErrorDeRegla("Un " + corto +
+                           " va sobre una categoría o sobre un producto, no sobre todo el negocio.");
     }
     const bool es_porcentaje = p.tipo == "PORCENTAJE_DIA";
     std::optional<double> porcentaje;
@@ -480,9 +486,10 @@ std::int64_t Database::agregar_promocion_dia(const NuevaPromocionDia& p,
             }
             nombre = st.getColumn(0).getString();
         }
-        SQLite::Statement ins(c, "INSERT INTO promociones (tipo, porcentaje, dia_semana, dias_semana, alcance, "
-                                 "alcance_categoria, producto_id, nombre_producto, fecha_fin, activo) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
+        SQLite::Statement ins(c,
+                              "INSERT INTO promociones (tipo, porcentaje, dia_semana, dias_semana, alcance, "
+                              "alcance_categoria, producto_id, nombre_producto, fecha_fin, activo) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
         ins.bind(1, p.tipo);
         vincular(ins, 2, porcentaje);
         // The old single-day column, kept for older readers.
@@ -501,17 +508,20 @@ std::int64_t Database::agregar_promocion_dia(const NuevaPromocionDia& p,
         const std::int64_t id = c.getLastInsertRowid();
         std::string detalle = es_porcentaje ? "Descuento " + entero_de(*porcentaje) + "%"
                                             : std::string(p.tipo == "2X1" ? "2x1" : "3x2");
-        detalle += " (" + texto_de_dias(dias) + ") en " + texto_alcance_promocion_dia(p.alcance, categoria, nombre);
+        detalle +=
+            " (" + texto_de_dias(dias) + ") en " + texto_alcance_promocion_dia(p.alcance, categoria, nombre);
         if (fin) {
             detalle += ", vence " + *fin;
         }
-        _registrar_auditoria(c, empleado_usuario, accion::AGREGAR_PROMOCION, std::string("promocion"), id, detalle);
+        _registrar_auditoria(c, empleado_usuario, accion::AGREGAR_PROMOCION, std::string("promocion"), id,
+                             detalle);
         tx.commit();
         return id;
     });
 }
 
-void Database::eliminar_promocion(std::int64_t promocion_id, const std::optional<std::string>& empleado_usuario)
+void Database::eliminar_promocion(std::int64_t promocion_id,
+                                  const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c, INMEDIATA);
@@ -534,11 +544,12 @@ void Database::eliminar_promocion(std::int64_t promocion_id, const std::optional
             } else if (!nombre.empty()) {
                 detalle = "Quitó promoción de '" + nombre + "'";
             } else {
-                detalle = std::string("Quitó promoción ") + (tipo == "2X1" ? "2x1" : "3x2") + " en la categoría";
+                detalle =
+                    std::string("Quitó promoción ") + (tipo == "2X1" ? "2x1" : "3x2") + " en la categoría";
             }
         }
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_PROMOCION, std::string("promocion"), promocion_id,
-                             detalle);
+        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_PROMOCION, std::string("promocion"),
+                             promocion_id, detalle);
         tx.commit();
     });
 }
@@ -558,13 +569,14 @@ bool Database::_promocion_dia_aplica(const Fila& promocion, const std::optional<
                *categoria == promocion.texto("alcance_categoria");
     }
     if (alcance == "PRODUCTO") {
-        return producto_id && promocion.tiene("producto_id") && promocion.entero_opt("producto_id") == producto_id;
+        return producto_id && promocion.tiene("producto_id") &&
+               promocion.entero_opt("producto_id") == producto_id;
     }
     return false;
 }
 
-SubtotalDeLinea Database::_subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad, double precio_unitario,
-                                                 std::string_view palabra)
+SubtotalDeLinea Database::_subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad,
+                                                 double precio_unitario, std::string_view palabra)
 {
     const std::string tipo = campo(promocion, "tipo");
     if (tipo == "2X1" || tipo == "3X2") {
@@ -572,7 +584,8 @@ SubtotalDeLinea Database::_subtotal_de_promocion(const Fila& promocion, std::int
         const std::int64_t m = n - 1;
         const std::int64_t grupos = division_piso(cantidad, n);
         const std::int64_t pagadas = grupos * m + (cantidad - grupos * n);
-        return {static_cast<double>(pagadas) * precio_unitario, tipo == "2X1" ? "Promoción 2x1" : "Promoción 3x2"};
+        return {static_cast<double>(pagadas) * precio_unitario,
+                tipo == "2X1" ? "Promoción 2x1" : "Promoción 3x2"};
     }
     if (tipo == "PORCENTAJE_PRODUCTO" || tipo == "PORCENTAJE_DIA") {
         const double p = promocion.real("porcentaje");
@@ -583,8 +596,9 @@ SubtotalDeLinea Database::_subtotal_de_promocion(const Fila& promocion, std::int
 }
 
 SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<std::int64_t> producto_id,
-                                                  const std::optional<std::string>& categoria, std::int64_t cantidad,
-                                                  double precio_unitario, double descuento_cliente_porcentaje)
+                                                  const std::optional<std::string>& categoria,
+                                                  std::int64_t cantidad, double precio_unitario,
+                                                  double descuento_cliente_porcentaje)
 {
     const double q = static_cast<double>(cantidad);
     double u = precio_unitario;

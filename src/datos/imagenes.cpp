@@ -188,7 +188,8 @@ QImage redimensionar(const QImage& origen, int ancho, int alto)
             const int alfa = std::clamp(static_cast<int>(std::lround(acc[3])), 0, 255);
             for (int ch = 0; ch < 3; ++ch) {
                 // Premultiplied colour never exceeds its alpha.
-                fila[x * 4 + ch] = static_cast<uchar>(std::clamp(static_cast<int>(std::lround(acc[ch])), 0, alfa));
+                fila[x * 4 + ch] =
+                    static_cast<uchar>(std::clamp(static_cast<int>(std::lround(acc[ch])), 0, alfa));
             }
             fila[x * 4 + 3] = static_cast<uchar>(alfa);
         }
@@ -294,13 +295,11 @@ Blob hacer_miniatura(QIODevice& dispositivo, int lado)
             return *bytes;
         }
     }
-    throw ErrorDeRegla("La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
+    throw ErrorDeRegla(
+        "La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
 }
 
-fs::path ruta_utf8(const std::string& texto)
-{
-    return fs::path(std::u8string(texto.begin(), texto.end()));
-}
+fs::path ruta_utf8(const std::string& texto) { return fs::path(std::u8string(texto.begin(), texto.end())); }
 
 // A stored logo name is used only as a bare file name inside the folder, so an imported
 // database cannot make the tablet service serve another file.
@@ -345,8 +344,8 @@ std::optional<Blob> reducir_logo(const fs::path& ruta, int lado)
     QImage imagen = *leida;
     lado = std::max(lado, 1);
     if (imagen.width() > lado || imagen.height() > lado) {
-        const double escala = std::min(static_cast<double>(lado) / imagen.width(),
-                                       static_cast<double>(lado) / imagen.height());
+        const double escala =
+            std::min(static_cast<double>(lado) / imagen.width(), static_cast<double>(lado) / imagen.height());
         const int ancho = std::clamp(static_cast<int>(std::lround(imagen.width() * escala)), 1, lado);
         const int alto = std::clamp(static_cast<int>(std::lround(imagen.height() * escala)), 1, lado);
         imagen = redimensionar(imagen, ancho, alto);
@@ -375,10 +374,7 @@ Blob miniatura_platillo(const Blob& datos, int lado)
     return hacer_miniatura(buffer, lado);
 }
 
-Blob miniatura_platillo(QIODevice& abierto, int lado)
-{
-    return hacer_miniatura(abierto, lado);
-}
+Blob miniatura_platillo(QIODevice& abierto, int lado) { return hacer_miniatura(abierto, lado); }
 
 std::optional<QImage> cargar_miniatura(const Blob& datos)
 {

@@ -12,13 +12,12 @@ using Lista = std::vector<std::string>;
 
 class Categorias : public DatosTest
 {
-protected:
+  protected:
     void producto(const std::string& nombre, const std::optional<std::string>& categoria)
     {
         db().agregar_producto({.nombre = nombre, .categoria = categoria});
     }
-    template <class F>
-    std::string frase(F&& f)
+    template <class F> std::string frase(F&& f)
     {
         try {
             f();
@@ -55,7 +54,8 @@ struct CasoEquivalente
     const char* esperado; // nullptr = nothing
 };
 class Equivalente : public ::testing::TestWithParam<CasoEquivalente>
-{};
+{
+};
 TEST_P(Equivalente, SinAcentosNiMayusculas)
 {
     const Lista disponibles{"Gelatinas", "Cafes", "Ñoquis"};
@@ -66,13 +66,11 @@ TEST_P(Equivalente, SinAcentosNiMayusculas)
         EXPECT_FALSE(r);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Textos, Equivalente,
-                         ::testing::Values(CasoEquivalente{"gelatinas", "Gelatinas"},
-                                           CasoEquivalente{"  cafés ", "Cafes"},
-                                           CasoEquivalente{"CAFÉS", "Cafes"},
-                                           CasoEquivalente{"noquis", "Ñoquis"},
-                                           CasoEquivalente{"   ", nullptr},
-                                           CasoEquivalente{"Cafe", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Textos, Equivalente,
+    ::testing::Values(CasoEquivalente{"gelatinas", "Gelatinas"}, CasoEquivalente{"  cafés ", "Cafes"},
+                      CasoEquivalente{"CAFÉS", "Cafes"}, CasoEquivalente{"noquis", "Ñoquis"},
+                      CasoEquivalente{"   ", nullptr}, CasoEquivalente{"Cafe", nullptr}));
 
 TEST_F(Categorias, AgregarPropia)
 {
@@ -84,8 +82,8 @@ TEST_F(Categorias, AgregarPropia)
     db().agregar_categoria_propia("cafe");
     EXPECT_EQ(frase([&] { db().agregar_categoria_propia("Café"); }), "La categoría «cafe» ya existe.");
     EXPECT_EQ(frase([&] {
-                  db().agregar_categoria_propia("cervezas", {cc::OPCIONES_CATEGORIA.begin(),
-                                                             cc::OPCIONES_CATEGORIA.end()});
+                  db().agregar_categoria_propia(
+                      "cervezas", {cc::OPCIONES_CATEGORIA.begin(), cc::OPCIONES_CATEGORIA.end()});
               }),
               "La categoría «Cervezas» ya existe.");
     EXPECT_EQ(db().listar_categorias_propias(), (Lista{treinta, "cafe"}));
@@ -110,7 +108,8 @@ struct CasoColor
     const char* salida; // nullptr = refused
 };
 class Aclarar : public ::testing::TestWithParam<CasoColor>
-{};
+{
+};
 TEST_P(Aclarar, HastaLuzMinima)
 {
     const auto& caso = GetParam();
@@ -145,7 +144,8 @@ TEST_F(Categorias, ColoresDanadosSeDescartan)
     cc::guardar_color_de_categoria(db(), "Bebidas", "#d6eaf8");
     EXPECT_EQ(valor("SELECT valor FROM config WHERE clave = 'colores_de_categorias'"),
               R"({"Tacos":"#d1d1d1","Bebidas":"#d6eaf8"})");
-    EXPECT_EQ(frase([&] { cc::guardar_color_de_categoria(db(), "Bebidas", "azul"); }), "«azul» no es un color.");
+    EXPECT_EQ(frase([&] { cc::guardar_color_de_categoria(db(), "Bebidas", "azul"); }),
+              "«azul» no es un color.");
     cc::guardar_color_de_categoria(db(), "Tacos", "");
     EXPECT_EQ(cc::colores_de_categorias(db()), (std::map<std::string, std::string>{{"Bebidas", "#d6eaf8"}}));
     db().set_config("colores_de_categorias", "[1, 2]");

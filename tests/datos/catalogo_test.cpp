@@ -10,7 +10,7 @@ namespace {
 
 class Catalogo : public DatosTest
 {
-protected:
+  protected:
     std::int64_t producto(const std::string& nombre = "Arrachera", double venta = 100, double costo = 40)
     {
         return db().agregar_producto({.nombre = nombre, .precio_costo = costo, .precio_venta = venta});
@@ -23,15 +23,15 @@ protected:
     }
     std::string sql_con(std::string sql, std::int64_t variante_id, std::int64_t producto_id)
     {
-        for (auto [marca, valor] : {std::pair<std::string, std::int64_t>{"{v}", variante_id}, {"{p}", producto_id}}) {
+        for (auto [marca, valor] :
+             {std::pair<std::string, std::int64_t>{"{v}", variante_id}, {"{p}", producto_id}}) {
             for (auto pos = sql.find(marca); pos != std::string::npos; pos = sql.find(marca)) {
                 sql.replace(pos, marca.size(), std::to_string(valor));
             }
         }
         return sql;
     }
-    template <class F>
-    void espera_regla(F&& f, const std::string& frase)
+    template <class F> void espera_regla(F&& f, const std::string& frase)
     {
         try {
             f();
@@ -83,12 +83,15 @@ TEST_F(Catalogo, EditarAreaComparaSoloDeAaZ)
     // The store's lower() leaves Ó alone: SALÓN is not Salón when editing.
     db().editar_area(patio, {.nombre = std::string("SALÓN")});
     EXPECT_EQ(db().obtener_area(patio)->nombre, "SALÓN");
-    espera_regla([&] { db().editar_area(patio, {.nombre = std::string("BAR")}); }, "Ya existe un área llamada «BAR».");
-    espera_regla([&] { db().editar_area(salon, {.nombre = std::string(" ")}); }, "El nombre del área es obligatorio.");
+    espera_regla([&] { db().editar_area(patio, {.nombre = std::string("BAR")}); },
+                 "Ya existe un área llamada «BAR».");
+    espera_regla([&] { db().editar_area(salon, {.nombre = std::string(" ")}); },
+                 "El nombre del área es obligatorio.");
     espera_regla([&] { db().editar_area(999, {.activa = true}); }, "El área no existe.");
     // Its own name, in other letters, is no clash.
     db().editar_area(salon, {.nombre = std::string("SALóN")});
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_AREA' ORDER BY id DESC"), "Área «Salón»");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_AREA' ORDER BY id DESC"),
+              "Área «Salón»");
 }
 
 TEST_F(Catalogo, EditarAreaImpresoraVaciaLaQuitaAusenteLaDeja)
@@ -129,30 +132,36 @@ struct CasoProducto
 };
 
 class AltaProducto : public Catalogo, public ::testing::WithParamInterface<CasoProducto>
-{};
+{
+};
 
 TEST_P(AltaProducto, PreciosAntesQueNombre)
 {
     const auto& caso = GetParam();
     try {
-        db().agregar_producto({.nombre = caso.nombre, .precio_costo = caso.costo, .precio_venta = caso.venta});
+        db().agregar_producto(
+            {.nombre = caso.nombre, .precio_costo = caso.costo, .precio_venta = caso.venta});
         EXPECT_STREQ("", caso.frase);
     } catch (const ErrorDeRegla& e) {
         EXPECT_STREQ(e.what(), caso.frase);
         EXPECT_EQ(contar("productos"), 0);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Productos, AltaProducto,
-                         ::testing::Values(CasoProducto{" Tacos ", 0, 0, ""},
-                                           CasoProducto{"  ", -1, 10, "Los precios no pueden ser negativos."},
-                                           CasoProducto{"Tacos", 1, -0.01, "Los precios no pueden ser negativos."},
-                                           CasoProducto{" ", 1, 1, "El nombre del producto es obligatorio."}));
+INSTANTIATE_TEST_SUITE_P(
+    Productos, AltaProducto,
+    ::testing::Values(CasoProducto{" Tacos ", 0, 0, ""},
+                      CasoProducto{"  ", -1, 10, "Los precios no pueden ser negativos."},
+                      CasoProducto{"Tacos", 1, -0.01, "Los precios no pueden ser negativos."},
+                      CasoProducto{" ", 1, 1, "El nombre del producto es obligatorio."}));
 
 TEST_F(Catalogo, AgregarProductoGuardaLasAlertasSoloConControl)
 {
     const auto sin = db().agregar_producto({.nombre = "Sopa", .controla_stock = false, .alerta_stock = true});
-    const auto con = db().agregar_producto({.nombre = "Refresco", .clave_prod_serv = std::string(""),
-                                            .area_id = 2, .controla_stock = true, .alerta_stock = true});
+    const auto con = db().agregar_producto({.nombre = "Refresco",
+                                            .clave_prod_serv = std::string(""),
+                                            .area_id = 2,
+                                            .controla_stock = true,
+                                            .alerta_stock = true});
     EXPECT_EQ(db().obtener_producto(sin)->entero("alerta_stock"), 0);
     const auto p = *db().obtener_producto(con);
     EXPECT_EQ(p.entero("controla_stock"), 1);
@@ -172,10 +181,14 @@ TEST_F(Catalogo, ConVariantesOrdenDeLasPruebasYRollback)
     espera_regla([&] { db().agregar_producto_con_variantes({.nombre = "X", .precio_venta = -1}, {}); },
                  "Los precios no pueden ser negativos.");
     espera_regla([&] { db().agregar_producto_con_variantes(base, {}); }, "Agrega al menos una presentación.");
-    espera_regla([&] { db().agregar_producto_con_variantes(base, {{.presentacion = "Media"}, {.presentacion = " "}, {}}); },
-                 "Hay dos presentaciones repetidas en la lista.");
-    espera_regla([&] { db().agregar_producto_con_variantes(base, {{.presentacion = "A", .stock_minimo = -1}}); },
-                 "El stock no puede ser negativo.");
+    espera_regla(
+        [&] {
+            db().agregar_producto_con_variantes(base, {{.presentacion = "Media"}, {.presentacion = " "}, {}});
+        },
+        "Hay dos presentaciones repetidas en la lista.");
+    espera_regla(
+        [&] { db().agregar_producto_con_variantes(base, {{.presentacion = "A", .stock_minimo = -1}}); },
+        "El stock no puede ser negativo.");
     EXPECT_EQ(contar("productos"), 0);
     EXPECT_EQ(contar("variantes"), 0);
 
@@ -196,8 +209,10 @@ TEST_F(Catalogo, ConVariantesOrdenDeLasPruebasYRollback)
 
     // A code taken by a switched-off presentation: the store's integrity error, nothing left behind.
     db().eliminar_variante(vs[0].entero("id"));
-    db().conn().exec("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
-                     "VALUES ('2026-03-14', " + std::to_string(vs[1].entero("id")) + ", 'x', 'ENTRADA', 1)");
+    db().conn().exec(
+        "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
+        "VALUES ('2026-03-14', " +
+        std::to_string(vs[1].entero("id")) + ", 'x', 'ENTRADA', 1)");
     db().eliminar_variante(vs[1].entero("id"));
     db().conn().exec("UPDATE variantes SET codigo = 'ABC' WHERE id = " + std::to_string(vs[1].entero("id")));
     const auto productos = contar("productos");
@@ -239,7 +254,8 @@ TEST_F(Catalogo, EditarProductoAreaSinCambioONula)
     EXPECT_EQ(db().obtener_producto(id)->entero("area_id"), 2);
     espera_regla([&] { db().editar_producto(id, {.nombre = "", .precio_costo = -5}); },
                  "Los precios no pueden ser negativos.");
-    espera_regla([&] { db().editar_producto(id, {.nombre = " "}); }, "El nombre del producto es obligatorio.");
+    espera_regla([&] { db().editar_producto(id, {.nombre = " "}); },
+                 "El nombre del producto es obligatorio.");
     EXPECT_EQ(db().obtener_producto(id)->texto("nombre"), "Taco");
 }
 
@@ -252,7 +268,8 @@ struct CasoHistorial
 };
 
 class Historial : public Catalogo, public ::testing::WithParamInterface<CasoHistorial>
-{};
+{
+};
 
 TEST_P(Historial, UnaReferenciaApagaEnVezDeBorrar)
 {
@@ -277,41 +294,47 @@ TEST_P(Historial, UnaReferenciaApagaEnVezDeBorrar)
     ASSERT_TRUE(db().obtener_producto(p));
     EXPECT_EQ(db().obtener_producto(p)->entero("activo"), 0);
     EXPECT_EQ(valor("SELECT COUNT(*) FROM variantes WHERE activo = 1"), "0");
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'ELIMINAR_PRODUCTO'"), "Eliminó 'Arrachera'");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'ELIMINAR_PRODUCTO'"),
+              "Eliminó 'Arrachera'");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tablas, Historial,
     ::testing::Values(
-        CasoHistorial{"venta_detalle",
-                      "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0);"
-                      "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, precio_unitario, "
-                      "costo_unitario, subtotal) VALUES (last_insert_rowid(), {v}, 'x', 1, 1, 0, 1)"},
-        CasoHistorial{"movimientos_inventario",
-                      "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
-                      "VALUES ('2026-03-14', {v}, 'x', 'ENTRADA', 1)"},
-        CasoHistorial{"devolucion_detalle",
-                      "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0);"
-                      "INSERT INTO devoluciones (venta_id, fecha, monto_total) VALUES (last_insert_rowid(), "
-                      "'2026-03-14', 1);"
-                      "INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, cantidad, "
-                      "precio_unitario, subtotal) VALUES (last_insert_rowid(), {v}, 'x', 1, 1, 1)"},
-        CasoHistorial{"compra_detalle",
-                      "INSERT INTO proveedores (nombre) VALUES ('Prov');"
-                      "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) VALUES ('2026-03-14', "
-                      "last_insert_rowid(), 'Prov', 1);"
-                      "INSERT INTO compra_detalle (compra_id, variante_id, nombre_producto, cantidad, costo_unitario, "
-                      "subtotal) VALUES (last_insert_rowid(), {v}, 'x', 1, 1, 1)"},
+        CasoHistorial{
+            "venta_detalle",
+            "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0);"
+            "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, precio_unitario, "
+            "costo_unitario, subtotal) VALUES (last_insert_rowid(), {v}, 'x', 1, 1, 0, 1)"},
+        CasoHistorial{
+            "movimientos_inventario",
+            "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
+            "VALUES ('2026-03-14', {v}, 'x', 'ENTRADA', 1)"},
+        CasoHistorial{
+            "devolucion_detalle",
+            "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0);"
+            "INSERT INTO devoluciones (venta_id, fecha, monto_total) VALUES (last_insert_rowid(), "
+            "'2026-03-14', 1);"
+            "INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, cantidad, "
+            "precio_unitario, subtotal) VALUES (last_insert_rowid(), {v}, 'x', 1, 1, 1)"},
+        CasoHistorial{
+            "compra_detalle",
+            "INSERT INTO proveedores (nombre) VALUES ('Prov');"
+            "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total) VALUES ('2026-03-14', "
+            "last_insert_rowid(), 'Prov', 1);"
+            "INSERT INTO compra_detalle (compra_id, variante_id, nombre_producto, cantidad, costo_unitario, "
+            "subtotal) VALUES (last_insert_rowid(), {v}, 'x', 1, 1, 1)"},
         CasoHistorial{"lista_compra_detalle",
                       "INSERT INTO listas_compra (nombre, fecha) VALUES ('L', '2026-03-14');"
                       "INSERT INTO lista_compra_detalle (lista_id, variante_id, nombre_producto, cantidad) "
                       "VALUES (last_insert_rowid(), {v}, 'x', 1)"},
-        CasoHistorial{"comanda_lineas",
-                      "INSERT INTO comandas (numero_orden, fecha_servicio, abierta_en) VALUES (1, '2026-03-14', "
-                      "'2026-03-14 13:00:00');"
-                      "INSERT INTO comanda_lineas (comanda_id, producto_id, variante_id, cantidad, precio_unitario, "
-                      "estado, pedida_en) VALUES (last_insert_rowid(), {p}, {v}, 1, 1, 'Cancelada', "
-                      "'2026-03-14 13:00:00')"}),
+        CasoHistorial{
+            "comanda_lineas",
+            "INSERT INTO comandas (numero_orden, fecha_servicio, abierta_en) VALUES (1, '2026-03-14', "
+            "'2026-03-14 13:00:00');"
+            "INSERT INTO comanda_lineas (comanda_id, producto_id, variante_id, cantidad, precio_unitario, "
+            "estado, pedida_en) VALUES (last_insert_rowid(), {p}, {v}, 1, 1, 'Cancelada', "
+            "'2026-03-14 13:00:00')"}),
     [](const auto& prueba) { return std::string(prueba.param.tabla); });
 
 TEST_F(Catalogo, ProductoSinReferenciasSeBorra)
@@ -342,10 +365,12 @@ TEST_F(Catalogo, UnaPromocionTerminadaYApagadaImpideBorrar)
 TEST_F(Catalogo, LineaDeComandaSinPresentacionImpideBorrar)
 {
     const auto p = producto();
-    db().conn().exec("INSERT INTO comandas (numero_orden, fecha_servicio, abierta_en) VALUES (1, '2026-03-14', "
-                     "'2026-03-14 13:00:00');"
-                     "INSERT INTO comanda_lineas (comanda_id, producto_id, cantidad, precio_unitario, pedida_en) "
-                     "VALUES (last_insert_rowid(), " + std::to_string(p) + ", 1, 1, '2026-03-14 13:00:00')");
+    db().conn().exec(
+        "INSERT INTO comandas (numero_orden, fecha_servicio, abierta_en) VALUES (1, '2026-03-14', "
+        "'2026-03-14 13:00:00');"
+        "INSERT INTO comanda_lineas (comanda_id, producto_id, cantidad, precio_unitario, pedida_en) "
+        "VALUES (last_insert_rowid(), " +
+        std::to_string(p) + ", 1, 1, '2026-03-14 13:00:00')");
     db().eliminar_producto(p);
     EXPECT_EQ(db().obtener_producto(p)->entero("activo"), 0);
 }
@@ -358,12 +383,14 @@ TEST_F(Catalogo, AgregarVarianteRefusals)
     variante(p, " Grande ");
     espera_regla([&] { db().agregar_variante(p, "Chica", std::nullopt, std::nullopt, 1); },
                  "El stock no puede ser negativo.");
-    espera_regla([&] { db().agregar_variante(p, "Chica", std::nullopt, -1, 1); }, "El stock no puede ser negativo.");
+    espera_regla([&] { db().agregar_variante(p, "Chica", std::nullopt, -1, 1); },
+                 "El stock no puede ser negativo.");
     espera_regla([&] { db().agregar_variante(p, "Chica", std::nullopt, 1, -1); },
                  "El stock mínimo no puede ser negativo.");
     espera_regla([&] { db().agregar_variante(p, "Chica", std::nullopt, 1, std::nullopt); },
                  "El stock mínimo no puede ser negativo.");
-    espera_regla([&] { db().agregar_variante(999, "Chica", std::nullopt, 1, 1); }, "El producto seleccionado no existe.");
+    espera_regla([&] { db().agregar_variante(999, "Chica", std::nullopt, 1, 1); },
+                 "El producto seleccionado no existe.");
     espera_regla([&] { variante(p, "Grande"); }, "Ya existe esa presentación para este platillo.");
     variante(p, std::nullopt);
     espera_regla([&] { variante(p, "  "); }, "Ya existe esa presentación para este platillo.");
@@ -377,8 +404,10 @@ TEST_F(Catalogo, GrandeOtraVezTrasApagarLa)
 {
     const auto p = producto();
     const auto grande = variante(p, "Grande");
-    db().conn().exec("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
-                     "VALUES ('2026-03-14', " + std::to_string(grande) + ", 'x', 'ENTRADA', 1)");
+    db().conn().exec(
+        "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) "
+        "VALUES ('2026-03-14', " +
+        std::to_string(grande) + ", 'x', 'ENTRADA', 1)");
     db().eliminar_variante(grande);
     const auto otra = variante(p, "Grande");
     EXPECT_NE(otra, grande);
@@ -396,7 +425,8 @@ TEST_F(Catalogo, EditarVarianteReemplazaTodoYBorraPreciosPropios)
     espera_regla([&] { db().editar_variante(otra, "300 g", std::nullopt, 1, 1); },
                  "Ya existe esa presentación para este platillo.");
     espera_regla([&] { db().editar_variante(999, "X", std::nullopt, 1, 1); }, "Esa variante ya no existe.");
-    espera_regla([&] { db().editar_variante(v, "X", std::nullopt, 1, -1); }, "El stock mínimo no puede ser negativo.");
+    espera_regla([&] { db().editar_variante(v, "X", std::nullopt, 1, -1); },
+                 "El stock mínimo no puede ser negativo.");
 
     db().editar_variante(v, "  ", std::string(""), 7, 3, std::nullopt, std::nullopt, "ana");
     const auto fila = *db().obtener_variante(v);
@@ -462,14 +492,16 @@ struct CasoBusqueda
 
 class BuscarVariantes : public Catalogo, public ::testing::WithParamInterface<CasoBusqueda>
 {
-protected:
+  protected:
     void SetUp() override
     {
         Catalogo::SetUp();
-        const auto arroz = db().agregar_producto({.nombre = "arroz", .categoria = std::string("Guarniciones")});
+        const auto arroz =
+            db().agregar_producto({.nombre = "arroz", .categoria = std::string("Guarniciones")});
         variante(arroz, "Chico");
         variante(arroz, std::nullopt);
-        const auto arbol = db().agregar_producto({.nombre = "árbol de chile", .categoria = std::string("Salsas")});
+        const auto arbol =
+            db().agregar_producto({.nombre = "árbol de chile", .categoria = std::string("Salsas")});
         variante(arbol, "50% picante");
         const auto cafe = db().agregar_producto({.nombre = "Café", .categoria = std::string("Bebidas")});
         variante(cafe, "Taza 500", std::string("C_1"));
@@ -491,15 +523,13 @@ TEST_P(BuscarVariantes, LikeDelAlmacen)
 
 INSTANTIATE_TEST_SUITE_P(
     Textos, BuscarVariantes,
-    ::testing::Values(CasoBusqueda{"", "", {"arroz/", "arroz/Chico", "Café/Taza 500", "árbol de chile/50% picante"}},
-                      CasoBusqueda{" ARROZ ", "", {"arroz/", "arroz/Chico"}},
-                      CasoBusqueda{"ÁRBOL", "", {}},
-                      CasoBusqueda{"50%", "", {"Café/Taza 500", "árbol de chile/50% picante"}},
-                      CasoBusqueda{"c_1", "", {"Café/Taza 500"}},
-                      CasoBusqueda{"beb", "", {"Café/Taza 500"}},
-                      CasoBusqueda{"beb", "nombre", {}},
-                      CasoBusqueda{"chico", "", {"arroz/Chico"}},
-                      CasoBusqueda{"chi", "nombre", {"árbol de chile/50% picante"}}));
+    ::testing::Values(
+        CasoBusqueda{"", "", {"arroz/", "arroz/Chico", "Café/Taza 500", "árbol de chile/50% picante"}},
+        CasoBusqueda{" ARROZ ", "", {"arroz/", "arroz/Chico"}}, CasoBusqueda{"ÁRBOL", "", {}},
+        CasoBusqueda{"50%", "", {"Café/Taza 500", "árbol de chile/50% picante"}},
+        CasoBusqueda{"c_1", "", {"Café/Taza 500"}}, CasoBusqueda{"beb", "", {"Café/Taza 500"}},
+        CasoBusqueda{"beb", "nombre", {}}, CasoBusqueda{"chico", "", {"arroz/Chico"}},
+        CasoBusqueda{"chi", "nombre", {"árbol de chile/50% picante"}}));
 
 TEST_F(Catalogo, BuscarVariantesPorProveedorYApagados)
 {
@@ -536,7 +566,22 @@ TEST_F(Catalogo, BuscarProductos)
     EXPECT_EQ(nombres("anto", ""), (std::vector<std::string>{"Antojo", "tacos"}));
     EXPECT_EQ(nombres("anto", "nombre"), (std::vector<std::string>{"Antojo"}));
     EXPECT_FALSE(db().buscar_productos("")[0].tiene("imagen"));
-    EXPECT_TRUE(db().producto_tiene_variantes(1) == false);
+}
+
+TEST_F(Catalogo, VariantesYProductosPorArea)
+{
+    const auto p = db().agregar_producto({.nombre = "Taco", .area_id = 1});
+    db().agregar_producto({.nombre = "Sope", .area_id = 1});
+    EXPECT_FALSE(db().producto_tiene_variantes(p));
+    const auto v = variante(p, "Orden");
+    EXPECT_TRUE(db().producto_tiene_variantes(p));
+    db().conn().exec("UPDATE variantes SET activo = 0 WHERE id = " + std::to_string(v));
+    EXPECT_FALSE(db().producto_tiene_variantes(p));
+    EXPECT_TRUE(db().producto_tiene_variantes(p, false));
+    EXPECT_EQ(db().productos_por_area(1), 2);
+    db().conn().exec("UPDATE productos SET activo = 0 WHERE id = " + std::to_string(p));
+    EXPECT_EQ(db().productos_por_area(1), 1);
+    EXPECT_EQ(db().productos_por_area(2), 0);
 }
 
 } // namespace

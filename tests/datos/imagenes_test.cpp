@@ -42,7 +42,8 @@ QImage foto(int ancho, int alto, QImage::Format formato = QImage::Format_RGB32)
         for (int x = 0; x < ancho; ++x) {
             semilla = semilla * 1103515245u + 12345u;
             const int ruido = static_cast<int>((semilla >> 16) % 24);
-            imagen.setPixelColor(x, y, QColor((x * 255 / ancho + ruido) % 256, (y * 255 / alto) % 256, 128 + ruido));
+            imagen.setPixelColor(
+                x, y, QColor((x * 255 / ancho + ruido) % 256, (y * 255 / alto) % 256, 128 + ruido));
         }
     }
     return imagen;
@@ -61,7 +62,8 @@ bool parecido(const QColor& a, const QColor& b)
            std::abs(a.blue() - b.blue()) < 40;
 }
 
-const std::string PREFIJO_ILEGIBLE = "No se pudo leer la imagen. Debe ser un archivo JPG, PNG o WebP válido. (";
+const std::string PREFIJO_ILEGIBLE =
+    "No se pudo leer la imagen. Debe ser un archivo JPG, PNG o WebP válido. (";
 
 void espera_ilegible(const Blob& datos)
 {
@@ -122,7 +124,8 @@ struct CasoAlfa
     bool alfa;
 };
 class AlfaDeMiniatura : public ::testing::TestWithParam<CasoAlfa>
-{};
+{
+};
 TEST_P(AlfaDeMiniatura, SoloCuandoHayTransparencia)
 {
     const auto& caso = GetParam();
@@ -147,18 +150,75 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAlfa{"JpegGris", [] { return foto(300, 240).convertToFormat(QImage::Format_Grayscale8); }, "jpeg",
                  false},
         CasoAlfa{"PngPaleta",
-                 [] { return foto(240, 300).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither); }, "png",
-                 false},
+                 [] { return foto(240, 300).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither); },
+                 "png", false},
         CasoAlfa{"WebpRgb", [] { return foto(500, 300); }, "webp", false}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) {
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+    }
+    return ~c;
+}
+
+// A 64 x 64 grey-with-alpha PNG (colour type 4), its top half transparent: Qt writes no such
+// file, so it is put together here.
+Blob png_gris_con_alfa()
+{
+    Blob png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto trozo = [&](const char* tipo, const Blob& datos) {
+        const auto n = static_cast<std::uint32_t>(datos.size());
+        for (int i = 3; i >= 0; --i) {
+            png.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+        }
+        Blob con_tipo(tipo, tipo + 4);
+        con_tipo.insert(con_tipo.end(), datos.begin(), datos.end());
+        png.insert(png.end(), con_tipo.begin(), con_tipo.end());
+        const std::uint32_t c = crc32(con_tipo.data(), con_tipo.size());
+        for (int i = 3; i >= 0; --i) {
+            png.push_back(static_cast<std::uint8_t>(c >> (8 * i)));
+        }
+    };
+    trozo("IHDR", {0, 0, 0, 64, 0, 0, 0, 64, 8, 4, 0, 0, 0});
+    QByteArray filas;
+    for (int y = 0; y < 64; ++y) {
+        filas.append('\0');
+        for (int x = 0; x < 64; ++x) {
+            filas.append(static_cast<char>(x * 4));
+            filas.append(static_cast<char>(y < 32 ? 0 : 255));
+        }
+    }
+    const QByteArray comprimido = qCompress(filas).mid(4); // a zlib stream behind Qt's length
+    trozo("IDAT", Blob(comprimido.begin(), comprimido.end()));
+    trozo("IEND", {});
+    return png;
+}
+
+TEST(Miniatura, PngGrisConAlfaGuardaLaTransparencia)
+{
+    const Blob png = png_gris_con_alfa();
+    ASSERT_TRUE(imagenes::cargar_miniatura(png)) << "el PNG de prueba no se lee";
+    const Blob webp = imagenes::miniatura_platillo(png);
+    EXPECT_TRUE(rasgos(webp).has_alpha);
+    const auto m = imagenes::cargar_miniatura(webp);
+    ASSERT_TRUE(m);
+    EXPECT_LT(m->pixelColor(100, 20).alpha(), 10);
+    EXPECT_GT(m->pixelColor(100, 180).alpha(), 245);
+}
 
 TEST(Miniatura, ArchivoYDispositivoAbierto)
 {
     QTemporaryDir dir;
     const fs::path ruta = fs::path(dir.path().toStdString()) / "platillo.jpg";
     const Blob jpg = codificar(foto(640, 480), "jpeg");
-    std::ofstream(ruta, std::ios::binary).write(reinterpret_cast<const char*>(jpg.data()),
-                                                static_cast<std::streamsize>(jpg.size()));
+    std::ofstream(ruta, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpg.data()), static_cast<std::streamsize>(jpg.size()));
     EXPECT_EQ(rasgos(imagenes::miniatura_platillo(ruta)).width, 200);
     QFile archivo(ruta);
     ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
@@ -177,11 +237,9 @@ struct CasoIlegible
     Blob (*datos)();
 };
 class Ilegible : public ::testing::TestWithParam<CasoIlegible>
-{};
-TEST_P(Ilegible, SeRechazaConSuFrase)
 {
-    espera_ilegible(GetParam().datos());
-}
+};
+TEST_P(Ilegible, SeRechazaConSuFrase) { espera_ilegible(GetParam().datos()); }
 
 // A BMP header that claims 40000 x 40000 pixels with no pixel data behind it.
 Blob bmp_gigante()
@@ -211,15 +269,17 @@ Blob truncado(const char* formato)
     return b;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fuentes, Ilegible,
-    ::testing::Values(CasoIlegible{"Vacio", [] { return Blob{}; }},
-                      CasoIlegible{"Texto", [] { return Blob{'h', 'o', 'l', 'a'}; }},
-                      CasoIlegible{"PngTruncado", [] { return truncado("png"); }},
-                      CasoIlegible{"JpegTruncado", [] { return truncado("jpeg"); }},
-                      CasoIlegible{"WebpTruncado", [] { return truncado("webp"); }},
-                      CasoIlegible{"BmpDemasiadoGrande", bmp_gigante}),
-    [](const auto& prueba) { return std::string(prueba.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Fuentes, Ilegible,
+                         ::testing::Values(CasoIlegible{"Vacio", [] { return Blob{}; }},
+                                           CasoIlegible{"Texto",
+                                                        [] {
+                                                            return Blob{'h', 'o', 'l', 'a'};
+                                                        }},
+                                           CasoIlegible{"PngTruncado", [] { return truncado("png"); }},
+                                           CasoIlegible{"JpegTruncado", [] { return truncado("jpeg"); }},
+                                           CasoIlegible{"WebpTruncado", [] { return truncado("webp"); }},
+                                           CasoIlegible{"BmpDemasiadoGrande", bmp_gigante}),
+                         [](const auto& prueba) { return std::string(prueba.param.nombre); });
 
 TEST(Miniatura, JpegProgresivoOConBytesTrasElFinalSeAcepta)
 {
@@ -237,20 +297,21 @@ TEST(Miniatura, JpegProgresivoOConBytesTrasElFinalSeAcepta)
 
 TEST(Miniatura, DemasiadoPesadaAunACalidad40)
 {
-    QImage ruido(1200, 1200, QImage::Format_RGB32);
+    QImage ruido(500, 500, QImage::Format_RGB32);
     std::uint32_t s = 7;
-    for (int y = 0; y < 1200; ++y) {
-        for (int x = 0; x < 1200; ++x) {
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 500; ++x) {
             s = s * 1664525u + 1013904223u;
             ruido.setPixel(x, y, s | 0xff000000u);
         }
     }
     try {
-        imagenes::miniatura_platillo(codificar(ruido, "png"), 1200);
+        imagenes::miniatura_platillo(codificar(ruido, "png"), 500);
         ADD_FAILURE();
     } catch (const ErrorDeRegla& e) {
-        EXPECT_STREQ(e.what(),
-                     "La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
+        EXPECT_STREQ(
+            e.what(),
+            "La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
     }
 }
 
@@ -263,7 +324,8 @@ TEST(Miniatura, CargarNadaONoImagen)
 // ---- storing ----
 
 class ImagenProducto : public DatosTest
-{};
+{
+};
 
 TEST_F(ImagenProducto, LimiteDe60KB)
 {
@@ -275,7 +337,8 @@ TEST_F(ImagenProducto, LimiteDe60KB)
         db().guardar_imagen_producto(id, Blob(MAX_BYTES_IMAGEN_PLATILLO + 1, 8));
         ADD_FAILURE();
     } catch (const ErrorDeRegla& e) {
-        EXPECT_STREQ(e.what(), "La imagen pesa 60 KB y el máximo es 60 KB. Debe reducirse antes de guardarla.");
+        EXPECT_STREQ(e.what(),
+                     "La imagen pesa 60 KB y el máximo es 60 KB. Debe reducirse antes de guardarla.");
     }
     EXPECT_EQ((*db().obtener_imagen_producto(id))[0], 7);
     EXPECT_EQ(contar("auditoria"), 1);
@@ -301,12 +364,12 @@ TEST_F(ImagenProducto, QuitarYListar)
 
 class Logo : public DatosTest
 {
-protected:
+  protected:
     fs::path carpeta() { return rutas::base_dir(); }
     void escribir(const fs::path& ruta, const Blob& datos)
     {
-        std::ofstream(ruta, std::ios::binary).write(reinterpret_cast<const char*>(datos.data()),
-                                                    static_cast<std::streamsize>(datos.size()));
+        std::ofstream(ruta, std::ios::binary)
+            .write(reinterpret_cast<const char*>(datos.data()), static_cast<std::streamsize>(datos.size()));
     }
 };
 
@@ -332,7 +395,8 @@ struct CasoNombreLogo
     const char* nombre;
 };
 class NombreDeLogoAjeno : public Logo, public ::testing::WithParamInterface<CasoNombreLogo>
-{};
+{
+};
 TEST_P(NombreDeLogoAjeno, SeIgnora)
 {
     const fs::path sub = carpeta() / "sub";
@@ -350,8 +414,9 @@ TEST_P(NombreDeLogoAjeno, SeIgnora)
     EXPECT_EQ(imagenes::ruta_del_logo(db(), sub), sub / "logo.gif");
 }
 INSTANTIATE_TEST_SUITE_P(Rutas, NombreDeLogoAjeno,
-                         ::testing::Values(CasoNombreLogo{"../secreto.png"}, CasoNombreLogo{"..\\secreto.png"},
-                                           CasoNombreLogo{"ABSOLUTA"}, CasoNombreLogo{"sub/../secreto.png"}));
+                         ::testing::Values(CasoNombreLogo{"../secreto.png"},
+                                           CasoNombreLogo{"..\\secreto.png"}, CasoNombreLogo{"ABSOLUTA"},
+                                           CasoNombreLogo{"sub/../secreto.png"}));
 
 TEST_F(Logo, TabletRecibeElLogoNuevoYNadaSiEstaDanado)
 {

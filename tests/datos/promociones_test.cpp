@@ -9,12 +9,14 @@ namespace {
 
 class Promociones : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
-        m_producto = db().agregar_producto({.nombre = "Arrachera", .categoria = std::string("Carnes"),
-                                            .precio_costo = 40, .precio_venta = 100});
+        m_producto = db().agregar_producto({.nombre = "Arrachera",
+                                            .categoria = std::string("Carnes"),
+                                            .precio_costo = 40,
+                                            .precio_venta = 100});
     }
     std::int64_t producto() const { return m_producto; }
     Fila promocion(std::int64_t id)
@@ -31,7 +33,7 @@ protected:
     void en_dia(int anio, int mes, int dia) { reloj().poner(QDateTime(QDate(anio, mes, dia), QTime(9, 0))); }
     std::string ultima_auditoria() { return valor("SELECT detalle FROM auditoria ORDER BY id DESC LIMIT 1"); }
 
-private:
+  private:
     std::int64_t m_producto = 0;
 };
 
@@ -58,7 +60,8 @@ struct CasoTextoDias
     const char* texto;
 };
 class TextoDias : public ::testing::TestWithParam<CasoTextoDias>
-{};
+{
+};
 TEST_P(TextoDias, EnPalabras)
 {
     const auto& caso = GetParam();
@@ -76,8 +79,9 @@ TEST(TextoAlcance, LasCuatroFormas)
 {
     EXPECT_EQ(Database::texto_alcance_promocion_dia(std::string("CATEGORIA"), std::string("Bebidas")),
               "categoría 'Bebidas'");
-    EXPECT_EQ(Database::texto_alcance_promocion_dia(std::string("PRODUCTO"), std::nullopt, std::string("Taco")),
-              "'Taco'");
+    EXPECT_EQ(
+        Database::texto_alcance_promocion_dia(std::string("PRODUCTO"), std::nullopt, std::string("Taco")),
+        "'Taco'");
     EXPECT_EQ(Database::texto_alcance_promocion_dia(std::string("PRODUCTO"), std::nullopt), "un platillo");
     EXPECT_EQ(Database::texto_alcance_promocion_dia(std::nullopt, std::nullopt), "todos los productos");
 }
@@ -92,7 +96,8 @@ struct CasoCorre
     bool corre;
 };
 class CorreHoy : public Promociones, public ::testing::WithParamInterface<CasoCorre>
-{};
+{
+};
 TEST_P(CorreHoy, SabadoCatorce)
 {
     const auto& caso = GetParam();
@@ -137,13 +142,15 @@ struct CasoVencimiento
     int activo;
 };
 class Vencimiento : public Promociones, public ::testing::WithParamInterface<CasoVencimiento>
-{};
+{
+};
 TEST_P(Vencimiento, UnaPasada)
 {
     const auto& caso = GetParam();
     auto opcional = [](const char* t) { return t ? "'" + std::string(t) + "'" : std::string("NULL"); };
-    const auto id = insertar("tipo, producto_id, fecha_inicio, fecha_fin, repetir",
-                             "'2X1', 1, " + opcional(caso.inicio) + ", '" + caso.fin + "', " + opcional(caso.repetir));
+    const auto id =
+        insertar("tipo, producto_id, fecha_inicio, fecha_fin, repetir",
+                 "'2X1', 1, " + opcional(caso.inicio) + ", '" + caso.fin + "', " + opcional(caso.repetir));
     reloj().poner(QDateTime(caso.hoy, QTime(0, 0, 1)));
     db().desactivar_promociones_vencidas();
     const auto p = promocion(id);
@@ -154,19 +161,28 @@ TEST_P(Vencimiento, UnaPasada)
 INSTANTIATE_TEST_SUITE_P(
     Periodos, Vencimiento,
     ::testing::Values(
-        CasoVencimiento{"SEMANAL", "2026-09-01", "2026-09-03", QDate(2026, 9, 20), "2026-09-22", "2026-09-24", 1},
-        CasoVencimiento{"SEMANAL", "2026-09-01", "2026-09-03", QDate(2026, 9, 3), "2026-09-01", "2026-09-03", 1},
+        CasoVencimiento{"SEMANAL", "2026-09-01", "2026-09-03", QDate(2026, 9, 20), "2026-09-22", "2026-09-24",
+                        1},
+        CasoVencimiento{"SEMANAL", "2026-09-01", "2026-09-03", QDate(2026, 9, 3), "2026-09-01", "2026-09-03",
+                        1},
         CasoVencimiento{"SEMANAL", nullptr, "2026-09-03", QDate(2026, 9, 10), nullptr, "2026-09-10", 1},
         CasoVencimiento{"MENSUAL", nullptr, "2026-01-31", QDate(2026, 2, 10), nullptr, "2026-02-28", 1},
-        CasoVencimiento{"MENSUAL", "2024-01-01", "2024-01-31", QDate(2024, 2, 10), "2024-02-01", "2024-02-29", 1},
-        CasoVencimiento{"MENSUAL", "2025-11-30", "2025-12-31", QDate(2026, 1, 15), "2025-12-30", "2026-01-31", 1},
-        CasoVencimiento{"MENSUAL", "2026-01-31", "2026-01-31", QDate(2026, 5, 1), "2026-05-31", "2026-05-31", 1},
-        CasoVencimiento{"ANUAL", "2024-02-01", "2024-02-29", QDate(2025, 3, 1), "2026-02-01", "2026-02-28", 1},
-        CasoVencimiento{"ANUAL", "2023-02-20", "2023-02-28", QDate(2024, 2, 25), "2024-02-20", "2024-02-28", 1},
+        CasoVencimiento{"MENSUAL", "2024-01-01", "2024-01-31", QDate(2024, 2, 10), "2024-02-01", "2024-02-29",
+                        1},
+        CasoVencimiento{"MENSUAL", "2025-11-30", "2025-12-31", QDate(2026, 1, 15), "2025-12-30", "2026-01-31",
+                        1},
+        CasoVencimiento{"MENSUAL", "2026-01-31", "2026-01-31", QDate(2026, 5, 1), "2026-05-31", "2026-05-31",
+                        1},
+        CasoVencimiento{"ANUAL", "2024-02-01", "2024-02-29", QDate(2025, 3, 1), "2026-02-01", "2026-02-28",
+                        1},
+        CasoVencimiento{"ANUAL", "2023-02-20", "2023-02-28", QDate(2024, 2, 25), "2024-02-20", "2024-02-28",
+                        1},
         // k stops at 4000 weeks: 28000 days after the base end.
         CasoVencimiento{"SEMANAL", nullptr, "1900-01-01", QDate(2026, 3, 14), nullptr, "1976-08-30", 1},
-        CasoVencimiento{nullptr, "2026-03-01", "2026-03-13", QDate(2026, 3, 14), "2026-03-01", "2026-03-13", 0},
-        CasoVencimiento{nullptr, "2026-03-01", "2026-03-14", QDate(2026, 3, 14), "2026-03-01", "2026-03-14", 1}));
+        CasoVencimiento{nullptr, "2026-03-01", "2026-03-13", QDate(2026, 3, 14), "2026-03-01", "2026-03-13",
+                        0},
+        CasoVencimiento{nullptr, "2026-03-01", "2026-03-14", QDate(2026, 3, 14), "2026-03-01", "2026-03-14",
+                        1}));
 
 TEST_F(Promociones, CadaPasadaCuentaDesdeLasFechasGuardadas)
 {
@@ -186,7 +202,8 @@ struct CasoAlta
     const char* frase;
 };
 class AltaDeProducto : public Promociones, public ::testing::WithParamInterface<CasoAlta>
-{};
+{
+};
 TEST_P(AltaDeProducto, Rechazos)
 {
     auto p = GetParam().promocion;
@@ -207,26 +224,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoAlta{{.tipo = "PORCENTAJE_DIA"}, "Tipo de promoción inválido."},
         CasoAlta{{.tipo = "PRECIO_ESPECIAL", .porcentaje = 12}, "Escribe el precio nuevo."},
-        CasoAlta{{.tipo = "PRECIO_ESPECIAL", .precio_especial = 0.0}, "El precio nuevo tiene que ser mayor que cero."},
+        CasoAlta{{.tipo = "PRECIO_ESPECIAL", .precio_especial = 0.0},
+                 "El precio nuevo tiene que ser mayor que cero."},
         CasoAlta{{.tipo = "PORCENTAJE_PRODUCTO", .porcentaje = 12},
                  "El porcentaje debe ser 10, 15, 20, 25, 30, 40, 50, 60."},
         CasoAlta{{.tipo = "PORCENTAJE_PRODUCTO"}, "El porcentaje debe ser 10, 15, 20, 25, 30, 40, 50, 60."},
         CasoAlta{{.tipo = "2X1", .dias_duracion = 5}, "Duración de promoción inválida."},
         CasoAlta{{.tipo = "2X1", .repetir = std::string("DIARIO")}, "Forma de repetición inválida."},
         CasoAlta{{.tipo = "2X1", .dias_semana = {3, 9}}, "Día de la semana inválido."},
-        CasoAlta{{.tipo = "2X1", .fecha_inicio = std::string("2026-03-20"), .fecha_fin = std::string("2026-03-19")},
+        CasoAlta{{.tipo = "2X1",
+                  .fecha_inicio = std::string("2026-03-20"),
+                  .fecha_fin = std::string("2026-03-19")},
                  "La promoción no puede terminar antes de empezar."},
-        CasoAlta{{.tipo = "2X1", .repetir = std::string("SEMANAL")},
-                 "Para que se repita, ponle una fecha de término: una promoción que no termina no puede volver a "
-                 "empezar."},
+        CasoAlta{
+            {.tipo = "2X1", .repetir = std::string("SEMANAL")},
+            "Para que se repita, ponle una fecha de término: una promoción que no termina no puede volver a "
+            "empezar."},
         CasoAlta{{.producto_id = 999, .tipo = "3X2"}, "El producto seleccionado no existe."}));
 
 TEST_F(Promociones, AltaDeProductoGuardaYAudita)
 {
-    const auto id = db().agregar_promocion_producto(
-        {.producto_id = producto(), .tipo = "PORCENTAJE_PRODUCTO", .porcentaje = 15, .dias_duracion = 7,
-         .dias_semana = {5}, .precio_especial = 99.0},
-        "ana");
+    const auto id = db().agregar_promocion_producto({.producto_id = producto(),
+                                                     .tipo = "PORCENTAJE_PRODUCTO",
+                                                     .porcentaje = 15,
+                                                     .dias_duracion = 7,
+                                                     .dias_semana = {5},
+                                                     .precio_especial = 99.0},
+                                                    "ana");
     const auto p = promocion(id);
     EXPECT_EQ(p.texto("nombre_producto"), "Arrachera");
     EXPECT_EQ(p.texto("fecha_fin"), "2026-03-21");
@@ -236,11 +260,17 @@ TEST_F(Promociones, AltaDeProductoGuardaYAudita)
     EXPECT_EQ(ultima_auditoria(), "Promoción 15% en 'Arrachera', vence 2026-03-21, sábado");
 
     const auto otro = db().agregar_producto({.nombre = "Rib eye"});
-    db().agregar_promocion_producto({.producto_id = otro, .tipo = "PRECIO_ESPECIAL", .porcentaje = 10,
-                                     .dias_duracion = 3, .fecha_fin = std::string("2026-04-01"),
-                                     .repetir = std::string("MENSUAL"), .precio_especial = 1250.0});
-    EXPECT_EQ(ultima_auditoria(), "Promoción precio $1,250.00 en 'Rib eye', vence 2026-04-01 y se repite (mensual)");
-    EXPECT_EQ(valor("SELECT porcentaje IS NULL FROM promociones WHERE producto_id = " + std::to_string(otro)), "1");
+    db().agregar_promocion_producto({.producto_id = otro,
+                                     .tipo = "PRECIO_ESPECIAL",
+                                     .porcentaje = 10,
+                                     .dias_duracion = 3,
+                                     .fecha_fin = std::string("2026-04-01"),
+                                     .repetir = std::string("MENSUAL"),
+                                     .precio_especial = 1250.0});
+    EXPECT_EQ(ultima_auditoria(),
+              "Promoción precio $1,250.00 en 'Rib eye', vence 2026-04-01 y se repite (mensual)");
+    EXPECT_EQ(valor("SELECT porcentaje IS NULL FROM promociones WHERE producto_id = " + std::to_string(otro)),
+              "1");
 
     const auto tercero = db().agregar_producto({.nombre = "Taco"});
     db().agregar_promocion_producto({.producto_id = tercero, .tipo = "2X1"});
@@ -262,7 +292,8 @@ TEST_F(Promociones, DosPromocionesDeUnProductoSoloEnDiasDistintos)
     } catch (const ErrorDeRegla& e) {
         EXPECT_STREQ(e.what(), "Ese producto ya tiene una promoción activa.");
     }
-    EXPECT_GT(db().agregar_promocion_producto({.producto_id = producto(), .tipo = "2X1", .dias_semana = {3}}), 0);
+    EXPECT_GT(db().agregar_promocion_producto({.producto_id = producto(), .tipo = "2X1", .dias_semana = {3}}),
+              0);
     // Day promotions are no conflict.
     db().agregar_promocion_dia({.porcentaje = 10, .alcance = "PRODUCTO", .producto_id = producto()});
     EXPECT_EQ(contar("promociones"), 3);
@@ -270,7 +301,8 @@ TEST_F(Promociones, DosPromocionesDeUnProductoSoloEnDiasDistintos)
 
 TEST_F(Promociones, AltaDeProductoPasaPrimeroLaDeVencimiento)
 {
-    const auto vieja = insertar("tipo, producto_id, fecha_fin", "'2X1', " + std::to_string(producto()) + ", '2026-03-01'");
+    const auto vieja =
+        insertar("tipo, producto_id, fecha_fin", "'2X1', " + std::to_string(producto()) + ", '2026-03-01'");
     EXPECT_GT(db().agregar_promocion_producto({.producto_id = producto(), .tipo = "3X2"}), 0);
     EXPECT_EQ(promocion(vieja).entero("activo"), 0);
 }
@@ -283,7 +315,8 @@ struct CasoDia
     const char* frase;
 };
 class AltaDeDia : public Promociones, public ::testing::WithParamInterface<CasoDia>
-{};
+{
+};
 TEST_P(AltaDeDia, Rechazos)
 {
     try {
@@ -299,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoDia{{.porcentaje = 10, .alcance = "MESA"}, "Alcance de descuento inválido."},
         CasoDia{{.porcentaje = 10, .tipo = "PRECIO_ESPECIAL"}, "Tipo de promoción inválido."},
-        CasoDia{{.tipo = "2X1"}, "Un 2x1 va sobre una categoría o sobre un producto, no sobre todo el negocio."},
+        CasoDia{{.tipo = "2X1"},
+                "Un 2x1 va sobre una categoría o sobre un producto, no sobre todo el negocio."},
         CasoDia{{.alcance = "PRODUCTO", .producto_id = 1, .tipo = "3X2"},
                 "Un 3x2 va sobre una categoría o sobre un producto, no sobre todo el negocio."},
         CasoDia{{.porcentaje = 35}, "El porcentaje debe ser 10, 15, 20, 25, 30, 40, 50, 60."},
@@ -308,12 +342,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDia{{.porcentaje = 10, .alcance = "CATEGORIA", .alcance_categoria = std::string("  ")},
                 "Elige una categoría para este descuento."},
         CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO"}, "Elige un platillo para este descuento."},
-        CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO", .producto_id = 999}, "El platillo seleccionado no existe."}));
+        CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO", .producto_id = 999},
+                "El platillo seleccionado no existe."}));
 
 TEST_F(Promociones, AltaDeDiaGuardaYAudita)
 {
-    const auto id = db().agregar_promocion_dia({.porcentaje = 20, .alcance_categoria = std::string("Bebidas"),
-                                                .dias_semana = std::vector<int>{1, 0}, .producto_id = producto(),
+    const auto id = db().agregar_promocion_dia({.porcentaje = 20,
+                                                .alcance_categoria = std::string("Bebidas"),
+                                                .dias_semana = std::vector<int>{1, 0},
+                                                .producto_id = producto(),
                                                 .dias_duracion = 3},
                                                "ana");
     auto p = promocion(id);
@@ -323,9 +360,11 @@ TEST_F(Promociones, AltaDeDiaGuardaYAudita)
     EXPECT_EQ(p.texto("dias_semana"), "0,1");
     EXPECT_EQ(ultima_auditoria(), "Descuento 20% (lunes y martes) en todos los productos, vence 2026-03-17");
 
-    const auto cat = db().agregar_promocion_dia(
-        {.porcentaje = 50, .dia_semana = 4, .alcance = "CATEGORIA", .alcance_categoria = std::string("Bebidas"),
-         .tipo = "2X1"});
+    const auto cat = db().agregar_promocion_dia({.porcentaje = 50,
+                                                 .dia_semana = 4,
+                                                 .alcance = "CATEGORIA",
+                                                 .alcance_categoria = std::string("Bebidas"),
+                                                 .tipo = "2X1"});
     p = promocion(cat);
     EXPECT_TRUE(p.es_nulo("porcentaje"));
     EXPECT_EQ(p.entero("dia_semana"), 4);
@@ -365,11 +404,13 @@ struct CasoMultiple
     double pagado; // at a unit price of 10
 };
 class VariasPorUna : public ::testing::TestWithParam<CasoMultiple>
-{};
+{
+};
 TEST_P(VariasPorUna, CuentaDentroDeUnaLinea)
 {
     const auto& caso = GetParam();
-    Fila p(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"tipo"}), {std::string(caso.tipo)});
+    Fila p(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"tipo"}),
+           {std::string(caso.tipo)});
     const auto r = Database::_subtotal_de_promocion(p, caso.cantidad, 10, "x");
     EXPECT_DOUBLE_EQ(r.subtotal, caso.pagado);
     EXPECT_EQ(r.etiqueta, std::string(caso.tipo) == "2X1" ? "Promoción 2x1" : "Promoción 3x2");
@@ -384,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(Cantidades, VariasPorUna,
 
 TEST_F(Promociones, ElMejorPrecioSinCombinar)
 {
-    db().agregar_promocion_producto({.producto_id = producto(), .tipo = "PRECIO_ESPECIAL", .precio_especial = 80.0});
+    db().agregar_promocion_producto(
+        {.producto_id = producto(), .tipo = "PRECIO_ESPECIAL", .precio_especial = 80.0});
     db().agregar_promocion_dia({.porcentaje = 15});
     const auto r = db().calcular_subtotal_linea(producto(), std::string("Carnes"), 1, 100, 10);
     EXPECT_DOUBLE_EQ(r.subtotal, 68);
@@ -397,7 +439,8 @@ TEST_F(Promociones, ElMejorPrecioSinCombinar)
 
 TEST_F(Promociones, PrecioEspecialPuedeSerMayorQueLista)
 {
-    db().agregar_promocion_producto({.producto_id = producto(), .tipo = "PRECIO_ESPECIAL", .precio_especial = 120.0});
+    db().agregar_promocion_producto(
+        {.producto_id = producto(), .tipo = "PRECIO_ESPECIAL", .precio_especial = 120.0});
     const auto r = db().calcular_subtotal_linea(producto(), std::nullopt, 2, 100);
     EXPECT_DOUBLE_EQ(r.subtotal, 240);
     EXPECT_EQ(r.etiqueta, std::optional<std::string>("Precio especial"));
@@ -413,13 +456,14 @@ struct CasoEmpate
     const char* etiqueta; // nullptr = list price
 };
 class Empates : public Promociones, public ::testing::WithParamInterface<CasoEmpate>
-{};
+{
+};
 TEST_P(Empates, GanaElCandidatoAnterior)
 {
     const auto& caso = GetParam();
     if (caso.producto > 0) {
-        db().agregar_promocion_producto({.producto_id = producto(), .tipo = "PORCENTAJE_PRODUCTO",
-                                         .porcentaje = caso.producto});
+        db().agregar_promocion_producto(
+            {.producto_id = producto(), .tipo = "PORCENTAJE_PRODUCTO", .porcentaje = caso.producto});
     }
     if (caso.dia > 0) {
         db().agregar_promocion_dia({.porcentaje = caso.dia});
@@ -456,7 +500,8 @@ struct CasoCobertura
     bool cubre;
 };
 class Cobertura : public Promociones, public ::testing::WithParamInterface<CasoCobertura>
-{};
+{
+};
 TEST_P(Cobertura, DeUnaPromocionDelDia)
 {
     const auto& caso = GetParam();
@@ -470,9 +515,11 @@ TEST_P(Cobertura, DeUnaPromocionDelDia)
     }
     db().agregar_promocion_dia(d);
     const std::optional<std::int64_t> linea_producto =
-        caso.con_producto ? std::optional<std::int64_t>(std::string(caso.alcance) == "PRODUCTO" ? otro : producto())
-                          : std::nullopt;
-    const auto linea_categoria = caso.categoria_linea ? std::optional<std::string>(caso.categoria_linea) : std::nullopt;
+        caso.con_producto
+            ? std::optional<std::int64_t>(std::string(caso.alcance) == "PRODUCTO" ? otro : producto())
+            : std::nullopt;
+    const auto linea_categoria =
+        caso.categoria_linea ? std::optional<std::string>(caso.categoria_linea) : std::nullopt;
     const auto r = db().calcular_subtotal_linea(linea_producto, linea_categoria, 2, 10);
     EXPECT_DOUBLE_EQ(r.subtotal, caso.cubre ? 10 : 20);
 }
@@ -487,7 +534,8 @@ INSTANTIATE_TEST_SUITE_P(Alcances, Cobertura,
 
 TEST_F(Promociones, DosPorUnoDeCategoriaNoJuntaPlatillosDistintos)
 {
-    db().agregar_promocion_dia({.alcance = "CATEGORIA", .alcance_categoria = std::string("Carnes"), .tipo = "2X1"});
+    db().agregar_promocion_dia(
+        {.alcance = "CATEGORIA", .alcance_categoria = std::string("Carnes"), .tipo = "2X1"});
     EXPECT_DOUBLE_EQ(db().calcular_subtotal_linea(producto(), std::string("Carnes"), 1, 100).subtotal, 100);
     const auto r = db().calcular_subtotal_linea(producto(), std::string("Carnes"), 4, 100);
     EXPECT_DOUBLE_EQ(r.subtotal, 200);
@@ -496,7 +544,8 @@ TEST_F(Promociones, DosPorUnoDeCategoriaNoJuntaPlatillosDistintos)
 
 TEST_F(Promociones, PrecioNoPasaLaDeVencimientoNiEscribe)
 {
-    const auto id = insertar("tipo, porcentaje, fecha_fin, repetir", "'PORCENTAJE_DIA', 50, '2026-03-13', 'SEMANAL'");
+    const auto id =
+        insertar("tipo, porcentaje, fecha_fin, repetir", "'PORCENTAJE_DIA', 50, '2026-03-13', 'SEMANAL'");
     const auto r = db().calcular_subtotal_linea(producto(), std::nullopt, 1, 100);
     EXPECT_DOUBLE_EQ(r.subtotal, 100);
     EXPECT_EQ(promocion(id).texto("fecha_fin"), "2026-03-13");
