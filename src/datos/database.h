@@ -28,6 +28,7 @@
 // Each family of operations declares its own records, constants and rule types in its
 // own header, included here.
 // <tipos personas>
+#include "datos/personas.h"
 // </tipos personas>
 
 // <tipos ticket>
@@ -50,6 +51,8 @@
 // </tipos caja>
 
 // <tipos compras>
+#include "datos/compras.h"
+#include "datos/datos_ejemplo.h"
 // </tipos compras>
 
 namespace velmora {
@@ -110,6 +113,77 @@ public:
 
     // Each family of operations adds its declarations in its own block below.
     // <operaciones personas: employees, permissions, clients, suppliers, services, protected secrets>
+    // ---- employees (database_empleados.cpp) ----
+    // Whether any employee exists, active or not (none: the first run).
+    bool hay_empleados();
+    std::int64_t crear_empleado(const std::string& usuario, const std::string& password,
+                                const std::string& nombre_completo, bool es_admin);
+    // An absent or empty nueva_password keeps the stored one; the login never changes.
+    void editar_empleado(std::int64_t empleado_id, const std::string& nombre_completo, bool es_admin, bool activo,
+                         const std::optional<std::string>& nueva_password = std::nullopt,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Switches the employee off; editar_empleado can switch it on again.
+    void eliminar_empleado(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    // Deletes an employee that is already switched off.
+    void eliminar_empleado_permanente(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    Filas listar_empleados();
+    Filas listar_empleados_activos();
+    std::optional<FilaEmpleado> obtener_empleado(std::int64_t empleado_id);
+    // The active employee with exactly this (trimmed) login and this (untrimmed) password.
+    // Costs one full password derivation whatever the outcome. Any thread.
+    std::optional<FilaEmpleado> autenticar(std::string_view usuario, std::string_view password);
+    // Factory defaults, then config permisos_cajero, then the employee's own permisos_json.
+    PermisosEmpleado get_permisos_empleado(std::int64_t empleado_id);
+    PermisosEmpleado _permisos_globales_heredados();
+    // Stores all six keys (a missing one takes its factory default).
+    void set_permisos_empleado(std::int64_t empleado_id, const PermisosEmpleado& permisos,
+                               const std::optional<std::string>& empleado_usuario);
+
+    // ---- clients (database_personas.cpp) ----
+    Filas listar_clientes();
+    // Active clients whose name, phone or e-mail contains the trimmed text (% and _ are wildcards).
+    Filas buscar_clientes(std::string_view texto = {});
+    std::optional<FilaCliente> obtener_cliente(std::int64_t cliente_id);
+    // Active first, then the lowest id; switched-off clients answer too.
+    std::optional<FilaCliente> cliente_por_telefono(std::string_view telefono);
+    std::int64_t agregar_cliente(const std::string& nombre, const std::string& telefono,
+                                 const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
+                                 std::int64_t descuento = 0, bool tiene_tarjeta = false,
+                                 const std::string& numero_tarjeta = {}, bool es_ejemplo = false,
+                                 const std::string& rfc = {}, const std::string& uso_cfdi = {},
+                                 const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
+                                 double limite_credito = 0.0);
+    // An id that names no client changes nothing.
+    void editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
+                        const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
+                        std::int64_t descuento = 0, bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
+                        const std::string& rfc = {}, const std::string& uso_cfdi = {},
+                        const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
+                        double limite_credito = 0.0);
+    void eliminar_cliente(std::int64_t cliente_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // ---- suppliers ----
+    Filas listar_proveedores();
+    Filas buscar_proveedores(std::string_view texto = {});
+    std::optional<FilaProveedor> obtener_proveedor(std::int64_t proveedor_id);
+    std::int64_t agregar_proveedor(const std::string& nombre, const std::string& contacto = {},
+                                   const std::string& telefono = {}, const std::string& correo = {},
+                                   const std::string& direccion = {}, const std::string& notas = {},
+                                   bool es_ejemplo = false);
+    void editar_proveedor(std::int64_t proveedor_id, const std::string& nombre, const std::string& contacto = {},
+                          const std::string& telefono = {}, const std::string& correo = {},
+                          const std::string& direccion = {}, const std::string& notas = {});
+    void eliminar_proveedor(std::int64_t proveedor_id,
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    HistorialComprasProveedor historial_compras_proveedor(std::int64_t proveedor_id, int limite = 100);
+
+    // ---- services ----
+    Filas listar_servicios();
+    Filas buscar_servicios(std::string_view texto = {});
+    std::optional<FilaServicio> obtener_servicio(std::int64_t servicio_id);
+    std::int64_t agregar_servicio(const std::string& nombre, std::optional<double> costo, bool es_ejemplo = false);
+    void editar_servicio(std::int64_t servicio_id, const std::string& nombre, std::optional<double> costo);
+    void eliminar_servicio(std::int64_t servicio_id);
     // </operaciones personas>
 
     // <operaciones ticket: receipt settings, staff notes, known printers>
@@ -516,6 +590,62 @@ public:
     // </operaciones caja>
 
     // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
+    // Stock movements: the public form tests, writes and commits; the inner one writes on the
+    // caller's cursor without testing, touching stock or committing.
+    std::int64_t registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
+                                                 std::int64_t cantidad,
+                                                 const std::optional<std::string>& motivo = std::nullopt,
+                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void _insertar_movimiento_inventario(SQLite::Database& cur, std::int64_t variante_id,
+                                         const std::string& nombre_producto,
+                                         const std::optional<std::string>& variante_desc, std::string_view tipo,
+                                         std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                         const std::optional<std::string>& empleado_usuario);
+    Filas listar_movimientos_inventario(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+
+    // Purchases.
+    std::int64_t registrar_compra(std::int64_t proveedor_id, const std::vector<ArticuloCompra>& lineas,
+                                  const std::optional<std::string>& empleado_usuario,
+                                  std::string_view notas = {}, bool actualizar_costo = true);
+    CompraConLineas obtener_compra(std::int64_t compra_id);
+    Filas listar_compras(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                         const std::optional<std::string>& fecha_fin = std::nullopt,
+                         std::optional<std::int64_t> proveedor_id = std::nullopt);
+
+    // Shopping lists: plans only, they move no stock and no money.
+    std::int64_t guardar_lista_compra(std::string_view nombre, const std::vector<ArticuloListaCompra>& articulos,
+                                      std::optional<std::int64_t> proveedor_id,
+                                      const std::optional<std::string>& notas,
+                                      const std::optional<std::string>& empleado_usuario,
+                                      std::optional<std::int64_t> lista_id = std::nullopt);
+    Filas listar_listas_compra(bool incluir_compradas = true);
+    ListaConArticulos obtener_lista_compra(std::int64_t lista_id);
+    void eliminar_lista_compra(std::int64_t lista_id, const std::optional<std::string>& empleado_usuario);
+    void marcar_lista_comprada(std::int64_t lista_id, bool comprada = true);
+    std::vector<SugerenciaCompra> sugerencia_lista_compra();
+
+    // Menu import and export.
+    std::vector<RenglonDelPlan> revisar_menu_para_importar(const std::vector<RenglonImportado>& filas);
+    ResumenImportacion importar_menu(const std::vector<RenglonImportado>& filas,
+                                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas menu_para_exportar();
+
+    // Maintenance: compaction, copies and the history wipe.
+    static constexpr const std::array<const char*, 13>& TABLAS_HISTORIAL = ::velmora::TABLAS_HISTORIAL;
+    void optimizar_bd(const std::optional<std::string>& empleado_usuario = std::nullopt);
+    ConteoHistorial contar_historial();
+    // A complete, checked copy of the database at `ruta`, replacing what was there; a failed
+    // copy leaves nothing behind.
+    void respaldar_a(const std::filesystem::path& ruta);
+    Filas _stock_a_restaurar(SQLite::Database& cur);
+    ResultadoBorrarHistorial borrar_historial(bool restaurar_stock = true,
+                                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // Sample data: loaded in one transaction; removed through the ordinary deletions, leaving
+    // every row the business added or edited.
+    void cargar_bd_ejemplo();
+    ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's
