@@ -150,4 +150,13 @@ struct SubtotalDeLinea
     std::optional<std::string> etiqueta{};
 };
 
+// The promotions running at one moment, read once so a whole cart is priced against the
+// same rows: product promotions (not of the day, with a product) and those of the day,
+// each in id order.
+struct PromocionesVigentes
+{
+    std::vector<Fila> de_producto{};
+    std::vector<Fila> del_dia{};
+};
+
 } // namespace velmora

@@ -298,6 +298,12 @@ public:
                                             const std::optional<std::string>& categoria,
                                             std::int64_t cantidad, double precio_unitario,
                                             double descuento_cliente_porcentaje = 0);
+    // The same rule against promotions already read (one read for a whole cart).
+    PromocionesVigentes _promociones_vigentes(SQLite::Database& cur);
+    static SubtotalDeLinea _precio_de_linea(const PromocionesVigentes& vigentes,
+                                            std::optional<std::int64_t> producto_id,
+                                            const std::optional<std::string>& categoria, std::int64_t cantidad,
+                                            double precio_unitario, double descuento_cliente_porcentaje);
     static bool _promocion_dia_aplica(const Fila& promocion, const std::optional<std::string>& categoria,
                                       std::optional<std::int64_t> producto_id);
     static SubtotalDeLinea _subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad,

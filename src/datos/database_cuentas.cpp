@@ -215,8 +215,10 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         if (recibido) {
             recibido_venta = static_cast<double>(redondear_moneda(*recibido - la_propina));
             double suma = 0.0;
+            const PromocionesVigentes vigentes = _promociones_vigentes(c);
             for (const auto& r : carrito) {
-                suma += calcular_subtotal_linea(r.producto_id, std::nullopt, r.cantidad, r.precio_unitario, descuento)
+                suma += _precio_de_linea(vigentes, r.producto_id, std::nullopt, r.cantidad, r.precio_unitario,
+                                         descuento)
                             .subtotal;
             }
             const double cuenta = static_cast<double>(redondear_moneda(suma));

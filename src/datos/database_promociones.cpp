@@ -595,10 +595,28 @@ SubtotalDeLinea Database::_subtotal_de_promocion(const Fila& promocion, std::int
     return {static_cast<double>(cantidad) * precio_unitario, std::nullopt};
 }
 
-SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<std::int64_t> producto_id,
-                                                  const std::optional<std::string>& categoria,
-                                                  std::int64_t cantidad, double precio_unitario,
-                                                  double descuento_cliente_porcentaje)
+PromocionesVigentes Database::_promociones_vigentes(SQLite::Database& cur)
+{
+    PromocionesVigentes vigentes;
+    const QDateTime ahora = reloj::ahora();
+    SQLite::Statement st(cur, "SELECT * FROM promociones WHERE activo = 1 ORDER BY id");
+    for (auto& p : leer_filas(st)) {
+        if (!_corre_hoy(p, ahora)) {
+            continue;
+        }
+        if (p.texto("tipo") != "PORCENTAJE_DIA" && !p.es_nulo("producto_id")) {
+            vigentes.de_producto.push_back(std::move(p));
+        } else {
+            vigentes.del_dia.push_back(std::move(p));
+        }
+    }
+    return vigentes;
+}
+
+SubtotalDeLinea Database::_precio_de_linea(const PromocionesVigentes& vigentes,
+                                           std::optional<std::int64_t> producto_id,
+                                           const std::optional<std::string>& categoria, std::int64_t cantidad,
+                                           double precio_unitario, double descuento_cliente_porcentaje)
 {
     const double q = static_cast<double>(cantidad);
     double u = precio_unitario;
@@ -611,43 +629,46 @@ SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<std::int64_t> pr
         }
     };
     if (producto_id) {
-        en_conexion([&](SQLite::Database& c) {
-            const QDateTime ahora = reloj::ahora();
-            std::optional<Fila> de_producto;
-            {
-                SQLite::Statement st(c, "SELECT * FROM promociones WHERE activo = 1 AND producto_id = ? "
-                                        "AND tipo <> 'PORCENTAJE_DIA' ORDER BY id");
-                st.bind(1, *producto_id);
-                for (auto& p : leer_filas(st)) {
-                    if (_corre_hoy(p, ahora)) {
-                        de_producto = std::move(p);
-                        break;
-                    }
-                }
+        const Fila* de_producto = nullptr;
+        for (const auto& p : vigentes.de_producto) {
+            if (p.entero_opt("producto_id") == producto_id) {
+                de_producto = &p;
+                break;
             }
-            if (de_producto && de_producto->texto("tipo") == "PRECIO_ESPECIAL") {
-                if (const auto especial = de_producto->real_opt("precio_especial")) {
-                    u = *especial;
-                    lista = q * u;
-                    mejor = {lista, std::string("Precio especial")};
-                }
-            } else if (de_producto) {
-                probar(_subtotal_de_promocion(*de_producto, cantidad, u, "Promoción producto"));
+        }
+        if (de_producto && de_producto->texto("tipo") == "PRECIO_ESPECIAL") {
+            if (const auto especial = de_producto->real_opt("precio_especial")) {
+                u = *especial;
+                lista = q * u;
+                mejor = {lista, std::string("Precio especial")};
             }
-            SQLite::Statement st(c, "SELECT * FROM promociones WHERE activo = 1 "
-                                    "AND (tipo = 'PORCENTAJE_DIA' OR producto_id IS NULL) ORDER BY id");
-            for (const auto& p : leer_filas(st)) {
-                if (_corre_hoy(p, ahora) && _promocion_dia_aplica(p, categoria, producto_id)) {
-                    probar(_subtotal_de_promocion(p, cantidad, u, "Promoción del día"));
-                }
+        } else if (de_producto) {
+            probar(_subtotal_de_promocion(*de_producto, cantidad, u, "Promoción producto"));
+        }
+        for (const auto& p : vigentes.del_dia) {
+            if (_promocion_dia_aplica(p, categoria, producto_id)) {
+                probar(_subtotal_de_promocion(p, cantidad, u, "Promoción del día"));
             }
-        });
+        }
     }
     if (descuento_cliente_porcentaje != 0) {
         probar({lista * (1 - descuento_cliente_porcentaje / 100),
                 "Descuento cliente (" + numero_corto(descuento_cliente_porcentaje) + "%)"});
     }
     return mejor;
+}
+
+SubtotalDeLinea Database::calcular_subtotal_linea(std::optional<std::int64_t> producto_id,
+                                                  const std::optional<std::string>& categoria,
+                                                  std::int64_t cantidad, double precio_unitario,
+                                                  double descuento_cliente_porcentaje)
+{
+    PromocionesVigentes vigentes;
+    if (producto_id) {
+        vigentes = en_conexion([&](SQLite::Database& c) { return _promociones_vigentes(c); });
+    }
+    return _precio_de_linea(vigentes, producto_id, categoria, cantidad, precio_unitario,
+                            descuento_cliente_porcentaje);
 }
 
 } // namespace velmora

@@ -63,12 +63,13 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     double suma_precios = 0.0;
     std::vector<double> subtotales;
     subtotales.reserve(carrito.size());
+    const PromocionesVigentes vigentes = _promociones_vigentes(cur);
     for (const auto& r : carrito) {
         const double q = static_cast<double>(r.cantidad);
         subtotal_lista += q * r.precio_unitario;
         costo_total += q * r.costo_unitario;
-        const auto precio =
-            calcular_subtotal_linea(r.producto_id, r.categoria, r.cantidad, r.precio_unitario, descuento_porcentaje);
+        const auto precio = _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario,
+                                             descuento_porcentaje);
         subtotales.push_back(precio.subtotal);
         suma_precios += precio.subtotal;
     }
