@@ -78,28 +78,28 @@ struct VentanaDeBloqueo
 // ---- partial edits: an absent field is left as it is ----
 struct CambiosTipoMesa
 {
-    std::optional<std::string> nombre;
-    std::optional<std::int64_t> capacidad;
-    std::optional<std::string> forma;
-    std::optional<bool> activo;
+    std::optional<std::string> nombre{};
+    std::optional<std::int64_t> capacidad{};
+    std::optional<std::string> forma{};
+    std::optional<bool> activo{};
 };
 
 struct CambiosMesa
 {
-    std::optional<std::string> numero;
-    std::optional<std::string> zona; // blank is stored as null
-    std::optional<std::int64_t> capacidad;
-    std::optional<bool> activa;
+    std::optional<std::string> numero{};
+    std::optional<std::string> zona{}; // blank is stored as null
+    std::optional<std::int64_t> capacidad{};
+    std::optional<bool> activa{};
 };
 
 struct CambiosReservacion
 {
-    std::optional<std::string> nombre;
-    std::optional<std::string> fecha_hora;
-    std::optional<std::vector<std::int64_t>> mesa_ids;
-    std::optional<std::int64_t> personas;
-    std::optional<std::string> telefono; // blank becomes empty
-    std::optional<std::string> notas;    // blank becomes empty
+    std::optional<std::string> nombre{};
+    std::optional<std::string> fecha_hora{};
+    std::optional<std::vector<std::int64_t>> mesa_ids{};
+    std::optional<std::int64_t> personas{};
+    std::optional<std::string> telefono{}; // blank becomes empty
+    std::optional<std::string> notas{};    // blank becomes empty
 };
 
 } // namespace velmora

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoLinea{"apagado", 1, 1, "Pedido", 1, false, "Ese platillo no existe o está dado de baja."},
                       CasoLinea{"no_existe", 1, 1, "Pedido", 2, false, "Ese platillo no existe o está dado de baja."},
                       CasoLinea{"variante_ajena", 1, 1, "Pedido", 0, true, "Esa presentación no es de ese platillo."}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Comandas, AgregarAUnaComandaCerradaOInexistente)
 {
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Comandas, PropinaPedida,
                                            CasoPropina{"vacia", Valor{std::string(" ")}, ""},
                                            CasoPropina{"nula", Valor{Nulo{}}, ""},
                                            CasoPropina{"numero_en_texto", Valor{std::string("20")}, ""}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Comandas, PedirCobroDeUnaCuentaQueNoSePuede)
 {
@@ -463,4 +463,15 @@ TEST_F(Comandas, EstacionesDeUnDispositivo)
     EXPECT_EQ(db().area_del_dispositivo(todas), AREA_TODAS);
     todas->poner("todas_las_areas", std::int64_t{0});
     EXPECT_EQ(db().area_del_dispositivo(todas), 5);
+}
+
+TEST_F(Comandas, UnChoqueQueNoDejaComandaAbiertaLlegaComoErrorDeIntegridad)
+{
+    // The trigger's own open order is undone with the failed insert: nothing to return.
+    db().conn().exec("CREATE TRIGGER ganadora BEFORE INSERT ON comandas WHEN NEW.mesero = 'perdedor' BEGIN "
+                     "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, abierta_en, estado) "
+                     "VALUES (NEW.mesa_id, 99, NEW.fecha_servicio, NEW.abierta_en, 'Abierta'); END");
+    EXPECT_THROW(db().abrir_comanda(m1, std::string("perdedor")), ErrorDeIntegridad);
+    EXPECT_EQ(contar("comandas"), 0);
+    EXPECT_EQ(db().abrir_comanda(m1).entero("numero_orden"), 1);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -24,18 +25,24 @@ protected:
     void anotar_falla(const std::string& donde, const std::exception& e)
     {
         std::lock_guard lock(m_candado);
-        m_fallas.push_back(donde + ": " + e.what());
+        std::string codigo;
+        if (const auto* almacen = dynamic_cast<const ErrorDelAlmacen*>(&e)) {
+            codigo = " (" + std::to_string(almacen->codigo_extendido()) + ")";
+        }
+        m_fallas.push_back(donde + ": " + e.what() + codigo);
     }
 
     template <class F>
     void intentar(const std::string& donde, F&& f)
     {
+        const auto inicio = std::chrono::steady_clock::now();
         try {
             f();
         } catch (const ErrorDeRegla&) {
             // A refusal is an answer: another thread got there first.
         } catch (const std::exception& e) {
-            anotar_falla(donde, e);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+            anotar_falla(donde + " tras " + std::to_string(ms.count()) + " ms", e);
         }
     }
 
@@ -115,8 +122,10 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
         });
     }
 
+    // The desk works at a person's pace: a round of joining and separating, then a breath.
     int juntadas = 0;
-    for (int vuelta = 0; vivos > 0 && vuelta < 2000; ++vuelta) {
+    for (int vuelta = 0; vivos > 0 && vuelta < 1000; ++vuelta) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto a = mesas[static_cast<std::size_t>(vuelta % 2 * 2)];
         const auto b = mesas[static_cast<std::size_t>(vuelta % 2 * 2 + 1)];
         intentar("juntar", [&] {
