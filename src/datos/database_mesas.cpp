@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -185,6 +186,13 @@ std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa
     up.bind(9, mesa_id);
     up.exec();
     return numero_antes;
+}
+
+// A coordinate on the plan; a value that is not a number (which the store would keep as
+// null, sending the table to the tray) counts as the edge.
+double en_el_plano(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : (v > 0 ? 1.0 : 0.0);
 }
 
 // Plain whole numbers among the active tables' numbers.
@@ -489,8 +497,8 @@ void Database::mover_mesa(std::int64_t mesa_id, double pos_x, double pos_y)
 {
     en_conexion([&](SQLite::Database& c) {
         SQLite::Statement st(c, "UPDATE mesas SET pos_x = ?, pos_y = ? WHERE id = ?");
-        st.bind(1, std::clamp(pos_x, 0.0, 1.0));
-        st.bind(2, std::clamp(pos_y, 0.0, 1.0));
+        st.bind(1, en_el_plano(pos_x));
+        st.bind(2, en_el_plano(pos_y));
         st.bind(3, mesa_id);
         st.exec();
     });
@@ -516,8 +524,8 @@ void Database::mover_grupo(std::int64_t mesa_id, double dx, double dy)
             return;
         }
         // Clamped once for the whole group, so it keeps its shape and stays on the plan.
-        dx = std::clamp(dx, -min_x, 1 - max_x);
-        dy = std::clamp(dy, -min_y, 1 - max_y);
+        dx = std::clamp(std::isfinite(dx) ? dx : 0.0, -min_x, 1 - max_x);
+        dy = std::clamp(std::isfinite(dy) ? dy : 0.0, -min_y, 1 - max_y);
         SQLite::Statement st(c, "UPDATE mesas SET pos_x = pos_x + ?, pos_y = pos_y + ? WHERE id = ?");
         for (std::int64_t id : colocadas) {
             st.bind(1, dx);

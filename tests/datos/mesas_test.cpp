@@ -3,6 +3,8 @@
 #include "datos/mesas_comun.h"
 #include "piso_prueba.h"
 
+#include <cmath>
+
 using namespace velmora;
 using namespace velmora::mesas_comun;
 using velmora::pruebas::frase_de;
@@ -344,6 +346,9 @@ TEST_F(Mesas, MoverEnElCroquis)
     const auto dos = mesa("2");
     const auto tres = mesa("3");
     db().mover_mesa(uno, -0.2, 1.4);
+    EXPECT_EQ(campo(uno, "pos_x"), "0.0");
+    EXPECT_EQ(campo(uno, "pos_y"), "1.0");
+    db().mover_mesa(uno, std::nan(""), HUGE_VAL);
     EXPECT_EQ(campo(uno, "pos_x"), "0.0");
     EXPECT_EQ(campo(uno, "pos_y"), "1.0");
     db().mover_mesa(uno, 0.1, 0.5);
