@@ -1,6 +1,7 @@
 #pragma once
 // Records and constants of the floor: tables and their types, reservations, orders and
 // their lines, station queues. Plain data: any thread may use it.
+#include "datos/catalogo.h"
 #include "datos/estaciones_comun.h"
 #include "datos/fila.h"
 #include "datos/mesas_comun.h"
@@ -40,8 +41,8 @@ inline constexpr const char* TIPO_PARA_LLEVAR = "Para llevar";
 std::string etiqueta_de_comanda(const Fila* comanda);
 std::string etiqueta_de_comanda(const std::optional<Fila>& comanda);
 
-// One station group of an order's lines: the station row and its lines in order.
-using GrupoDeArea = std::pair<Fila, Filas>;
+// One station group of an order's lines: the station and its lines in order.
+using GrupoDeArea = std::pair<FilaArea, Filas>;
 
 // ---- reservations ----
 inline constexpr std::array<const char*, 4> ESTADOS_RESERVACION{"Pendiente", "Sentada", "Cancelada",

@@ -436,15 +436,15 @@ TEST_F(Comandas, LineasPorEstacionDejanFueraLasApagadas)
 
     const auto dos = db().lineas_por_area_de_comanda(k, std::vector<std::int64_t>{bebida, postre});
     ASSERT_EQ(dos.size(), 1u);
-    EXPECT_EQ(dos[0].first.texto("nombre"), "Bar");
+    EXPECT_EQ(dos[0].first.nombre, "Bar");
     ASSERT_EQ(dos[0].second.size(), 1u);
     EXPECT_EQ(dos[0].second[0].entero("id"), bebida);
 
     EXPECT_TRUE(db().lineas_por_area_de_comanda(k, std::vector<std::int64_t>{}).empty());
     const auto todas = db().lineas_por_area_de_comanda(k);
     ASSERT_EQ(todas.size(), 2u);
-    EXPECT_EQ(todas[0].first.texto("nombre"), "Bar");
-    EXPECT_EQ(todas[1].first.texto("nombre"), "Cocina");
+    EXPECT_EQ(todas[0].first.nombre, "Bar");
+    EXPECT_EQ(todas[1].first.nombre, "Cocina");
     EXPECT_EQ(todas[1].second[0].entero("id"), taco);
 }
 
