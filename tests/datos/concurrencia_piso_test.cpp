@@ -151,7 +151,13 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
     // Every line was sent once: no id came back from two confirmations.
     std::set<std::int64_t> unicas(m_confirmadas.begin(), m_confirmadas.end());
     EXPECT_EQ(unicas.size(), m_confirmadas.size());
-    EXPECT_EQ(static_cast<long long>(m_confirmadas.size()), contar("comanda_lineas"));
+    // Every line that reached a station was sent by exactly one confirmation (charging
+    // cancels the lines still waiting, so those were never sent).
+    SQLite::Statement enviadas(db().conn(), "SELECT id FROM comanda_lineas WHERE estado <> 'Cancelada'");
+    while (enviadas.executeStep()) {
+        EXPECT_EQ(unicas.count(enviadas.getColumn(0).getInt64()), 1u);
+    }
+    EXPECT_LE(static_cast<long long>(unicas.size()), contar("comanda_lineas"));
     EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas WHERE estado = 'Sin confirmar'"), "0");
     EXPECT_EQ(valor("SELECT COALESCE(SUM(CAST(detalle AS INTEGER)), 0) FROM auditoria "
                     "WHERE accion = 'Confirmar orden'"),
