@@ -120,10 +120,13 @@ TEST(MesasComun, ColoresTextosYNombres)
     EXPECT_EQ(_sin_espacios("Niño Ñandú 日本"), "Niño_Ñandú_日本");
     EXPECT_EQ(_sin_espacios(std::string(39, 'a') + "ñé"), std::string(39, 'a') + "ñ");
 
-    SQLite::Statement r(memoria, "SELECT '2026-03-14 21:00:00' AS fecha_hora UNION ALL SELECT ''");
+    SQLite::Statement r(memoria, "SELECT '2026-03-14 21:00:00' AS fecha_hora UNION ALL SELECT '' "
+                                 "UNION ALL SELECT '2026-03-14 2' UNION ALL SELECT 'ñññññññññññ21:00'");
     const auto reservas = leer_filas(r);
     EXPECT_EQ(_apartada_para(reservas[0]), "⏰ 21:00");
     EXPECT_EQ(_apartada_para(reservas[1]), "⏰ ");
+    EXPECT_EQ(_apartada_para(reservas[2]), "⏰ 2");
+    EXPECT_EQ(_apartada_para(reservas[3]), "⏰ 21:00");
 }
 
 TEST_F(Mesas, SiguienteNumeroLlenaElHuecoYRevive)
