@@ -7,11 +7,8 @@
 #include "datos/reloj.h"
 #include "datos/sql.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
-#include <QByteArray>
 #include <QString>
 
 #include <algorithm>
@@ -67,12 +64,6 @@ std::optional<Fila> leer_linea(SQLite::Database& c, std::int64_t linea_id)
     return leer_fila(st);
 }
 
-// Whole pesos the way charging rounds them: halves go up.
-double a_pesos(double monto)
-{
-    return std::floor(monto + 0.5);
-}
-
 // A tip as a tablet or the desk sends it: a number, numeric text, or nothing.
 double leer_propina(const Valor& propina)
 {
@@ -99,66 +90,18 @@ double leer_propina(const Valor& propina)
     if (valor < 0) {
         throw ErrorDeRegla("La propina no puede ser negativa.");
     }
-    return a_pesos(valor);
-}
-
-std::string hex_de(const unsigned char* datos, std::size_t n)
-{
-    return QByteArray(reinterpret_cast<const char*>(datos), static_cast<qsizetype>(n)).toHex().toStdString();
-}
-
-// The stored form of employee passwords: hex(salt) "$" hex(PBKDF2-HMAC-SHA256, 100000, 32).
-bool clave_coincide(const std::string& clave, const std::string& guardada)
-{
-    const auto signo = guardada.find('$');
-    if (signo == std::string::npos || guardada.find('$', signo + 1) != std::string::npos) {
-        return false;
-    }
-    const std::string sal_hex = guardada.substr(0, signo);
-    if (sal_hex.size() % 2 != 0 || !std::all_of(sal_hex.begin(), sal_hex.end(), [](char ch) {
-            return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-        })) {
-        return false;
-    }
-    const QByteArray sal = QByteArray::fromHex(QByteArray::fromStdString(sal_hex));
-    unsigned char llave[32];
-    if (PKCS5_PBKDF2_HMAC(clave.data(), static_cast<int>(clave.size()),
-                          reinterpret_cast<const unsigned char*>(sal.constData()), static_cast<int>(sal.size()),
-                          100000, EVP_sha256(), sizeof llave, llave) != 1) {
-        return false;
-    }
-    const std::string calculada = QByteArray::fromStdString(sal_hex).toLower().toStdString() + "$" +
-                                  hex_de(llave, sizeof llave);
-    return calculada.size() == guardada.size() &&
-           CRYPTO_memcmp(calculada.data(), guardada.data(), calculada.size()) == 0;
+    // Whole pesos now, so the tablet shows the tip the desk will charge.
+    return static_cast<double>(redondear_moneda(valor));
 }
 
 // The administrator's login when these credentials sign in an active administrator.
-std::optional<std::string> administrador_valido(SQLite::Database& c, const std::string& usuario,
-                                                const std::string& clave)
+std::optional<std::string> administrador_valido(Database& db, const std::string& usuario, const std::string& clave)
 {
-    std::string hash;
-    std::string login;
-    {
-        SQLite::Statement st(c, "SELECT usuario, password_hash FROM empleados "
-                                "WHERE usuario = ? AND activo = 1 AND es_admin = 1");
-        st.bind(1, recortar(usuario));
-        if (!st.executeStep()) {
-            return std::nullopt;
-        }
-        login = st.getColumn(0).getString();
-        hash = st.getColumn(1).getString();
-    }
-    if (!clave_coincide(clave, hash)) {
+    const auto empleado = db.autenticar(usuario, clave);
+    if (!empleado || empleado->entero("es_admin") == 0) {
         return std::nullopt;
     }
-    return login;
-}
-
-Filas areas_activas(SQLite::Database& c)
-{
-    SQLite::Statement st(c, "SELECT * FROM areas WHERE activa = 1 ORDER BY orden, nombre");
-    return leer_filas(st);
+    return empleado->texto("usuario");
 }
 
 Filas lineas_de(SQLite::Database& c, std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num,
@@ -694,8 +637,9 @@ void Database::cambiar_estado_linea(std::int64_t linea_id, std::string_view nuev
         std::optional<std::optional<std::string>> admin;
         const auto autenticar_admin = [&] {
             if (!admin) {
-                admin = autorizado_por ? administrador_valido(c, *autorizado_por, clave_autorizacion.value_or(""))
-                                       : std::nullopt;
+                admin = autorizado_por
+                            ? administrador_valido(*this, *autorizado_por, clave_autorizacion.value_or(""))
+                            : std::nullopt;
             }
             return *admin;
         };
@@ -761,9 +705,9 @@ std::vector<GrupoDeArea> Database::lineas_por_area_de_comanda(std::int64_t coman
                                                               const std::optional<std::vector<std::int64_t>>& solo_ids)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::map<std::int64_t, Fila> activas;
-        for (auto& a : areas_activas(c)) {
-            activas.emplace(a.entero("id"), a);
+        std::map<std::int64_t, FilaArea> activas;
+        for (auto& a : listar_areas(true)) {
+            activas.emplace(a.id, a);
         }
         std::vector<GrupoDeArea> grupos;
         std::map<std::int64_t, std::size_t> posicion;
@@ -802,31 +746,27 @@ std::vector<std::int64_t> Database::ids_de_areas(std::int64_t area)
     if (area != AREA_TODAS) {
         return {area};
     }
-    return en_conexion([](SQLite::Database& c) {
-        std::vector<std::int64_t> ids;
-        for (const auto& a : areas_activas(c)) {
-            ids.push_back(a.entero("id"));
-        }
-        return ids;
-    });
+    std::vector<std::int64_t> ids;
+    for (const auto& a : listar_areas(true)) {
+        ids.push_back(a.id);
+    }
+    return ids;
 }
 
 std::string Database::nombre_de_todas_las_areas()
 {
-    return en_conexion([](SQLite::Database& c) {
-        std::vector<std::string> nombres;
-        for (const auto& a : areas_activas(c)) {
-            nombres.push_back(a.texto("nombre"));
-        }
-        if (nombres.empty()) {
-            return std::string("Todas las estaciones");
-        }
-        std::string texto = nombres.front();
-        for (std::size_t i = 1; i < nombres.size(); ++i) {
-            texto += (i + 1 == nombres.size() ? " y " : ", ") + nombres[i];
-        }
-        return texto;
-    });
+    std::vector<std::string> nombres;
+    for (const auto& a : listar_areas(true)) {
+        nombres.push_back(a.nombre);
+    }
+    if (nombres.empty()) {
+        return "Todas las estaciones";
+    }
+    std::string texto = nombres.front();
+    for (std::size_t i = 1; i < nombres.size(); ++i) {
+        texto += (i + 1 == nombres.size() ? " y " : ", ") + nombres[i];
+    }
+    return texto;
 }
 
 } // namespace velmora

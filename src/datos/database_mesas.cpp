@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -185,6 +186,13 @@ std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa
     up.bind(9, mesa_id);
     up.exec();
     return numero_antes;
+}
+
+// A coordinate on the plan; a value that is not a number (which the store would keep as
+// null, sending the table to the tray) counts as the edge.
+double en_el_plano(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : (v > 0 ? 1.0 : 0.0);
 }
 
 // Plain whole numbers among the active tables' numbers.
@@ -489,8 +497,8 @@ void Database::mover_mesa(std::int64_t mesa_id, double pos_x, double pos_y)
 {
     en_conexion([&](SQLite::Database& c) {
         SQLite::Statement st(c, "UPDATE mesas SET pos_x = ?, pos_y = ? WHERE id = ?");
-        st.bind(1, std::clamp(pos_x, 0.0, 1.0));
-        st.bind(2, std::clamp(pos_y, 0.0, 1.0));
+        st.bind(1, en_el_plano(pos_x));
+        st.bind(2, en_el_plano(pos_y));
         st.bind(3, mesa_id);
         st.exec();
     });
@@ -516,8 +524,8 @@ void Database::mover_grupo(std::int64_t mesa_id, double dx, double dy)
             return;
         }
         // Clamped once for the whole group, so it keeps its shape and stays on the plan.
-        dx = std::clamp(dx, -min_x, 1 - max_x);
-        dy = std::clamp(dy, -min_y, 1 - max_y);
+        dx = std::clamp(std::isfinite(dx) ? dx : 0.0, -min_x, 1 - max_x);
+        dy = std::clamp(std::isfinite(dy) ? dy : 0.0, -min_y, 1 - max_y);
         SQLite::Statement st(c, "UPDATE mesas SET pos_x = pos_x + ?, pos_y = pos_y + ? WHERE id = ?");
         for (std::int64_t id : colocadas) {
             st.bind(1, dx);
@@ -578,11 +586,7 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
                             const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
-        std::string detalle;
-        {
-            // Checks and writes under one write lock: no order can be opened on the other
-            // table between the check and the join.
-            Transaccion tx(c, INMEDIATA);
+        const auto revisar = [&] {
             if (principal_id == otra_id) {
                 throw ErrorDeRegla("No se puede juntar una mesa consigo misma.");
             }
@@ -604,7 +608,21 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
             if (!principal->es_nulo("unida_a")) {
                 throw ErrorDeRegla("La mesa " + principal->texto("numero") + " ya está unida a otra. Sepárala primero.");
             }
-            if (otra->es_nulo("unida_a")) {
+            return std::pair{*principal, *otra};
+        };
+        {
+            // A refusal needs no write lock: decide it on one snapshot, so a busy floor
+            // is not held up by joins that cannot happen.
+            Transaccion lectura(c);
+            revisar();
+        }
+        std::string detalle;
+        {
+            // Checks again and writes under one write lock: no order can be opened on the
+            // other table between the check and the join.
+            Transaccion tx(c, INMEDIATA);
+            const auto [principal, otra] = revisar();
+            if (otra.es_nulo("unida_a")) {
                 SQLite::Statement st(c, "UPDATE mesas SET unida_a = ? WHERE unida_a = ?");
                 st.bind(1, principal_id);
                 st.bind(2, otra_id);
@@ -615,7 +633,7 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
             st.bind(2, otra_id);
             st.exec();
             tx.commit();
-            detalle = "Mesa " + otra->texto("numero") + " se junta con la " + principal->texto("numero");
+            detalle = "Mesa " + otra.texto("numero") + " se junta con la " + principal.texto("numero");
         }
         piso::auditar_aparte(*this, c, empleado_usuario, accion::JUNTAR_MESAS, "mesas", principal_id, detalle);
     });
@@ -624,15 +642,31 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
 void Database::separar_mesas(std::int64_t mesa_id, const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
+        // The principal, refused while it has an open order; and how many members it has.
+        const auto revisar = [&] {
+            const std::int64_t p = piso::principal_de(piso::mesa_o_error(c, mesa_id));
+            if (piso::comanda_abierta(c, p)) {
+                throw ErrorDeRegla("El grupo tiene una cuenta abierta. Cóbrala antes de separar las mesas.");
+            }
+            SQLite::Statement st(c, "SELECT COUNT(*) FROM mesas WHERE unida_a = ?");
+            st.bind(1, p);
+            st.executeStep();
+            return std::pair{p, st.getColumn(0).getInt64()};
+        };
+        {
+            // Charging calls this for every order: most tables are alone, and nothing to
+            // separate needs no write lock.
+            Transaccion lectura(c);
+            if (revisar().second == 0) {
+                return;
+            }
+        }
         std::int64_t p = 0;
         std::int64_t n = 0;
         std::string numero;
         {
             Transaccion tx(c, INMEDIATA);
-            p = piso::principal_de(piso::mesa_o_error(c, mesa_id));
-            if (piso::comanda_abierta(c, p)) {
-                throw ErrorDeRegla("El grupo tiene una cuenta abierta. Cóbrala antes de separar las mesas.");
-            }
+            p = revisar().first;
             numero = piso::mesa_o_error(c, p).texto("numero");
             SQLite::Statement st(c, "UPDATE mesas SET unida_a = NULL WHERE unida_a = ?");
             st.bind(1, p);

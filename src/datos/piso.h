@@ -1,6 +1,7 @@
 #pragma once
 // Records and constants of the floor: tables and their types, reservations, orders and
 // their lines, station queues. Plain data: any thread may use it.
+#include "datos/catalogo.h"
 #include "datos/estaciones_comun.h"
 #include "datos/fila.h"
 #include "datos/mesas_comun.h"
@@ -40,8 +41,8 @@ inline constexpr const char* TIPO_PARA_LLEVAR = "Para llevar";
 std::string etiqueta_de_comanda(const Fila* comanda);
 std::string etiqueta_de_comanda(const std::optional<Fila>& comanda);
 
-// One station group of an order's lines: the station row and its lines in order.
-using GrupoDeArea = std::pair<Fila, Filas>;
+// One station group of an order's lines: the station and its lines in order.
+using GrupoDeArea = std::pair<FilaArea, Filas>;
 
 // ---- reservations ----
 inline constexpr std::array<const char*, 4> ESTADOS_RESERVACION{"Pendiente", "Sentada", "Cancelada",
@@ -78,28 +79,28 @@ struct VentanaDeBloqueo
 // ---- partial edits: an absent field is left as it is ----
 struct CambiosTipoMesa
 {
-    std::optional<std::string> nombre;
-    std::optional<std::int64_t> capacidad;
-    std::optional<std::string> forma;
-    std::optional<bool> activo;
+    std::optional<std::string> nombre{};
+    std::optional<std::int64_t> capacidad{};
+    std::optional<std::string> forma{};
+    std::optional<bool> activo{};
 };
 
 struct CambiosMesa
 {
-    std::optional<std::string> numero;
-    std::optional<std::string> zona; // blank is stored as null
-    std::optional<std::int64_t> capacidad;
-    std::optional<bool> activa;
+    std::optional<std::string> numero{};
+    std::optional<std::string> zona{}; // blank is stored as null
+    std::optional<std::int64_t> capacidad{};
+    std::optional<bool> activa{};
 };
 
 struct CambiosReservacion
 {
-    std::optional<std::string> nombre;
-    std::optional<std::string> fecha_hora;
-    std::optional<std::vector<std::int64_t>> mesa_ids;
-    std::optional<std::int64_t> personas;
-    std::optional<std::string> telefono; // blank becomes empty
-    std::optional<std::string> notas;    // blank becomes empty
+    std::optional<std::string> nombre{};
+    std::optional<std::string> fecha_hora{};
+    std::optional<std::vector<std::int64_t>> mesa_ids{};
+    std::optional<std::int64_t> personas{};
+    std::optional<std::string> telefono{}; // blank becomes empty
+    std::optional<std::string> notas{};    // blank becomes empty
 };
 
 } // namespace velmora

@@ -1,7 +1,7 @@
 #pragma once
 // Steps of the floor's operations that run on a connection the caller already holds,
 // inside or outside the caller's transaction. Only the database_*.cpp files of the floor
-// include this.
+// include this; each step runs on the calling thread's own connection.
 #include "datos/database.h"
 
 #include <cstdint>

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoLinea{"apagado", 1, 1, "Pedido", 1, false, "Ese platillo no existe o está dado de baja."},
                       CasoLinea{"no_existe", 1, 1, "Pedido", 2, false, "Ese platillo no existe o está dado de baja."},
                       CasoLinea{"variante_ajena", 1, 1, "Pedido", 0, true, "Esa presentación no es de ese platillo."}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Comandas, AgregarAUnaComandaCerradaOInexistente)
 {
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Comandas, PropinaPedida,
                                            CasoPropina{"vacia", Valor{std::string(" ")}, ""},
                                            CasoPropina{"nula", Valor{Nulo{}}, ""},
                                            CasoPropina{"numero_en_texto", Valor{std::string("20")}, ""}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Comandas, PedirCobroDeUnaCuentaQueNoSePuede)
 {
@@ -436,15 +436,15 @@ TEST_F(Comandas, LineasPorEstacionDejanFueraLasApagadas)
 
     const auto dos = db().lineas_por_area_de_comanda(k, std::vector<std::int64_t>{bebida, postre});
     ASSERT_EQ(dos.size(), 1u);
-    EXPECT_EQ(dos[0].first.texto("nombre"), "Bar");
+    EXPECT_EQ(dos[0].first.nombre, "Bar");
     ASSERT_EQ(dos[0].second.size(), 1u);
     EXPECT_EQ(dos[0].second[0].entero("id"), bebida);
 
     EXPECT_TRUE(db().lineas_por_area_de_comanda(k, std::vector<std::int64_t>{}).empty());
     const auto todas = db().lineas_por_area_de_comanda(k);
     ASSERT_EQ(todas.size(), 2u);
-    EXPECT_EQ(todas[0].first.texto("nombre"), "Bar");
-    EXPECT_EQ(todas[1].first.texto("nombre"), "Cocina");
+    EXPECT_EQ(todas[0].first.nombre, "Bar");
+    EXPECT_EQ(todas[1].first.nombre, "Cocina");
     EXPECT_EQ(todas[1].second[0].entero("id"), taco);
 }
 
@@ -463,4 +463,15 @@ TEST_F(Comandas, EstacionesDeUnDispositivo)
     EXPECT_EQ(db().area_del_dispositivo(todas), AREA_TODAS);
     todas->poner("todas_las_areas", std::int64_t{0});
     EXPECT_EQ(db().area_del_dispositivo(todas), 5);
+}
+
+TEST_F(Comandas, UnChoqueQueNoDejaComandaAbiertaLlegaComoErrorDeIntegridad)
+{
+    // The trigger's own open order is undone with the failed insert: nothing to return.
+    db().conn().exec("CREATE TRIGGER ganadora BEFORE INSERT ON comandas WHEN NEW.mesero = 'perdedor' BEGIN "
+                     "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, abierta_en, estado) "
+                     "VALUES (NEW.mesa_id, 99, NEW.fecha_servicio, NEW.abierta_en, 'Abierta'); END");
+    EXPECT_THROW(db().abrir_comanda(m1, std::string("perdedor")), ErrorDeIntegridad);
+    EXPECT_EQ(contar("comandas"), 0);
+    EXPECT_EQ(db().abrir_comanda(m1).entero("numero_orden"), 1);
 }

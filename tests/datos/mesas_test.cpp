@@ -3,6 +3,8 @@
 #include "datos/mesas_comun.h"
 #include "piso_prueba.h"
 
+#include <cmath>
+
 using namespace velmora;
 using namespace velmora::mesas_comun;
 using velmora::pruebas::frase_de;
@@ -118,10 +120,13 @@ TEST(MesasComun, ColoresTextosYNombres)
     EXPECT_EQ(_sin_espacios("Niño Ñandú 日本"), "Niño_Ñandú_日本");
     EXPECT_EQ(_sin_espacios(std::string(39, 'a') + "ñé"), std::string(39, 'a') + "ñ");
 
-    SQLite::Statement r(memoria, "SELECT '2026-03-14 21:00:00' AS fecha_hora UNION ALL SELECT ''");
+    SQLite::Statement r(memoria, "SELECT '2026-03-14 21:00:00' AS fecha_hora UNION ALL SELECT '' "
+                                 "UNION ALL SELECT '2026-03-14 2' UNION ALL SELECT 'ñññññññññññ21:00'");
     const auto reservas = leer_filas(r);
     EXPECT_EQ(_apartada_para(reservas[0]), "⏰ 21:00");
     EXPECT_EQ(_apartada_para(reservas[1]), "⏰ ");
+    EXPECT_EQ(_apartada_para(reservas[2]), "⏰ 2");
+    EXPECT_EQ(_apartada_para(reservas[3]), "⏰ 21:00");
 }
 
 TEST_F(Mesas, SiguienteNumeroLlenaElHuecoYRevive)
@@ -344,6 +349,9 @@ TEST_F(Mesas, MoverEnElCroquis)
     const auto dos = mesa("2");
     const auto tres = mesa("3");
     db().mover_mesa(uno, -0.2, 1.4);
+    EXPECT_EQ(campo(uno, "pos_x"), "0.0");
+    EXPECT_EQ(campo(uno, "pos_y"), "1.0");
+    db().mover_mesa(uno, std::nan(""), HUGE_VAL);
     EXPECT_EQ(campo(uno, "pos_x"), "0.0");
     EXPECT_EQ(campo(uno, "pos_y"), "1.0");
     db().mover_mesa(uno, 0.1, 0.5);

@@ -3,9 +3,6 @@
 #include "comun/datos_test.h"
 
 #include <SQLiteCpp/Statement.h>
-#include <openssl/evp.h>
-
-#include <QByteArray>
 
 #include <optional>
 #include <string>
@@ -75,18 +72,10 @@ protected:
     // An employee whose password is stored the way sign-in checks it.
     void empleado(const std::string& usuario, const std::string& clave, bool es_admin)
     {
-        const QByteArray sal = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-        unsigned char llave[32];
-        PKCS5_PBKDF2_HMAC(clave.data(), static_cast<int>(clave.size()),
-                          reinterpret_cast<const unsigned char*>(sal.constData()), static_cast<int>(sal.size()), 100000,
-                          EVP_sha256(), sizeof llave, llave);
-        const std::string hash =
-            sal.toHex().toStdString() + "$" +
-            QByteArray(reinterpret_cast<const char*>(llave), sizeof llave).toHex().toStdString();
         SQLite::Statement st(db().conn(), "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin) "
                                           "VALUES (?, ?, ?, ?)");
         st.bind(1, usuario);
-        st.bind(2, hash);
+        st.bind(2, _hash_password(clave));
         st.bind(3, usuario);
         st.bind(4, es_admin ? 1 : 0);
         st.exec();

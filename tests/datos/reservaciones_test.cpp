@@ -244,3 +244,14 @@ TEST_F(Reservaciones, ListarPorFechaYEstado)
     EXPECT_EQ(db().listar_reservaciones(std::nullopt, std::vector<std::string>{"Pendiente"}).size(), 2u);
     EXPECT_EQ(db().listar_reservaciones().size(), 3u);
 }
+
+TEST_F(Reservaciones, SiNoSePuedeAbrirLaMesaLaReservacionSigueApartada)
+{
+    const auto r = reservar("13:00", {m[4]});
+    db().conn().exec("UPDATE mesas SET activa = 0 WHERE id = " + std::to_string(m[4]));
+    EXPECT_EQ(frase_de([&] { db().sentar_reservacion(r); }), "La mesa 4 está dada de baja.");
+    EXPECT_EQ(estado(r), "Pendiente");
+    EXPECT_EQ(contar("comandas"), 0);
+    db().conn().exec("DELETE FROM reservacion_mesas");
+    EXPECT_EQ(frase_de([&] { db().sentar_reservacion(r); }), "La reservación se quedó sin mesas.");
+}
