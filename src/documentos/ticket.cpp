@@ -189,12 +189,13 @@ double sinc(double x)
     return std::sin(px) / px;
 }
 
-// Lanczos (a = 3) weights of one output axis: for each output index, its first source index
-// and the normalised weights.
+// Lanczos (a = 3) weights of one output axis, flat: output i reads `taps` source indexes from
+// inicio[i] with weights pesos[i * taps ...] (zero-padded), normalised to sum 1.
 struct Pesos
 {
+    int taps = 0;
     std::vector<int> inicio;
-    std::vector<std::vector<float>> pesos;
+    std::vector<float> pesos;
 };
 
 Pesos pesos_lanczos(int origen, int destino)
@@ -204,34 +205,34 @@ Pesos pesos_lanczos(int origen, int destino)
     const double ancho_filtro = std::max(escala, 1.0);
     const double soporte = A * ancho_filtro;
     Pesos p;
+    p.taps = std::min(origen, static_cast<int>(std::ceil(soporte)) * 2 + 2);
     p.inicio.resize(static_cast<std::size_t>(destino));
-    p.pesos.resize(static_cast<std::size_t>(destino));
+    p.pesos.assign(static_cast<std::size_t>(destino) * static_cast<std::size_t>(p.taps), 0.0f);
     for (int i = 0; i < destino; ++i) {
         const double centro = (i + 0.5) * escala;
-        const int a = std::max(0, static_cast<int>(std::floor(centro - soporte)));
-        const int b = std::min(origen, static_cast<int>(std::ceil(centro + soporte)));
-        std::vector<float> w;
+        int a = std::max(0, static_cast<int>(std::floor(centro - soporte)));
+        a = std::min(a, origen - p.taps); // keep every tap inside the source
+        float* w = &p.pesos[static_cast<std::size_t>(i) * static_cast<std::size_t>(p.taps)];
         double suma = 0;
-        for (int j = a; j < b; ++j) {
-            const double d = (j + 0.5 - centro) / ancho_filtro;
+        for (int k = 0; k < p.taps; ++k) {
+            const double d = (a + k + 0.5 - centro) / ancho_filtro;
             const double v = std::fabs(d) < A ? sinc(d) * sinc(d / A) : 0.0;
-            w.push_back(static_cast<float>(v));
+            w[k] = static_cast<float>(v);
             suma += v;
         }
         if (suma != 0) {
-            for (float& v : w) {
-                v = static_cast<float>(v / suma);
+            for (int k = 0; k < p.taps; ++k) {
+                w[k] = static_cast<float>(w[k] / suma);
             }
         }
         p.inicio[static_cast<std::size_t>(i)] = a;
-        p.pesos[static_cast<std::size_t>(i)] = std::move(w);
     }
     return p;
 }
 
 std::uint8_t canal(float v)
 {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
 // Resizes with the Lanczos filter on premultiplied colour, so transparent edges stay clean.
@@ -242,42 +243,49 @@ QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto)
     const int h0 = src.height();
     const Pesos ph = pesos_lanczos(w0, ancho);
     const Pesos pv = pesos_lanczos(h0, alto);
+    const auto W = static_cast<std::size_t>(ancho);
 
-    std::vector<float> intermedio(static_cast<std::size_t>(ancho) * static_cast<std::size_t>(h0) * 4);
+    // Horizontal pass into floats, then the vertical pass row by row.
+    std::vector<float> intermedio(W * static_cast<std::size_t>(h0) * 4);
     for (int y = 0; y < h0; ++y) {
         const uchar* fila = src.constScanLine(y);
-        for (int x = 0; x < ancho; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            const auto& w = ph.pesos[static_cast<std::size_t>(x)];
-            const int a = ph.inicio[static_cast<std::size_t>(x)];
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                const uchar* px = fila + (static_cast<std::size_t>(a) + k) * 4;
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += w[k] * px[c];
-                }
+        float* destino = &intermedio[static_cast<std::size_t>(y) * W * 4];
+        for (std::size_t x = 0; x < W; ++x) {
+            const float* w = &ph.pesos[x * static_cast<std::size_t>(ph.taps)];
+            const uchar* px = fila + static_cast<std::size_t>(ph.inicio[x]) * 4;
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int k = 0; k < ph.taps; ++k, px += 4) {
+                r += w[k] * px[0];
+                g += w[k] * px[1];
+                b += w[k] * px[2];
+                a += w[k] * px[3];
             }
-            float* destino = &intermedio[(static_cast<std::size_t>(y) * static_cast<std::size_t>(ancho) +
-                                          static_cast<std::size_t>(x)) * 4];
-            std::copy(acc, acc + 4, destino);
+            destino[x * 4 + 0] = r;
+            destino[x * 4 + 1] = g;
+            destino[x * 4 + 2] = b;
+            destino[x * 4 + 3] = a;
         }
     }
     QImage salida(ancho, alto, QImage::Format_RGBA8888_Premultiplied);
+    std::vector<float> acc(W * 4);
     for (int y = 0; y < alto; ++y) {
-        uchar* fila = salida.scanLine(y);
-        const auto& w = pv.pesos[static_cast<std::size_t>(y)];
-        const int a = pv.inicio[static_cast<std::size_t>(y)];
-        for (int x = 0; x < ancho; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < w.size(); ++k) {
-                const float* px = &intermedio[((static_cast<std::size_t>(a) + k) * static_cast<std::size_t>(ancho) +
-                                               static_cast<std::size_t>(x)) * 4];
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += w[k] * px[c];
-                }
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        const float* w = &pv.pesos[static_cast<std::size_t>(y) * static_cast<std::size_t>(pv.taps)];
+        for (int k = 0; k < pv.taps; ++k) {
+            const float peso = w[k];
+            if (peso == 0.0f) {
+                continue;
             }
-            const std::uint8_t alfa = canal(acc[3]);
-            for (int c = 0; c < 3; ++c) {
-                fila[x * 4 + c] = std::min(canal(acc[c]), alfa); // premultiplied colour never exceeds alpha
+            const float* origen = &intermedio[static_cast<std::size_t>(pv.inicio[static_cast<std::size_t>(y)] + k) * W * 4];
+            for (std::size_t i = 0; i < W * 4; ++i) {
+                acc[i] += peso * origen[i];
+            }
+        }
+        uchar* fila = salida.scanLine(y);
+        for (std::size_t x = 0; x < W; ++x) {
+            const std::uint8_t alfa = canal(acc[x * 4 + 3]);
+            for (std::size_t c = 0; c < 3; ++c) {
+                fila[x * 4 + c] = std::min(canal(acc[x * 4 + c]), alfa); // premultiplied colour never exceeds alpha
             }
             fila[x * 4 + 3] = alfa;
         }
@@ -286,12 +294,8 @@ QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto)
 }
 
 // The logo at its receipt width, or a null image when it cannot be read or resized.
-QImage cargar_logo(const std::filesystem::path& ruta, int ancho)
+QImage leer_logo(const std::filesystem::path& ruta, int ancho)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(ruta, ec)) {
-        return {};
-    }
     QImageReader lector(QString::fromStdString(ruta.string()));
     lector.setAutoTransform(true);
     const QImage original = lector.read();
@@ -307,6 +311,47 @@ QImage cargar_logo(const std::filesystem::path& ruta, int ancho)
         return {};
     }
     return redimensionar_lanczos(original, ancho, alto);
+}
+
+// Decoding and resampling the logo costs more than the rest of a receipt, and the file
+// changes about never: the last result is kept for as long as the file keeps its size and
+// modification time.
+QImage cargar_logo(const std::filesystem::path& ruta, int ancho)
+{
+    struct Guardado
+    {
+        std::string ruta;
+        std::uintmax_t bytes = 0;
+        std::filesystem::file_time_type modificado;
+        int ancho = 0;
+        QImage logo;
+    };
+    static std::mutex candado;
+    static Guardado guardado;
+
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ruta, ec)) {
+        return {};
+    }
+    const std::uintmax_t bytes = std::filesystem::file_size(ruta, ec);
+    if (ec) {
+        return {};
+    }
+    const auto modificado = std::filesystem::last_write_time(ruta, ec);
+    if (ec) {
+        return {};
+    }
+    {
+        std::lock_guard<std::mutex> g(candado);
+        if (guardado.ruta == ruta.string() && guardado.bytes == bytes && guardado.modificado == modificado &&
+            guardado.ancho == ancho) {
+            return guardado.logo;
+        }
+    }
+    QImage logo = leer_logo(ruta, ancho);
+    std::lock_guard<std::mutex> g(candado);
+    guardado = {ruta.string(), bytes, modificado, ancho, logo};
+    return logo;
 }
 
 const QString TRES_BLANCOS = QStringLiteral("   ");
@@ -391,6 +436,19 @@ ImagenDocumento::ImagenDocumento(const QImage& imagen)
     p.drawImage(0, 0, imagen);
 }
 
+namespace {
+
+// The top `alto` rows of an image without copying them: the view keeps the whole image alive
+// and, being read-only, copies itself before anyone writes to it.
+QImage filas_superiores(const QImage& imagen, int alto)
+{
+    auto* duenio = new QImage(imagen);
+    return QImage(duenio->constBits(), duenio->width(), alto, duenio->bytesPerLine(), duenio->format(),
+                  [](void* p) { delete static_cast<QImage*>(p); }, duenio);
+}
+
+} // namespace
+
 ImagenDocumento recortar_al_contenido(const ImagenDocumento& imagen, int respiro)
 {
     const QImage& img = imagen.qimage();
@@ -398,17 +456,23 @@ ImagenDocumento recortar_al_contenido(const ImagenDocumento& imagen, int respiro
         return imagen;
     }
     const QImage rgb = img.format() == QImage::Format_RGB32 ? img : img.convertToFormat(QImage::Format_RGB32);
+    const int ancho = rgb.width();
     for (int y = rgb.height() - 1; y >= 0; --y) {
         const auto* fila = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
+        // Most rows at the bottom are blank paper: test them a whole row at a time.
+        QRgb todos = 0xFFFFFFFFu;
+        for (int x = 0; x < ancho; ++x) {
+            todos &= fila[x];
+        }
+        if ((todos & 0xFFFFFFu) == 0xFFFFFFu) {
+            continue;
+        }
+        for (int x = 0; x < ancho; ++x) {
             const QRgb p = fila[x];
-            if ((p & 0xFFFFFFu) == 0xFFFFFFu) {
-                continue;
-            }
             const int gris = (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000;
             if (gris < 250) {
                 const int alto = std::min(rgb.height(), y + 1 + std::max(0, respiro));
-                return ImagenDocumento(rgb.copy(0, 0, rgb.width(), alto));
+                return ImagenDocumento(filas_superiores(rgb, alto));
             }
         }
     }
@@ -918,11 +982,24 @@ ImagenDocumento pintar_diseno(const DisenoDocumento& diseno)
             p.fillRect(QRect(r.x0, r.y, r.x1 - r.x0 + 1, r.grosor), TINTA);
         }
         p.setPen(TINTA);
+        // A paper uses three or four fonts: measure each once.
+        std::vector<std::pair<QFont, double>> ascensos;
+        const QFont* actual = nullptr;
+        double ascenso = 0;
         for (const auto& t : diseno.textos) {
-            p.setFont(t.fuente);
+            if (!actual || !(*actual == t.fuente)) {
+                auto it = std::find_if(ascensos.begin(), ascensos.end(),
+                                       [&](const auto& a) { return a.first == t.fuente; });
+                if (it == ascensos.end()) {
+                    ascensos.emplace_back(t.fuente, QFontMetricsF(t.fuente, &imagen.qimage()).ascent());
+                    it = std::prev(ascensos.end());
+                }
+                ascenso = it->second;
+                actual = &t.fuente;
+                p.setFont(t.fuente);
+            }
             // The layout places text by its ascender line; the painter wants the baseline.
-            const QFontMetricsF medidas(t.fuente, &imagen.qimage());
-            p.drawText(QPointF(t.x, t.y + medidas.ascent()), t.texto);
+            p.drawText(QPointF(t.x, t.y + ascenso), t.texto);
         }
     }
     return recortar_al_contenido(imagen);

@@ -6,6 +6,7 @@
 // run on any thread, several at once; nothing is shared between drawings.
 #include "datos/fila.h"
 #include "datos/ticket_config.h"
+#include "plataforma/fuentes_documentos.h"
 
 #include <QFont>
 #include <QImage>
@@ -66,6 +67,10 @@ inline constexpr std::int64_t PIXELES_MAXIMOS_DOCUMENTO = 60'000'000;
 ImagenDocumento recortar_al_contenido(const ImagenDocumento& imagen, int respiro = 2);
 
 // ---- constants shared with the receipt settings dialog ----
+
+// Where the papers' font files are looked up by name on Windows (elsewhere each file stands
+// for an installed family, see fuentes_documentos.h).
+inline constexpr const char* WINDOWS_FONTS_DIR = plataforma::WINDOWS_FONTS_DIR;
 
 struct ArchivoDeFuente
 {

@@ -25,11 +25,6 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-std::string recortado(const QByteArray& b)
-{
-    return QString::fromLocal8Bit(b).trimmed().toStdString();
-}
-
 constexpr char ENVIADO[] = "Ticket enviado a la impresora.";
 
 } // namespace
@@ -126,6 +121,15 @@ AjusteAlArea ajustar_al_area(int ancho_imagen, int alto_imagen, int ancho_area, 
 }
 
 #ifndef _WIN32
+
+namespace {
+
+std::string recortado(const QByteArray& b)
+{
+    return QString::fromLocal8Bit(b).trimmed().toStdString();
+}
+
+} // namespace
 
 DeteccionDeImpresoras detectar_impresoras()
 {
