@@ -26,73 +26,79 @@ const std::string& base_de_un_anio()
         std::string r = carpeta_temporal() + "/anio.db";
         Database db(r);
         auto& c = db.conn();
-        Transaccion tx(c);
-        std::mt19937 gen(20260101);
-        constexpr int productos = 50;
-        constexpr int por_producto = 4;
         {
-            SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, area_id, "
-                                   "controla_stock) VALUES (?, ?, ?, ?, 1, 1)");
-            SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, precio_venta) "
-                                   "VALUES (?, ?, ?, 100000, ?)");
-            for (int i = 0; i < productos; ++i) {
-                p.bind(1, "Platillo " + std::to_string(i));
-                p.bind(2, i % 2 ? "Comida" : "Bebidas");
-                p.bind(3, 50.0 + i);
-                p.bind(4, 20.0 + i);
-                p.exec();
-                p.reset();
-                const std::int64_t pid = c.getLastInsertRowid();
-                for (int j = 0; j < por_producto; ++j) {
-                    v.bind(1, pid);
-                    v.bind(2, "Tam " + std::to_string(j));
-                    v.bind(3, "C" + std::to_string(i) + "-" + std::to_string(j));
-                    v.bind(4, 50.0 + i + 5 * j);
-                    v.exec();
-                    v.reset();
+            Transaccion tx(c);
+            std::mt19937 gen(20260101);
+            constexpr int productos = 50;
+            constexpr int por_producto = 4;
+            {
+                SQLite::Statement p(
+                    c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, area_id, "
+                       "controla_stock) VALUES (?, ?, ?, ?, 1, 1)");
+                SQLite::Statement v(
+                    c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, precio_venta) "
+                       "VALUES (?, ?, ?, 100000, ?)");
+                for (int i = 0; i < productos; ++i) {
+                    p.bind(1, "Platillo " + std::to_string(i));
+                    p.bind(2, i % 2 ? "Comida" : "Bebidas");
+                    p.bind(3, 50.0 + i);
+                    p.bind(4, 20.0 + i);
+                    p.exec();
+                    p.reset();
+                    const std::int64_t pid = c.getLastInsertRowid();
+                    for (int j = 0; j < por_producto; ++j) {
+                        v.bind(1, pid);
+                        v.bind(2, "Tam " + std::to_string(j));
+                        v.bind(3, "C" + std::to_string(i) + "-" + std::to_string(j));
+                        v.bind(4, 50.0 + i + 5 * j);
+                        v.exec();
+                        v.reset();
+                    }
                 }
             }
-        }
-        SQLite::Statement venta(c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, recibido, cambio, "
-                                   "empleado_usuario) VALUES (?, ?, ?, ?, ?, 0, 'admin')");
-        SQLite::Statement linea(c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
-                                   "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        const QDateTime inicio(QDate(2025, 1, 1), QTime(9, 0));
-        std::uniform_int_distribution<int> var(1, productos * por_producto);
-        std::uniform_int_distribution<int> cant(1, 3);
-        const char* metodos[] = {"Efectivo", "Tarjeta", "Transferencia"};
-        for (int s = 0; s < 100000; ++s) {
-            const QDateTime cuando = inicio.addSecs(static_cast<qint64>(s) * 315);
-            double total = 0;
-            int ids[4];
-            int cants[4];
-            for (int k = 0; k < 4; ++k) {
-                ids[k] = var(gen);
-                cants[k] = cant(gen);
-                total += cants[k] * 60.0;
+            SQLite::Statement venta(
+                c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, recibido, cambio, "
+                   "empleado_usuario) VALUES (?, ?, ?, ?, ?, 0, 'admin')");
+            SQLite::Statement linea(
+                c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
+                   "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            const QDateTime inicio(QDate(2025, 1, 1), QTime(9, 0));
+            std::uniform_int_distribution<int> var(1, productos * por_producto);
+            std::uniform_int_distribution<int> cant(1, 3);
+            const char* metodos[] = {"Efectivo", "Tarjeta", "Transferencia"};
+            for (int s = 0; s < 100000; ++s) {
+                const QDateTime cuando = inicio.addSecs(static_cast<qint64>(s) * 315);
+                double total = 0;
+                int ids[4];
+                int cants[4];
+                for (int k = 0; k < 4; ++k) {
+                    ids[k] = var(gen);
+                    cants[k] = cant(gen);
+                    total += cants[k] * 60.0;
+                }
+                venta.bind(1, cuando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+                venta.bind(2, total);
+                venta.bind(3, total * 0.4);
+                venta.bind(4, metodos[s % 3]);
+                venta.bind(5, total);
+                venta.exec();
+                venta.reset();
+                const std::int64_t vid = c.getLastInsertRowid();
+                for (int k = 0; k < 4; ++k) {
+                    linea.bind(1, vid);
+                    linea.bind(2, ids[k]);
+                    linea.bind(3, "Platillo");
+                    linea.bind(4, "Tam");
+                    linea.bind(5, cants[k]);
+                    linea.bind(6, 60.0);
+                    linea.bind(7, 24.0);
+                    linea.bind(8, cants[k] * 60.0);
+                    linea.exec();
+                    linea.reset();
+                }
             }
-            venta.bind(1, cuando.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
-            venta.bind(2, total);
-            venta.bind(3, total * 0.4);
-            venta.bind(4, metodos[s % 3]);
-            venta.bind(5, total);
-            venta.exec();
-            venta.reset();
-            const std::int64_t vid = c.getLastInsertRowid();
-            for (int k = 0; k < 4; ++k) {
-                linea.bind(1, vid);
-                linea.bind(2, ids[k]);
-                linea.bind(3, "Platillo");
-                linea.bind(4, "Tam");
-                linea.bind(5, cants[k]);
-                linea.bind(6, 60.0);
-                linea.bind(7, 24.0);
-                linea.bind(8, cants[k] * 60.0);
-                linea.exec();
-                linea.reset();
-            }
+            tx.commit();
         }
-        tx.commit();
         db.close();
         return r;
     }();

@@ -38,6 +38,7 @@
 // </tipos catalogo>
 
 // <tipos piso>
+#include "datos/piso.h"
 // </tipos piso>
 
 // <tipos caja>
@@ -130,6 +131,133 @@ public:
     // </operaciones catalogo>
 
     // <operaciones piso: tables, table types, groups, reservations, orders, order lines, station queues>
+    // -- table types --
+    Filas listar_tipos_mesa(bool solo_activos = true);
+    std::optional<Fila> obtener_tipo_mesa(std::int64_t tipo_id);
+    std::int64_t mesas_de_tipo(std::int64_t tipo_id);
+    std::int64_t agregar_tipo_mesa(const std::string& nombre, std::optional<std::int64_t> capacidad,
+                                   const std::string& forma = "redonda",
+                                   const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // A new capacity or shape is copied onto every table of the type in the same commit.
+    void editar_tipo_mesa(std::int64_t tipo_id, const CambiosTipoMesa& cambios,
+                          const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // -- tables --
+    Filas listar_mesas(bool solo_activas = true);
+    std::optional<FilaMesa> obtener_mesa(std::int64_t mesa_id);
+    // Revives a retired table of the same number instead of adding another.
+    std::int64_t agregar_mesa(const std::string& numero, const std::optional<std::string>& zona = std::nullopt,
+                              std::optional<std::int64_t> capacidad = std::nullopt,
+                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void editar_mesa(std::int64_t mesa_id, const CambiosMesa& cambios,
+                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // All or nothing: the created ids in order, then the revived ones.
+    std::vector<std::int64_t> agregar_mesas(std::int64_t cuantas, const std::optional<std::string>& zona = std::nullopt,
+                                            std::optional<std::int64_t> capacidad = std::nullopt,
+                                            std::optional<std::int64_t> tipo_mesa_id = std::nullopt,
+                                            const std::optional<std::string>& forma = std::nullopt,
+                                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::string siguiente_numero_de_mesa();
+    std::vector<std::string> zonas_de_mesas();
+
+    // -- floor plan --
+    void mover_mesa(std::int64_t mesa_id, double pos_x, double pos_y);
+    void mover_grupo(std::int64_t mesa_id, double dx, double dy);
+    void desacomodar_mesa(std::int64_t mesa_id);
+    Filas mesas_sin_acomodar();
+
+    // -- groups (one level deep) --
+    std::int64_t mesa_principal(std::int64_t mesa_id);
+    Filas mesas_del_grupo(std::int64_t mesa_id);
+    std::int64_t capacidad_del_grupo(std::int64_t mesa_id);
+    void juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
+                      const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void separar_mesas(std::int64_t mesa_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // -- reservations --
+    ConfigReservaciones config_reservaciones();
+    VentanaDeBloqueo ventana_de_bloqueo(const QDateTime& momento);
+    VentanaDeBloqueo ventana_de_bloqueo(const std::string& momento);
+    std::optional<FilaReservacion> obtener_reservacion(std::int64_t reservacion_id);
+    Filas mesas_de_reservacion(std::int64_t reservacion_id);
+    std::vector<FilaReservacion> listar_reservaciones(const std::optional<std::string>& fecha = std::nullopt,
+                               const std::optional<std::vector<std::string>>& estados = std::nullopt);
+    std::int64_t agregar_reservacion(const std::string& nombre, const std::string& fecha_hora,
+                                     const std::vector<std::int64_t>& mesa_ids,
+                                     std::optional<std::int64_t> personas = std::nullopt,
+                                     const std::optional<std::string>& telefono = std::nullopt,
+                                     const std::optional<std::string>& notas = std::nullopt,
+                                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void editar_reservacion(std::int64_t reservacion_id, const CambiosReservacion& cambios,
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void cancelar_reservacion(std::int64_t reservacion_id,
+                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+    FilaComanda sentar_reservacion(std::int64_t reservacion_id, const std::optional<std::string>& mesero = std::nullopt,
+                                   const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::int64_t liberar_reservaciones_vencidas();
+    // Table id -> the pending reservation that holds it now.
+    std::map<std::int64_t, FilaReservacion> reservaciones_que_bloquean(bool liberar = true);
+    std::optional<FilaReservacion> reservacion_que_bloquea(std::int64_t mesa_id);
+
+    // -- orders --
+    std::optional<FilaComanda> comanda_abierta_de_mesa(std::int64_t mesa_id);
+    // The open order of the table's group: opened now, or the one already open there.
+    FilaComanda abrir_comanda(std::int64_t mesa_id, const std::optional<std::string>& mesero = std::nullopt,
+                              std::optional<std::int64_t> reservacion_id = std::nullopt,
+                              std::optional<double> comensales = std::nullopt,
+                              std::optional<std::int64_t> mesero_id = std::nullopt);
+    // With `mesa_numero` and `mesa_zona` of its table.
+    std::optional<FilaComanda> obtener_comanda(std::int64_t comanda_id);
+    Filas listar_comandas_abiertas();
+    std::int64_t cupo_de_comanda(std::int64_t comanda_id);
+    std::int64_t cambiar_comensales(std::int64_t comanda_id, std::optional<double> comensales);
+    std::int64_t comensales_de_comanda(std::int64_t comanda_id);
+    void cancelar_comanda(std::int64_t comanda_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    FilaComanda abrir_pedido_para_llevar(const std::optional<std::string>& cliente,
+                                         const std::optional<std::string>& mesero = std::nullopt,
+                                         std::optional<std::int64_t> mesero_id = std::nullopt);
+    // The tip may come as a number or as text (a tablet's form); it is stored in whole pesos.
+    // Returns the stored `cobro_pedido_en`.
+    std::string pedir_cobro(std::int64_t comanda_id, std::optional<std::int64_t> cuenta = std::nullopt,
+                            const Valor& propina = Valor{0.0},
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void cancelar_cobro_pedido(std::int64_t comanda_id);
+    Filas listar_cobros_pedidos();
+    Filas listar_pedidos_para_llevar(bool incluir_entregados = false);
+
+    // -- order lines --
+    // Copies price, cost and station from the product (and presentation) at this moment.
+    std::int64_t agregar_linea(std::int64_t comanda_id, std::int64_t producto_id, std::int64_t cantidad,
+                               std::optional<std::int64_t> variante_id = std::nullopt,
+                               const std::optional<std::string>& notas = std::nullopt, std::int64_t cuenta_num = 1,
+                               std::optional<double> precio_unitario = std::nullopt,
+                               std::string_view estado = "Pedido");
+    Filas lineas_sin_confirmar(std::int64_t comanda_id);
+    // The ids this call moved from "Sin confirmar" to "Pedido", in id order.
+    std::vector<std::int64_t> confirmar_comanda(std::int64_t comanda_id,
+                                                const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas listar_lineas(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
+                        bool incluir_canceladas = false);
+    void cambiar_estado_linea(std::int64_t linea_id, std::string_view nuevo_estado,
+                              const std::optional<std::string>& empleado_usuario = std::nullopt,
+                              const std::optional<std::string>& autorizado_por = std::nullopt,
+                              const std::optional<std::string>& clave_autorizacion = std::nullopt);
+    // (station row, its lines) for the active stations, in the order of their first lines.
+    std::vector<GrupoDeArea> lineas_por_area_de_comanda(
+        std::int64_t comanda_id, const std::optional<std::vector<std::int64_t>>& solo_ids = std::nullopt);
+    // Nothing for no device, AREA_TODAS for an all-stations device, else its station.
+    std::optional<std::int64_t> area_del_dispositivo(const std::optional<Fila>& dispositivo);
+    std::vector<std::int64_t> ids_de_areas(std::int64_t area);
+    std::string nombre_de_todas_las_areas();
+
+    // -- station queues --
+    Filas lineas_de_areas(const std::vector<std::int64_t>& area_ids,
+                          const std::vector<std::string>& estados = {"Pedido", "En preparación", "Listo"});
+    Filas lineas_de_area(std::int64_t area_id,
+                         const std::vector<std::string>& estados = {"Pedido", "En preparación", "Listo"});
+    Filas lineas_pendientes_de_area(std::int64_t area_id);
+    Filas lineas_listas_para_llevar();
+    std::vector<ResumenEstacion> pendientes_de_estaciones();
     // </operaciones piso>
 
     // <operaciones caja: sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts>

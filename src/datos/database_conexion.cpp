@@ -16,11 +16,17 @@ struct Database::Conexion
 {
     std::recursive_mutex guarda;
     std::unique_ptr<SQLite::Database> db;
+    bool cerrada = false;
 
     void cerrar() noexcept
     {
         std::lock_guard lock(guarda);
-        db.reset(); // sqlite3_close_v2: defers the close while statements live
+        cerrada = true;
+        // A statement that its thread still holds keeps the handle open until the thread lets
+        // go of its slot; closing it under the statement would abort.
+        if (db && sqlite3_next_stmt(db->getHandle(), nullptr) == nullptr) {
+            db.reset();
+        }
     }
 };
 
@@ -124,7 +130,7 @@ std::shared_ptr<Database::Conexion> Database::conexion_del_hilo()
     auto it = t_ranuras.find(m_id);
     if (it != t_ranuras.end() && it->second.conexion) {
         auto c = std::static_pointer_cast<Conexion>(it->second.conexion);
-        if (c->db) {
+        if (c->db && !c->cerrada) {
             return c;
         }
     }
@@ -213,7 +219,7 @@ Database::Uso::Uso(Database& db)
 {
     m_conexion->guarda.lock();
     // close() may have won the race between the lookup and the guard.
-    if (!m_conexion->db || db.m_registro->cerrado) {
+    if (!m_conexion->db || m_conexion->cerrada || db.m_registro->cerrado) {
         m_conexion->guarda.unlock();
         throw ErrorConexionCerrada();
     }

@@ -1,0 +1,168 @@
+#include "datos/mesas_comun.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+bool es_forma_de_mesa(std::string_view forma)
+{
+    return std::any_of(FORMAS_MESA.begin(), FORMAS_MESA.end(), [&](const char* f) { return forma == f; });
+}
+
+namespace mesas_comun {
+
+namespace {
+
+// Code points of a UTF-8 text.
+std::u32string puntos_de(std::string_view texto)
+{
+    const auto ucs4 = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toUcs4();
+    return std::u32string(ucs4.begin(), ucs4.end());
+}
+
+std::string utf8_de(const std::u32string& puntos)
+{
+    return QString::fromUcs4(puntos.data(), static_cast<qsizetype>(puntos.size())).toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> nombre_de_forma(std::string_view forma)
+{
+    for (const auto& par : NOMBRE_DE_FORMA) {
+        if (forma == par.forma) {
+            return std::string(par.nombre);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string forma_de_nombre(std::string_view nombre)
+{
+    for (const auto& par : NOMBRE_DE_FORMA) {
+        if (nombre == par.nombre) {
+            return par.forma;
+        }
+    }
+    return "redonda";
+}
+
+int radio_de(std::int64_t capacidad)
+{
+    const std::int64_t extra = std::max<std::int64_t>(capacidad, 1) - 1;
+    return static_cast<int>(std::min<std::int64_t>(RADIO_MESA + PASO_POR_PERSONA * std::min<std::int64_t>(extra, 100),
+                                                   RADIO_MESA_MAXIMO));
+}
+
+int radio_de(const Fila& mesa)
+{
+    const std::int64_t capacidad = mesa.tiene("capacidad") ? mesa.entero("capacidad", 0) : 0;
+    return radio_de(capacidad == 0 ? 1 : capacidad);
+}
+
+std::int64_t capacidad_de_grupo(const std::vector<std::optional<std::int64_t>>& capacidades)
+{
+    std::int64_t suma = 0;
+    std::int64_t mayor = 0;
+    for (const auto& c : capacidades) {
+        const std::int64_t v = c.value_or(0);
+        suma += v;
+        mayor = std::max(mayor, v);
+    }
+    if (capacidades.size() < 2) {
+        return suma;
+    }
+    return std::max(mayor, suma - LUGARES_QUE_CUESTA_JUNTAR);
+}
+
+std::string texto_de_tipo(const Fila& tipo)
+{
+    const auto etiqueta = nombre_de_forma(tipo.texto("forma"));
+    const std::string forma = etiqueta ? QString::fromStdString(*etiqueta).toLower().toStdString() : "redonda";
+    return tipo.texto("nombre") + " — " + std::to_string(tipo.entero("capacidad")) + " personas — " + forma;
+}
+
+ColoresZona color_de_zona(std::string_view zona)
+{
+    std::uint64_t suma = 0;
+    for (char32_t ch : puntos_de(zona)) {
+        suma = (suma + ch) % 100003;
+    }
+    return COLORES_ZONA[suma % COLORES_ZONA.size()];
+}
+
+std::vector<LugarEnZona> _lugares_en_la_zona(std::string_view modo, const Filas& mesas, double izquierda,
+                                             double derecha, double arriba, double abajo)
+{
+    std::vector<LugarEnZona> lugares;
+    if (mesas.empty()) {
+        return lugares;
+    }
+    const double ancho = derecha - izquierda;
+    const double alto = abajo - arriba;
+    const auto n = static_cast<std::int64_t>(mesas.size());
+    auto celda = [&](std::int64_t col, std::int64_t fila, std::int64_t cols, std::int64_t filas) {
+        const double x = cols > 1 ? izquierda + ancho * (static_cast<double>(col) + 0.5) / static_cast<double>(cols)
+                                  : (izquierda + derecha) / 2;
+        const double y = filas > 1 ? arriba + alto * (static_cast<double>(fila) + 0.5) / static_cast<double>(filas)
+                                   : (arriba + abajo) / 2;
+        return std::pair{x, y};
+    };
+    const bool hileras = modo == "hileras" || (modo == "orilla" && n <= 4);
+    for (std::int64_t j = 0; j < n; ++j) {
+        std::pair<double, double> p;
+        if (hileras) {
+            p = celda(j, 0, n, 1);
+        } else if (modo == "columnas") {
+            p = celda(0, j, 1, n);
+        } else if (modo == "orilla") {
+            const double perimetro = 2 * (ancho + alto);
+            const double d = perimetro * static_cast<double>(j) / static_cast<double>(n);
+            if (d <= ancho) {
+                p = {izquierda + d, arriba};
+            } else if (d <= ancho + alto) {
+                p = {derecha, arriba + d - ancho};
+            } else if (d <= 2 * ancho + alto) {
+                p = {derecha - (d - ancho - alto), abajo};
+            } else {
+                p = {izquierda, abajo - (d - 2 * ancho - alto)};
+            }
+        } else {
+            const std::int64_t cols = std::max<std::int64_t>(1, std::min<std::int64_t>(3, n));
+            const std::int64_t filas = (n + cols - 1) / cols;
+            p = celda(j % cols, j / cols, cols, filas);
+        }
+        lugares.push_back({mesas[static_cast<std::size_t>(j)], p.first, p.second});
+    }
+    return lugares;
+}
+
+std::string _apartada_para(const Fila& reservacion)
+{
+    const auto puntos = puntos_de(reservacion.tiene("fecha_hora") ? reservacion.texto("fecha_hora") : "");
+    const std::u32string hora = puntos.size() > 11 ? puntos.substr(11, 5) : std::u32string();
+    return "⏰ " + utf8_de(hora);
+}
+
+std::string _sin_espacios(std::string_view etiqueta)
+{
+    std::u32string puntos = puntos_de(etiqueta);
+    for (char32_t& ch : puntos) {
+        if (!QChar::isLetterOrNumber(ch)) {
+            ch = U'_';
+        }
+    }
+    const auto inicio = puntos.find_first_not_of(U'_');
+    if (inicio == std::u32string::npos) {
+        return {};
+    }
+    const auto fin = puntos.find_last_not_of(U'_');
+    return utf8_de(puntos.substr(inicio, fin - inicio + 1).substr(0, 40));
+}
+
+} // namespace mesas_comun
+} // namespace velmora

@@ -1,0 +1,373 @@
+// Tables, table types, groups and the floor-plan rules.
+#include "datos/auditoria.h"
+#include "datos/mesas_comun.h"
+#include "piso_prueba.h"
+
+using namespace velmora;
+using namespace velmora::mesas_comun;
+using velmora::pruebas::frase_de;
+using velmora::pruebas::PisoTest;
+
+namespace {
+
+class Mesas : public PisoTest
+{
+protected:
+    std::vector<std::string> numeros(const Filas& filas)
+    {
+        std::vector<std::string> n;
+        for (const auto& f : filas) {
+            n.push_back(f.texto("numero"));
+        }
+        return n;
+    }
+    std::string campo(std::int64_t mesa_id, const std::string& columna)
+    {
+        return valor("SELECT " + columna + " FROM mesas WHERE id = " + std::to_string(mesa_id));
+    }
+    void retirar(std::int64_t mesa_id) { db().editar_mesa(mesa_id, CambiosMesa{.activa = false}); }
+};
+
+std::optional<std::int64_t> vacio()
+{
+    return std::nullopt;
+}
+
+struct CasoGrupo
+{
+    std::vector<std::optional<std::int64_t>> capacidades;
+    std::int64_t lugares;
+};
+
+class CapacidadDeGrupo : public ::testing::TestWithParam<CasoGrupo>
+{};
+
+} // namespace
+
+TEST_P(CapacidadDeGrupo, CadaUnionCuestaDosLugares)
+{
+    EXPECT_EQ(capacidad_de_grupo(GetParam().capacidades), GetParam().lugares);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesas, CapacidadDeGrupo,
+                         ::testing::Values(CasoGrupo{{}, 0}, CasoGrupo{{4}, 4}, CasoGrupo{{4, 4}, 6},
+                                           CasoGrupo{{2, 2}, 2}, CasoGrupo{{6, 2}, 6}, CasoGrupo{{4, 4, 4}, 10},
+                                           CasoGrupo{{vacio(), vacio()}, 0}, CasoGrupo{{vacio(), 1}, 1},
+                                           CasoGrupo{{vacio(), 4}, 4}));
+
+TEST(MesasComun, RadioDeDibujo)
+{
+    SQLite::Database memoria(":memory:");
+    SQLite::Statement st(memoria, "SELECT NULL AS capacidad");
+    EXPECT_EQ(radio_de(*leer_fila(st)), 29);
+    EXPECT_EQ(radio_de(std::int64_t{2}), 34);
+    EXPECT_EQ(radio_de(std::int64_t{5}), 49);
+    EXPECT_EQ(radio_de(std::int64_t{12}), 54);
+    EXPECT_EQ(radio_de(std::int64_t{0}), 29);
+}
+
+TEST(MesasComun, AcomodoEnLaOrilla)
+{
+    Filas mesas(8);
+    auto ocho = _lugares_en_la_zona("orilla", mesas, 0, 200, 0, 100);
+    ASSERT_EQ(ocho.size(), 8u);
+    EXPECT_DOUBLE_EQ(ocho[0].x, 0);
+    EXPECT_DOUBLE_EQ(ocho[0].y, 0);
+    EXPECT_DOUBLE_EQ(ocho[4].x, 200);
+    EXPECT_DOUBLE_EQ(ocho[4].y, 100);
+
+    auto cuatro = _lugares_en_la_zona("orilla", Filas(4), 0, 200, 0, 100);
+    for (std::size_t j = 0; j < 4; ++j) {
+        EXPECT_DOUBLE_EQ(cuatro[j].y, 50);
+        EXPECT_DOUBLE_EQ(cuatro[j].x, 200.0 * (static_cast<double>(j) + 0.5) / 4);
+    }
+    EXPECT_TRUE(_lugares_en_la_zona("zonas", {}, 0, 1, 0, 1).empty());
+}
+
+TEST(MesasComun, AcomodoEnRejillaYEnColumna)
+{
+    // Five tables: three columns, two rows, filled row after row.
+    auto rejilla = _lugares_en_la_zona("cualquiera", Filas(5), 0, 300, 0, 200);
+    EXPECT_DOUBLE_EQ(rejilla[3].x, 50);
+    EXPECT_DOUBLE_EQ(rejilla[3].y, 150);
+    EXPECT_DOUBLE_EQ(rejilla[2].x, 250);
+    auto una = _lugares_en_la_zona("columnas", Filas(1), 10, 30, 0, 100);
+    EXPECT_DOUBLE_EQ(una[0].x, 20);
+    EXPECT_DOUBLE_EQ(una[0].y, 50);
+}
+
+TEST(MesasComun, ColoresTextosYNombres)
+{
+    EXPECT_EQ(color_de_zona("Terraza"), color_de_zona("Terraza"));
+    EXPECT_EQ(color_de_zona(""), COLORES_ZONA[0]);
+    // "A" is code point 65: 65 mod 7 = 2.
+    EXPECT_EQ(color_de_zona("A"), COLORES_ZONA[2]);
+
+    SQLite::Database memoria(":memory:");
+    SQLite::Statement st(memoria, "SELECT 'Grande' AS nombre, 6 AS capacidad, 'rectangular' AS forma "
+                                  "UNION ALL SELECT 'Rara', 3, 'ovalada'");
+    const auto tipos = leer_filas(st);
+    EXPECT_EQ(texto_de_tipo(tipos[0]), "Grande — 6 personas — rectangular");
+    EXPECT_EQ(texto_de_tipo(tipos[1]), "Rara — 3 personas — redonda");
+    EXPECT_EQ(forma_de_nombre("Cuadrada"), "cuadrada");
+    EXPECT_EQ(forma_de_nombre("Otra"), "redonda");
+
+    EXPECT_EQ(_sin_espacios("Para llevar — Ana"), "Para_llevar___Ana");
+    EXPECT_EQ(_sin_espacios("  Mesa 5 "), "Mesa_5");
+    EXPECT_EQ(_sin_espacios(std::string(45, 'n') + "ñ"), std::string(40, 'n'));
+    EXPECT_EQ(_sin_espacios("Niño Ñandú 日本"), "Niño_Ñandú_日本");
+    EXPECT_EQ(_sin_espacios(std::string(39, 'a') + "ñé"), std::string(39, 'a') + "ñ");
+
+    SQLite::Statement r(memoria, "SELECT '2026-03-14 21:00:00' AS fecha_hora UNION ALL SELECT ''");
+    const auto reservas = leer_filas(r);
+    EXPECT_EQ(_apartada_para(reservas[0]), "⏰ 21:00");
+    EXPECT_EQ(_apartada_para(reservas[1]), "⏰ ");
+}
+
+TEST_F(Mesas, SiguienteNumeroLlenaElHuecoYRevive)
+{
+    mesa("1");
+    mesa("2");
+    const auto tres = mesa("3");
+    mesa("4");
+    retirar(tres);
+    EXPECT_EQ(db().siguiente_numero_de_mesa(), "3");
+    const auto antes = auditorias(accion::AGREGAR_MESA);
+    EXPECT_EQ(db().agregar_mesa(" 3 ", std::string("Terraza"), std::int64_t{6}, std::string("ana")), tres);
+    EXPECT_EQ(campo(tres, "activa"), "1");
+    EXPECT_EQ(campo(tres, "zona"), "Terraza");
+    EXPECT_EQ(campo(tres, "capacidad"), "6");
+    EXPECT_EQ(auditorias(accion::AGREGAR_MESA), antes);
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_MESA' ORDER BY id DESC"), "Mesa 3");
+    EXPECT_EQ(db().siguiente_numero_de_mesa(), "5");
+}
+
+TEST_F(Mesas, SoloCuentanLosNumerosSencillos)
+{
+    mesa("1");
+    mesa("2");
+    mesa("Barra 1");
+    mesa("05");
+    EXPECT_EQ(db().siguiente_numero_de_mesa(), "3");
+    EXPECT_EQ(frase_de([&] { mesa(" 05"); }), "Ya existe la mesa 05.");
+    EXPECT_EQ(frase_de([&] { mesa("  "); }), "El número de mesa es obligatorio.");
+}
+
+TEST_F(Mesas, OrdenPorNumero)
+{
+    for (const char* n : {"10", "2", "T-4", "1", "Barra 1"}) {
+        mesa(n);
+    }
+    EXPECT_EQ(numeros(db().listar_mesas()), (std::vector<std::string>{"Barra 1", "T-4", "1", "2", "10"}));
+    EXPECT_EQ(numeros(db().mesas_sin_acomodar()).size(), 5u);
+}
+
+TEST_F(Mesas, VariasMesasTodoONada)
+{
+    mesa("1");
+    mesa("3");
+    const auto mediana = std::stoll(valor("SELECT id FROM tipos_mesa WHERE nombre = 'Mediana'"));
+    const auto ids = db().agregar_mesas(2, std::string("Salón"), std::nullopt, mediana);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(campo(ids[0], "numero"), "2");
+    EXPECT_EQ(campo(ids[1], "numero"), "4");
+    EXPECT_EQ(campo(ids[1], "capacidad"), "4");
+    EXPECT_EQ(campo(ids[1], "tipo_mesa_id"), std::to_string(mediana));
+
+    // The third of a batch fails: nothing of the batch stays.
+    db().conn().exec("CREATE TRIGGER falla BEFORE INSERT ON mesas WHEN NEW.numero = '7' "
+                     "BEGIN SELECT RAISE(ABORT, 'sin lugar'); END");
+    const auto mesas_antes = contar("mesas");
+    const auto auditoria_antes = contar("auditoria");
+    EXPECT_THROW(db().agregar_mesas(3), ErrorDelAlmacen);
+    EXPECT_EQ(contar("mesas"), mesas_antes);
+    EXPECT_EQ(contar("auditoria"), auditoria_antes);
+    EXPECT_EQ(frase_de([&] { db().agregar_mesas(0); }), "Hay que agregar al menos una mesa.");
+}
+
+TEST_F(Mesas, VariasMesasRevivenConLosValoresDados)
+{
+    const auto uno = mesa("1", 8);
+    db().conn().exec("UPDATE mesas SET zona = 'Vieja' WHERE id = " + std::to_string(uno));
+    retirar(uno);
+    const auto auditoria_antes = contar("auditoria");
+    const auto ids = db().agregar_mesas(2);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(campo(ids[0], "numero"), "2"); // created first, revived last
+    EXPECT_EQ(ids[1], uno);
+    EXPECT_EQ(campo(uno, "zona"), "");
+    EXPECT_EQ(campo(uno, "capacidad"), "");
+    EXPECT_EQ(contar("auditoria"), auditoria_antes + 1);
+    EXPECT_THROW(db().agregar_mesas(1, std::nullopt, std::nullopt, std::int64_t{999}), ErrorDeIntegridad);
+    EXPECT_EQ(contar("mesas"), 2);
+}
+
+TEST_F(Mesas, EditarElTipoReescribeSusMesas)
+{
+    const auto tipo = db().agregar_tipo_mesa("  Redonda grande ", std::int64_t{4}, "redonda", std::string("ana"));
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'AGREGAR_TIPO_MESA'"), "«Redonda grande», 4 personas");
+    const auto ids = db().agregar_mesas(2, std::nullopt, std::nullopt, tipo);
+    retirar(ids[1]);
+    db().editar_tipo_mesa(tipo, CambiosTipoMesa{.capacidad = 5, .forma = std::string("cuadrada")});
+    for (auto id : ids) {
+        EXPECT_EQ(campo(id, "capacidad"), "5");
+        EXPECT_EQ(campo(id, "forma"), "cuadrada");
+    }
+    db().conn().exec("UPDATE mesas SET capacidad = 9");
+    db().editar_tipo_mesa(tipo, CambiosTipoMesa{.nombre = std::string("Otra")});
+    EXPECT_EQ(campo(ids[0], "capacidad"), "9");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_TIPO_MESA' ORDER BY id DESC"),
+              "«Redonda grande»");
+    const auto n = contar("auditoria");
+    db().editar_tipo_mesa(tipo, CambiosTipoMesa{});
+    EXPECT_EQ(contar("auditoria"), n);
+    EXPECT_EQ(frase_de([&] { db().editar_tipo_mesa(tipo, CambiosTipoMesa{.activo = false}); }),
+              "El tipo «Otra» lo usan 1 mesa(s). Cámbialas de tipo antes de darlo de baja.");
+    EXPECT_EQ(db().mesas_de_tipo(tipo), 1);
+}
+
+struct CasoTipo
+{
+    const char* nombre;
+    std::optional<std::int64_t> capacidad;
+    const char* forma;
+    const char* frase;
+};
+
+class TipoRechazado : public Mesas, public ::testing::WithParamInterface<CasoTipo>
+{};
+
+TEST_P(TipoRechazado, NoSeGuarda)
+{
+    const auto& caso = GetParam();
+    const auto antes = contar("tipos_mesa");
+    EXPECT_EQ(frase_de([&] { db().agregar_tipo_mesa(caso.nombre, caso.capacidad, caso.forma); }), caso.frase);
+    EXPECT_EQ(contar("tipos_mesa"), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesas, TipoRechazado,
+    ::testing::Values(CasoTipo{"  ", 2, "redonda", "El nombre del tipo de mesa es obligatorio."},
+                      CasoTipo{"Nueva", std::nullopt, "redonda", "La capacidad debe ser de al menos una persona."},
+                      CasoTipo{"Nueva", 0, "redonda", "La capacidad debe ser de al menos una persona."},
+                      CasoTipo{"Nueva", 2, "ovalada",
+                               "«ovalada» no es una forma de mesa. Van: redonda, cuadrada, rectangular."},
+                      CasoTipo{"CHICA", 2, "redonda", "Ya existe un tipo de mesa llamado «CHICA»."}));
+
+TEST_F(Mesas, EditarMesaYDarlaDeBaja)
+{
+    const auto siete = mesa("7");
+    const auto ocho = mesa("8");
+    EXPECT_EQ(frase_de([&] { db().editar_mesa(999, CambiosMesa{.zona = std::string("x")}); }), "Esa mesa no existe.");
+    EXPECT_EQ(frase_de([&] { db().editar_mesa(siete, CambiosMesa{.numero = std::string("8")}); }),
+              "Ya existe la mesa 8.");
+    EXPECT_EQ(frase_de([&] { db().editar_mesa(siete, CambiosMesa{.capacidad = -1}); }),
+              "La capacidad de la mesa no puede ser negativa.");
+    db().editar_mesa(siete, CambiosMesa{.numero = std::string(" 7A "), .zona = std::string("  ")});
+    EXPECT_EQ(campo(siete, "numero"), "7A");
+    EXPECT_EQ(campo(siete, "zona"), "");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_MESA' ORDER BY id DESC"), "Mesa 7");
+
+    db().abrir_comanda(siete);
+    EXPECT_EQ(frase_de([&] { retirar(siete); }),
+              "La mesa 7A tiene una cuenta abierta. Ciérrala antes de dar de baja la mesa.");
+    EXPECT_EQ(campo(siete, "activa"), "1");
+    retirar(ocho);
+    EXPECT_EQ(numeros(db().listar_mesas()), std::vector<std::string>{"7A"});
+    EXPECT_EQ(numeros(db().listar_mesas(false)).size(), 2u);
+}
+
+TEST_F(Mesas, UnaMesaDeUnGrupoNoSeDaDeBaja)
+{
+    const auto uno = mesa("1");
+    const auto dos = mesa("2");
+    db().juntar_mesas(uno, dos);
+    const std::string frase_dos = "La mesa 2 está unida a otras mesas. Sepáralas antes de dar de baja la mesa.";
+    EXPECT_EQ(frase_de([&] { retirar(dos); }), frase_dos);
+    EXPECT_EQ(frase_de([&] { retirar(uno); }),
+              "La mesa 1 está unida a otras mesas. Sepáralas antes de dar de baja la mesa.");
+    db().separar_mesas(dos);
+    retirar(dos);
+    EXPECT_EQ(campo(dos, "activa"), "0");
+}
+
+TEST_F(Mesas, JuntarDejaElGrupoDeUnSoloNivel)
+{
+    const auto uno = mesa("1");
+    const auto tres = mesa("3");
+    const auto cuatro = mesa("4");
+    db().juntar_mesas(tres, cuatro);
+    db().juntar_mesas(uno, tres, std::string("ana"));
+    EXPECT_EQ(campo(tres, "unida_a"), std::to_string(uno));
+    EXPECT_EQ(campo(cuatro, "unida_a"), std::to_string(uno));
+    EXPECT_EQ(numeros(db().mesas_del_grupo(cuatro)), (std::vector<std::string>{"1", "3", "4"}));
+    EXPECT_EQ(db().mesa_principal(cuatro), uno);
+    EXPECT_EQ(db().capacidad_del_grupo(tres), 10);
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'JUNTAR_MESAS' ORDER BY id DESC"),
+              "Mesa 3 se junta con la 1");
+    EXPECT_EQ(frase_de([&] { db().juntar_mesas(tres, mesa("9")); }),
+              "La mesa 3 ya está unida a otra. Sepárala primero.");
+
+    db().separar_mesas(cuatro, std::string("ana"));
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'SEPARAR_MESAS'"), "Se separaron 2 mesa(s) de la 1");
+    const auto n = contar("auditoria");
+    db().separar_mesas(uno);
+    EXPECT_EQ(contar("auditoria"), n);
+}
+
+TEST_F(Mesas, JuntarConUnaCuentaAbiertaSeRechaza)
+{
+    const auto uno = mesa("1");
+    const auto dos = mesa("2");
+    const auto cinco = mesa("5");
+    db().juntar_mesas(cinco, dos);
+    db().abrir_comanda(cinco);
+    const std::string sigue = " tiene una cuenta abierta. Cóbrala o cancélala antes de juntarla con otra.";
+    EXPECT_EQ(frase_de([&] { db().juntar_mesas(uno, dos); }), "La mesa 2" + sigue);
+    EXPECT_EQ(frase_de([&] { db().juntar_mesas(cinco, uno); }), "La mesa 5" + sigue);
+    EXPECT_EQ(frase_de([&] { db().separar_mesas(dos); }),
+              "El grupo tiene una cuenta abierta. Cóbrala antes de separar las mesas.");
+    EXPECT_EQ(frase_de([&] { db().desacomodar_mesa(dos); }),
+              "La mesa 2 tiene una cuenta abierta. Cóbrala o cancélala antes de quitarla del croquis.");
+    EXPECT_EQ(frase_de([&] { db().juntar_mesas(uno, uno); }), "No se puede juntar una mesa consigo misma.");
+    EXPECT_EQ(frase_de([&] { db().juntar_mesas(uno, 999); }), "Alguna de las mesas no existe.");
+    const auto seis = mesa("6");
+    retirar(seis);
+    EXPECT_EQ(frase_de([&] { db().juntar_mesas(uno, seis); }), "No se pueden juntar mesas dadas de baja.");
+    EXPECT_EQ(campo(dos, "unida_a"), std::to_string(cinco));
+    EXPECT_EQ(campo(uno, "unida_a"), "");
+}
+
+TEST_F(Mesas, MoverEnElCroquis)
+{
+    const auto uno = mesa("1");
+    const auto dos = mesa("2");
+    const auto tres = mesa("3");
+    db().mover_mesa(uno, -0.2, 1.4);
+    EXPECT_EQ(campo(uno, "pos_x"), "0.0");
+    EXPECT_EQ(campo(uno, "pos_y"), "1.0");
+    db().mover_mesa(uno, 0.1, 0.5);
+    db().mover_mesa(dos, 0.3, 0.5);
+    db().juntar_mesas(uno, dos);
+    db().juntar_mesas(uno, tres); // in the tray: stays there
+    db().mover_grupo(dos, -0.5, 0.1);
+    EXPECT_NEAR(std::stod(campo(uno, "pos_x")), 0.0, 1e-12);
+    EXPECT_NEAR(std::stod(campo(dos, "pos_x")), 0.2, 1e-12);
+    EXPECT_NEAR(std::stod(campo(dos, "pos_y")), 0.6, 1e-12);
+    EXPECT_EQ(campo(tres, "pos_x"), "");
+    db().desacomodar_mesa(tres);
+    EXPECT_EQ(campo(uno, "pos_x"), "");
+    EXPECT_EQ(campo(dos, "pos_y"), "");
+    EXPECT_EQ(numeros(db().mesas_sin_acomodar()).size(), 3u);
+}
+
+TEST_F(Mesas, ZonasUsadas)
+{
+    db().agregar_mesa("1", std::string("Terraza"));
+    db().agregar_mesa("2", std::string("terraza"));
+    db().agregar_mesa("3", std::string("Barra"));
+    const auto cuatro = db().agregar_mesa("4", std::string("Patio"));
+    db().agregar_mesa("5", std::string("  "));
+    retirar(cuatro);
+    EXPECT_EQ(db().zonas_de_mesas(), (std::vector<std::string>{"Barra", "Patio", "Terraza", "terraza"}));
+}
