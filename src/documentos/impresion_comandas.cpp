@@ -6,9 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace velmora {
@@ -101,79 +99,22 @@ void fijar_enviador_de_comandas(EnviadorDePapeles enviador)
     c.enviador = std::move(enviador);
 }
 
-std::optional<Fila> leer_comanda_para_papel(Database& db, std::int64_t comanda_id)
-{
-    return db.en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT c.*, m.numero AS mesa_numero, m.zona AS mesa_zona "
-                                "FROM comandas c LEFT JOIN mesas m ON m.id = c.mesa_id WHERE c.id = ?");
-        st.bind(1, static_cast<std::int64_t>(comanda_id));
-        return leer_fila(st);
-    });
-}
-
-std::vector<GrupoDeEstacion> lineas_por_estacion(Database& db, std::int64_t comanda_id,
-                                                 const std::optional<std::vector<std::int64_t>>& solo_ids)
-{
-    std::vector<GrupoDeEstacion> grupos;
-    if (solo_ids && solo_ids->empty()) {
-        return grupos;
-    }
-    const std::set<std::int64_t> elegidas = solo_ids ? std::set<std::int64_t>(solo_ids->begin(), solo_ids->end())
-                                                     : std::set<std::int64_t>{};
-    const auto [lineas, areas] = db.en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT l.*, p.nombre AS producto_nombre, v.presentacion AS presentacion, "
-                                "a.nombre AS area_nombre FROM comanda_lineas l "
-                                "JOIN productos p ON p.id = l.producto_id "
-                                "LEFT JOIN variantes v ON v.id = l.variante_id "
-                                "LEFT JOIN areas a ON a.id = l.area_id "
-                                "WHERE l.comanda_id = ? AND l.estado <> 'Cancelada' ORDER BY l.pedida_en, l.id");
-        st.bind(1, static_cast<std::int64_t>(comanda_id));
-        Filas l = leer_filas(st);
-        SQLite::Statement sa(c, "SELECT * FROM areas WHERE activa = 1");
-        return std::pair<Filas, Filas>(std::move(l), leer_filas(sa));
-    });
-    std::map<std::int64_t, const Fila*> activas;
-    for (const Fila& a : areas) {
-        activas.emplace(a.entero("id"), &a);
-    }
-    std::map<std::int64_t, std::size_t> posicion;
-    for (const Fila& l : lineas) {
-        if (solo_ids && !elegidas.count(l.entero("id"))) {
-            continue;
-        }
-        const auto area_id = l.entero_opt("area_id");
-        if (!area_id) {
-            continue;
-        }
-        const auto a = activas.find(*area_id);
-        if (a == activas.end()) {
-            continue; // a deleted or switched-off station
-        }
-        auto [it, nueva] = posicion.emplace(*area_id, grupos.size());
-        if (nueva) {
-            grupos.push_back({*a->second, {}});
-        }
-        grupos[it->second].lineas.push_back(l);
-    }
-    return grupos;
-}
-
 int imprimir_comandas_sin_esperar(Database& db, std::int64_t comanda_id,
                                   const std::optional<std::vector<std::int64_t>>& solo_ids)
 {
-    const auto comanda = leer_comanda_para_papel(db, comanda_id);
+    const auto comanda = db.obtener_comanda(comanda_id);
     if (!comanda) {
         return 0;
     }
     const ConfigTicket config = db.get_ticket_config();
     std::vector<TrabajoDeImpresion> trabajos;
-    for (const GrupoDeEstacion& g : lineas_por_estacion(db, comanda_id, solo_ids)) {
-        const std::string impresora = g.area.texto("impresora");
-        if (impresora.empty() || g.lineas.empty()) {
+    for (const auto& [area, lineas] : db.lineas_por_area_de_comanda(comanda_id, solo_ids)) {
+        const std::string impresora = area.texto("impresora");
+        if (impresora.empty() || lineas.empty()) {
             continue;
         }
         try {
-            trabajos.push_back({impresora, generar_comanda_imagen(g.area.texto("nombre"), *comanda, g.lineas, config)});
+            trabajos.push_back({impresora, generar_comanda_imagen(area.texto("nombre"), *comanda, lineas, config)});
         } catch (...) {
             // That station gets no paper; its screen still shows the dishes.
         }

@@ -32,22 +32,6 @@ using EnviadorDePapeles = std::function<void(const TrabajoDeImpresion&)>;
 // Replaces the sender (an empty one puts the printer back); tests use it.
 void fijar_enviador_de_comandas(EnviadorDePapeles enviador);
 
-// One station's share of an order: the station's row and its lines in order.
-struct GrupoDeEstacion
-{
-    Fila area;
-    Filas lineas;
-};
-
-// The order as the papers read it: its row with `mesa_numero` and `mesa_zona`, or nothing.
-std::optional<Fila> leer_comanda_para_papel(Database& db, std::int64_t comanda_id);
-
-// The order's lines that are not cancelled (only those in `solo_ids` when given; an empty list
-// selects nothing), each with `producto_nombre`, `presentacion` and `area_nombre`, grouped by
-// an active station in the order of each group's first line (ordered-at time, then id).
-std::vector<GrupoDeEstacion> lineas_por_estacion(Database& db, std::int64_t comanda_id,
-                                                 const std::optional<std::vector<std::int64_t>>& solo_ids);
-
 // Draws one paper per station that has a printer and queues them; returns how many were
 // queued, without waiting for any printer. A paper that fails to draw skips its station only.
 // Failures of the database reads reach the caller.

@@ -129,9 +129,9 @@ protected:
     // The paper a station should get for exactly these lines.
     QImage papel_esperado(const std::string& estacion, const std::vector<std::int64_t>& solo)
     {
-        for (const auto& g : lineas_por_estacion(db(), m_comanda, solo)) {
-            if (g.area.texto("nombre") == estacion) {
-                return generar_comanda_imagen(estacion, *leer_comanda_para_papel(db(), m_comanda), g.lineas,
+        for (const auto& [area, lineas] : db().lineas_por_area_de_comanda(m_comanda, solo)) {
+            if (area.texto("nombre") == estacion) {
+                return generar_comanda_imagen(estacion, *db().obtener_comanda(m_comanda), lineas,
                                               db().get_ticket_config())
                     .qimage();
             }
@@ -150,13 +150,13 @@ protected:
 
 TEST_F(ColaDeComandas, UnPapelPorEstacionEnElOrdenDeSusPrimerasLineas)
 {
-    const auto grupos = lineas_por_estacion(db(), m_comanda, std::nullopt);
+    const auto grupos = db().lineas_por_area_de_comanda(m_comanda);
     ASSERT_EQ(grupos.size(), 2u);
-    EXPECT_EQ(grupos[0].area.texto("nombre"), "Bar");
-    EXPECT_EQ(ids(grupos[0].lineas), (std::vector<std::int64_t>{m_cerveza}));
-    EXPECT_EQ(grupos[1].area.texto("nombre"), "Cocina");
-    EXPECT_EQ(ids(grupos[1].lineas), (std::vector<std::int64_t>{m_tacos, m_sopa}));
-    EXPECT_EQ(grupos[1].lineas[0].texto("producto_nombre"), "Tacos");
+    EXPECT_EQ(grupos[0].first.texto("nombre"), "Bar");
+    EXPECT_EQ(ids(grupos[0].second), (std::vector<std::int64_t>{m_cerveza}));
+    EXPECT_EQ(grupos[1].first.texto("nombre"), "Cocina");
+    EXPECT_EQ(ids(grupos[1].second), (std::vector<std::int64_t>{m_tacos, m_sopa}));
+    EXPECT_EQ(grupos[1].second[0].texto("producto_nombre"), "Tacos");
 
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda), 2);
     const auto trabajos = m_registro->esperar(2);
@@ -194,9 +194,9 @@ TEST_F(ColaDeComandas, NiLineasCanceladasNiEstacionesApagadas)
     db().conn().exec("UPDATE comanda_lineas SET estado = 'Cancelada' WHERE id = " + std::to_string(m_sopa));
     db().conn().exec("UPDATE areas SET activa = 0 WHERE nombre = 'Bar'");
     const std::vector<std::int64_t> solo{m_tacos, m_sopa, m_cerveza};
-    const auto grupos = lineas_por_estacion(db(), m_comanda, solo);
+    const auto grupos = db().lineas_por_area_de_comanda(m_comanda, solo);
     ASSERT_EQ(grupos.size(), 1u);
-    EXPECT_EQ(ids(grupos[0].lineas), (std::vector<std::int64_t>{m_tacos}));
+    EXPECT_EQ(ids(grupos[0].second), (std::vector<std::int64_t>{m_tacos}));
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda, solo), 1);
     const auto trabajos = m_registro->esperar(1);
     ASSERT_EQ(trabajos.size(), 1u);
