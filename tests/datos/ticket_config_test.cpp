@@ -70,6 +70,18 @@ struct CasoGuardado
     bool negrita;
     const char* familia;
 };
+void PrintTo(const CasoGuardado& c, std::ostream* os)
+{
+    // One line, blanks collapsed, for readable test names.
+    bool blanco = false;
+    for (const char* p = c.guardado; *p; ++p) {
+        const bool es_blanco = *p == ' ' || *p == '\n';
+        if (!(es_blanco && blanco)) {
+            *os << (es_blanco ? ' ' : *p);
+        }
+        blanco = es_blanco;
+    }
+}
 class TicketConfigDanada : public DatosTest, public ::testing::WithParamInterface<CasoGuardado>
 {};
 
@@ -154,6 +166,10 @@ struct CasoImpresora
     const char* nombre_sistema;
     const char* frase;
 };
+void PrintTo(const CasoImpresora& c, std::ostream* os)
+{
+    *os << "'" << c.alias << "' / '" << c.nombre_sistema << "'";
+}
 class ImpresoraRechazada : public Impresoras, public ::testing::WithParamInterface<CasoImpresora>
 {};
 

@@ -5,6 +5,8 @@
 #include "comun/datos_test.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <fstream>
@@ -298,6 +300,54 @@ TEST_F(ColaDeComandas, DieciseisPrimerasLlamadasALaVezDanUnSoloHilo)
     EXPECT_EQ(m_registro->esperar(2 * N).size(), static_cast<std::size_t>(2 * N));
     EXPECT_TRUE(hilo_de_impresion_iniciado());
     EXPECT_EQ(hilos_llamados_impresor(), 1);
+}
+
+TEST_F(ColaDeComandas, SinEnviadorPropioElHiloLlamaALp)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString registro = bin.filePath("registro.txt");
+    QFile lp(bin.filePath("lp"));
+    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
+    lp.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() + "\"; done\n");
+    lp.close();
+    lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    fijar_enviador_de_comandas({});
+
+    EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda, std::vector<std::int64_t>{m_tacos}), 1);
+    EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
+    qputenv("PATH", path);
+
+    QFile f(registro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 3);
+    EXPECT_EQ(args[0], "-d");
+    EXPECT_EQ(args[1], "cocina_lp");
+    EXPECT_TRUE(args[2].endsWith(".png"));
+}
+
+// Papers still queued when the program ends are lost, and a printer stuck in a job does not
+// keep the program from ending cleanly.
+TEST_F(ColaDeComandas, AlSalirConUnaImpresoraAtoradaElProgramaTerminaBien)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::latch entro(1);
+            std::promise<void> nunca;
+            std::shared_future<void> atorada = nunca.get_future().share();
+            fijar_enviador_de_comandas([&entro, atorada](const TrabajoDeImpresion&) {
+                entro.count_down();
+                atorada.wait();
+            });
+            imprimir_comandas_sin_esperar(db(), m_comanda);
+            entro.wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -142,6 +142,10 @@ struct CasoSalida
     const char* fin;
     const char* mensaje;
 };
+void PrintTo(const CasoSalida& c, std::ostream* os)
+{
+    *os << c.mensaje;
+}
 class ImpresionFallida : public Impresion, public ::testing::WithParamInterface<CasoSalida>
 {};
 
@@ -253,6 +257,10 @@ struct CasoVirtual
     std::optional<std::string> nombre;
     bool virtual_;
 };
+void PrintTo(const CasoVirtual& c, std::ostream* os)
+{
+    *os << (c.nombre ? *c.nombre : std::string("(sin nombre)"));
+}
 class EsVirtual : public ::testing::TestWithParam<CasoVirtual>
 {};
 

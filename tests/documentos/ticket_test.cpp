@@ -140,6 +140,10 @@ struct CasoMedidas
     int H;
     int M;
 };
+void PrintTo(const CasoMedidas& c, std::ostream* os)
+{
+    *os << c.tamano << " px al " << c.escala << " %";
+}
 class MedidasDelTicket : public ::testing::TestWithParam<CasoMedidas>
 {};
 
@@ -251,6 +255,10 @@ struct CasoColumnas
     double subtotal;
     int primera_raya;
 };
+void PrintTo(const CasoColumnas& c, std::ostream* os)
+{
+    *os << c.ancho << " px al " << c.escala << " %";
+}
 class ColumnasDelTicket : public ::testing::TestWithParam<CasoColumnas>
 {};
 
@@ -398,6 +406,10 @@ struct CasoPapelMalo
     int ancho;
     double tamano;
 };
+void PrintTo(const CasoPapelMalo& c, std::ostream* os)
+{
+    *os << "ancho " << c.ancho << ", letra " << c.tamano;
+}
 class PapelMalo : public ::testing::TestWithParam<CasoPapelMalo>
 {};
 
@@ -440,6 +452,10 @@ struct CasoCampo
     const char* json;
     std::vector<CampoExtra> esperado;
 };
+void PrintTo(const CasoCampo& c, std::ostream* os)
+{
+    *os << c.json;
+}
 class CamposExtra : public ::testing::TestWithParam<CasoCampo>
 {};
 
