@@ -297,7 +297,13 @@ TEST_F(ColaDeComandas, DieciseisPrimerasLlamadasALaVezDanUnSoloHilo)
         total += f.get();
     }
     EXPECT_EQ(total, 2 * N);
-    EXPECT_EQ(m_registro->esperar(2 * N).size(), static_cast<std::size_t>(2 * N));
+    const auto trabajos = m_registro->esperar(2 * N);
+    EXPECT_EQ(trabajos.size(), static_cast<std::size_t>(2 * N));
+    // Drawn on sixteen threads at once, every copy of a station's paper is the same image.
+    for (const auto& t : trabajos) {
+        const auto& primero = t.impresora == trabajos[0].impresora ? trabajos[0] : trabajos[1];
+        EXPECT_EQ(t.papel.qimage(), primero.papel.qimage()) << t.impresora;
+    }
     EXPECT_TRUE(hilo_de_impresion_iniciado());
     EXPECT_EQ(hilos_llamados_impresor(), 1);
 }

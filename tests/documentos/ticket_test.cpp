@@ -1,6 +1,7 @@
 // The three papers: sizes, positions, texts and the crop. Glyph shapes depend on the fonts
 // installed, so the checks are on the layout (where each text and rule goes), not on hashes.
 #include "documentos/ticket.h"
+#include "plataforma/fuentes_documentos.h"
 
 #include <QDir>
 #include <QPainter>
@@ -502,6 +503,47 @@ TEST(Fuentes, LasFamiliasDelPapelTienenArchivoInstalado)
     EXPECT_TRUE(_cargar_fuente("Arial", 20, true).bold());
     EXPECT_EQ(_cargar_fuente("Desconocida", 17).pixelSize(), 17);
     EXPECT_EQ(_cargar_fuente("Desconocida", 17).family(), _cargar_fuente("Courier New", 17).family());
+}
+
+
+// Without the Windows fonts folder each paper font file stands for an installed family.
+struct CasoArchivo
+{
+    const char* windows;
+    const char* instalado;
+};
+void PrintTo(const CasoArchivo& c, std::ostream* os)
+{
+    *os << c.windows;
+}
+class ArchivosDeFuente : public ::testing::TestWithParam<CasoArchivo>
+{};
+
+TEST_P(ArchivosDeFuente, TienenSuEquivalenteInstalado)
+{
+    const auto ruta = plataforma::archivo_de_fuente_documento(GetParam().windows);
+    ASSERT_TRUE(ruta.has_value()) << "falta " << GetParam().instalado;
+    EXPECT_EQ(ruta->filename().string(), GetParam().instalado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linux, ArchivosDeFuente,
+    ::testing::Values(CasoArchivo{"cour.ttf", "LiberationMono-Regular.ttf"},
+                      CasoArchivo{"courbd.ttf", "LiberationMono-Bold.ttf"},
+                      CasoArchivo{"arial.ttf", "LiberationSans-Regular.ttf"},
+                      CasoArchivo{"arialbd.ttf", "LiberationSans-Bold.ttf"},
+                      CasoArchivo{"times.ttf", "LiberationSerif-Regular.ttf"},
+                      CasoArchivo{"timesbd.ttf", "LiberationSerif-Bold.ttf"},
+                      CasoArchivo{"consola.ttf", "DejaVuSansMono.ttf"},
+                      CasoArchivo{"consolab.ttf", "DejaVuSansMono-Bold.ttf"},
+                      CasoArchivo{"segoeui.ttf", "DejaVuSans.ttf"}, CasoArchivo{"verdanab.ttf", "DejaVuSans-Bold.ttf"},
+                      CasoArchivo{"tahoma.ttf", "DejaVuSansCondensed.ttf"},
+                      CasoArchivo{"calibrib.ttf", "DejaVuSans-Bold.ttf"}));
+
+TEST(Fuentes, UnArchivoDesconocidoNoTieneEquivalente)
+{
+    EXPECT_FALSE(plataforma::archivo_de_fuente_documento("wingding.ttf").has_value());
+    EXPECT_TRUE(plataforma::archivo_de_fuente_de_respaldo().has_value());
 }
 
 // ---- the bill ----
