@@ -2,6 +2,9 @@
 
 #ifdef _WIN32
 #include <QString>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <pthread.h>
