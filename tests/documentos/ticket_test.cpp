@@ -279,6 +279,25 @@ TEST_P(ColumnasDelTicket, BordesDerechosYPrimeraRaya)
     ASSERT_FALSE(d.rayas.empty());
     EXPECT_EQ(d.rayas.front().y, c.primera_raya);
     EXPECT_EQ(d.rayas.front().x1, c.ancho - c.margen);
+
+    // The cut: two blank rows under the last row with ink, which lies in the last text line.
+    const ImagenDocumento img = pintar_diseno(d);
+    EXPECT_EQ(img.ancho(), c.ancho);
+    auto tiene_tinta = [&](int fila) {
+        for (int x = 0; x < img.ancho(); ++x) {
+            if (qGray(img.qimage().pixel(x, fila)) < 250) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const int alto = img.alto();
+    ASSERT_GT(alto, 3);
+    EXPECT_FALSE(tiene_tinta(alto - 1));
+    EXPECT_FALSE(tiene_tinta(alto - 2));
+    EXPECT_TRUE(tiene_tinta(alto - 3));
+    EXPECT_GT(alto - 3, y_de(d, "Conserve su ticket"));
+    EXPECT_LT(alto - 3, y_de(d, "Conserve su ticket") + medidas_ticket(config).paso);
 }
 
 INSTANTIATE_TEST_SUITE_P(Papeles, ColumnasDelTicket,
