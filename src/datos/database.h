@@ -28,6 +28,7 @@
 // Each family of operations declares its own records, constants and rule types in its
 // own header, included here.
 // <tipos personas>
+#include "datos/personas.h"
 // </tipos personas>
 
 // <tipos ticket>
@@ -35,6 +36,11 @@
 // </tipos ticket>
 
 // <tipos catalogo>
+#include "datos/catalogo.h"
+
+#include <QDateTime>
+
+#include <set>
 // </tipos catalogo>
 
 // <tipos piso>
@@ -42,9 +48,12 @@
 // </tipos piso>
 
 // <tipos caja>
+#include "datos/caja.h"
 // </tipos caja>
 
 // <tipos compras>
+#include "datos/compras.h"
+#include "datos/datos_ejemplo.h"
 // </tipos compras>
 
 namespace velmora {
@@ -105,6 +114,77 @@ public:
 
     // Each family of operations adds its declarations in its own block below.
     // <operaciones personas: employees, permissions, clients, suppliers, services, protected secrets>
+    // ---- employees (database_empleados.cpp) ----
+    // Whether any employee exists, active or not (none: the first run).
+    bool hay_empleados();
+    std::int64_t crear_empleado(const std::string& usuario, const std::string& password,
+                                const std::string& nombre_completo, bool es_admin);
+    // An absent or empty nueva_password keeps the stored one; the login never changes.
+    void editar_empleado(std::int64_t empleado_id, const std::string& nombre_completo, bool es_admin, bool activo,
+                         const std::optional<std::string>& nueva_password = std::nullopt,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Switches the employee off; editar_empleado can switch it on again.
+    void eliminar_empleado(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    // Deletes an employee that is already switched off.
+    void eliminar_empleado_permanente(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    Filas listar_empleados();
+    Filas listar_empleados_activos();
+    std::optional<FilaEmpleado> obtener_empleado(std::int64_t empleado_id);
+    // The active employee with exactly this (trimmed) login and this (untrimmed) password.
+    // Costs one full password derivation whatever the outcome. Any thread.
+    std::optional<FilaEmpleado> autenticar(std::string_view usuario, std::string_view password);
+    // Factory defaults, then config permisos_cajero, then the employee's own permisos_json.
+    PermisosEmpleado get_permisos_empleado(std::int64_t empleado_id);
+    PermisosEmpleado _permisos_globales_heredados();
+    // Stores all six keys (a missing one takes its factory default).
+    void set_permisos_empleado(std::int64_t empleado_id, const PermisosEmpleado& permisos,
+                               const std::optional<std::string>& empleado_usuario);
+
+    // ---- clients (database_personas.cpp) ----
+    Filas listar_clientes();
+    // Active clients whose name, phone or e-mail contains the trimmed text (% and _ are wildcards).
+    Filas buscar_clientes(std::string_view texto = {});
+    std::optional<FilaCliente> obtener_cliente(std::int64_t cliente_id);
+    // Active first, then the lowest id; switched-off clients answer too.
+    std::optional<FilaCliente> cliente_por_telefono(std::string_view telefono);
+    std::int64_t agregar_cliente(const std::string& nombre, const std::string& telefono,
+                                 const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
+                                 std::int64_t descuento = 0, bool tiene_tarjeta = false,
+                                 const std::string& numero_tarjeta = {}, bool es_ejemplo = false,
+                                 const std::string& rfc = {}, const std::string& uso_cfdi = {},
+                                 const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
+                                 double limite_credito = 0.0);
+    // An id that names no client changes nothing.
+    void editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
+                        const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
+                        std::int64_t descuento = 0, bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
+                        const std::string& rfc = {}, const std::string& uso_cfdi = {},
+                        const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
+                        double limite_credito = 0.0);
+    void eliminar_cliente(std::int64_t cliente_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // ---- suppliers ----
+    Filas listar_proveedores();
+    Filas buscar_proveedores(std::string_view texto = {});
+    std::optional<FilaProveedor> obtener_proveedor(std::int64_t proveedor_id);
+    std::int64_t agregar_proveedor(const std::string& nombre, const std::string& contacto = {},
+                                   const std::string& telefono = {}, const std::string& correo = {},
+                                   const std::string& direccion = {}, const std::string& notas = {},
+                                   bool es_ejemplo = false);
+    void editar_proveedor(std::int64_t proveedor_id, const std::string& nombre, const std::string& contacto = {},
+                          const std::string& telefono = {}, const std::string& correo = {},
+                          const std::string& direccion = {}, const std::string& notas = {});
+    void eliminar_proveedor(std::int64_t proveedor_id,
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    HistorialComprasProveedor historial_compras_proveedor(std::int64_t proveedor_id, int limite = 100);
+
+    // ---- services ----
+    Filas listar_servicios();
+    Filas buscar_servicios(std::string_view texto = {});
+    std::optional<FilaServicio> obtener_servicio(std::int64_t servicio_id);
+    std::int64_t agregar_servicio(const std::string& nombre, std::optional<double> costo, bool es_ejemplo = false);
+    void editar_servicio(std::int64_t servicio_id, const std::string& nombre, std::optional<double> costo);
+    void eliminar_servicio(std::int64_t servicio_id);
     // </operaciones personas>
 
     // <operaciones ticket: receipt settings, staff notes, known printers>
@@ -128,6 +208,128 @@ public:
     // </operaciones ticket>
 
     // <operaciones catalogo: stations, products, presentations, categories, images, logo, promotions>
+    // -- stations --
+    std::vector<FilaArea> listar_areas(bool solo_activas = true);
+    std::optional<FilaArea> obtener_area(std::int64_t area_id);
+    std::int64_t agregar_area(const std::string& nombre,
+                              const std::optional<std::string>& impresora = std::nullopt,
+                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void editar_area(std::int64_t area_id, const CambiosArea& cambios,
+                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // 0 (AREA_TODAS), a missing id or a station without the flag: false; `activa` is not looked at.
+    bool la_atienden_los_meseros(std::optional<std::int64_t> area_id);
+    std::int64_t productos_por_area(std::int64_t area_id);
+
+    // -- products --
+    std::int64_t agregar_producto(const DatosProducto& datos);
+    std::int64_t agregar_producto_con_variantes(const DatosProducto& datos,
+                                                const std::vector<VarianteNueva>& variantes);
+    void editar_producto(std::int64_t producto_id, const CambiosProducto& cambios,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Deleted while nothing refers to it, switched off (with all its presentations) otherwise.
+    void eliminar_producto(std::int64_t producto_id,
+                           const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::optional<FilaProducto> obtener_producto(std::int64_t producto_id);
+    // campo "nombre": the name only; anything else: name or category.
+    Filas buscar_productos(std::string_view texto = {}, bool solo_activos = true, std::string_view campo = {},
+                           std::optional<std::int64_t> proveedor_id = std::nullopt);
+    bool producto_tiene_variantes(std::int64_t producto_id, bool solo_activas = true);
+
+    // -- presentations --
+    static std::string _formatear_variante_desc(const std::optional<std::string>& presentacion);
+    std::int64_t agregar_variante(std::int64_t producto_id, const std::optional<std::string>& presentacion,
+                                  const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
+                                  std::optional<std::int64_t> stock_minimo,
+                                  std::optional<double> precio_venta = std::nullopt,
+                                  std::optional<double> precio_costo = std::nullopt, bool es_ejemplo = false);
+    // Replaces every field; an absent own price is stored as null, so the product's applies again.
+    void editar_variante(std::int64_t variante_id, const std::optional<std::string>& presentacion,
+                         const std::optional<std::string>& codigo, std::optional<std::int64_t> stock,
+                         std::optional<std::int64_t> stock_minimo,
+                         std::optional<double> precio_venta = std::nullopt,
+                         std::optional<double> precio_costo = std::nullopt,
+                         const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_variante(std::int64_t variante_id,
+                           const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // With nombre_producto, categoria, controla_stock and the two effective prices.
+    std::optional<FilaVariante> obtener_variante(std::int64_t variante_id);
+    Filas listar_variantes_producto(std::int64_t producto_id, bool solo_activas = true);
+    // The register's search: one joined query; campo "nombre" searches the product's name only.
+    Filas buscar_variantes(std::string_view texto = {}, bool solo_activos = true,
+                           std::optional<std::int64_t> proveedor_id = std::nullopt,
+                           std::string_view campo = {});
+    std::optional<FilaVariante> variante_por_codigo(std::string_view codigo);
+    std::optional<FilaVariante> variante_por_codigo_cualquiera(std::string_view codigo);
+    Filas productos_stock_bajo();
+
+    // -- categories and dish thumbnails --
+    static constexpr const char* CLAVE_CONFIG_CATEGORIAS = "categorias_producto_propias";
+    static constexpr const char* CLAVE_CONFIG_AREA_CATEGORIA = "area_por_categoria";
+    std::vector<std::string> listar_categorias_propias();
+    std::string agregar_categoria_propia(const std::string& nombre,
+                                         const std::vector<std::string>& existentes = {});
+    // The stored mapping in stored order; a value that is not a whole number gives null.
+    std::vector<std::pair<std::string, std::optional<std::int64_t>>> _mapa_area_categoria();
+    std::optional<std::int64_t> area_de_categoria(const std::string& categoria);
+    void recordar_area_de_categoria(const std::string& categoria, std::optional<std::int64_t> area_id);
+    // Nothing given empties the photo; the bytes are stored as they are, never decoded.
+    void guardar_imagen_producto(std::int64_t producto_id, const std::optional<Blob>& datos_imagen,
+                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::optional<Blob> obtener_imagen_producto(std::int64_t producto_id);
+    std::set<std::int64_t> productos_con_imagen();
+
+    // -- promotions --
+    static constexpr std::array<int, 8> PORCENTAJES_DESCUENTO{10, 15, 20, 25, 30, 40, 50, 60};
+    static constexpr std::array<int, 4> DURACIONES_PROMOCION_DIAS{3, 7, 15, 30};
+    static constexpr std::array<const char*, 3> REPETICIONES_PROMOCION{"SEMANAL", "MENSUAL", "ANUAL"};
+    static constexpr std::array<const char*, 3> ALCANCES_PROMOCION_DIA{"TODOS", "CATEGORIA", "PRODUCTO"};
+    // (scope, a kind it accepts).
+    static constexpr std::array<std::pair<const char*, const char*>, 5> TIPOS_POR_ALCANCE{
+        {{"TODOS", "PORCENTAJE_DIA"},
+         {"CATEGORIA", "PORCENTAJE_DIA"},
+         {"CATEGORIA", "2X1"},
+         {"CATEGORIA", "3X2"},
+         {"PRODUCTO", "PORCENTAJE_DIA"}}};
+
+    static std::optional<std::string> dias_a_texto(const std::vector<int>& dias);
+    static std::vector<int> dias_de_texto(const std::optional<std::string>& texto);
+    static std::string texto_de_dias(const std::optional<std::string>& texto);
+    static std::string
+    texto_alcance_promocion_dia(const std::optional<std::string>& alcance,
+                                const std::optional<std::string>& alcance_categoria,
+                                const std::optional<std::string>& nombre_producto = std::nullopt);
+    // Whether it runs on the local date of `ahora` (now when absent); `activo` is not looked at.
+    static bool _corre_hoy(const Fila& promocion, const std::optional<QDateTime>& ahora = std::nullopt);
+    void desactivar_promociones_vencidas();
+    Filas listar_promociones();
+    Filas promociones_activas_hoy();
+    std::int64_t
+    agregar_promocion_producto(const NuevaPromocionProducto& promocion,
+                               const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::int64_t agregar_promocion_dia(const NuevaPromocionDia& promocion,
+                                       const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void eliminar_promocion(std::int64_t promocion_id,
+                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // The single best price of one sale line and its label; reads only, never runs the expiry
+    // pass. A line without product (a service, an extra charge) gets only the client's discount.
+    SubtotalDeLinea calcular_subtotal_linea(std::optional<std::int64_t> producto_id,
+                                            const std::optional<std::string>& categoria,
+                                            std::int64_t cantidad, double precio_unitario,
+                                            double descuento_cliente_porcentaje = 0);
+    // The same rule against promotions already read (one read for a whole cart).
+    PromocionesVigentes _promociones_vigentes(SQLite::Database& cur);
+    static SubtotalDeLinea _precio_de_linea(const PromocionesVigentes& vigentes,
+                                            std::optional<std::int64_t> producto_id,
+                                            const std::optional<std::string>& categoria, std::int64_t cantidad,
+                                            double precio_unitario, double descuento_cliente_porcentaje);
+    static bool _promocion_dia_aplica(const Fila& promocion, const std::optional<std::string>& categoria,
+                                      std::optional<std::int64_t> producto_id);
+    static SubtotalDeLinea _subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad,
+                                                  double precio_unitario, std::string_view palabra);
+    // The base dates moved forward by the first k <= 4000 periods that brings the end to `hoy` or later.
+    static std::pair<std::optional<std::string>, std::string>
+    _correr_al_siguiente_periodo(const std::optional<std::string>& inicio, const std::string& fin,
+                                 const std::string& repetir, const std::string& hoy);
     // </operaciones catalogo>
 
     // <operaciones piso: tables, table types, groups, reservations, orders, order lines, station queues>
@@ -261,9 +463,213 @@ public:
     // </operaciones piso>
 
     // <operaciones caja: sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts>
+    // ---- sales and money reports ----
+    std::int64_t registrar_venta(const std::vector<RenglonCarrito>& carrito, std::string_view metodo_pago,
+                                 const std::optional<std::string>& cliente, std::optional<double> recibido,
+                                 const std::optional<std::string>& empleado_usuario = std::nullopt,
+                                 double descuento_porcentaje = 0, std::optional<std::int64_t> cliente_id = std::nullopt);
+    // The same on the caller's cursor and transaction, without committing. With
+    // refusar_sin_stock false a stock-counting presentation is lowered without the stock
+    // refusal and never below 0 (a dish already served is never refused at payment).
+    std::int64_t _insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
+                                 std::string_view metodo_pago, const std::optional<std::string>& cliente,
+                                 std::optional<double> recibido, const std::optional<std::string>& empleado_usuario,
+                                 double descuento_porcentaje, std::optional<std::int64_t> cliente_id,
+                                 bool refusar_sin_stock = true);
+    // The sale with empleado_nombre_completo (null when missing) and its lines in stored order.
+    std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
+    Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                           const std::optional<std::string>& fecha_fin = std::nullopt);
+    HistorialCliente historial_compras_cliente(std::int64_t cliente_id, int limite = 100);
+    // One entry (dia, ingresos, costos, ganancia, num_ventas) per calendar day.
+    Filas ganancia_por_dia(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                           const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenPeriodo resumen_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                   const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenMovimientosServicios
+    resumen_movimientos_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                          const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenCajaServicios resumen_caja_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+    // Rows (nombre_producto, cantidad_total, total_vendido).
+    Filas productos_mas_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                 const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
+    Filas productos_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                   const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
+    ValorInventario valor_inventario();
+    static std::optional<std::string> _solo_fecha(const std::optional<std::string>& fecha);
+
+    // ---- cash movements and shifts ----
+    std::int64_t registrar_movimiento_caja(std::string_view tipo, std::optional<double> monto,
+                                           const std::optional<std::string>& concepto,
+                                           const std::optional<std::string>& empleado_usuario);
+    std::int64_t _insertar_movimiento_caja(SQLite::Database& cur, std::string_view tipo, std::optional<double> monto,
+                                           const std::optional<std::string>& concepto,
+                                           const std::optional<std::string>& empleado_usuario);
+    Filas listar_movimientos_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                  const std::optional<std::string>& fecha_fin = std::nullopt);
+    SaldoMovimientosCaja saldo_movimientos_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                                const std::optional<std::string>& fecha_fin = std::nullopt);
+    std::optional<Fila> turno_abierto();
+    std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario, std::optional<double> monto_apertura);
+    CorteCaja calcular_corte_caja(std::int64_t turno_id);
+    CorteCaja cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
+                           const std::optional<std::string>& notas_cierre = std::nullopt);
+    ResumenFaltantes resumen_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                            const std::optional<std::string>& fecha_fin = std::nullopt);
+    Filas listar_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                const std::optional<std::string>& fecha_fin = std::nullopt);
+    Filas listar_turnos_caja(int limite = 50);
+
+    // ---- returns ----
+    // variante_id -> units already returned; the lines without presentation under nullopt.
+    std::map<std::optional<std::int64_t>, std::int64_t> cantidades_devueltas(std::int64_t venta_id);
+    std::int64_t registrar_devolucion(std::int64_t venta_id, const std::vector<ArticuloDevolucion>& articulos,
+                                      const std::optional<std::string>& motivo,
+                                      const std::optional<std::string>& empleado_usuario);
+
+    // ---- card-terminal charges ----
+    std::int64_t registrar_cobro_terminal(std::string_view estado, std::string_view proveedor, double monto,
+                                          std::optional<std::int64_t> venta_id = std::nullopt,
+                                          const std::optional<std::string>& order_id = std::nullopt,
+                                          const std::optional<std::string>& terminal_id = std::nullopt,
+                                          const std::optional<std::string>& respuesta_raw = std::nullopt,
+                                          const std::optional<std::string>& error = std::nullopt,
+                                          const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // Only what is passed changes.
+    void actualizar_cobro_terminal(std::int64_t cobro_id, std::string_view estado,
+                                   std::optional<std::int64_t> venta_id = std::nullopt,
+                                   const std::optional<std::string>& respuesta_raw = std::nullopt,
+                                   const std::optional<std::string>& error = std::nullopt);
+    std::optional<Fila> obtener_cobro_terminal(std::int64_t cobro_id);
+    Filas cobros_terminal_por_venta(std::int64_t venta_id);
+    Filas listar_cobros_terminal(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                 const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 200);
+
+    // ---- the invoice log ----
+    std::int64_t registrar_cfdi(std::int64_t venta_id, std::string_view estado, std::string_view receptor_rfc,
+                                std::string_view receptor_nombre, double total,
+                                const std::optional<std::string>& uuid = std::nullopt,
+                                const std::optional<std::string>& serie = std::nullopt,
+                                const std::optional<std::string>& folio = std::nullopt,
+                                const std::optional<std::string>& xml = std::nullopt,
+                                const std::optional<std::string>& pdf_base64 = std::nullopt,
+                                const std::optional<std::string>& error = std::nullopt,
+                                const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas cfdis_por_venta(std::int64_t venta_id);
+    std::optional<Fila> obtener_cfdi(std::int64_t cfdi_id);
+    void marcar_cfdi_cancelado(std::int64_t cfdi_id);
+    Filas listar_cfdis(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                       const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 200);
+
+    // ---- devices and tablet messages ----
+    static constexpr int MAXIMO_MENSAJES = 10;
+    // Device rows without their stored token: a credential never reaches a screen or list.
+    Filas listar_dispositivos(bool solo_activos = true);
+    // The active device whose token digest matches the presented token, with its
+    // ultima_conexion stamped (committed); a token stored as issued by an older release
+    // matches as it is and is replaced by its digest. The row leaves without its token.
+    std::optional<Fila> dispositivo_por_token(std::string_view token);
+    void desvincular_dispositivo(std::int64_t dispositivo_id, const std::optional<std::string>& empleado_usuario);
+    std::int64_t enviar_mensaje_tablet(std::string_view texto, std::optional<std::int64_t> dispositivo_id,
+                                       const std::optional<std::string>& empleado_usuario);
+    Filas mensajes_sin_leer(std::int64_t dispositivo_id);
+    // Stamp only the listed messages that belong to the device (its own and broadcasts),
+    // where the stamp is still empty; the count is how many got it now.
+    std::int64_t marcar_mensajes_entregados(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids);
+    std::int64_t marcar_mensajes_leidos(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids);
+    Filas listar_mensajes_tablet(int limite = MAXIMO_MENSAJES);
+
+    // ---- waiters and tips ----
+    Filas listar_meseros(bool solo_activos = true);
+    std::optional<Fila> obtener_mesero(std::int64_t mesero_id);
+    std::int64_t agregar_mesero(std::string_view nombre, const std::optional<std::string>& telefono,
+                                const std::optional<std::string>& notas,
+                                const std::optional<std::string>& empleado_usuario);
+    void editar_mesero(std::int64_t mesero_id, const std::optional<std::string>& nombre,
+                       const std::optional<std::string>& telefono, const std::optional<std::string>& notas,
+                       std::optional<bool> activo, const std::optional<std::string>& empleado_usuario);
+    void dar_de_baja_mesero(std::int64_t mesero_id, const std::optional<std::string>& empleado_usuario);
+    // Rows (mesero, mesero_id, cuentas, vendido, propinas).
+    Filas propinas_por_mesero(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                              const std::optional<std::string>& fecha_fin = std::nullopt);
+    void asignar_mesero(std::int64_t comanda_id, std::optional<std::int64_t> mesero_id);
+
+    // ---- person accounts and charging an account ----
+    void mover_linea_de_cuenta(std::int64_t linea_id, std::int64_t cuenta_num,
+                               const std::optional<std::string>& empleado_usuario = std::nullopt);
+    TotalesDeCuenta total_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt);
+    std::vector<std::int64_t> cuentas_de_comanda(std::int64_t comanda_id);
+    // Rows (variante_id, presentacion, producto_id, nombre, categoria, controla_stock, stock, precio, area).
+    Filas menu_para_comanda(std::string_view texto = {}, const std::optional<std::string>& categoria = std::nullopt);
+    bool el_menu_usa_presentaciones();
+    std::vector<std::string> categorias_del_menu();
+    std::int64_t cobrar_cuenta(std::int64_t comanda_id, std::string_view metodo_pago,
+                               std::optional<double> recibido = std::nullopt,
+                               std::optional<std::int64_t> cuenta_num = std::nullopt, std::optional<double> propina = 0.0,
+                               const std::optional<std::string>& cliente = std::string("Público en general"),
+                               std::optional<std::int64_t> cliente_id = std::nullopt,
+                               const std::optional<std::string>& empleado_usuario = std::nullopt,
+                               const std::vector<CargoExtra>& extras = {});
     // </operaciones caja>
 
     // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
+    // Stock movements: the public form tests, writes and commits; the inner one writes on the
+    // caller's cursor without testing, touching stock or committing.
+    std::int64_t registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
+                                                 std::int64_t cantidad,
+                                                 const std::optional<std::string>& motivo = std::nullopt,
+                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void _insertar_movimiento_inventario(SQLite::Database& cur, std::int64_t variante_id,
+                                         const std::string& nombre_producto,
+                                         const std::optional<std::string>& variante_desc, std::string_view tipo,
+                                         std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                         const std::optional<std::string>& empleado_usuario);
+    Filas listar_movimientos_inventario(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+
+    // Purchases.
+    std::int64_t registrar_compra(std::int64_t proveedor_id, const std::vector<ArticuloCompra>& lineas,
+                                  const std::optional<std::string>& empleado_usuario,
+                                  std::string_view notas = {}, bool actualizar_costo = true);
+    CompraConLineas obtener_compra(std::int64_t compra_id);
+    Filas listar_compras(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                         const std::optional<std::string>& fecha_fin = std::nullopt,
+                         std::optional<std::int64_t> proveedor_id = std::nullopt);
+
+    // Shopping lists: plans only, they move no stock and no money.
+    std::int64_t guardar_lista_compra(std::string_view nombre, const std::vector<ArticuloListaCompra>& articulos,
+                                      std::optional<std::int64_t> proveedor_id,
+                                      const std::optional<std::string>& notas,
+                                      const std::optional<std::string>& empleado_usuario,
+                                      std::optional<std::int64_t> lista_id = std::nullopt);
+    Filas listar_listas_compra(bool incluir_compradas = true);
+    ListaConArticulos obtener_lista_compra(std::int64_t lista_id);
+    void eliminar_lista_compra(std::int64_t lista_id, const std::optional<std::string>& empleado_usuario);
+    void marcar_lista_comprada(std::int64_t lista_id, bool comprada = true);
+    std::vector<SugerenciaCompra> sugerencia_lista_compra();
+
+    // Menu import and export.
+    std::vector<RenglonDelPlan> revisar_menu_para_importar(const std::vector<RenglonImportado>& filas);
+    ResumenImportacion importar_menu(const std::vector<RenglonImportado>& filas,
+                                     const std::optional<std::string>& empleado_usuario = std::nullopt);
+    Filas menu_para_exportar();
+
+    // Maintenance: compaction, copies and the history wipe.
+    static constexpr const std::array<const char*, 13>& TABLAS_HISTORIAL = ::velmora::TABLAS_HISTORIAL;
+    void optimizar_bd(const std::optional<std::string>& empleado_usuario = std::nullopt);
+    ConteoHistorial contar_historial();
+    // A complete, checked copy of the database at `ruta`, replacing what was there; a failed
+    // copy leaves nothing behind.
+    void respaldar_a(const std::filesystem::path& ruta);
+    Filas _stock_a_restaurar(SQLite::Database& cur);
+    ResultadoBorrarHistorial borrar_historial(bool restaurar_stock = true,
+                                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+
+    // Sample data: loaded in one transaction; removed through the ordinary deletions, leaving
+    // every row the business added or edited.
+    void cargar_bd_ejemplo();
+    ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's

@@ -4,16 +4,6 @@
 
 namespace velmora {
 
-const char* area_de_categoria_de_ejemplo(std::string_view categoria)
-{
-    for (const char* bar : {"Bebidas sin alcohol", "Cerveza", "Cocteles", "Vinos y licores"}) {
-        if (categoria == bar) {
-            return "Bar";
-        }
-    }
-    return "Cocina";
-}
-
 std::string _sin_acentos(std::string_view texto)
 {
     const QString nfd = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()))

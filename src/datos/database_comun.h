@@ -31,9 +31,6 @@ inline constexpr std::array<SemillaTipoMesa, 5> TIPOS_MESA_INICIALES{{{"Chica", 
                                                                       {"Mega", 8, "rectangular"},
                                                                       {"Barra", 1, "cuadrada"}}};
 
-// The station the sample data gives each of its categories.
-const char* area_de_categoria_de_ejemplo(std::string_view categoria);
-
 // Unicode NFD with every non-spacing mark (Mn) dropped; nothing else changes (Piña -> Pina).
 std::string _sin_acentos(std::string_view texto);
 

@@ -2,6 +2,7 @@
 // rebuild of `comandas`. No version number: every step looks before it acts.
 #include "datos/database.h"
 #include "datos/database_comun.h"
+#include "datos/datos_ejemplo.h"
 
 #include <sqlite3.h>
 
@@ -616,7 +617,7 @@ void Database::_migrar_esquema()
             }
             for (const auto& [id, categoria] : pendientes) {
                 SQLite::Statement area(c, "SELECT id FROM areas WHERE nombre = ?");
-                area.bind(1, area_de_categoria_de_ejemplo(categoria));
+                area.bind(1, datos_ejemplo::area_de(categoria));
                 if (area.executeStep()) {
                     SQLite::Statement upd(c, "UPDATE productos SET area_id = ? WHERE id = ?");
                     upd.bind(1, area.getColumn(0).getInt64());

@@ -1,0 +1,172 @@
+// Maintenance of the file: compaction, checked copies and the history wipe that keeps the
+// catalogues.
+#include "datos/auditoria.h"
+#include "datos/database.h"
+#include "datos/reloj.h"
+#include "datos/respaldos_bd.h"
+#include "datos/sql.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// Pending reservations still ahead are bookings, not history: the wipe keeps them.
+constexpr const char* RESERVACIONES_QUE_SE_BORRAN = "NOT (estado = 'Pendiente' AND fecha_hora > ?)";
+
+ConteoHistorial contar_tablas(SQLite::Database& c, const std::string& ahora)
+{
+    ConteoHistorial conteo;
+    for (const char* tabla : TABLAS_HISTORIAL) {
+        std::string sql = std::string("SELECT COUNT(*) FROM ") + tabla;
+        const bool reservaciones = std::string_view(tabla) == "reservaciones";
+        if (reservaciones) {
+            sql += std::string(" WHERE ") + RESERVACIONES_QUE_SE_BORRAN;
+        }
+        SQLite::Statement st(c, sql);
+        if (reservaciones) {
+            st.bind(1, ahora);
+        }
+        st.executeStep();
+        conteo.emplace_back(tabla, st.getColumn(0).getInt64());
+    }
+    return conteo;
+}
+
+std::int64_t cuenta_de(const ConteoHistorial& conteo, std::string_view tabla)
+{
+    for (const auto& [nombre, n] : conteo) {
+        if (nombre == tabla) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void Database::optimizar_bd(const std::optional<std::string>& empleado_usuario)
+{
+    // VACUUM cannot run inside a transaction: the audit row commits first, on its own.
+    registrar_auditoria(empleado_usuario, accion::OPTIMIZAR_BD, std::string("sistema"), std::nullopt,
+                        "Se optimizó (VACUUM) la base de datos.");
+    en_conexion([](SQLite::Database& c) { c.exec("VACUUM"); });
+}
+
+ConteoHistorial Database::contar_historial()
+{
+    return en_conexion([](SQLite::Database& c) { return contar_tablas(c, reloj::ahora_texto()); });
+}
+
+void Database::respaldar_a(const std::filesystem::path& ruta)
+{
+    en_conexion([&](SQLite::Database& c) { respaldos_bd::copiar_base(c, ruta); });
+}
+
+Filas Database::_stock_a_restaurar(SQLite::Database& cur)
+{
+    // Returned units are taken off because a return already put them back into stock.
+    SQLite::Statement st(cur, "SELECT v.id AS variante_id, p.nombre AS producto, v.codigo, v.stock AS stock_actual, "
+                              "COALESCE((SELECT SUM(d.cantidad) FROM venta_detalle d WHERE d.variante_id = v.id), 0) - "
+                              "COALESCE((SELECT SUM(r.cantidad) FROM devolucion_detalle r WHERE r.variante_id = v.id), 0) "
+                              "AS ajuste FROM variantes v JOIN productos p ON p.id = v.producto_id "
+                              "ORDER BY p.nombre, v.codigo");
+    return leer_filas(st);
+}
+
+ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
+                                                    const std::optional<std::string>& empleado_usuario)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        // The write lock from the first check to the commit: no sale, shift or order can slip
+        // in between the checks, the safety copy and the wipe.
+        Transaccion tx(c, INMEDIATA);
+        {
+            SQLite::Statement st(c, "SELECT 1 FROM turnos_caja WHERE fecha_cierre IS NULL LIMIT 1");
+            if (st.executeStep()) {
+                throw ErrorDeRegla("Hay un turno de caja abierto. Ciérralo antes de borrar el historial.");
+            }
+        }
+        {
+            SQLite::Statement st(c, "SELECT 1 FROM comandas WHERE estado = 'Abierta' LIMIT 1");
+            if (st.executeStep()) {
+                throw ErrorDeRegla("Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial.");
+            }
+        }
+        const QDateTime momento = reloj::ahora();
+        const std::string ahora = reloj::texto_de(momento);
+
+        ResultadoBorrarHistorial r;
+        r.respaldo = respaldos_bd::carpeta_de_respaldos() / respaldos_bd::nombre_antes_de_borrar_historial(momento);
+        {
+            // SQLite will not copy from a connection inside a write transaction; a second one
+            // reads the last committed state, which nobody can change while we hold the lock.
+            SQLite::Database lector(m_db_name, SQLite::OPEN_READONLY, 5000);
+            respaldos_bd::copiar_base(lector, r.respaldo);
+        }
+
+        r.conteo = contar_tablas(c, ahora);
+        for (const auto& [tabla, n] : r.conteo) {
+            r.borradas += n;
+        }
+
+        if (restaurar_stock) {
+            SQLite::Statement upd(c, "UPDATE variantes SET stock = ? WHERE id = ?");
+            for (const auto& fila : _stock_a_restaurar(c)) {
+                const std::int64_t ajuste = fila.entero("ajuste");
+                if (ajuste == 0) {
+                    continue;
+                }
+                const std::int64_t antes = fila.entero("stock_actual");
+                const std::int64_t despues = std::max<std::int64_t>(0, antes + ajuste);
+                upd.bind(1, static_cast<std::int64_t>(despues));
+                upd.bind(2, static_cast<std::int64_t>(fila.entero("variante_id")));
+                upd.exec();
+                upd.reset();
+                r.stock_restaurado.push_back({fila.texto("producto"), fila.texto("codigo"), antes, despues});
+            }
+        }
+
+        {
+            // A kept booking must not point at an order that is about to go.
+            SQLite::Statement st(c, std::string("UPDATE reservaciones SET comanda_id = NULL WHERE comanda_id IS NOT "
+                                                "NULL AND NOT (") +
+                                        RESERVACIONES_QUE_SE_BORRAN + ")");
+            st.bind(1, ahora);
+            st.exec();
+        }
+        SQLite::Statement secuencia(c, "DELETE FROM sqlite_sequence WHERE name = ?");
+        for (const char* tabla : TABLAS_HISTORIAL) {
+            // Table names come from the fixed list above, never from input.
+            if (std::string_view(tabla) == "reservaciones") {
+                SQLite::Statement del(c, std::string("DELETE FROM reservaciones WHERE ") + RESERVACIONES_QUE_SE_BORRAN);
+                del.bind(1, ahora);
+                del.exec();
+            } else {
+                c.exec(std::string("DELETE FROM ") + tabla);
+            }
+            secuencia.bind(1, tabla);
+            secuencia.exec();
+            secuencia.reset();
+        }
+
+        r.detalle = "Se borró el historial de operaciones: " + std::to_string(r.borradas) + " registro(s) en " +
+                    std::to_string(TABLAS_HISTORIAL.size()) + " tablas (ventas: " +
+                    std::to_string(cuenta_de(r.conteo, "ventas")) +
+                    ", turnos de caja: " + std::to_string(cuenta_de(r.conteo, "turnos_caja")) +
+                    ", registros de auditoría: " + std::to_string(cuenta_de(r.conteo, "auditoria")) + "). ";
+        if (restaurar_stock) {
+            r.detalle += "Se devolvió al stock lo vendido en " + std::to_string(r.stock_restaurado.size()) +
+                         " variante(s).";
+        } else {
+            r.detalle += "El stock no se modificó.";
+        }
+        _registrar_auditoria(c, empleado_usuario, accion::BORRAR_HISTORIAL, std::string("sistema"), std::nullopt,
+                             r.detalle);
+        tx.commit();
+        return r;
+    });
+}
+
+} // namespace velmora

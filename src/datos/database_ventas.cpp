@@ -1,0 +1,409 @@
+// The sales record (one operation writes every sale) and the money reports.
+#include "datos/caja_sql.h"
+#include "datos/database.h"
+#include "datos/database_comun.h"
+#include "datos/reloj.h"
+#include "datos/sql.h"
+
+#include <QDate>
+
+namespace velmora {
+
+namespace {
+
+Fila fila_de(const std::shared_ptr<const std::vector<std::string>>& nombres, std::vector<Valor> valores)
+{
+    return Fila(nombres, std::move(valores));
+}
+
+} // namespace
+
+std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
+                                       std::string_view metodo_pago, const std::optional<std::string>& cliente,
+                                       std::optional<double> recibido,
+                                       const std::optional<std::string>& empleado_usuario, double descuento_porcentaje,
+                                       std::optional<std::int64_t> cliente_id, bool refusar_sin_stock)
+{
+    if (carrito.empty()) {
+        throw ErrorDeRegla("El carrito está vacío.");
+    }
+    if (!(descuento_porcentaje >= 0 && descuento_porcentaje <= 100)) {
+        throw ErrorDeRegla("El porcentaje de descuento debe estar entre 0 y 100.");
+    }
+    // Stock is tested against the whole cart's quantity of each presentation: a table
+    // account brings one line per order line.
+    std::map<std::int64_t, std::int64_t> por_variante;
+    std::map<std::int64_t, bool> cuenta_stock;
+    SQLite::Statement st(cur, "SELECT v.stock, p.controla_stock FROM variantes v "
+                              "JOIN productos p ON p.id = v.producto_id WHERE v.id = ?");
+    for (const auto& r : carrito) {
+        if (r.cantidad <= 0) {
+            throw ErrorDeRegla("La cantidad de '" + r.nombre + "' debe ser mayor a cero.");
+        }
+        if (!r.variante_id) {
+            continue;
+        }
+        st.reset();
+        st.bind(1, *r.variante_id);
+        if (!st.executeStep()) {
+            throw ErrorDeRegla("El producto '" + r.nombre + "' ya no existe.");
+        }
+        const std::int64_t stock = st.getColumn(0).getInt64();
+        const bool controla = st.getColumn(1).getInt64() == 1;
+        cuenta_stock[*r.variante_id] = controla;
+        auto& pedido = por_variante[*r.variante_id];
+        pedido += r.cantidad;
+        if (controla && refusar_sin_stock && stock < pedido) {
+            throw ErrorDeRegla("Stock insuficiente para '" + r.nombre + "'. Disponible: " + std::to_string(stock) +
+                               ", solicitado: " + std::to_string(pedido));
+        }
+    }
+    double subtotal_lista = 0.0;
+    double costo_total = 0.0;
+    double suma_precios = 0.0;
+    std::vector<double> subtotales;
+    subtotales.reserve(carrito.size());
+    const PromocionesVigentes vigentes = _promociones_vigentes(cur);
+    for (const auto& r : carrito) {
+        const double q = static_cast<double>(r.cantidad);
+        subtotal_lista += q * r.precio_unitario;
+        costo_total += q * r.costo_unitario;
+        const auto precio = _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario,
+                                             descuento_porcentaje);
+        subtotales.push_back(precio.subtotal);
+        suma_precios += precio.subtotal;
+    }
+    const double total = static_cast<double>(redondear_moneda(suma_precios));
+    const double descuento_monto = subtotal_lista - total;
+    std::optional<double> cambio;
+    if (recibido) {
+        if (*recibido < total) {
+            throw ErrorDeRegla("El monto recibido es menor al total de la venta.");
+        }
+        cambio = *recibido - total;
+    }
+
+    SQLite::Statement venta(cur, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
+                                 "recibido, cambio, empleado_usuario, descuento_porcentaje, descuento_monto, "
+                                 "saldo_pendiente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    venta.bind(1, reloj::ahora_texto());
+    venta.bind(2, total);
+    venta.bind(3, costo_total);
+    venta.bind(4, std::string(metodo_pago));
+    vincular(venta, 5, cliente);
+    vincular(venta, 6, cliente_id);
+    vincular(venta, 7, recibido);
+    vincular(venta, 8, cambio);
+    vincular(venta, 9, empleado_usuario);
+    // Kept as priced: 12.5 stays 12.5.
+    venta.bind(10, descuento_porcentaje);
+    venta.bind(11, descuento_monto);
+    venta.exec();
+    const std::int64_t venta_id = cur.getLastInsertRowid();
+
+    SQLite::Statement linea(cur, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
+                                 "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < carrito.size(); ++i) {
+        const auto& r = carrito[i];
+        linea.bind(1, venta_id);
+        vincular(linea, 2, r.variante_id);
+        linea.bind(3, r.nombre);
+        vincular(linea, 4, r.variante_desc);
+        linea.bind(5, r.cantidad);
+        linea.bind(6, r.precio_unitario);
+        linea.bind(7, r.costo_unitario);
+        linea.bind(8, subtotales[i]);
+        linea.exec();
+        linea.reset();
+    }
+    SQLite::Statement baja(cur, refusar_sin_stock ? "UPDATE variantes SET stock = stock - ? WHERE id = ?"
+                                                  // Never below 0, and a stock already below stays.
+                                                  : "UPDATE variantes SET stock = MAX(MIN(stock, 0), stock - ?) "
+                                                    "WHERE id = ?");
+    for (const auto& [variante_id, cantidad] : por_variante) {
+        if (!cuenta_stock[variante_id]) {
+            continue;
+        }
+        baja.bind(1, cantidad);
+        baja.bind(2, variante_id);
+        baja.exec();
+        baja.reset();
+    }
+    return venta_id;
+}
+
+std::int64_t Database::registrar_venta(const std::vector<RenglonCarrito>& carrito, std::string_view metodo_pago,
+                                       const std::optional<std::string>& cliente, std::optional<double> recibido,
+                                       const std::optional<std::string>& empleado_usuario,
+                                       double descuento_porcentaje, std::optional<std::int64_t> cliente_id)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        // The stock test and the stock change are one step against the other threads.
+        Transaccion tx(c, INMEDIATA);
+        const auto id = _insertar_venta(c, carrito, metodo_pago, cliente, recibido, empleado_usuario,
+                                        descuento_porcentaje, cliente_id, true);
+        tx.commit();
+        return id;
+    });
+}
+
+std::pair<std::optional<Fila>, Filas> Database::obtener_venta(std::int64_t venta_id)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        SQLite::Statement st(c, "SELECT v.*, (SELECT e.nombre_completo FROM empleados e "
+                                "WHERE e.usuario = v.empleado_usuario LIMIT 1) AS empleado_nombre_completo "
+                                "FROM ventas v WHERE v.id = ?");
+        st.bind(1, venta_id);
+        auto venta = leer_fila(st);
+        if (!venta) {
+            return std::pair<std::optional<Fila>, Filas>{std::nullopt, {}};
+        }
+        SQLite::Statement lineas(c, "SELECT * FROM venta_detalle WHERE venta_id = ? ORDER BY id");
+        lineas.bind(1, venta_id);
+        return std::pair<std::optional<Fila>, Filas>{std::move(venta), leer_filas(lineas)};
+    });
+}
+
+Filas Database::historial_ventas(const std::optional<std::string>& fecha_inicio,
+                                 const std::optional<std::string>& fecha_fin)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        std::string sql = "SELECT * FROM ventas WHERE 1 = 1";
+        std::vector<std::string> valores;
+        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
+        sql += " ORDER BY fecha DESC, id DESC";
+        SQLite::Statement st(c, sql);
+        caja_sql::vincular_textos(st, valores);
+        return leer_filas(st);
+    });
+}
+
+HistorialCliente Database::historial_compras_cliente(std::int64_t cliente_id, int limite)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        HistorialCliente h;
+        SQLite::Statement st(c, "SELECT * FROM ventas WHERE cliente_id = ? ORDER BY fecha DESC, id DESC LIMIT ?");
+        st.bind(1, cliente_id);
+        st.bind(2, limite);
+        h.ventas = leer_filas(st);
+        SQLite::Statement tot(c, "SELECT COUNT(*), COALESCE(SUM(total), 0) FROM ventas WHERE cliente_id = ?");
+        tot.bind(1, cliente_id);
+        tot.executeStep();
+        h.num_compras = tot.getColumn(0).getInt64();
+        h.total_gastado = tot.getColumn(1).getDouble();
+        return h;
+    });
+}
+
+std::optional<std::string> Database::_solo_fecha(const std::optional<std::string>& fecha)
+{
+    if (!fecha || fecha->empty()) {
+        return std::nullopt;
+    }
+    return fecha->substr(0, 10);
+}
+
+Filas Database::ganancia_por_dia(const std::optional<std::string>& fecha_inicio,
+                                 const std::optional<std::string>& fecha_fin)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        std::string sql = "SELECT date(fecha) AS dia, COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), "
+                          "COUNT(*) FROM ventas WHERE 1 = 1";
+        std::vector<std::string> valores;
+        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
+        sql += " GROUP BY date(fecha) ORDER BY dia";
+        SQLite::Statement st(c, sql);
+        caja_sql::vincular_textos(st, valores);
+        struct Dia
+        {
+            double ingresos;
+            double costos;
+            std::int64_t num;
+        };
+        std::vector<std::pair<std::string, Dia>> dias;
+        while (st.executeStep()) {
+            if (st.getColumn(0).isNull()) {
+                continue;
+            }
+            dias.push_back({st.getColumn(0).getString(),
+                            {st.getColumn(1).getDouble(), st.getColumn(2).getDouble(), st.getColumn(3).getInt64()}});
+        }
+        static const auto nombres = std::make_shared<const std::vector<std::string>>(
+            std::vector<std::string>{"dia", "ingresos", "costos", "ganancia", "num_ventas"});
+        auto entrada = [&](const std::string& dia, const Dia& d) {
+            return fila_de(nombres, {dia, d.ingresos, d.costos, d.ingresos - d.costos, d.num});
+        };
+        auto primero = _solo_fecha(fecha_inicio);
+        auto ultimo = _solo_fecha(fecha_fin);
+        if (!primero && !dias.empty()) {
+            primero = dias.front().first;
+        }
+        if (!ultimo && !dias.empty()) {
+            ultimo = dias.back().first;
+        }
+        Filas r;
+        if (!primero || !ultimo) {
+            return r;
+        }
+        const QDate desde = QDate::fromString(QString::fromStdString(*primero), "yyyy-MM-dd");
+        const QDate hasta = QDate::fromString(QString::fromStdString(*ultimo), "yyyy-MM-dd");
+        if (!desde.isValid() || !hasta.isValid()) {
+            for (const auto& [dia, d] : dias) {
+                r.push_back(entrada(dia, d));
+            }
+            return r;
+        }
+        std::size_t k = 0;
+        for (QDate d = desde; d <= hasta; d = d.addDays(1)) {
+            const std::string texto = reloj::fecha_de(d);
+            while (k < dias.size() && dias[k].first < texto) {
+                ++k;
+            }
+            if (k < dias.size() && dias[k].first == texto) {
+                r.push_back(entrada(texto, dias[k].second));
+            } else {
+                r.push_back(entrada(texto, Dia{0.0, 0.0, 0}));
+            }
+        }
+        return r;
+    });
+}
+
+ResumenPeriodo Database::resumen_periodo(const std::optional<std::string>& fecha_inicio,
+                                         const std::optional<std::string>& fecha_fin)
+{
+    ResumenPeriodo r = en_conexion([&](SQLite::Database& c) {
+        ResumenPeriodo p;
+        {
+            std::string sql = "SELECT COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), COUNT(*) "
+                              "FROM ventas WHERE 1 = 1";
+            std::vector<std::string> valores;
+            caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
+            SQLite::Statement st(c, sql);
+            caja_sql::vincular_textos(st, valores);
+            st.executeStep();
+            p.ingresos = st.getColumn(0).getDouble();
+            p.costos = st.getColumn(1).getDouble();
+            p.num_ventas = st.getColumn(2).getInt64();
+        }
+        {
+            // Each returned line once; its cost from one sale line of the same presentation.
+            std::string sql =
+                "SELECT COALESCE(SUM(dd.subtotal), 0), COALESCE(SUM(CASE WHEN dd.variante_id IS NOT NULL THEN "
+                "dd.cantidad * COALESCE((SELECT vd.costo_unitario FROM venta_detalle vd WHERE vd.venta_id = d.venta_id "
+                "AND vd.variante_id = dd.variante_id ORDER BY vd.id LIMIT 1), 0) END), 0) "
+                "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id WHERE 1 = 1";
+            std::vector<std::string> valores;
+            caja_sql::filtrar_fechas(sql, valores, "d.fecha", fecha_inicio, fecha_fin);
+            SQLite::Statement st(c, sql);
+            caja_sql::vincular_textos(st, valores);
+            st.executeStep();
+            p.devoluciones_monto = st.getColumn(0).getDouble();
+            p.ingresos -= p.devoluciones_monto;
+            p.costos -= st.getColumn(1).getDouble();
+        }
+        return p;
+    });
+    const auto faltantes = resumen_faltantes_caja(fecha_inicio, fecha_fin);
+    r.faltantes_monto = faltantes.faltantes_monto;
+    r.faltantes_num = faltantes.faltantes_num;
+    r.ganancia_operativa = r.ingresos - r.costos;
+    r.ganancia = r.ingresos - r.costos - r.faltantes_monto;
+    return r;
+}
+
+ResumenMovimientosServicios
+Database::resumen_movimientos_servicios_periodo(const std::optional<std::string>& fecha_inicio,
+                                                const std::optional<std::string>& fecha_fin)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        ResumenMovimientosServicios r;
+        {
+            std::string sql = "SELECT COALESCE(SUM(tipo = 'ENTRADA'), 0), "
+                              "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN cantidad END), 0), "
+                              "COALESCE(SUM(tipo = 'SALIDA'), 0), "
+                              "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN cantidad END), 0) "
+                              "FROM movimientos_inventario WHERE 1 = 1";
+            std::vector<std::string> valores;
+            caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
+            SQLite::Statement st(c, sql);
+            caja_sql::vincular_textos(st, valores);
+            st.executeStep();
+            r.entradas_num = st.getColumn(0).getInt64();
+            r.entradas_cantidad = st.getColumn(1).getDouble();
+            r.salidas_num = st.getColumn(2).getInt64();
+            r.salidas_cantidad = st.getColumn(3).getDouble();
+        }
+        {
+            std::string sql = "SELECT COUNT(*), COALESCE(SUM(vd.subtotal), 0) FROM venta_detalle vd "
+                              "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NULL";
+            std::vector<std::string> valores;
+            caja_sql::filtrar_fechas(sql, valores, "v.fecha", fecha_inicio, fecha_fin);
+            SQLite::Statement st(c, sql);
+            caja_sql::vincular_textos(st, valores);
+            st.executeStep();
+            r.servicios_num = st.getColumn(0).getInt64();
+            r.servicios_total = st.getColumn(1).getDouble();
+        }
+        return r;
+    });
+}
+
+ResumenCajaServicios Database::resumen_caja_servicios_periodo(const std::optional<std::string>& fecha_inicio,
+                                                              const std::optional<std::string>& fecha_fin)
+{
+    const auto saldo = saldo_movimientos_caja(fecha_inicio, fecha_fin);
+    return ResumenCajaServicios{saldo.entradas, saldo.salidas};
+}
+
+Filas Database::productos_mas_vendidos(const std::optional<std::string>& fecha_inicio,
+                                       const std::optional<std::string>& fecha_fin, int limite)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        std::string sql = "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
+                          "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
+                          "WHERE 1 = 1";
+        std::vector<std::string> valores;
+        caja_sql::filtrar_fechas(sql, valores, "v.fecha", fecha_inicio, fecha_fin);
+        sql += " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, vd.nombre_producto LIMIT ?";
+        SQLite::Statement st(c, sql);
+        const int i = caja_sql::vincular_textos(st, valores);
+        st.bind(i, limite);
+        return leer_filas(st);
+    });
+}
+
+Filas Database::productos_menos_vendidos(const std::optional<std::string>& fecha_inicio,
+                                         const std::optional<std::string>& fecha_fin, int limite)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        std::string dentro = "SELECT vd.variante_id, vd.cantidad, vd.subtotal FROM venta_detalle vd "
+                             "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NOT NULL";
+        std::vector<std::string> valores;
+        caja_sql::filtrar_fechas(dentro, valores, "v.fecha", fecha_inicio, fecha_fin);
+        const std::string sql = "SELECT p.nombre AS nombre_producto, COALESCE(SUM(l.cantidad), 0) AS cantidad_total, "
+                                "COALESCE(SUM(l.subtotal), 0) AS total_vendido FROM productos p "
+                                "LEFT JOIN variantes va ON va.producto_id = p.id "
+                                "LEFT JOIN (" + dentro + ") l ON l.variante_id = va.id "
+                                "WHERE p.activo = 1 GROUP BY p.id "
+                                "ORDER BY cantidad_total ASC, lower(p.nombre) ASC LIMIT ?";
+        SQLite::Statement st(c, sql);
+        const int i = caja_sql::vincular_textos(st, valores);
+        st.bind(i, limite);
+        return leer_filas(st);
+    });
+}
+
+ValorInventario Database::valor_inventario()
+{
+    return en_conexion([](SQLite::Database& c) {
+        SQLite::Statement st(c, "SELECT COALESCE(SUM(v.stock * COALESCE(v.precio_costo, p.precio_costo)), 0), "
+                                "COALESCE(SUM(v.stock * COALESCE(v.precio_venta, p.precio_venta)), 0) "
+                                "FROM variantes v JOIN productos p ON p.id = v.producto_id "
+                                "WHERE v.activo = 1 AND p.activo = 1");
+        st.executeStep();
+        return ValorInventario{st.getColumn(0).getDouble(), st.getColumn(1).getDouble()};
+    });
+}
+
+} // namespace velmora

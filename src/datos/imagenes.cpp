@@ -1,0 +1,454 @@
+#include "datos/imagenes.h"
+
+#include "datos/catalogo.h"
+#include "datos/database.h"
+#include "datos/errores.h"
+#include "datos/rutas.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+namespace velmora::imagenes {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether a JPEG's marker segments run to its end-of-image marker. Qt's reader fills a
+// truncated JPEG with grey and reports success; this walk catches that. Entropy-coded data
+// never holds a bare 0xFF (it is stuffed as FF 00), so a marker found there is real.
+bool jpeg_completo(const QByteArray& d)
+{
+    const auto n = d.size();
+    auto byte = [&](qsizetype i) { return static_cast<unsigned char>(d[i]); };
+    qsizetype i = 2; // after SOI
+    while (i + 1 < n) {
+        if (byte(i) != 0xFF) {
+            return false;
+        }
+        const unsigned char marca = byte(i + 1);
+        if (marca == 0xFF) {
+            ++i; // fill byte
+            continue;
+        }
+        if (marca == 0xD9) {
+            return true;
+        }
+        if (marca == 0x01 || (marca >= 0xD0 && marca <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n) {
+            return false;
+        }
+        const qsizetype largo = (qsizetype{byte(i + 2)} << 8) | byte(i + 3);
+        if (largo < 2) {
+            return false;
+        }
+        i += 2 + largo;
+        if (marca == 0xDA) {
+            // Skip the scan's coded data up to the next real marker.
+            while (i + 1 < n && !(byte(i) == 0xFF && byte(i + 1) != 0x00 &&
+                                  !(byte(i + 1) >= 0xD0 && byte(i + 1) <= 0xD7))) {
+                ++i;
+            }
+        }
+    }
+    return false;
+}
+
+// Photos larger than this are no dish photos; nothing that big is read into memory.
+constexpr qint64 MAX_BYTES_ARCHIVO = 256LL * 1024 * 1024;
+
+// Reads an image whatever its name says, with its EXIF orientation applied. Qt's allocation
+// limit stays on, so a photo that claims a huge size is refused before it is decoded.
+std::optional<QImage> leer(QIODevice& dispositivo, QString& error)
+{
+    if (QImageReader::allocationLimit() <= 0) {
+        QImageReader::setAllocationLimit(256);
+    }
+    const QByteArray datos = dispositivo.read(MAX_BYTES_ARCHIVO + 1);
+    if (datos.size() > MAX_BYTES_ARCHIVO) {
+        error = QStringLiteral("archivo de más de 256 MB");
+        return std::nullopt;
+    }
+    QBuffer buffer;
+    buffer.setData(datos);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader lector(&buffer);
+    lector.setDecideFormatFromContent(true);
+    lector.setAutoTransform(true);
+    const bool es_jpeg = lector.format() == "jpeg"; // asked before reading: afterwards it is gone
+    QImage imagen;
+    if (!lector.read(&imagen) || imagen.isNull()) {
+        error = lector.errorString();
+        return std::nullopt;
+    }
+    if (es_jpeg && !jpeg_completo(datos)) {
+        error = QStringLiteral("el archivo JPEG está incompleto");
+        return std::nullopt;
+    }
+    return imagen;
+}
+
+double lanczos3(double x)
+{
+    auto sinc = [](double v) {
+        if (v == 0.0) {
+            return 1.0;
+        }
+        const double pv = std::numbers::pi * v;
+        return std::sin(pv) / pv;
+    };
+    if (x <= -3.0 || x >= 3.0) {
+        return 0.0;
+    }
+    return sinc(x) * sinc(x / 3.0);
+}
+
+struct Tramo
+{
+    int inicio = 0;
+    std::vector<double> pesos;
+};
+
+// The taps of each output pixel along one axis, widened when shrinking.
+std::vector<Tramo> tramos(int entrada, int salida)
+{
+    const double escala = static_cast<double>(entrada) / salida;
+    const double filtro = std::max(escala, 1.0);
+    const double soporte = 3.0 * filtro;
+    std::vector<Tramo> t(static_cast<std::size_t>(salida));
+    for (int x = 0; x < salida; ++x) {
+        const double centro = (x + 0.5) * escala;
+        const int desde = std::max(static_cast<int>(centro - soporte + 0.5), 0);
+        const int hasta = std::min(static_cast<int>(centro + soporte + 0.5), entrada);
+        Tramo& tr = t[static_cast<std::size_t>(x)];
+        tr.inicio = desde;
+        double total = 0;
+        for (int i = desde; i < hasta; ++i) {
+            const double w = lanczos3((i - centro + 0.5) / filtro);
+            tr.pesos.push_back(w);
+            total += w;
+        }
+        if (total != 0) {
+            for (double& w : tr.pesos) {
+                w /= total;
+            }
+        }
+    }
+    return t;
+}
+
+// Lanczos resampling on premultiplied colour, so transparent pixels leave no dark fringe.
+QImage redimensionar(const QImage& origen, int ancho, int alto)
+{
+    const QImage src = origen.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const int w0 = src.width();
+    const int h0 = src.height();
+    const auto th = tramos(w0, ancho);
+    const auto tv = tramos(h0, alto);
+    std::vector<double> medio(static_cast<std::size_t>(h0) * ancho * 4);
+    for (int y = 0; y < h0; ++y) {
+        const uchar* fila = src.constScanLine(y);
+        for (int x = 0; x < ancho; ++x) {
+            const Tramo& tr = th[static_cast<std::size_t>(x)];
+            double acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < tr.pesos.size(); ++k) {
+                const uchar* px = fila + (static_cast<std::size_t>(tr.inicio) + k) * 4;
+                for (int ch = 0; ch < 4; ++ch) {
+                    acc[ch] += px[ch] * tr.pesos[k];
+                }
+            }
+            double* destino = &medio[(static_cast<std::size_t>(y) * ancho + x) * 4];
+            std::copy(acc, acc + 4, destino);
+        }
+    }
+    QImage salida(ancho, alto, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < alto; ++y) {
+        const Tramo& tr = tv[static_cast<std::size_t>(y)];
+        uchar* fila = salida.scanLine(y);
+        for (int x = 0; x < ancho; ++x) {
+            double acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < tr.pesos.size(); ++k) {
+                const double* px = &medio[((static_cast<std::size_t>(tr.inicio) + k) * ancho + x) * 4];
+                for (int ch = 0; ch < 4; ++ch) {
+                    acc[ch] += px[ch] * tr.pesos[k];
+                }
+            }
+            const int alfa = std::clamp(static_cast<int>(std::lround(acc[3])), 0, 255);
+            for (int ch = 0; ch < 3; ++ch) {
+                // Premultiplied colour never exceeds its alpha.
+                fila[x * 4 + ch] =
+                    static_cast<uchar>(std::clamp(static_cast<int>(std::lround(acc[ch])), 0, alfa));
+            }
+            fila[x * 4 + 3] = static_cast<uchar>(alfa);
+        }
+    }
+    return salida;
+}
+
+// Whether some pixel is not fully opaque: an alpha channel that is all 255 is no transparency.
+bool tiene_transparencia(const QImage& imagen)
+{
+    if (!imagen.hasAlphaChannel()) {
+        return false;
+    }
+    const QImage rgba = imagen.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* fila = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x) {
+            if (fila[x * 4 + 3] != 255) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct Imagen
+{
+    WebPPicture pic;
+    Imagen() { WebPPictureInit(&pic); }
+    ~Imagen() { WebPPictureFree(&pic); }
+    Imagen(const Imagen&) = delete;
+    Imagen& operator=(const Imagen&) = delete;
+};
+
+struct Escritor
+{
+    WebPMemoryWriter w;
+    Escritor() { WebPMemoryWriterInit(&w); }
+    ~Escritor() { WebPMemoryWriterClear(&w); }
+    Escritor(const Escritor&) = delete;
+    Escritor& operator=(const Escritor&) = delete;
+};
+
+// WebP at `calidad` with the slowest, smallest encoder effort (6).
+std::optional<Blob> a_webp(const QImage& imagen, bool con_alfa, int calidad)
+{
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) {
+        return std::nullopt;
+    }
+    config.quality = static_cast<float>(calidad);
+    config.method = 6;
+    if (!WebPValidateConfig(&config)) {
+        return std::nullopt;
+    }
+    const QImage q = imagen.convertToFormat(con_alfa ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    Imagen imagen_webp;
+    WebPPicture& pic = imagen_webp.pic;
+    pic.width = q.width();
+    pic.height = q.height();
+    const int paso = static_cast<int>(q.bytesPerLine());
+    const int ok = con_alfa ? WebPPictureImportRGBA(&pic, q.constBits(), paso)
+                            : WebPPictureImportRGB(&pic, q.constBits(), paso);
+    if (!ok) {
+        return std::nullopt;
+    }
+    Escritor escritor;
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &escritor.w;
+    if (!WebPEncode(&config, &pic)) {
+        return std::nullopt;
+    }
+    return Blob(escritor.w.mem, escritor.w.mem + escritor.w.size);
+}
+
+[[noreturn]] void no_se_pudo_leer(const QString& error)
+{
+    throw ErrorDeRegla("No se pudo leer la imagen. Debe ser un archivo JPG, PNG o WebP válido. (" +
+                       error.toStdString() + ")");
+}
+
+Blob hacer_miniatura(QIODevice& dispositivo, int lado)
+{
+    lado = std::max(lado, 1);
+    QString error;
+    const auto leida = leer(dispositivo, error);
+    if (!leida) {
+        no_se_pudo_leer(error);
+    }
+    // The centre square, the longer side cut evenly on both ends.
+    const int w = leida->width();
+    const int h = leida->height();
+    const int corto = std::min(w, h);
+    const QImage cuadro = leida->copy((w - corto) / 2, (h - corto) / 2, corto, corto);
+    const QImage miniatura = redimensionar(cuadro, lado, lado);
+    const bool con_alfa = tiene_transparencia(miniatura);
+    for (int calidad : _CALIDADES) {
+        const auto bytes = a_webp(miniatura, con_alfa, calidad);
+        if (!bytes) {
+            no_se_pudo_leer(QStringLiteral("WebP"));
+        }
+        if (bytes->size() <= MAX_BYTES_IMAGEN_PLATILLO) {
+            return *bytes;
+        }
+    }
+    throw ErrorDeRegla(
+        "La imagen no se pudo reducir lo suficiente. Prueba con una foto menos pesada o más sencilla.");
+}
+
+fs::path ruta_utf8(const std::string& texto) { return fs::path(std::u8string(texto.begin(), texto.end())); }
+
+// A stored logo name is used only as a bare file name inside the folder, so an imported
+// database cannot make the tablet service serve another file.
+bool nombre_simple(const std::string& nombre)
+{
+    return nombre.find_first_of("/\\:") == std::string::npos && nombre.find("..") == std::string::npos &&
+           nombre.find('\0') == std::string::npos;
+}
+
+struct ClaveLogo
+{
+    fs::path ruta;
+    fs::file_time_type modificado;
+    int lado;
+    bool operator==(const ClaveLogo&) const = default;
+};
+
+struct CacheLogo
+{
+    std::mutex candado; // guards clave and bytes together
+    std::optional<ClaveLogo> clave;
+    Blob bytes;
+};
+
+CacheLogo& cache_logo()
+{
+    static CacheLogo cache;
+    return cache;
+}
+
+std::optional<Blob> reducir_logo(const fs::path& ruta, int lado)
+{
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QString error;
+    const auto leida = leer(archivo, error);
+    if (!leida) {
+        return std::nullopt;
+    }
+    QImage imagen = *leida;
+    lado = std::max(lado, 1);
+    if (imagen.width() > lado || imagen.height() > lado) {
+        const double escala =
+            std::min(static_cast<double>(lado) / imagen.width(), static_cast<double>(lado) / imagen.height());
+        const int ancho = std::clamp(static_cast<int>(std::lround(imagen.width() * escala)), 1, lado);
+        const int alto = std::clamp(static_cast<int>(std::lround(imagen.height() * escala)), 1, lado);
+        imagen = redimensionar(imagen, ancho, alto);
+    }
+    return a_webp(imagen, tiene_transparencia(imagen), 80);
+}
+
+} // namespace
+
+Blob miniatura_platillo(const fs::path& archivo, int lado)
+{
+    QFile f(archivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        no_se_pudo_leer(f.errorString());
+    }
+    return hacer_miniatura(f, lado);
+}
+
+Blob miniatura_platillo(const Blob& datos, int lado)
+{
+    const QByteArray crudos = QByteArray::fromRawData(reinterpret_cast<const char*>(datos.data()),
+                                                      static_cast<qsizetype>(datos.size()));
+    QBuffer buffer;
+    buffer.setData(crudos);
+    buffer.open(QIODevice::ReadOnly);
+    return hacer_miniatura(buffer, lado);
+}
+
+Blob miniatura_platillo(QIODevice& abierto, int lado) { return hacer_miniatura(abierto, lado); }
+
+std::optional<QImage> cargar_miniatura(const Blob& datos)
+{
+    if (datos.empty()) {
+        return std::nullopt;
+    }
+    QImage imagen;
+    if (!imagen.loadFromData(datos.data(), static_cast<int>(datos.size())) || imagen.isNull()) {
+        return std::nullopt;
+    }
+    return imagen;
+}
+
+std::optional<fs::path> ruta_del_logo(Database& db, const std::optional<fs::path>& carpeta)
+{
+    try {
+        const fs::path dir = carpeta ? *carpeta : rutas::base_dir();
+        std::string nombre;
+        try {
+            nombre = db.config_texto("logo_path");
+        } catch (const std::exception&) {
+            nombre.clear(); // a failing read counts as empty
+        }
+        std::error_code ec;
+        if (!nombre.empty() && nombre_simple(nombre)) {
+            const fs::path ruta = dir / ruta_utf8(nombre);
+            if (fs::is_regular_file(ruta, ec)) {
+                return ruta;
+            }
+        }
+        for (const char* extension : EXTENSIONES_LOGO) {
+            const fs::path ruta = dir / (std::string("logo") + extension);
+            if (fs::is_regular_file(ruta, ec)) {
+                return ruta;
+            }
+        }
+    } catch (const std::exception&) {
+        // The logo functions answer nothing rather than fail.
+    }
+    return std::nullopt;
+}
+
+std::optional<Blob> logo_para_tablet(Database& db, int lado, const std::optional<fs::path>& carpeta)
+{
+    try {
+        const auto ruta = ruta_del_logo(db, carpeta);
+        if (!ruta) {
+            return std::nullopt;
+        }
+        std::error_code ec;
+        const auto modificado = fs::last_write_time(*ruta, ec);
+        if (ec) {
+            return std::nullopt;
+        }
+        const ClaveLogo clave{*ruta, modificado, lado};
+        CacheLogo& cache = cache_logo();
+        {
+            std::lock_guard lock(cache.candado);
+            if (cache.clave == clave) {
+                return cache.bytes;
+            }
+        }
+        // Reduced outside the lock: other requests keep reading the old entry meanwhile.
+        auto bytes = reducir_logo(*ruta, lado);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        std::lock_guard lock(cache.candado);
+        cache.clave = clave;
+        cache.bytes = *bytes;
+        return bytes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace velmora::imagenes

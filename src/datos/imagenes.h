@@ -1,0 +1,51 @@
+#pragma once
+// Dish thumbnails and the business logo, over Qt's image readers and libwebp.
+// Threads: any thread. The tablet logo cache is the one memory shared between threads,
+// under its own lock.
+#include "datos/catalogo.h"
+#include "datos/fila.h"
+
+#include <QImage>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+
+class QIODevice;
+
+namespace velmora {
+class Database;
+}
+
+namespace velmora::imagenes {
+
+// WebP qualities tried in turn for a thumbnail.
+inline constexpr std::array<int, 5> _CALIDADES{80, 70, 60, 50, 40};
+// Logo file endings, in search order.
+inline constexpr std::array<const char*, 6> EXTENSIONES_LOGO{".png", ".jpg", ".jpeg",
+                                                             ".gif", ".bmp", ".webp"};
+inline constexpr int LADO_LOGO_TABLET = 512;
+
+// A square WebP thumbnail of at most MAX_BYTES_IMAGEN_PLATILLO bytes, made once when a photo
+// is chosen: EXIF orientation applied, the centre kept, transparency only when the photo
+// really has some. A photo that cannot be read (or would decode beyond Qt's allocation limit)
+// and one that will not shrink enough are refused with ErrorDeRegla.
+Blob miniatura_platillo(const std::filesystem::path& archivo, int lado = LADO_MINIATURA_PLATILLO);
+Blob miniatura_platillo(const Blob& datos, int lado = LADO_MINIATURA_PLATILLO);
+Blob miniatura_platillo(QIODevice& abierto, int lado = LADO_MINIATURA_PLATILLO);
+
+// A stored thumbnail as an image; nothing for empty or unreadable bytes.
+std::optional<QImage> cargar_miniatura(const Blob& datos);
+
+// The logo file in `carpeta` (the program folder when absent): the stored `logo_path` when
+// it is a bare file name that exists there, else the first "logo" + EXTENSIONES_LOGO.
+// Never raises.
+std::optional<std::filesystem::path>
+ruta_del_logo(Database& db, const std::optional<std::filesystem::path>& carpeta = std::nullopt);
+
+// The logo reduced to fit `lado` x `lado`, as WebP, made once per logo file and then served
+// from memory. Nothing when there is no readable logo; never raises.
+std::optional<Blob> logo_para_tablet(Database& db, int lado = LADO_LOGO_TABLET,
+                                     const std::optional<std::filesystem::path>& carpeta = std::nullopt);
+
+} // namespace velmora::imagenes
