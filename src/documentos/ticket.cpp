@@ -72,9 +72,11 @@ struct Fuente
 {
     QFont fuente;
     QFontMetricsF medidas;
+    double alto; // ascent plus descent, asked once
     explicit Fuente(const QFont& f)
         : fuente(f)
         , medidas(f, static_cast<const QPaintDevice*>(nullptr))
+        , alto(medidas.ascent() + medidas.descent())
     {}
     double avance(const QString& t) const { return medidas.horizontalAdvance(t); }
 };
@@ -117,7 +119,7 @@ private:
     void poner(const QString& t, const Fuente& f, double x, double y)
     {
         m_d.textos.push_back({t, f.fuente, x, y});
-        m_fondo = std::max(m_fondo, y + f.medidas.ascent() + f.medidas.descent() + 1);
+        m_fondo = std::max(m_fondo, y + f.alto + 1);
     }
 
     DisenoDocumento m_d;
