@@ -388,21 +388,7 @@ int parte_entera(double valor)
 
 std::string formato_dinero(double monto)
 {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.2f", monto);
-    std::string s = b;
-    const std::size_t inicio = (s[0] == '-') ? 1 : 0;
-    const std::size_t punto = s.find('.');
-    std::string enteros = s.substr(inicio, punto - inicio);
-    std::string con_comas;
-    const std::size_t n = enteros.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        con_comas += enteros[i];
-        if ((n - i - 1) % 3 == 0 && i + 1 < n) {
-            con_comas += ',';
-        }
-    }
-    return s.substr(0, inicio) + con_comas + s.substr(punto);
+    return monto_con_comas(monto);
 }
 
 // ---- the image ----
@@ -793,7 +779,7 @@ ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fi
 // ---- the table bill ----
 
 DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
-                               const TotalesParaCuenta& totales, const ConfigTicket& config,
+                               const TotalesDeCuenta& totales, const ConfigTicket& config,
                                std::optional<std::int64_t> cuenta_num)
 {
     const MedidasPapel m = medidas_cuenta(config);
@@ -860,7 +846,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
     y += redondear_par(H * 0.6);
 
     a.izquierda(QStringLiteral("TOTAL"), total, M, y);
-    a.derecha(QStringLiteral("$") + q(formato_dinero(totales.total)), total, W - M, y);
+    a.derecha(QStringLiteral("$") + q(formato_dinero(static_cast<double>(totales.total))), total, W - M, y);
     y += parte_entera(H * 1.6);
 
     if (!totales.sugerencias_propina.empty()) {
@@ -869,9 +855,9 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         for (const auto& [porcentaje, con_propina] : totales.sugerencias_propina) {
             const QString izquierda = QStringLiteral("  ") + QString::number(porcentaje) + QStringLiteral("%") +
                                       TRES_BLANCOS + QStringLiteral("+$") +
-                                      q(formato_dinero(con_propina - totales.total));
+                                      q(formato_dinero(static_cast<double>(con_propina - totales.total)));
             a.izquierda(izquierda, normal, M, y);
-            a.derecha(QStringLiteral("Total $") + q(formato_dinero(con_propina)), normal, W - M, y);
+            a.derecha(QStringLiteral("Total $") + q(formato_dinero(static_cast<double>(con_propina))), normal, W - M, y);
             y += H;
         }
         y += redondear_par(H * 0.4);
@@ -890,7 +876,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
 }
 
 ImagenDocumento generar_cuenta_imagen(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
-                                      const TotalesParaCuenta& totales, const ConfigTicket& config,
+                                      const TotalesDeCuenta& totales, const ConfigTicket& config,
                                       std::optional<std::int64_t> cuenta_num)
 {
     return pintar_diseno(disenar_cuenta(nombre_negocio, comanda, lineas, totales, config, cuenta_num));

@@ -4,6 +4,7 @@
 //
 // Threads: every function here is pure (it reads only the font files and the logo) and may
 // run on any thread, several at once; nothing is shared between drawings.
+#include "datos/caja.h"
 #include "datos/fila.h"
 #include "datos/ticket_config.h"
 #include "plataforma/fuentes_documentos.h"
@@ -120,14 +121,6 @@ Filas detalle_muestra();
 
 // ---- the drawers ----
 
-// What the bill needs of the account totals: the whole-peso total and, per tip percentage,
-// the total with that tip.
-struct TotalesParaCuenta
-{
-    double total = 0;
-    std::map<int, double> sugerencias_propina;
-};
-
 // The sale receipt. `logo_path`: the business logo, or nothing.
 ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fila& venta, const Filas& detalle,
                                       const ConfigTicket& config,
@@ -135,7 +128,7 @@ ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fi
 
 // The bill of a whole order (`cuenta_num` nothing) or of one person's account.
 ImagenDocumento generar_cuenta_imagen(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
-                                      const TotalesParaCuenta& totales, const ConfigTicket& config,
+                                      const TotalesDeCuenta& totales, const ConfigTicket& config,
                                       std::optional<std::int64_t> cuenta_num);
 
 // One station's kitchen paper with the given lines.
@@ -205,7 +198,7 @@ MedidasPapel medidas_comanda(const ConfigTicket& config);
 DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& venta, const Filas& detalle,
                                const ConfigTicket& config, const std::optional<std::filesystem::path>& logo_path);
 DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
-                               const TotalesParaCuenta& totales, const ConfigTicket& config,
+                               const TotalesDeCuenta& totales, const ConfigTicket& config,
                                std::optional<std::int64_t> cuenta_num);
 DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comanda, const Filas& lineas,
                                 const ConfigTicket& config);

@@ -99,9 +99,18 @@ Fila linea(const std::string& nombre, const std::optional<std::string>& presenta
     return l;
 }
 
-TotalesParaCuenta totales_350()
+TotalesDeCuenta totales(std::int64_t total, std::map<int, std::int64_t> sugerencias = {})
 {
-    return {350.0, {{10, 385.0}, {15, 403.0}}};
+    TotalesDeCuenta t;
+    t.lineas = 2;
+    t.total = total;
+    t.sugerencias_propina = std::move(sugerencias);
+    return t;
+}
+
+TotalesDeCuenta totales_350()
+{
+    return totales(350, {{10, 385}, {15, 403}});
 }
 
 // ---- rounding and money ----
@@ -614,11 +623,11 @@ TEST(Cuenta, DeMesaConMeseroYDosPlatillos)
 TEST(Cuenta, DeUnaPersonaYParaLlevar)
 {
     const Filas lineas{linea("Tacos", std::nullopt, 3, 20)};
-    auto d = disenar_cuenta("R", comanda_de_mesa(), lineas, {60, {}}, ConfigTicket{}, 2);
+    auto d = disenar_cuenta("R", comanda_de_mesa(), lineas, totales(60), ConfigTicket{}, 2);
     EXPECT_TRUE(contiene(d, "Mesa 5   Orden #12   Cuenta 2"));
     EXPECT_FALSE(contiene(d, "Propina sugerida (voluntaria):"));
 
-    d = disenar_cuenta("R", comanda_para_llevar(std::nullopt), lineas, {60, {}}, ConfigTicket{}, 2);
+    d = disenar_cuenta("R", comanda_para_llevar(std::nullopt), lineas, totales(60), ConfigTicket{}, 2);
     EXPECT_EQ(y_de(d, "Para llevar   Orden #12"), 76);
     EXPECT_EQ(y_de(d, "Le atendió: Ana"), 136); // one empty line for the missing customer
     for (const auto& t : d.textos) {
@@ -626,7 +635,7 @@ TEST(Cuenta, DeUnaPersonaYParaLlevar)
     }
 
     const std::string largo = "Familia Hernández Rodríguez de la colonia Roma Norte, entregar en la puerta de atrás";
-    d = disenar_cuenta("R", comanda_para_llevar(largo), lineas, {60, {}}, ConfigTicket{}, std::nullopt);
+    d = disenar_cuenta("R", comanda_para_llevar(largo), lineas, totales(60), ConfigTicket{}, std::nullopt);
     QStringList piezas;
     const double atendio = y_de(d, "Le atendió: Ana");
     for (const auto& t : d.textos) {
@@ -642,7 +651,7 @@ TEST(Cuenta, DeUnaPersonaYParaLlevar)
 TEST(Cuenta, UnPlatilloLargoSeEnvuelveConElImporteEnSuPrimeraPieza)
 {
     const Filas lineas{linea("Parrillada especial de la casa para compartir entre cuatro", "grande", 1, 1234.5)};
-    const auto d = disenar_cuenta("R", comanda_de_mesa(), lineas, {1235, {}}, ConfigTicket{}, std::nullopt);
+    const auto d = disenar_cuenta("R", comanda_de_mesa(), lineas, totales(1235), ConfigTicket{}, std::nullopt);
     EXPECT_EQ(y_de(d, "1,234.50"), 154);
     int piezas = 0;
     for (const auto& t : d.textos) {
