@@ -32,6 +32,7 @@
 // </tipos personas>
 
 // <tipos ticket>
+#include "datos/ticket_config.h"
 // </tipos ticket>
 
 // <tipos catalogo>
@@ -187,6 +188,23 @@ public:
     // </operaciones personas>
 
     // <operaciones ticket: receipt settings, staff notes, known printers>
+    // The defaults with the stored members laid over them; a damaged setting gives the defaults.
+    ConfigTicket get_ticket_config();
+    // Stored whole under `ticket_config`; commits.
+    void set_ticket_config(const ConfigTicket& config);
+    // Always exactly three texts, first note first.
+    std::array<std::string, 3> get_notas_personalizadas();
+    // Stores the first three (fewer when fewer are given); commits.
+    void set_notas_personalizadas(const std::vector<std::string>& notas);
+    // Trims both names; refuses an empty one. A new default takes the mark from every other.
+    std::int64_t agregar_impresora(std::string_view alias, std::string_view nombre_sistema,
+                                   bool predeterminada = false);
+    // By alias, folding only A to Z.
+    Filas listar_impresoras();
+    std::optional<Fila> obtener_impresora_predeterminada();
+    // An id that names no printer leaves no default.
+    void establecer_impresora_predeterminada(std::int64_t impresora_id);
+    void eliminar_impresora(std::int64_t impresora_id);
     // </operaciones ticket>
 
     // <operaciones catalogo: stations, products, presentations, categories, images, logo, promotions>

@@ -1,0 +1,88 @@
+// Drawing a receipt: the layout, the fonts, the logo and the crop should cost little more
+// than painting the same text on a plain image.
+#include "documentos/ticket.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace velmora;
+
+struct Recibo
+{
+    QTemporaryDir dir;
+    std::filesystem::path logo;
+    Fila venta;
+    Filas detalle;
+    ConfigTicket config;
+};
+
+const Recibo& recibo()
+{
+    static const Recibo* r = [] {
+        auto* nuevo = new Recibo;
+        QImage logo(400, 200, QImage::Format_ARGB32);
+        logo.fill(Qt::transparent);
+        {
+            QPainter p(&logo);
+            p.setBrush(QColor(21, 101, 192));
+            p.drawEllipse(20, 20, 360, 160);
+        }
+        const QString ruta = nuevo->dir.filePath("logo.png");
+        logo.save(ruta);
+        nuevo->logo = ruta.toStdString();
+        nuevo->venta = venta_muestra();
+        nuevo->venta.poner("fecha", std::string("2026-03-14 13:30:00"));
+        const Filas muestra = detalle_muestra();
+        for (int i = 0; i < 20; ++i) {
+            nuevo->detalle.push_back(muestra[static_cast<std::size_t>(i % 2)]);
+        }
+        nuevo->config.ancho_papel_px = 576;
+        return nuevo;
+    }();
+    return *r;
+}
+
+void BM_generar_ticket_imagen(benchmark::State& state)
+{
+    const Recibo& r = recibo();
+    for (auto _ : state) {
+        ImagenDocumento img = generar_ticket_imagen("Mi Restaurante", r.venta, r.detalle, r.config, r.logo);
+        benchmark::DoNotOptimize(img.qimage().constBits());
+    }
+}
+BENCHMARK(BM_generar_ticket_imagen)->Unit(benchmark::kMillisecond);
+
+// The same final size filled and the same twenty item lines (name, quantity, unit price,
+// subtotal) drawn with plain drawText at fixed places.
+void BM_generar_ticket_imagen_base(benchmark::State& state)
+{
+    const Recibo& r = recibo();
+    const QSize tamano =
+        generar_ticket_imagen("Mi Restaurante", r.venta, r.detalle, r.config, r.logo).qimage().size();
+    const QFont fuente = _cargar_fuente("Courier New", 16);
+    for (auto _ : state) {
+        QImage img(tamano, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setFont(fuente);
+            p.setPen(Qt::black);
+            for (int i = 0; i < 20; ++i) {
+                const Fila& l = r.detalle[static_cast<std::size_t>(i)];
+                const double y = 300 + 28 * i;
+                p.drawText(QPointF(16, y), QString::fromStdString(l.texto("nombre_producto")));
+                p.drawText(QPointF(300, y), QString::number(l.entero("cantidad")));
+                p.drawText(QPointF(380, y), QString::fromStdString(formato_dinero(l.real("precio_unitario"))));
+                p.drawText(QPointF(500, y), QString::fromStdString(formato_dinero(l.real("subtotal"))));
+            }
+        }
+        benchmark::DoNotOptimize(img.constBits());
+    }
+}
+BENCHMARK(BM_generar_ticket_imagen_base)->Unit(benchmark::kMillisecond);
+
+} // namespace
