@@ -109,12 +109,12 @@ int imprimir_comandas_sin_esperar(Database& db, std::int64_t comanda_id,
     const ConfigTicket config = db.get_ticket_config();
     std::vector<TrabajoDeImpresion> trabajos;
     for (const auto& [area, lineas] : db.lineas_por_area_de_comanda(comanda_id, solo_ids)) {
-        const std::string impresora = area.texto("impresora");
+        const std::string impresora = area.impresora.value_or("");
         if (impresora.empty() || lineas.empty()) {
             continue;
         }
         try {
-            trabajos.push_back({impresora, generar_comanda_imagen(area.texto("nombre"), *comanda, lineas, config)});
+            trabajos.push_back({impresora, generar_comanda_imagen(area.nombre, *comanda, lineas, config)});
         } catch (...) {
             // That station gets no paper; its screen still shows the dishes.
         }

@@ -132,7 +132,7 @@ protected:
     QImage papel_esperado(const std::string& estacion, const std::vector<std::int64_t>& solo)
     {
         for (const auto& [area, lineas] : db().lineas_por_area_de_comanda(m_comanda, solo)) {
-            if (area.texto("nombre") == estacion) {
+            if (area.nombre == estacion) {
                 return generar_comanda_imagen(estacion, *db().obtener_comanda(m_comanda), lineas,
                                               db().get_ticket_config())
                     .qimage();
@@ -154,9 +154,9 @@ TEST_F(ColaDeComandas, UnPapelPorEstacionEnElOrdenDeSusPrimerasLineas)
 {
     const auto grupos = db().lineas_por_area_de_comanda(m_comanda);
     ASSERT_EQ(grupos.size(), 2u);
-    EXPECT_EQ(grupos[0].first.texto("nombre"), "Bar");
+    EXPECT_EQ(grupos[0].first.nombre, "Bar");
     EXPECT_EQ(ids(grupos[0].second), (std::vector<std::int64_t>{m_cerveza}));
-    EXPECT_EQ(grupos[1].first.texto("nombre"), "Cocina");
+    EXPECT_EQ(grupos[1].first.nombre, "Cocina");
     EXPECT_EQ(ids(grupos[1].second), (std::vector<std::int64_t>{m_tacos, m_sopa}));
     EXPECT_EQ(grupos[1].second[0].texto("producto_nombre"), "Tacos");
 
