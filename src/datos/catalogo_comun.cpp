@@ -39,20 +39,6 @@ std::vector<std::pair<std::string, std::string>> colores_ordenados(Database& db)
     return colores;
 }
 
-int hex(char ch)
-{
-    if (ch >= '0' && ch <= '9') {
-        return ch - '0';
-    }
-    if (ch >= 'a' && ch <= 'f') {
-        return ch - 'a' + 10;
-    }
-    if (ch >= 'A' && ch <= 'F') {
-        return ch - 'A' + 10;
-    }
-    return -1;
-}
-
 // The hue-lightness-saturation model, as colour pickers use it.
 struct Hls
 {
@@ -206,8 +192,8 @@ std::optional<Rgb> _rgb(std::string_view texto)
     std::array<int, 3> v{};
     const bool corto = t.size() == 4;
     for (std::size_t i = 0; i < 3; ++i) {
-        const int alto = hex(t[corto ? 1 + i : 1 + 2 * i]);
-        const int bajo = hex(t[corto ? 1 + i : 2 + 2 * i]);
+        const int alto = valor_hex(t[corto ? 1 + i : 1 + 2 * i]);
+        const int bajo = valor_hex(t[corto ? 1 + i : 2 + 2 * i]);
         if (alto < 0 || bajo < 0) {
             return std::nullopt;
         }

@@ -92,4 +92,18 @@ std::size_t largo_en_caracteres(std::string_view texto)
     return n;
 }
 
+int valor_hex(char ch)
+{
+    if (ch >= '0' && ch <= '9') {
+        return ch - '0';
+    }
+    if (ch >= 'a' && ch <= 'f') {
+        return ch - 'a' + 10;
+    }
+    if (ch >= 'A' && ch <= 'F') {
+        return ch - 'A' + 10;
+    }
+    return -1;
+}
+
 } // namespace velmora

@@ -49,5 +49,7 @@ std::string minusculas_ascii(std::string_view texto);
 std::string minusculas_unicode(std::string_view texto);
 // Length in code points, never bytes.
 std::size_t largo_en_caracteres(std::string_view texto);
+// The value of one hexadecimal digit, either case; -1 for any other character.
+int valor_hex(char ch);
 
 } // namespace velmora

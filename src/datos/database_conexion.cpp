@@ -38,6 +38,20 @@ struct Database::Registro
     std::vector<std::shared_ptr<Conexion>> conexiones;
     std::atomic<bool> cerrado{false};
 
+    // Marks the object closed and closes every listed connection.
+    void soltar_todas()
+    {
+        std::vector<std::shared_ptr<Conexion>> todas;
+        {
+            std::lock_guard lock(candado_conexiones);
+            cerrado = true;
+            todas.swap(conexiones);
+        }
+        for (auto& c : todas) {
+            c->cerrar();
+        }
+    }
+
     void quitar(const std::shared_ptr<Conexion>& c)
     {
         {
@@ -91,23 +105,22 @@ Database::Database(std::string db_name)
     , m_id(g_siguiente_id.fetch_add(1))
     , m_registro(std::make_shared<Registro>())
 {
-    _crear_tablas();
-    _migrar_esquema();
-    _reconstruir_comandas_sin_mesa_obligatoria();
+    try {
+        _crear_tablas();
+        _migrar_esquema();
+        _reconstruir_comandas_sin_mesa_obligatoria();
+    } catch (...) {
+        // No destructor runs for an object that was never built: let go of the file here.
+        m_registro->soltar_todas();
+        t_ranuras.erase(m_id);
+        throw;
+    }
 }
 
 Database::~Database()
 {
     // Releases the files; unlike close() this is not a user-visible state.
-    std::vector<std::shared_ptr<Conexion>> todas;
-    {
-        std::lock_guard lock(m_registro->candado_conexiones);
-        todas.swap(m_registro->conexiones);
-    }
-    m_registro->cerrado = true;
-    for (auto& c : todas) {
-        c->cerrar();
-    }
+    m_registro->soltar_todas();
     t_ranuras.erase(m_id);
 }
 
@@ -192,15 +205,7 @@ void Database::close()
         return;
     }
     consolidar_wal();
-    std::vector<std::shared_ptr<Conexion>> todas;
-    {
-        std::lock_guard lock(m_registro->candado_conexiones);
-        m_registro->cerrado = true;
-        todas.swap(m_registro->conexiones);
-    }
-    for (auto& c : todas) {
-        c->cerrar();
-    }
+    m_registro->soltar_todas();
 }
 
 bool Database::cerrada() const

@@ -37,20 +37,6 @@ std::string a_hex(const unsigned char* bytes, std::size_t largo)
     return s;
 }
 
-int valor_hex(char ch)
-{
-    if (ch >= '0' && ch <= '9') {
-        return ch - '0';
-    }
-    if (ch >= 'a' && ch <= 'f') {
-        return ch - 'a' + 10;
-    }
-    if (ch >= 'A' && ch <= 'F') {
-        return ch - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<std::string> de_hex(std::string_view hex)
 {
     if (hex.size() % 2 != 0) {

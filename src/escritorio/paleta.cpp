@@ -1,5 +1,7 @@
 #include "escritorio/paleta.h"
 
+#include "datos/database_comun.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,20 +10,6 @@
 namespace velmora::paleta {
 
 namespace {
-
-int valor_hex(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 int canal(double c)
 {

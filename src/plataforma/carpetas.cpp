@@ -55,7 +55,11 @@ bool se_puede_escribir(const fs::path& carpeta)
 
 fs::path carpeta_del_programa()
 {
-    fs::path exe = carpeta_del_ejecutable();
+    return carpeta_del_programa_para(carpeta_del_ejecutable());
+}
+
+fs::path carpeta_del_programa_para(const fs::path& exe)
+{
     if (se_puede_escribir(exe)) {
         return exe;
     }

@@ -12,6 +12,8 @@ std::filesystem::path carpeta_del_ejecutable();
 // a per-user data folder ($XDG_DATA_HOME or ~/.local/share, under "velmora").
 // This is the one place that decides it.
 std::filesystem::path carpeta_del_programa();
+// The same choice for a given executable folder.
+std::filesystem::path carpeta_del_programa_para(const std::filesystem::path& carpeta_del_ejecutable);
 
 // The user's own configuration folder ($XDG_CONFIG_HOME or ~/.config, under "velmora").
 // Not created here.

@@ -42,7 +42,9 @@ TEST_F(Auditoria, ElRenglonGuardaLoQueSePasa)
     EXPECT_EQ(filas[0].texto("fecha"), "2026-03-14 13:30:00");
     EXPECT_TRUE(filas[0].es_nulo("empleado_usuario"));
     EXPECT_EQ(filas[0].texto("accion"), "EDITAR_PRODUCTO");
+    EXPECT_EQ(filas[0].texto("entidad"), "producto");
     EXPECT_EQ(filas[0].entero("entidad_id"), 7);
+    EXPECT_EQ(filas[0].texto("detalle"), "Se cambió el precio.");
 }
 
 TEST_F(Auditoria, ConElCambioSeDeshaceConElCambio)

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -17,6 +18,22 @@ using namespace velmora;
 using velmora::pruebas::DatosTest;
 
 namespace {
+
+// How many of this process's open files are `ruta` itself (Linux lists them in /proc/self/fd).
+int veces_abierto(const std::string& ruta)
+{
+    namespace fs = std::filesystem;
+    const fs::path real = fs::canonical(ruta);
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code ec_enlace;
+        if (fs::read_symlink(e.path(), ec_enlace) == real) {
+            ++n;
+        }
+    }
+    return n;
+}
 
 std::string leer_archivo(const std::string& ruta)
 {
@@ -462,6 +479,8 @@ TEST_F(Actualizacion, UnIndiceUnicoQueChocaDetieneElArranqueSinTocarElArchivo)
         EXPECT_NE(frase.find("\"7\""), std::string::npos) << frase;
         EXPECT_NE(frase.find("\"Grande\""), std::string::npos) << frase;
     }
+    // A constructor that failed keeps no connection to the file behind.
+    EXPECT_EQ(veces_abierto(m_ruta), 0);
     SQLite::Database c(m_ruta, SQLite::OPEN_READONLY);
     EXPECT_EQ(valor(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), "2");
     EXPECT_EQ(valor(c, "SELECT COUNT(*) FROM variantes"), "2");
