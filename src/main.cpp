@@ -14,6 +14,10 @@ int main(int argc, char** argv)
         velmora::Database db(archivo);
         std::printf("Base de datos lista: %s\n", archivo.c_str());
         return 0;
+    } catch (const velmora::ErrorDeRegla& e) {
+        // Already a whole sentence for the user.
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "No se pudo abrir la base de datos %s: %s\n", archivo.c_str(), e.what());
         return 1;

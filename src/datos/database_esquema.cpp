@@ -114,7 +114,7 @@ void crear_indice_unico(SQLite::Database& c, const char* sql, const std::string&
         }
         throw ErrorDeRegla("No se puede abrir la base de datos: la tabla " + tabla +
                            " tiene filas repetidas (" + valores +
-                           ") y esta versión no las admite. El archivo quedó sin cambios.");
+                           ") y esta versión no las admite. Sus datos quedaron sin cambios.");
     }
 }
 
