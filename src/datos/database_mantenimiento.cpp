@@ -44,6 +44,20 @@ std::int64_t cuenta_de(const ConteoHistorial& conteo, std::string_view tabla)
     return 0;
 }
 
+// The same file, whether it exists yet or not, by whatever path it is named.
+bool misma_ruta(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) {
+        return true;
+    }
+    std::error_code ec_a;
+    std::error_code ec_b;
+    const auto canonica_a = std::filesystem::weakly_canonical(a, ec_a);
+    const auto canonica_b = std::filesystem::weakly_canonical(b, ec_b);
+    return !ec_a && !ec_b && canonica_a == canonica_b;
+}
+
 } // namespace
 
 void Database::optimizar_bd(const std::optional<std::string>& empleado_usuario)
@@ -61,6 +75,13 @@ ConteoHistorial Database::contar_historial()
 
 void Database::respaldar_a(const std::filesystem::path& ruta)
 {
+    // A copy renamed over the open file (or its log) would cut every connection off from
+    // what it writes next.
+    for (const char* sufijo : {"", "-wal", "-shm", "-journal"}) {
+        if (misma_ruta(ruta, m_db_name + sufijo)) {
+            throw ErrorDeRegla("No se puede copiar la base de datos sobre sí misma.");
+        }
+    }
     en_conexion([&](SQLite::Database& c) { respaldos_bd::copiar_base(c, ruta); });
 }
 

@@ -159,6 +159,23 @@ TEST_F(RespaldosTest, RespaldarAReemplazaLoQueHabia)
     EXPECT_FALSE(fs::exists(destino.string() + ".parcial"));
 }
 
+TEST_F(RespaldosTest, RespaldarASobreLaBaseAbiertaSeRechaza)
+{
+    db().set_config("clave", "antes");
+    for (const std::string sufijo : {"", "-wal"}) {
+        try {
+            db().respaldar_a(db().db_name() + sufijo);
+            ADD_FAILURE() << "sin rechazo: " << sufijo;
+        } catch (const ErrorDeRegla& e) {
+            EXPECT_STREQ(e.what(), "No se puede copiar la base de datos sobre sí misma.");
+        }
+    }
+    db().set_config("clave", "despues");
+    reabrir();
+    EXPECT_EQ(db().config_texto("clave"), "despues");
+    EXPECT_EQ(valor("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(RespaldosTest, VeinteRespaldosYUnoNuevoDejanVeinte)
 {
     fs::create_directories(rutas::respaldos_dir());
