@@ -443,6 +443,19 @@ TEST_F(RespaldosTest, BorrarConUnaReservacionSentadaYOtraPorVenir)
     EXPECT_EQ(valor("SELECT group_concat(reservacion_id) FROM reservacion_mesas"), "2");
 }
 
+// Without its safety copy the wipe does not start.
+TEST_F(RespaldosTest, BorrarSinPoderCopiarNoBorraNada)
+{
+    const auto a = variante("Agua", "A-1", 3);
+    venta(db().conn(), a, 2);
+    turno(false);
+    std::ofstream(ruta("respaldos")) << "un archivo donde iría la carpeta";
+    const auto antes = filas_de_todo();
+    EXPECT_THROW(db().borrar_historial(true, "ana"), ErrorDelAlmacen);
+    EXPECT_EQ(filas_de_todo(), antes);
+    EXPECT_EQ(valor("SELECT stock FROM variantes"), "3"); // not raised by the 2 sold
+}
+
 // A failure on the last table leaves everything as it was: stock, rows and counters.
 TEST_F(RespaldosTest, BorrarEsTodoONada)
 {
