@@ -58,6 +58,19 @@ bool misma_ruta(const std::filesystem::path& a, const std::filesystem::path& b)
     return !ec_a && !ec_b && canonica_a == canonica_b;
 }
 
+// The safety copy of a second wipe within the same second must not replace the first
+// one, which still holds the history: it takes the next free name instead.
+std::filesystem::path copia_sin_pisar(const std::filesystem::path& carpeta, const std::string& nombre)
+{
+    const std::string base = nombre.substr(0, nombre.size() - 3); // without ".db"
+    std::filesystem::path ruta = carpeta / nombre;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(ruta, ec); ++n) {
+        ruta = carpeta / (base + "_" + std::to_string(n) + ".db");
+    }
+    return ruta;
+}
+
 } // namespace
 
 void Database::optimizar_bd(const std::optional<std::string>& empleado_usuario)
@@ -119,7 +132,8 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
         const std::string ahora = reloj::texto_de(momento);
 
         ResultadoBorrarHistorial r;
-        r.respaldo = respaldos_bd::carpeta_de_respaldos() / respaldos_bd::nombre_antes_de_borrar_historial(momento);
+        r.respaldo = copia_sin_pisar(respaldos_bd::carpeta_de_respaldos(),
+                                     respaldos_bd::nombre_antes_de_borrar_historial(momento));
         {
             // SQLite will not copy from a connection inside a write transaction; a second one
             // reads the last committed state, which nobody can change while we hold the lock.

@@ -443,6 +443,19 @@ TEST_F(RespaldosTest, BorrarConUnaReservacionSentadaYOtraPorVenir)
     EXPECT_EQ(valor("SELECT group_concat(reservacion_id) FROM reservacion_mesas"), "2");
 }
 
+// Two wipes within one second: the first safety copy, which holds the history, stays.
+TEST_F(RespaldosTest, DosBorradosEnElMismoSegundoNoPisanLaPrimeraCopia)
+{
+    venta(db().conn());
+    venta(db().conn());
+    const auto primero = db().borrar_historial(true, "ana");
+    const auto segundo = db().borrar_historial(true, "ana");
+    EXPECT_EQ(primero.respaldo.filename(), "antes_de_borrar_historial_20260314_133000.db");
+    EXPECT_EQ(segundo.respaldo.filename(), "antes_de_borrar_historial_20260314_133000_2.db");
+    EXPECT_EQ(consulta_en(primero.respaldo, "SELECT COUNT(*) FROM ventas"), "2");
+    EXPECT_EQ(consulta_en(segundo.respaldo, "SELECT COUNT(*) FROM ventas"), "0");
+}
+
 // Without its safety copy the wipe does not start.
 TEST_F(RespaldosTest, BorrarSinPoderCopiarNoBorraNada)
 {
