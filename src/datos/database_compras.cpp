@@ -78,6 +78,22 @@ bool existe_lista(SQLite::Database& c, std::int64_t lista_id)
     return st.executeStep();
 }
 
+// A record by its id and its detail rows; nothing more is read when the record is missing.
+std::pair<std::optional<Fila>, Filas> leer_con_detalle(SQLite::Database& c, const char* cabecera,
+                                                       const char* detalle, std::int64_t id)
+{
+    SQLite::Statement st(c, cabecera);
+    st.bind(1, id);
+    std::pair<std::optional<Fila>, Filas> r;
+    r.first = leer_fila(st);
+    if (r.first) {
+        SQLite::Statement lineas(c, detalle);
+        lineas.bind(1, id);
+        r.second = leer_filas(lineas);
+    }
+    return r;
+}
+
 constexpr const char* FRASE_LISTA_NO_EXISTE = "Esa lista ya no existe.";
 
 } // namespace
@@ -256,19 +272,12 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
 CompraConLineas Database::obtener_compra(std::int64_t compra_id)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT id, fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario "
-                                "FROM compras WHERE id = ?");
-        st.bind(1, static_cast<std::int64_t>(compra_id));
-        CompraConLineas r;
-        r.first = leer_fila(st);
-        if (!r.first) {
-            return r;
-        }
-        SQLite::Statement lineas(c, "SELECT id, compra_id, variante_id, nombre_producto, variante_desc, cantidad, "
-                                    "costo_unitario, subtotal FROM compra_detalle WHERE compra_id = ? ORDER BY id");
-        lineas.bind(1, static_cast<std::int64_t>(compra_id));
-        r.second = leer_filas(lineas);
-        return r;
+        return leer_con_detalle(c,
+                                "SELECT id, fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario "
+                                "FROM compras WHERE id = ?",
+                                "SELECT id, compra_id, variante_id, nombre_producto, variante_desc, cantidad, "
+                                "costo_unitario, subtotal FROM compra_detalle WHERE compra_id = ? ORDER BY id",
+                                compra_id);
     });
 }
 
@@ -396,19 +405,12 @@ Filas Database::listar_listas_compra(bool incluir_compradas)
 ListaConArticulos Database::obtener_lista_compra(std::int64_t lista_id)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT id, nombre, fecha, proveedor_id, nombre_proveedor, notas, comprada, "
-                                "fecha_comprada, empleado_usuario FROM listas_compra WHERE id = ?");
-        st.bind(1, static_cast<std::int64_t>(lista_id));
-        ListaConArticulos r;
-        r.first = leer_fila(st);
-        if (!r.first) {
-            return r;
-        }
-        SQLite::Statement items(c, "SELECT id, lista_id, variante_id, nombre_producto, variante_desc, cantidad, "
-                                   "costo_estimado FROM lista_compra_detalle WHERE lista_id = ? ORDER BY id");
-        items.bind(1, static_cast<std::int64_t>(lista_id));
-        r.second = leer_filas(items);
-        return r;
+        return leer_con_detalle(c,
+                                "SELECT id, nombre, fecha, proveedor_id, nombre_proveedor, notas, comprada, "
+                                "fecha_comprada, empleado_usuario FROM listas_compra WHERE id = ?",
+                                "SELECT id, lista_id, variante_id, nombre_producto, variante_desc, cantidad, "
+                                "costo_estimado FROM lista_compra_detalle WHERE lista_id = ? ORDER BY id",
+                                lista_id);
     });
 }
 

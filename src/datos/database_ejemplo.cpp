@@ -38,6 +38,14 @@ const T* buscar_por_nombre(const std::vector<T>& muestras, const std::string& no
     return nullptr;
 }
 
+// Whether the row `sql` reads for `id` is named exactly `nombre`.
+bool nombra(SQLite::Database& c, const char* sql, std::int64_t id, const char* nombre)
+{
+    SQLite::Statement st(c, sql);
+    st.bind(1, id);
+    return st.executeStep() && st.getColumn(0).getString() == nombre;
+}
+
 // A sample product that the business edited, or to which it added or changed a
 // presentation, is the business's own now.
 bool producto_intacto(SQLite::Database& c, const Fila& p)
@@ -50,6 +58,25 @@ bool producto_intacto(SQLite::Database& c, const Fila& p)
     }
     // Stock alerts are not compared: sample products of older files kept the default.
     if (p.entero("controla_stock") != (controla_stock(*m) ? 1 : 0)) {
+        return false;
+    }
+    // A photo or tax keys are the business's own work; deleting the dish would lose them.
+    if (!p.es_nulo("imagen") || !mismo_texto(p, "clave_prod_serv", nullptr) ||
+        !mismo_texto(p, "clave_unidad", nullptr)) {
+        return false;
+    }
+    // The supplier and the station as loaded (older files named the supplier in the text
+    // column only); another one was chosen by the business.
+    if (!mismo_texto(p, "proveedor", nullptr) && !mismo_texto(p, "proveedor", m->proveedor_nombre)) {
+        return false;
+    }
+    if (!p.es_nulo("proveedor_id") &&
+        !nombra(c, "SELECT nombre FROM proveedores WHERE id = ? AND es_ejemplo = 1", p.entero("proveedor_id"),
+                m->proveedor_nombre)) {
+        return false;
+    }
+    if (!p.es_nulo("area_id") &&
+        !nombra(c, "SELECT nombre FROM areas WHERE id = ?", p.entero("area_id"), area_de(m->categoria))) {
         return false;
     }
     // Presentations are matched by code and text, not by their mark, which older files lack.
@@ -82,7 +109,9 @@ bool cliente_intacto(const Fila& f)
     return m && mismo_texto(f, "telefono", m->telefono) && mismo_texto(f, "correo", m->correo) &&
            mismo_texto(f, "direccion", m->direccion) && f.entero("descuento") == m->descuento &&
            f.entero("tiene_tarjeta") == 0 && mismo_texto(f, "numero_tarjeta", nullptr) &&
-           mismo_texto(f, "rfc", nullptr);
+           mismo_texto(f, "rfc", nullptr) && mismo_texto(f, "uso_cfdi", nullptr) &&
+           mismo_texto(f, "regimen_fiscal", nullptr) && mismo_texto(f, "codigo_postal_fiscal", nullptr) &&
+           f.real("limite_credito") == 0.0;
 }
 
 bool proveedor_intacto(const Fila& f)

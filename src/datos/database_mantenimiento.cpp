@@ -44,6 +44,33 @@ std::int64_t cuenta_de(const ConteoHistorial& conteo, std::string_view tabla)
     return 0;
 }
 
+// The same file, whether it exists yet or not, by whatever path it is named.
+bool misma_ruta(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) {
+        return true;
+    }
+    std::error_code ec_a;
+    std::error_code ec_b;
+    const auto canonica_a = std::filesystem::weakly_canonical(a, ec_a);
+    const auto canonica_b = std::filesystem::weakly_canonical(b, ec_b);
+    return !ec_a && !ec_b && canonica_a == canonica_b;
+}
+
+// The safety copy of a second wipe within the same second must not replace the first
+// one, which still holds the history: it takes the next free name instead.
+std::filesystem::path copia_sin_pisar(const std::filesystem::path& carpeta, const std::string& nombre)
+{
+    const std::string base = nombre.substr(0, nombre.size() - 3); // without ".db"
+    std::filesystem::path ruta = carpeta / nombre;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(ruta, ec); ++n) {
+        ruta = carpeta / (base + "_" + std::to_string(n) + ".db");
+    }
+    return ruta;
+}
+
 } // namespace
 
 void Database::optimizar_bd(const std::optional<std::string>& empleado_usuario)
@@ -61,6 +88,13 @@ ConteoHistorial Database::contar_historial()
 
 void Database::respaldar_a(const std::filesystem::path& ruta)
 {
+    // A copy renamed over the open file (or its log) would cut every connection off from
+    // what it writes next.
+    for (const char* sufijo : {"", "-wal", "-shm", "-journal"}) {
+        if (misma_ruta(ruta, m_db_name + sufijo)) {
+            throw ErrorDeRegla("No se puede copiar la base de datos sobre sí misma.");
+        }
+    }
     en_conexion([&](SQLite::Database& c) { respaldos_bd::copiar_base(c, ruta); });
 }
 
@@ -98,7 +132,8 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
         const std::string ahora = reloj::texto_de(momento);
 
         ResultadoBorrarHistorial r;
-        r.respaldo = respaldos_bd::carpeta_de_respaldos() / respaldos_bd::nombre_antes_de_borrar_historial(momento);
+        r.respaldo = copia_sin_pisar(respaldos_bd::carpeta_de_respaldos(),
+                                     respaldos_bd::nombre_antes_de_borrar_historial(momento));
         {
             // SQLite will not copy from a connection inside a write transaction; a second one
             // reads the last committed state, which nobody can change while we hold the lock.

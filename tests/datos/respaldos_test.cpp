@@ -159,6 +159,23 @@ TEST_F(RespaldosTest, RespaldarAReemplazaLoQueHabia)
     EXPECT_FALSE(fs::exists(destino.string() + ".parcial"));
 }
 
+TEST_F(RespaldosTest, RespaldarASobreLaBaseAbiertaSeRechaza)
+{
+    db().set_config("clave", "antes");
+    for (const std::string sufijo : {"", "-wal"}) {
+        try {
+            db().respaldar_a(db().db_name() + sufijo);
+            ADD_FAILURE() << "sin rechazo: " << sufijo;
+        } catch (const ErrorDeRegla& e) {
+            EXPECT_STREQ(e.what(), "No se puede copiar la base de datos sobre sí misma.");
+        }
+    }
+    db().set_config("clave", "despues");
+    reabrir();
+    EXPECT_EQ(db().config_texto("clave"), "despues");
+    EXPECT_EQ(valor("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(RespaldosTest, VeinteRespaldosYUnoNuevoDejanVeinte)
 {
     fs::create_directories(rutas::respaldos_dir());
@@ -424,6 +441,32 @@ TEST_F(RespaldosTest, BorrarConUnaReservacionSentadaYOtraPorVenir)
     EXPECT_EQ(contar("comandas"), 0);
     EXPECT_EQ(valor("SELECT group_concat(nombre) FROM reservaciones"), "Mañana");
     EXPECT_EQ(valor("SELECT group_concat(reservacion_id) FROM reservacion_mesas"), "2");
+}
+
+// Two wipes within one second: the first safety copy, which holds the history, stays.
+TEST_F(RespaldosTest, DosBorradosEnElMismoSegundoNoPisanLaPrimeraCopia)
+{
+    venta(db().conn());
+    venta(db().conn());
+    const auto primero = db().borrar_historial(true, "ana");
+    const auto segundo = db().borrar_historial(true, "ana");
+    EXPECT_EQ(primero.respaldo.filename(), "antes_de_borrar_historial_20260314_133000.db");
+    EXPECT_EQ(segundo.respaldo.filename(), "antes_de_borrar_historial_20260314_133000_2.db");
+    EXPECT_EQ(consulta_en(primero.respaldo, "SELECT COUNT(*) FROM ventas"), "2");
+    EXPECT_EQ(consulta_en(segundo.respaldo, "SELECT COUNT(*) FROM ventas"), "0");
+}
+
+// Without its safety copy the wipe does not start.
+TEST_F(RespaldosTest, BorrarSinPoderCopiarNoBorraNada)
+{
+    const auto a = variante("Agua", "A-1", 3);
+    venta(db().conn(), a, 2);
+    turno(false);
+    std::ofstream(ruta("respaldos")) << "un archivo donde iría la carpeta";
+    const auto antes = filas_de_todo();
+    EXPECT_THROW(db().borrar_historial(true, "ana"), ErrorDelAlmacen);
+    EXPECT_EQ(filas_de_todo(), antes);
+    EXPECT_EQ(valor("SELECT stock FROM variantes"), "3"); // not raised by the 2 sold
 }
 
 // A failure on the last table leaves everything as it was: stock, rows and counters.
