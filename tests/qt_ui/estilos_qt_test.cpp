@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velmora::estilos_qt {
 namespace {
 
@@ -92,6 +94,11 @@ struct CasoColorSistema
     const char* oscuro;
 };
 
+void PrintTo(const CasoColorSistema& c, std::ostream* os)
+{
+    *os << "'" << c.guardado << "' -> " << c.primario << " " << c.oscuro;
+}
+
 class ColorSistema : public Estilos, public ::testing::WithParamInterface<CasoColorSistema>
 {};
 
@@ -133,6 +140,11 @@ struct CasoTruncado
     const char* esperado;
 };
 
+void PrintTo(const CasoTruncado& c, std::ostream* os)
+{
+    *os << (c.aclarar ? "aclarar '" : "oscurecer '") << c.color << "' " << c.factor << " -> " << c.esperado;
+}
+
 class AritmeticaTruncada : public ::testing::TestWithParam<CasoTruncado>
 {};
 
@@ -169,6 +181,11 @@ struct CasoPreferencia
     const char* guardado;
     bool si;
 };
+
+void PrintTo(const CasoPreferencia& c, std::ostream* os)
+{
+    *os << "'" << c.guardado << "' -> " << (c.si ? "si" : "no");
+}
 
 class Preferencias : public Estilos, public ::testing::WithParamInterface<CasoPreferencia>
 {};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace velmora {
@@ -37,6 +39,15 @@ struct CasoClave
     QVariant b;
     int esperado;
 };
+
+void PrintTo(const CasoClave& c, std::ostream* os)
+{
+    const auto texto = [](const QVariant& v) {
+        return v.isValid() && !v.isNull() ? QStringLiteral("%1 (%2)").arg(v.toString(), QString(v.typeName()))
+                                          : QStringLiteral("vacío");
+    };
+    *os << texto(c.a).toStdString() << " vs " << texto(c.b).toStdString() << " -> " << c.esperado;
+}
 
 class CompararClaves : public ::testing::TestWithParam<CasoClave>
 {};
