@@ -1,11 +1,11 @@
 #include "qt_ui/estilos_qt.h"
 
 #include "datos/database.h"
+#include "escritorio/paleta.h"
 #include "qt_ui/apariencia_qt.h"
 
 #include <QWidget>
 
-#include <cstdio>
 #include <exception>
 
 namespace velmora::estilos_qt {
@@ -24,11 +24,10 @@ bool es_hex(QChar c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Whole channels already in range: paleta's rounding and clamping leave them as they are.
 QString hex_de(const std::array<int, 3>& c)
 {
-    char texto[8];
-    std::snprintf(texto, sizeof texto, "#%02x%02x%02x", c[0], c[1], c[2]);
-    return QString::fromLatin1(texto);
+    return QString::fromStdString(paleta::_rgb_a_hex(c));
 }
 
 QString sin_vacio(const std::optional<QString>& valor, const char* de_fabrica)

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -197,7 +199,8 @@ int comparar_textos(const QString& a, const QString& b)
     return signo(ua.size(), ub.size());
 }
 
-// A whole number without a decimal point; a real in its shortest form with at least one decimal.
+// A whole number without a decimal point; a real in its shortest form with at least one decimal,
+// written out plainly ("100000.0", "0.0001") and with an exponent only when very large or small.
 QString texto_decimal(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Bool) {
@@ -208,15 +211,35 @@ QString texto_decimal(const QVariant& v)
     }
     const double d = v.toDouble();
     char texto[64];
-    const auto [fin, error] = std::to_chars(texto, texto + sizeof texto, d);
-    if (error != std::errc()) {
+    const auto [fin, error] = std::to_chars(texto, texto + sizeof texto, d, std::chars_format::scientific);
+    if (!std::isfinite(d) || error != std::errc()) {
         return QString::number(d);
     }
-    QString s = QString::fromLatin1(texto, fin - texto);
-    if (std::isfinite(d) && !s.contains(u'.') && !s.contains(u'e')) {
-        s += QStringLiteral(".0");
+    // The shortest digits that read back as d, and their exponent.
+    const std::string_view cientifico(texto, static_cast<std::size_t>(fin - texto));
+    const auto e = cientifico.find('e');
+    const int exponente = std::stoi(std::string(cientifico.substr(e + 1)));
+    if (exponente < -4 || exponente >= 16) {
+        return QString::fromLatin1(cientifico.data(), static_cast<qsizetype>(cientifico.size()));
     }
-    return s;
+    bool negativo = false;
+    std::string digitos;
+    for (char c : cientifico.substr(0, e)) {
+        if (c == '-') {
+            negativo = true;
+        } else if (c != '.') {
+            digitos += c;
+        }
+    }
+    std::string plano;
+    if (exponente < 0) {
+        plano = "0." + std::string(static_cast<std::size_t>(-exponente - 1), '0') + digitos;
+    } else {
+        const auto enteros = static_cast<std::size_t>(exponente) + 1;
+        plano = digitos.size() <= enteros ? digitos + std::string(enteros - digitos.size(), '0') + ".0"
+                                          : digitos.substr(0, enteros) + "." + digitos.substr(enteros);
+    }
+    return QString::fromStdString(negativo ? "-" + plano : plano);
 }
 
 } // namespace

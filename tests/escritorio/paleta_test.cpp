@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 namespace velmora::paleta {
@@ -14,6 +16,11 @@ struct CasoColor
     double factor;
     const char* esperado;
 };
+
+void PrintTo(const CasoColor& c, std::ostream* os)
+{
+    *os << c.operacion << " " << c.color << " " << c.factor << " -> " << c.esperado;
+}
 
 class AritmeticaPaleta : public ::testing::TestWithParam<CasoColor>
 {};
@@ -60,6 +67,11 @@ struct CasoContraste
     const char* fondo;
     const char* esperado;
 };
+
+void PrintTo(const CasoContraste& c, std::ostream* os)
+{
+    *os << c.fondo << " -> " << c.esperado;
+}
 
 class ContrastePaleta : public ::testing::TestWithParam<CasoContraste>
 {};

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velmora {
 namespace {
 
@@ -21,6 +23,11 @@ struct CasoAyuda
     const char* etiqueta;
     const char* ayuda; // nullptr: no help
 };
+
+void PrintTo(const CasoAyuda& c, std::ostream* os)
+{
+    *os << c.etiqueta << (c.ayuda ? " -> con ayuda" : " -> sin ayuda");
+}
 
 class Ayudas : public ::testing::TestWithParam<CasoAyuda>
 {};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace velmora::messagebox {
 namespace {
 
@@ -24,6 +26,11 @@ struct CasoPregunta
     const char* mensaje;
     bool destruye;
 };
+
+void PrintTo(const CasoPregunta& c, std::ostream* os)
+{
+    *os << c.titulo << " | " << c.mensaje << (c.destruye ? " -> destruye" : " -> no destruye");
+}
 
 class ColoresDeLaPregunta : public ::testing::TestWithParam<CasoPregunta>
 {};

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 namespace velmora::estilos_qt {
 namespace {
 
@@ -92,6 +95,11 @@ struct CasoColorSistema
     const char* oscuro;
 };
 
+void PrintTo(const CasoColorSistema& c, std::ostream* os)
+{
+    *os << "'" << c.guardado << "' -> " << c.primario << " " << c.oscuro;
+}
+
 class ColorSistema : public Estilos, public ::testing::WithParamInterface<CasoColorSistema>
 {};
 
@@ -133,6 +141,11 @@ struct CasoTruncado
     const char* esperado;
 };
 
+void PrintTo(const CasoTruncado& c, std::ostream* os)
+{
+    *os << (c.aclarar ? "aclarar '" : "oscurecer '") << c.color << "' " << c.factor << " -> " << c.esperado;
+}
+
 class AritmeticaTruncada : public ::testing::TestWithParam<CasoTruncado>
 {};
 
@@ -169,6 +182,11 @@ struct CasoPreferencia
     const char* guardado;
     bool si;
 };
+
+void PrintTo(const CasoPreferencia& c, std::ostream* os)
+{
+    *os << "'" << c.guardado << "' -> " << (c.si ? "si" : "no");
+}
 
 class Preferencias : public Estilos, public ::testing::WithParamInterface<CasoPreferencia>
 {};
@@ -252,6 +270,85 @@ TEST(EstilosBoton, HoverYBorde)
     EXPECT_TRUE(con_borde.contains("border: 1px solid #b9bfc7;"));
     EXPECT_TRUE(con_borde.contains("QPushButton:hover { background: #e0e0e0; }"));
     EXPECT_TRUE(con_borde.contains("border-radius: 8px; padding: 8px 16px; font-size: 11pt; font-weight: bold;"));
+}
+
+} // namespace
+} // namespace velmora::estilos_qt
+
+namespace velmora::estilos_qt {
+namespace {
+
+// Every rule of the sheet with its values, in the order they must come (a later rule wins).
+void reglas_en_orden(const QString& h, const std::vector<QString>& reglas)
+{
+    qsizetype desde = 0;
+    for (const auto& regla : reglas) {
+        const qsizetype en = h.indexOf(regla, desde);
+        ASSERT_GE(en, 0) << regla.toStdString() << " missing or out of order";
+        desde = en + regla.size();
+    }
+}
+
+TEST_F(Estilos, HojaClaraReglaPorRegla)
+{
+    reglas_en_orden(
+        hoja(),
+        {"QWidget { background: #f5f6fa; color: #1a1a1a; font-family: 'Segoe UI'; font-size: 12pt; }",
+         "QLabel#encabezado { background: #1565c0; color: white; font-size: 14pt; font-weight: bold; padding: 18px "
+         "24px; }",
+         "QLabel#etiqueta { color: #555555; font-size: 13pt; font-weight: bold; background: transparent; }",
+         "QLabel#ayuda { color: #888888; font-size: 11pt; background: transparent; }",
+         "QLabel#aviso { color: #c62828; font-size: 11pt; background: transparent; }",
+         "QLabel#cuenta { background: #e3f2fd; color: #0d47a1; font-size: 14pt; font-weight: bold; padding: 12px "
+         "14px; border-radius: 6px; }",
+         "QTableView { background: #ffffff; alternate-background-color: #f2f4f8; border: 1px solid #d0d3d9; "
+         "border-radius: 6px; font-size: 11pt; selection-background-color: #1565c0; selection-color: white; "
+         "gridline-color: transparent; }",
+         "QHeaderView::section { background: #e3e7ef; color: #222222; border: none; padding: 8px; font-size: 11pt; "
+         "font-weight: bold; }",
+         "QTextEdit, QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox { background: #ffffff; color: "
+         "#1a1a1a; border: 1px solid #d0d3d9; border-radius: 6px; padding: 6px 8px; font-size: 13pt; }",
+         "QTextEdit:focus, QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus "
+         "{ border: 1px solid #1565c0; }",
+         "QSpinBox, QDoubleSpinBox { padding-right: 22px; }",
+         "QComboBox QAbstractItemView { background: #ffffff; alternate-background-color: #f2f4f8; color: #1a1a1a; "
+         "selection-background-color: #1565c0; selection-color: white; }",
+         "QSplitter::handle { background: #d0d3d9; width: 4px; }",
+         "QRadioButton, QCheckBox { background: transparent; font-size: 12pt; spacing: 8px; }",
+         "QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; border: 2px solid #8a9099; "
+         "background: #ffffff; }",
+         "QCheckBox::indicator { border-radius: 4px; }", "QRadioButton::indicator { border-radius: 11px; }",
+         "QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: #1565c0; }",
+         "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #1565c0; border: 2px solid "
+         "#1565c0; }",
+         "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d0d3d9; background: "
+         "#f5f6fa; }",
+         "QToolTip { background: #ffffff; color: #1a1a1a; border: 1px solid #d0d3d9; padding: 4px; }"});
+}
+
+TEST_F(Estilos, HojaOscuraReglaPorRegla)
+{
+    reglas_en_orden(
+        hoja(true),
+        {"QWidget { background: #1e1f22; color: #e3e3e3;",
+         "QLabel#etiqueta { color: #9aa0a6;",
+         "QTableView { background: #2b2d30; alternate-background-color: #26282c; border: 1px solid #3a3d41;",
+         "QHeaderView::section { background: #2f3236; color: #e3e3e3;",
+         "QSpinBox { background: #2b2d30; color: #e3e3e3; border: 1px solid #3a3d41;",
+         "QComboBox QAbstractItemView { background: #2b2d30; alternate-background-color: #26282c; color: #e3e3e3;",
+         "QSplitter::handle { background: #3a3d41;",
+         "border: 2px solid #6b7079; background: #2b2d30; }",
+         "QRadioButton::indicator:disabled { border-color: #3a3d41; background: #1e1f22; }",
+         "QToolTip { background: #2b2d30; color: #e3e3e3; border: 1px solid #3a3d41; padding: 4px; }"});
+}
+
+TEST(EstilosBoton, TresReglasEnOrden)
+{
+    reglas_en_orden(estilo_boton(PELIGRO, "#333333", QString("#b71c1c")),
+                    {"QPushButton { background: #c62828; color: #333333; border: none; border-radius: 8px; padding: "
+                     "8px 16px; font-size: 11pt; font-weight: bold; }",
+                     "QPushButton:hover { background: #b71c1c; }",
+                     "QPushButton:disabled { background: #eeeeee; color: #888888; }"});
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace velmora {
@@ -38,6 +40,15 @@ struct CasoClave
     int esperado;
 };
 
+void PrintTo(const CasoClave& c, std::ostream* os)
+{
+    const auto texto = [](const QVariant& v) {
+        return v.isValid() && !v.isNull() ? QStringLiteral("%1 (%2)").arg(v.toString(), QString(v.typeName()))
+                                          : QStringLiteral("vacío");
+    };
+    *os << texto(c.a).toStdString() << " vs " << texto(c.b).toStdString() << " -> " << c.esperado;
+}
+
 class CompararClaves : public ::testing::TestWithParam<CasoClave>
 {};
 
@@ -57,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoClave{QString::fromUtf8("😀"), QString::fromUtf8("～"), 1},
                       // A number against a text: its decimal text.
                       CasoClave{10, "9", -1}, CasoClave{2.0, "2.0", 0}, CasoClave{2, "2", 0},
-                      CasoClave{0.1, "0.1", 0},
+                      CasoClave{0.1, "0.1", 0}, CasoClave{-2.5, "-2.5", 0},
+                      // Written out plainly, never "1e+05" or "1e-04" for everyday reals.
+                      CasoClave{100000.0, "100000.0", 0}, CasoClave{1234567.5, "1234567.5", 0},
+                      CasoClave{0.0001, "0.0001", 0}, CasoClave{100000.0, "2", -1}, CasoClave{1e20, "1e+20", 0},
                       // Empty values after every number and text; two are equal.
                       CasoClave{QVariant(), 1000000, 1}, CasoClave{QVariant(), -5.5, 1}, CasoClave{QVariant(), "", 1},
                       CasoClave{QVariant(), QVariant(), 0}, CasoClave{QVariant::fromValue(nullptr), 3, 1}));
