@@ -620,6 +620,58 @@ TEST(Cuenta, DeMesaConMeseroYDosPlatillos)
                     .save(QString::fromStdString((carpeta_de_salida() / "cuenta.png").string())));
 }
 
+// Rows and rules of a table bill with a waiter and two one-row dishes, at other sizes and
+// papers: halves of the sizes go to the even neighbour.
+struct CasoCuenta
+{
+    int ancho;
+    double tamano;
+    int escala;
+    int margen;
+    int tamano_total;
+    std::vector<int> filas; // name, CUENTA, table, waiter, dishes, total, tip title
+    std::vector<int> rayas;
+};
+void PrintTo(const CasoCuenta& c, std::ostream* os)
+{
+    *os << c.ancho << " px, letra " << c.tamano << " al " << c.escala << " %";
+}
+class FilasDeLaCuenta : public ::testing::TestWithParam<CasoCuenta>
+{};
+
+TEST_P(FilasDeLaCuenta, RenglonesYRayas)
+{
+    const auto& c = GetParam();
+    ConfigTicket config;
+    config.ancho_papel_px = c.ancho;
+    config.fuente_tamano = c.tamano;
+    config.escala_contenido = c.escala;
+    const Filas lineas{linea("Sopa", "chica", 1, 280), linea("Agua", std::nullopt, 2, 35)};
+    const auto d = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
+    const std::vector<double> filas{y_de(d, "Restaurante"),          y_de(d, "CUENTA"),
+                                    y_de(d, "Mesa 5   Orden #12"),   y_de(d, "Le atendió: Ana"),
+                                    y_de(d, "1 x Sopa (chica)"),      y_de(d, "2 x Agua"),
+                                    y_de(d, "TOTAL"),                y_de(d, "Propina sugerida (voluntaria):")};
+    EXPECT_EQ(filas, std::vector<double>(c.filas.begin(), c.filas.end()));
+    EXPECT_EQ(filas_de_rayas(d), c.rayas);
+    for (const auto& r : d.rayas) {
+        EXPECT_EQ(r.x0, c.margen);
+        EXPECT_EQ(r.x1, c.ancho - c.margen);
+    }
+    EXPECT_EQ(buscar(d, "TOTAL")->x, c.margen);
+    EXPECT_EQ(buscar(d, "TOTAL")->fuente.pixelSize(), c.tamano_total);
+    EXPECT_NEAR(borde_derecho(*buscar(d, "$350.00")), c.ancho - c.margen, 1e-6);
+    EXPECT_NEAR(borde_derecho(*buscar(d, "280.00")), c.ancho - c.margen, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papeles, FilasDeLaCuenta,
+    ::testing::Values(CasoCuenta{576, 20, 100, 16, 28, {16, 46, 76, 106, 154, 184, 232, 280}, {136, 214}},
+                      CasoCuenta{576, 20, 150, 24, 42, {24, 69, 114, 159, 231, 276, 348, 420}, {204, 321}},
+                      CasoCuenta{850, 20, 75, 12, 21, {12, 34, 56, 78, 113, 135, 170, 205}, {100, 157}},
+                      // 22 at 125 % is 27.5, which gives 28
+                      CasoCuenta{576, 22, 125, 20, 39, {20, 62, 104, 146, 213, 255, 322, 389}, {188, 297}}));
+
 TEST(Cuenta, DeUnaPersonaYParaLlevar)
 {
     const Filas lineas{linea("Tacos", std::nullopt, 3, 20)};
@@ -684,6 +736,51 @@ TEST(Comanda, DeMesaConDosPlatillos)
         EXPECT_FALSE(t.texto.contains('$'));
     }
 }
+
+// Rows and the 2-pixel rule of a table kitchen paper at other sizes and papers; the content
+// scale never applies.
+struct CasoComanda
+{
+    int ancho;
+    double tamano;
+    int titulo;
+    std::vector<int> filas; // station, table, time, first dish, second dish
+    int raya;
+};
+void PrintTo(const CasoComanda& c, std::ostream* os)
+{
+    *os << c.ancho << " px, letra " << c.tamano;
+}
+class FilasDeLaComanda : public ::testing::TestWithParam<CasoComanda>
+{};
+
+TEST_P(FilasDeLaComanda, RenglonesYRaya)
+{
+    const auto& c = GetParam();
+    ConfigTicket config;
+    config.ancho_papel_px = c.ancho;
+    config.fuente_tamano = c.tamano;
+    config.escala_contenido = 150;
+    const Filas lineas{linea("Sopa", "chica", 1, 280), linea("Agua", std::nullopt, 2, 35)};
+    const auto d = disenar_comanda("Cocina", comanda_de_mesa(), lineas, config);
+    const std::vector<double> filas{y_de(d, "COCINA"), y_de(d, "MESA 5   ORDEN #12"), y_de(d, "13:07   Ana"),
+                                    y_de(d, "1 x Sopa (chica)"), y_de(d, "2 x Agua")};
+    EXPECT_EQ(filas, std::vector<double>(c.filas.begin(), c.filas.end()));
+    EXPECT_EQ(buscar(d, "COCINA")->fuente.pixelSize(), c.titulo);
+    ASSERT_EQ(d.rayas.size(), 1u);
+    EXPECT_EQ(d.rayas[0].y, c.raya);
+    EXPECT_EQ(d.rayas[0].grosor, 2);
+    EXPECT_EQ(d.rayas[0].x0, 14);
+    EXPECT_EQ(d.rayas[0].x1, c.ancho - 14);
+    EXPECT_EQ(buscar(d, "1 x Sopa (chica)")->x, 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papeles, FilasDeLaComanda,
+                         ::testing::Values(CasoComanda{576, 20, 39, {14, 72, 111, 173, 228}, 150},
+                                           // 25 x 1.3 is 32.5, which gives 32
+                                           CasoComanda{384, 25, 48, {14, 86, 134, 211, 278}, 182},
+                                           // the title is 58.5, which gives 58
+                                           CasoComanda{850, 30, 58, {14, 101, 159, 252, 333}, 217}));
 
 TEST(Comanda, NombreDeEstacionEnMayusculasConAcentosYNotas)
 {
