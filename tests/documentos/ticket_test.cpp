@@ -316,6 +316,56 @@ INSTANTIATE_TEST_SUITE_P(Papeles, ColumnasDelTicket,
                                            CasoColumnas{576, 150, 24, 314.4, 420, 552, 76},
                                            CasoColumnas{384, 75, 12, 210, 282, 372, 38}));
 
+// Which text takes which font: `negrita` thickens only the receipt's header and column
+// titles; the bill and the kitchen paper keep their own bold parts whatever it says.
+TEST(Fuentes, NegritaSoloCambiaElEncabezadoYLosTitulosDelTicket)
+{
+    for (const bool negrita : {false, true}) {
+        SCOPED_TRACE(negrita);
+        ConfigTicket config;
+        config.negrita = negrita;
+        config.fuente_familia = "Arial";
+        const QString arial = _cargar_fuente("Arial", 20).family();
+        const auto t = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), config,
+                                      std::nullopt);
+        for (const char* texto : {"Mi Restaurante", "TOTAL: 350.00"}) {
+            EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 20) << texto;
+            EXPECT_EQ(buscar(t, texto)->fuente.bold(), negrita) << texto;
+            EXPECT_EQ(buscar(t, texto)->fuente.family(), arial) << texto;
+        }
+        for (const char* texto : {"Producto", "Cant", "P.Unit", "Subt."}) {
+            EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 16) << texto;
+            EXPECT_EQ(buscar(t, texto)->fuente.bold(), negrita) << texto;
+        }
+        for (const char* texto : {"Ticket No: 000001", "Arrachera (300 g)", "280.00", "Pago: Efectivo",
+                                  "¡Gracias por su compra!"}) {
+            EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 16) << texto;
+            EXPECT_FALSE(buscar(t, texto)->fuente.bold()) << texto;
+        }
+
+        const Filas lineas{linea("Sopa", std::nullopt, 1, 80)};
+        const auto c = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
+        EXPECT_TRUE(buscar(c, "Restaurante")->fuente.bold());
+        EXPECT_TRUE(buscar(c, "CUENTA")->fuente.bold());
+        EXPECT_TRUE(buscar(c, "Propina sugerida (voluntaria):")->fuente.bold());
+        EXPECT_FALSE(buscar(c, "1 x Sopa")->fuente.bold());
+        EXPECT_EQ(buscar(c, "1 x Sopa")->fuente.pixelSize(), 20);
+        EXPECT_FALSE(buscar(c, "Mesa 5   Orden #12")->fuente.bold());
+        EXPECT_EQ(buscar(c, "Mesa 5   Orden #12")->fuente.pixelSize(), 16);
+        EXPECT_FALSE(buscar(c, "Gracias por su visita")->fuente.bold());
+        EXPECT_EQ(buscar(c, "Gracias por su visita")->fuente.pixelSize(), 20);
+        EXPECT_EQ(buscar(c, "Esta cuenta no es comprobante de pago")->fuente.pixelSize(), 16);
+
+        const auto k = disenar_comanda("Cocina", comanda_de_mesa(), lineas, config);
+        EXPECT_TRUE(buscar(k, "COCINA")->fuente.bold());
+        EXPECT_TRUE(buscar(k, "MESA 5   ORDEN #12")->fuente.bold());
+        EXPECT_TRUE(buscar(k, "1 x Sopa")->fuente.bold());
+        EXPECT_EQ(buscar(k, "1 x Sopa")->fuente.pixelSize(), 26);
+        EXPECT_FALSE(buscar(k, "13:07   Ana")->fuente.bold());
+        EXPECT_EQ(buscar(k, "13:07   Ana")->fuente.family(), arial);
+    }
+}
+
 TEST(Ticket, UnNombreLargoOcupaDosRenglones)
 {
     Filas detalle = detalle_muestra();
