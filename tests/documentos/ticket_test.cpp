@@ -198,6 +198,44 @@ TEST(MedidasDeLaCuentaYLaComanda, ConLosValoresDeFabrica)
 
 // ---- the receipt ----
 
+TEST(Constantes, LaVentaDeMuestraYSusDosLineas)
+{
+    EXPECT_EQ(VENTA_MUESTRA, venta_muestra());
+    EXPECT_EQ(VENTA_MUESTRA.entero("id"), 1);
+    EXPECT_EQ(VENTA_MUESTRA.texto("cliente"), "");
+    EXPECT_EQ(VENTA_MUESTRA.texto("metodo_pago"), "Efectivo");
+    EXPECT_EQ(VENTA_MUESTRA.real("recibido"), 400.0);
+    EXPECT_EQ(VENTA_MUESTRA.real("cambio"), 50.0);
+    EXPECT_EQ(VENTA_MUESTRA.real("total"), 350.0);
+    EXPECT_EQ(VENTA_MUESTRA.texto("empleado_usuario"), "admin");
+    EXPECT_FALSE(VENTA_MUESTRA.tiene("fecha")); // the preview adds it
+    ASSERT_EQ(DETALLE_MUESTRA.size(), 2u);
+    EXPECT_EQ(DETALLE_MUESTRA, detalle_muestra());
+    EXPECT_EQ(DETALLE_MUESTRA[0].texto("nombre_producto"), "Arrachera");
+    EXPECT_EQ(DETALLE_MUESTRA[0].texto("variante_desc"), "300 g");
+    EXPECT_EQ(DETALLE_MUESTRA[0].entero("cantidad"), 1);
+    EXPECT_EQ(DETALLE_MUESTRA[0].real("precio_unitario"), 280.0);
+    EXPECT_EQ(DETALLE_MUESTRA[0].real("subtotal"), 280.0);
+    EXPECT_EQ(DETALLE_MUESTRA[1].texto("nombre_producto"), "Agua de horchata");
+    EXPECT_TRUE(DETALLE_MUESTRA[1].es_nulo("variante_desc"));
+    EXPECT_EQ(DETALLE_MUESTRA[1].entero("cantidad"), 2);
+    EXPECT_EQ(DETALLE_MUESTRA[1].real("precio_unitario"), 35.0);
+    EXPECT_EQ(DETALLE_MUESTRA[1].real("subtotal"), 70.0);
+
+    // The tables the settings dialog offers, in their order.
+    EXPECT_EQ(ANCHOS_PAPEL_TICKET[0].ancho_px, 384);
+    EXPECT_STREQ(ANCHOS_PAPEL_TICKET[0].etiqueta, "58mm (térmico angosto)");
+    EXPECT_EQ(ANCHOS_PAPEL_TICKET[1].ancho_px, 576);
+    EXPECT_STREQ(ANCHOS_PAPEL_TICKET[1].etiqueta, "80mm (térmico estándar)");
+    EXPECT_EQ(ANCHOS_PAPEL_TICKET[2].ancho_px, 850);
+    EXPECT_STREQ(ANCHOS_PAPEL_TICKET[2].etiqueta, "Carta / A4 (impresora normal)");
+    EXPECT_EQ(ESCALAS_CONTENIDO_TICKET, (std::array<int, 6>{75, 90, 100, 110, 125, 150}));
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[0].valor, "arriba");
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[0].etiqueta, "Debajo de «Atendido por»");
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[1].valor, "final");
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[1].etiqueta, "Al final del ticket");
+}
+
 TEST(Ticket, LaVentaDeMuestraConLosValoresDeFabrica)
 {
     const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), ConfigTicket{},
