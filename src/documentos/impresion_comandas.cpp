@@ -61,9 +61,9 @@ void impresor()
         }
         lk.lock();
         c.enviando = false;
-        if (c.pendientes.empty()) {
-            c.en_reposo.notify_all();
-        }
+        // Both waiters test their own condition: the exit waits only for the paper in hand,
+        // not for the queue behind it.
+        c.en_reposo.notify_all();
     }
 }
 

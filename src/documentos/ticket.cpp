@@ -499,6 +499,9 @@ Filas detalle_muestra()
     return {a, b};
 }
 
+const Fila VENTA_MUESTRA = venta_muestra();
+const Filas DETALLE_MUESTRA = detalle_muestra();
+
 // ---- fonts and wrapping ----
 
 QFont _cargar_fuente(std::string_view familia, int tamano, bool negrita)

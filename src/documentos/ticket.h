@@ -115,7 +115,10 @@ struct PosicionCampoExtra
 inline constexpr std::array<PosicionCampoExtra, 2> POSICIONES_CAMPO_EXTRA{
     {{"arriba", "Debajo de «Atendido por»"}, {"final", "Al final del ticket"}}};
 
-// The made-up sale of the receipt preview (the preview adds `fecha`) and its two lines.
+// The made-up sale of the receipt preview (the preview adds `fecha`) and its two lines; the
+// functions give fresh copies to add to.
+extern const Fila VENTA_MUESTRA;
+extern const Filas DETALLE_MUESTRA;
 Fila venta_muestra();
 Filas detalle_muestra();
 

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -351,6 +353,47 @@ TEST_F(ColaDeComandas, AlSalirConUnaImpresoraAtoradaElProgramaTerminaBien)
             });
             imprimir_comandas_sin_esperar(db(), m_comanda);
             entro.wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The exit's handlers run in reverse order of registration: `soltar_al_salir` (registered
+// after the printing thread started) runs before the queue's own, `medir_la_salida` after it.
+std::promise<void> g_soltar;
+std::chrono::steady_clock::time_point g_inicio_de_la_salida;
+
+void soltar_al_salir()
+{
+    g_inicio_de_la_salida = std::chrono::steady_clock::now();
+    g_soltar.set_value();
+}
+
+void medir_la_salida()
+{
+    const auto espera = std::chrono::steady_clock::now() - g_inicio_de_la_salida;
+    std::_Exit(espera < std::chrono::seconds(1) ? 0 : 3);
+}
+
+// A paper that finishes while the program ends lets it end at once, even with papers queued
+// behind it (they are lost).
+TEST_F(ColaDeComandas, AlSalirSoloSeEsperaAlPapelQueSeEstaEnviando)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(medir_la_salida);
+            std::latch entro(1);
+            std::shared_future<void> suelto = g_soltar.get_future().share();
+            fijar_enviador_de_comandas([&entro, suelto](const TrabajoDeImpresion& t) {
+                if (t.impresora == "bar_lp") {
+                    entro.count_down();
+                    suelto.wait();
+                }
+            });
+            EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda), 2); // the bar's paper first
+            entro.wait();
+            std::atexit(soltar_al_salir);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -198,6 +198,44 @@ TEST(MedidasDeLaCuentaYLaComanda, ConLosValoresDeFabrica)
 
 // ---- the receipt ----
 
+TEST(Constantes, LaVentaDeMuestraYSusDosLineas)
+{
+    EXPECT_EQ(VENTA_MUESTRA, venta_muestra());
+    EXPECT_EQ(VENTA_MUESTRA.entero("id"), 1);
+    EXPECT_EQ(VENTA_MUESTRA.texto("cliente"), "");
+    EXPECT_EQ(VENTA_MUESTRA.texto("metodo_pago"), "Efectivo");
+    EXPECT_EQ(VENTA_MUESTRA.real("recibido"), 400.0);
+    EXPECT_EQ(VENTA_MUESTRA.real("cambio"), 50.0);
+    EXPECT_EQ(VENTA_MUESTRA.real("total"), 350.0);
+    EXPECT_EQ(VENTA_MUESTRA.texto("empleado_usuario"), "admin");
+    EXPECT_FALSE(VENTA_MUESTRA.tiene("fecha")); // the preview adds it
+    ASSERT_EQ(DETALLE_MUESTRA.size(), 2u);
+    EXPECT_EQ(DETALLE_MUESTRA, detalle_muestra());
+    EXPECT_EQ(DETALLE_MUESTRA[0].texto("nombre_producto"), "Arrachera");
+    EXPECT_EQ(DETALLE_MUESTRA[0].texto("variante_desc"), "300 g");
+    EXPECT_EQ(DETALLE_MUESTRA[0].entero("cantidad"), 1);
+    EXPECT_EQ(DETALLE_MUESTRA[0].real("precio_unitario"), 280.0);
+    EXPECT_EQ(DETALLE_MUESTRA[0].real("subtotal"), 280.0);
+    EXPECT_EQ(DETALLE_MUESTRA[1].texto("nombre_producto"), "Agua de horchata");
+    EXPECT_TRUE(DETALLE_MUESTRA[1].es_nulo("variante_desc"));
+    EXPECT_EQ(DETALLE_MUESTRA[1].entero("cantidad"), 2);
+    EXPECT_EQ(DETALLE_MUESTRA[1].real("precio_unitario"), 35.0);
+    EXPECT_EQ(DETALLE_MUESTRA[1].real("subtotal"), 70.0);
+
+    // The tables the settings dialog offers, in their order.
+    EXPECT_EQ(ANCHOS_PAPEL_TICKET[0].ancho_px, 384);
+    EXPECT_STREQ(ANCHOS_PAPEL_TICKET[0].etiqueta, "58mm (térmico angosto)");
+    EXPECT_EQ(ANCHOS_PAPEL_TICKET[1].ancho_px, 576);
+    EXPECT_STREQ(ANCHOS_PAPEL_TICKET[1].etiqueta, "80mm (térmico estándar)");
+    EXPECT_EQ(ANCHOS_PAPEL_TICKET[2].ancho_px, 850);
+    EXPECT_STREQ(ANCHOS_PAPEL_TICKET[2].etiqueta, "Carta / A4 (impresora normal)");
+    EXPECT_EQ(ESCALAS_CONTENIDO_TICKET, (std::array<int, 6>{75, 90, 100, 110, 125, 150}));
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[0].valor, "arriba");
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[0].etiqueta, "Debajo de «Atendido por»");
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[1].valor, "final");
+    EXPECT_STREQ(POSICIONES_CAMPO_EXTRA[1].etiqueta, "Al final del ticket");
+}
+
 TEST(Ticket, LaVentaDeMuestraConLosValoresDeFabrica)
 {
     const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), ConfigTicket{},
@@ -315,6 +353,56 @@ INSTANTIATE_TEST_SUITE_P(Papeles, ColumnasDelTicket,
                                            CasoColumnas{850, 100, 16, 465.9, 629.5, 834, 51},
                                            CasoColumnas{576, 150, 24, 314.4, 420, 552, 76},
                                            CasoColumnas{384, 75, 12, 210, 282, 372, 38}));
+
+// Which text takes which font: `negrita` thickens only the receipt's header and column
+// titles; the bill and the kitchen paper keep their own bold parts whatever it says.
+TEST(Fuentes, NegritaSoloCambiaElEncabezadoYLosTitulosDelTicket)
+{
+    for (const bool negrita : {false, true}) {
+        SCOPED_TRACE(negrita);
+        ConfigTicket config;
+        config.negrita = negrita;
+        config.fuente_familia = "Arial";
+        const QString arial = _cargar_fuente("Arial", 20).family();
+        const auto t = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), config,
+                                      std::nullopt);
+        for (const char* texto : {"Mi Restaurante", "TOTAL: 350.00"}) {
+            EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 20) << texto;
+            EXPECT_EQ(buscar(t, texto)->fuente.bold(), negrita) << texto;
+            EXPECT_EQ(buscar(t, texto)->fuente.family(), arial) << texto;
+        }
+        for (const char* texto : {"Producto", "Cant", "P.Unit", "Subt."}) {
+            EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 16) << texto;
+            EXPECT_EQ(buscar(t, texto)->fuente.bold(), negrita) << texto;
+        }
+        for (const char* texto : {"Ticket No: 000001", "Arrachera (300 g)", "280.00", "Pago: Efectivo",
+                                  "¡Gracias por su compra!"}) {
+            EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 16) << texto;
+            EXPECT_FALSE(buscar(t, texto)->fuente.bold()) << texto;
+        }
+
+        const Filas lineas{linea("Sopa", std::nullopt, 1, 80)};
+        const auto c = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
+        EXPECT_TRUE(buscar(c, "Restaurante")->fuente.bold());
+        EXPECT_TRUE(buscar(c, "CUENTA")->fuente.bold());
+        EXPECT_TRUE(buscar(c, "Propina sugerida (voluntaria):")->fuente.bold());
+        EXPECT_FALSE(buscar(c, "1 x Sopa")->fuente.bold());
+        EXPECT_EQ(buscar(c, "1 x Sopa")->fuente.pixelSize(), 20);
+        EXPECT_FALSE(buscar(c, "Mesa 5   Orden #12")->fuente.bold());
+        EXPECT_EQ(buscar(c, "Mesa 5   Orden #12")->fuente.pixelSize(), 16);
+        EXPECT_FALSE(buscar(c, "Gracias por su visita")->fuente.bold());
+        EXPECT_EQ(buscar(c, "Gracias por su visita")->fuente.pixelSize(), 20);
+        EXPECT_EQ(buscar(c, "Esta cuenta no es comprobante de pago")->fuente.pixelSize(), 16);
+
+        const auto k = disenar_comanda("Cocina", comanda_de_mesa(), lineas, config);
+        EXPECT_TRUE(buscar(k, "COCINA")->fuente.bold());
+        EXPECT_TRUE(buscar(k, "MESA 5   ORDEN #12")->fuente.bold());
+        EXPECT_TRUE(buscar(k, "1 x Sopa")->fuente.bold());
+        EXPECT_EQ(buscar(k, "1 x Sopa")->fuente.pixelSize(), 26);
+        EXPECT_FALSE(buscar(k, "13:07   Ana")->fuente.bold());
+        EXPECT_EQ(buscar(k, "13:07   Ana")->fuente.family(), arial);
+    }
+}
 
 TEST(Ticket, UnNombreLargoOcupaDosRenglones)
 {
@@ -620,6 +708,58 @@ TEST(Cuenta, DeMesaConMeseroYDosPlatillos)
                     .save(QString::fromStdString((carpeta_de_salida() / "cuenta.png").string())));
 }
 
+// Rows and rules of a table bill with a waiter and two one-row dishes, at other sizes and
+// papers: halves of the sizes go to the even neighbour.
+struct CasoCuenta
+{
+    int ancho;
+    double tamano;
+    int escala;
+    int margen;
+    int tamano_total;
+    std::vector<int> filas; // name, CUENTA, table, waiter, dishes, total, tip title
+    std::vector<int> rayas;
+};
+void PrintTo(const CasoCuenta& c, std::ostream* os)
+{
+    *os << c.ancho << " px, letra " << c.tamano << " al " << c.escala << " %";
+}
+class FilasDeLaCuenta : public ::testing::TestWithParam<CasoCuenta>
+{};
+
+TEST_P(FilasDeLaCuenta, RenglonesYRayas)
+{
+    const auto& c = GetParam();
+    ConfigTicket config;
+    config.ancho_papel_px = c.ancho;
+    config.fuente_tamano = c.tamano;
+    config.escala_contenido = c.escala;
+    const Filas lineas{linea("Sopa", "chica", 1, 280), linea("Agua", std::nullopt, 2, 35)};
+    const auto d = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
+    const std::vector<double> filas{y_de(d, "Restaurante"),          y_de(d, "CUENTA"),
+                                    y_de(d, "Mesa 5   Orden #12"),   y_de(d, "Le atendió: Ana"),
+                                    y_de(d, "1 x Sopa (chica)"),      y_de(d, "2 x Agua"),
+                                    y_de(d, "TOTAL"),                y_de(d, "Propina sugerida (voluntaria):")};
+    EXPECT_EQ(filas, std::vector<double>(c.filas.begin(), c.filas.end()));
+    EXPECT_EQ(filas_de_rayas(d), c.rayas);
+    for (const auto& r : d.rayas) {
+        EXPECT_EQ(r.x0, c.margen);
+        EXPECT_EQ(r.x1, c.ancho - c.margen);
+    }
+    EXPECT_EQ(buscar(d, "TOTAL")->x, c.margen);
+    EXPECT_EQ(buscar(d, "TOTAL")->fuente.pixelSize(), c.tamano_total);
+    EXPECT_NEAR(borde_derecho(*buscar(d, "$350.00")), c.ancho - c.margen, 1e-6);
+    EXPECT_NEAR(borde_derecho(*buscar(d, "280.00")), c.ancho - c.margen, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papeles, FilasDeLaCuenta,
+    ::testing::Values(CasoCuenta{576, 20, 100, 16, 28, {16, 46, 76, 106, 154, 184, 232, 280}, {136, 214}},
+                      CasoCuenta{576, 20, 150, 24, 42, {24, 69, 114, 159, 231, 276, 348, 420}, {204, 321}},
+                      CasoCuenta{850, 20, 75, 12, 21, {12, 34, 56, 78, 113, 135, 170, 205}, {100, 157}},
+                      // 22 at 125 % is 27.5, which gives 28
+                      CasoCuenta{576, 22, 125, 20, 39, {20, 62, 104, 146, 213, 255, 322, 389}, {188, 297}}));
+
 TEST(Cuenta, DeUnaPersonaYParaLlevar)
 {
     const Filas lineas{linea("Tacos", std::nullopt, 3, 20)};
@@ -684,6 +824,51 @@ TEST(Comanda, DeMesaConDosPlatillos)
         EXPECT_FALSE(t.texto.contains('$'));
     }
 }
+
+// Rows and the 2-pixel rule of a table kitchen paper at other sizes and papers; the content
+// scale never applies.
+struct CasoComanda
+{
+    int ancho;
+    double tamano;
+    int titulo;
+    std::vector<int> filas; // station, table, time, first dish, second dish
+    int raya;
+};
+void PrintTo(const CasoComanda& c, std::ostream* os)
+{
+    *os << c.ancho << " px, letra " << c.tamano;
+}
+class FilasDeLaComanda : public ::testing::TestWithParam<CasoComanda>
+{};
+
+TEST_P(FilasDeLaComanda, RenglonesYRaya)
+{
+    const auto& c = GetParam();
+    ConfigTicket config;
+    config.ancho_papel_px = c.ancho;
+    config.fuente_tamano = c.tamano;
+    config.escala_contenido = 150;
+    const Filas lineas{linea("Sopa", "chica", 1, 280), linea("Agua", std::nullopt, 2, 35)};
+    const auto d = disenar_comanda("Cocina", comanda_de_mesa(), lineas, config);
+    const std::vector<double> filas{y_de(d, "COCINA"), y_de(d, "MESA 5   ORDEN #12"), y_de(d, "13:07   Ana"),
+                                    y_de(d, "1 x Sopa (chica)"), y_de(d, "2 x Agua")};
+    EXPECT_EQ(filas, std::vector<double>(c.filas.begin(), c.filas.end()));
+    EXPECT_EQ(buscar(d, "COCINA")->fuente.pixelSize(), c.titulo);
+    ASSERT_EQ(d.rayas.size(), 1u);
+    EXPECT_EQ(d.rayas[0].y, c.raya);
+    EXPECT_EQ(d.rayas[0].grosor, 2);
+    EXPECT_EQ(d.rayas[0].x0, 14);
+    EXPECT_EQ(d.rayas[0].x1, c.ancho - 14);
+    EXPECT_EQ(buscar(d, "1 x Sopa (chica)")->x, 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papeles, FilasDeLaComanda,
+                         ::testing::Values(CasoComanda{576, 20, 39, {14, 72, 111, 173, 228}, 150},
+                                           // 25 x 1.3 is 32.5, which gives 32
+                                           CasoComanda{384, 25, 48, {14, 86, 134, 211, 278}, 182},
+                                           // the title is 58.5, which gives 58
+                                           CasoComanda{850, 30, 58, {14, 101, 159, 252, 333}, 217}));
 
 TEST(Comanda, NombreDeEstacionEnMayusculasConAcentosYNotas)
 {
