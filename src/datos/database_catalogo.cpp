@@ -1,7 +1,7 @@
 // Products and their presentations. A product or presentation that anything refers to is
 // never deleted, only switched off for good, so the history keeps pointing at it.
 #include "datos/auditoria.h"
-#include "datos/catalogo_interno.h"
+#include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
 #include "datos/sql.h"
@@ -243,8 +243,8 @@ void Database::editar_producto(std::int64_t producto_id, const CambiosProducto& 
         }
         _registrar_auditoria(c, empleado_usuario, accion::EDITAR_PRODUCTO, std::string("producto"),
                              producto_id,
-                             "Editó '" + nombre + "' (costo $" + catalogo_interno::con_miles(d.precio_costo) +
-                                 ", venta $" + catalogo_interno::con_miles(d.precio_venta) + ")");
+                             "Editó '" + nombre + "' (costo $" + monto_con_comas(d.precio_costo) +
+                                 ", venta $" + monto_con_comas(d.precio_venta) + ")");
         tx.commit();
     });
 }
