@@ -580,12 +580,19 @@ TEST_F(Promociones, UnaVentaCobraCadaLineaComoSuPrecioDeLinea)
     db().agregar_promocion_producto({.producto_id = producto(), .tipo = "2X1"});
     db().agregar_promocion_dia(
         {.porcentaje = 20, .alcance = "CATEGORIA", .alcance_categoria = std::string("Bebidas")});
-    const std::vector<RenglonCarrito> carrito{
-        {.cantidad = 3, .nombre = "Arrachera", .precio_unitario = 100, .producto_id = producto(),
-         .categoria = std::string("Carnes")},
-        {.cantidad = 2, .nombre = "Agua", .precio_unitario = 25, .producto_id = otro,
-         .categoria = std::string("Bebidas")},
-        {.cantidad = 1, .nombre = "Descorche", .precio_unitario = 50}};
+    auto renglon = [](std::int64_t cantidad, const char* nombre, double precio,
+                      std::optional<std::int64_t> producto_id, std::optional<std::string> categoria) {
+        RenglonCarrito r;
+        r.cantidad = cantidad;
+        r.nombre = nombre;
+        r.precio_unitario = precio;
+        r.producto_id = producto_id;
+        r.categoria = std::move(categoria);
+        return r;
+    };
+    const std::vector<RenglonCarrito> carrito{renglon(3, "Arrachera", 100, producto(), std::string("Carnes")),
+                                              renglon(2, "Agua", 25, otro, std::string("Bebidas")),
+                                              renglon(1, "Descorche", 50, std::nullopt, std::nullopt)};
     double esperado = 0;
     for (const auto& r : carrito) {
         esperado +=
