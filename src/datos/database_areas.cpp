@@ -65,6 +65,7 @@ std::int64_t Database::agregar_area(const std::string& nombre, const std::option
         throw ErrorDeRegla("El nombre del área es obligatorio.");
     }
     const std::int64_t id = en_conexion([&](SQLite::Database& c) {
+        Transaccion tx(c, INMEDIATA); // the name test, the order number and the insert as one step
         // Adding compares with full Unicode lower case (ÁREA equals área here), unlike editing.
         const std::string buscado = minusculas_unicode(limpio);
         std::set<std::string> nombres;
@@ -79,7 +80,6 @@ std::int64_t Database::agregar_area(const std::string& nombre, const std::option
         }
         const std::optional<std::string> printer =
             nulo_si_vacio(impresora ? recortar(*impresora) : std::string());
-        Transaccion tx(c);
         SQLite::Statement ins(c, "INSERT INTO areas (nombre, impresora, orden, la_atienden_meseros, activa) "
                                  "VALUES (?, ?, ?, 0, 1)");
         ins.bind(1, limpio);
@@ -115,6 +115,7 @@ void Database::editar_area(std::int64_t area_id, const CambiosArea& cambios,
         return;
     }
     en_conexion([&](SQLite::Database& c) {
+        Transaccion tx(c, INMEDIATA); // the name test and the update as one step
         if (nombre) {
             // The store's lower() folds only A to Z, as every test of names after adding does.
             SQLite::Statement st(c, "SELECT 1 FROM areas WHERE lower(nombre) = lower(?) AND id <> ?");
@@ -147,7 +148,6 @@ void Database::editar_area(std::int64_t area_id, const CambiosArea& cambios,
             poner("la_atienden_meseros", std::int64_t{*cambios.la_atienden_meseros ? 1 : 0});
         }
         sql += " WHERE id = ?";
-        Transaccion tx(c);
         SQLite::Statement upd(c, sql);
         int i = 1;
         for (const auto& v : valores) {

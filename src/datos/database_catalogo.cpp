@@ -1,7 +1,7 @@
 // Products and their presentations. A product or presentation that anything refers to is
 // never deleted, only switched off for good, so the history keeps pointing at it.
 #include "datos/auditoria.h"
-#include "datos/catalogo_interno.h"
+#include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
 #include "datos/sql.h"
@@ -98,6 +98,35 @@ bool presentacion_repetida(SQLite::Database& c, std::int64_t producto_id,
     return st.executeStep();
 }
 
+// Inserts an active product. Without `completo` the station, the stock switches and the sample
+// mark keep their column defaults (no station, 0, 1, 0): the product form stores them next.
+std::int64_t insertar_producto(SQLite::Database& c, const DatosProducto& d, const std::string& nombre,
+                               bool completo)
+{
+    SQLite::Statement ins(
+        c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
+           "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
+           "clave_unidad, area_id, controla_stock, alerta_stock) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)");
+    ins.bind(1, nombre);
+    vincular(ins, 2, d.descripcion);
+    vincular(ins, 3, d.categoria);
+    vincular(ins, 4, d.tipo_producto);
+    ins.bind(5, d.precio_costo);
+    ins.bind(6, d.precio_venta);
+    vincular(ins, 7, d.proveedor);
+    vincular(ins, 8, d.proveedor_id);
+    ins.bind(9, completo && d.es_ejemplo ? 1 : 0);
+    vincular(ins, 10, clave_o_nulo(d.clave_prod_serv));
+    vincular(ins, 11, clave_o_nulo(d.clave_unidad));
+    vincular(ins, 12, completo ? d.area_id : std::nullopt);
+    ins.bind(13, completo && d.controla_stock ? 1 : 0);
+    // Alerts only for a product whose stock is counted.
+    ins.bind(14, completo ? (d.controla_stock && d.alerta_stock ? 1 : 0) : 1);
+    ins.exec();
+    return c.getLastInsertRowid();
+}
+
 } // namespace
 
 std::string Database::_formatear_variante_desc(const std::optional<std::string>& presentacion)
@@ -113,27 +142,7 @@ std::int64_t Database::agregar_producto(const DatosProducto& d)
     const std::string nombre = nombre_obligatorio(d.nombre);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement ins(
-            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
-               "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
-               "clave_unidad, area_id, controla_stock, alerta_stock) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)");
-        ins.bind(1, nombre);
-        vincular(ins, 2, d.descripcion);
-        vincular(ins, 3, d.categoria);
-        vincular(ins, 4, d.tipo_producto);
-        ins.bind(5, d.precio_costo);
-        ins.bind(6, d.precio_venta);
-        vincular(ins, 7, d.proveedor);
-        vincular(ins, 8, d.proveedor_id);
-        ins.bind(9, d.es_ejemplo ? 1 : 0);
-        vincular(ins, 10, clave_o_nulo(d.clave_prod_serv));
-        vincular(ins, 11, clave_o_nulo(d.clave_unidad));
-        vincular(ins, 12, d.area_id);
-        ins.bind(13, d.controla_stock ? 1 : 0);
-        ins.bind(14, d.controla_stock && d.alerta_stock ? 1 : 0);
-        ins.exec();
-        const std::int64_t id = c.getLastInsertRowid();
+        const std::int64_t id = insertar_producto(c, d, nombre, true);
         tx.commit();
         return id;
     });
@@ -149,22 +158,7 @@ std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d,
     }
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement ins(
-            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
-               "precio_venta, proveedor, proveedor_id, activo, es_ejemplo, clave_prod_serv, "
-               "clave_unidad) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?)");
-        ins.bind(1, nombre);
-        vincular(ins, 2, d.descripcion);
-        vincular(ins, 3, d.categoria);
-        vincular(ins, 4, d.tipo_producto);
-        ins.bind(5, d.precio_costo);
-        ins.bind(6, d.precio_venta);
-        vincular(ins, 7, d.proveedor);
-        vincular(ins, 8, d.proveedor_id);
-        vincular(ins, 9, clave_o_nulo(d.clave_prod_serv));
-        vincular(ins, 10, clave_o_nulo(d.clave_unidad));
-        ins.exec();
-        const std::int64_t id = c.getLastInsertRowid();
+        const std::int64_t id = insertar_producto(c, d, nombre, false);
 
         std::set<std::string> vistas;
         SQLite::Statement var(
@@ -249,8 +243,8 @@ void Database::editar_producto(std::int64_t producto_id, const CambiosProducto& 
         }
         _registrar_auditoria(c, empleado_usuario, accion::EDITAR_PRODUCTO, std::string("producto"),
                              producto_id,
-                             "Editó '" + nombre + "' (costo $" + catalogo_interno::con_miles(d.precio_costo) +
-                                 ", venta $" + catalogo_interno::con_miles(d.precio_venta) + ")");
+                             "Editó '" + nombre + "' (costo $" + monto_con_comas(d.precio_costo) +
+                                 ", venta $" + monto_con_comas(d.precio_venta) + ")");
         tx.commit();
     });
 }

@@ -1,7 +1,7 @@
 // Promotions: the weekday lists, whether one runs today, the expiry and repetition pass,
 // adding and removing them, and the single best price of a sale line.
 #include "datos/auditoria.h"
-#include "datos/catalogo_interno.h"
+#include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
 #include "datos/reloj.h"
@@ -402,7 +402,7 @@ std::int64_t Database::agregar_promocion_producto(const NuevaPromocionProducto& 
         if (porcentaje) {
             tipo = entero_de(*porcentaje) + "%";
         } else if (precio_especial) {
-            tipo = "precio $" + catalogo_interno::con_miles(*precio_especial);
+            tipo = "precio $" + monto_con_comas(*precio_especial);
         }
         std::string vigencia;
         if (fin) {

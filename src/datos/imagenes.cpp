@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <numbers>
 #include <vector>
@@ -100,101 +101,59 @@ std::optional<QImage> leer(QIODevice& dispositivo, QString& error)
     return imagen;
 }
 
-double lanczos3(double x)
+double sinc(double x)
 {
-    auto sinc = [](double v) {
-        if (v == 0.0) {
-            return 1.0;
-        }
-        const double pv = std::numbers::pi * v;
-        return std::sin(pv) / pv;
-    };
-    if (x <= -3.0 || x >= 3.0) {
-        return 0.0;
+    if (x == 0.0) {
+        return 1.0;
     }
-    return sinc(x) * sinc(x / 3.0);
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
 }
 
-struct Tramo
+// Lanczos (a = 3) weights of one output axis, flat: output i reads `taps` source indexes from
+// inicio[i] with weights pesos[i * taps ...] (zero-padded), normalised to sum 1.
+struct Pesos
 {
-    int inicio = 0;
-    std::vector<double> pesos;
+    int taps = 0;
+    std::vector<int> inicio;
+    std::vector<float> pesos;
 };
 
-// The taps of each output pixel along one axis, widened when shrinking.
-std::vector<Tramo> tramos(int entrada, int salida)
+Pesos pesos_lanczos(int origen, int destino)
 {
-    const double escala = static_cast<double>(entrada) / salida;
-    const double filtro = std::max(escala, 1.0);
-    const double soporte = 3.0 * filtro;
-    std::vector<Tramo> t(static_cast<std::size_t>(salida));
-    for (int x = 0; x < salida; ++x) {
-        const double centro = (x + 0.5) * escala;
-        const int desde = std::max(static_cast<int>(centro - soporte + 0.5), 0);
-        const int hasta = std::min(static_cast<int>(centro + soporte + 0.5), entrada);
-        Tramo& tr = t[static_cast<std::size_t>(x)];
-        tr.inicio = desde;
-        double total = 0;
-        for (int i = desde; i < hasta; ++i) {
-            const double w = lanczos3((i - centro + 0.5) / filtro);
-            tr.pesos.push_back(w);
-            total += w;
+    constexpr double A = 3.0;
+    const double escala = static_cast<double>(origen) / destino;
+    const double ancho_filtro = std::max(escala, 1.0);
+    const double soporte = A * ancho_filtro;
+    Pesos p;
+    p.taps = std::min(origen, static_cast<int>(std::ceil(soporte)) * 2 + 2);
+    p.inicio.resize(static_cast<std::size_t>(destino));
+    p.pesos.assign(static_cast<std::size_t>(destino) * static_cast<std::size_t>(p.taps), 0.0f);
+    for (int i = 0; i < destino; ++i) {
+        const double centro = (i + 0.5) * escala;
+        int a = std::max(0, static_cast<int>(std::floor(centro - soporte)));
+        a = std::min(a, origen - p.taps); // keep every tap inside the source
+        float* w = &p.pesos[static_cast<std::size_t>(i) * static_cast<std::size_t>(p.taps)];
+        double suma = 0;
+        for (int k = 0; k < p.taps; ++k) {
+            const double d = (a + k + 0.5 - centro) / ancho_filtro;
+            const double v = std::fabs(d) < A ? sinc(d) * sinc(d / A) : 0.0;
+            w[k] = static_cast<float>(v);
+            suma += v;
         }
-        if (total != 0) {
-            for (double& w : tr.pesos) {
-                w /= total;
+        if (suma != 0) {
+            for (int k = 0; k < p.taps; ++k) {
+                w[k] = static_cast<float>(w[k] / suma);
             }
         }
+        p.inicio[static_cast<std::size_t>(i)] = a;
     }
-    return t;
+    return p;
 }
 
-// Lanczos resampling on premultiplied colour, so transparent pixels leave no dark fringe.
-QImage redimensionar(const QImage& origen, int ancho, int alto)
+std::uint8_t canal(float v)
 {
-    const QImage src = origen.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    const int w0 = src.width();
-    const int h0 = src.height();
-    const auto th = tramos(w0, ancho);
-    const auto tv = tramos(h0, alto);
-    std::vector<double> medio(static_cast<std::size_t>(h0) * ancho * 4);
-    for (int y = 0; y < h0; ++y) {
-        const uchar* fila = src.constScanLine(y);
-        for (int x = 0; x < ancho; ++x) {
-            const Tramo& tr = th[static_cast<std::size_t>(x)];
-            double acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < tr.pesos.size(); ++k) {
-                const uchar* px = fila + (static_cast<std::size_t>(tr.inicio) + k) * 4;
-                for (int ch = 0; ch < 4; ++ch) {
-                    acc[ch] += px[ch] * tr.pesos[k];
-                }
-            }
-            double* destino = &medio[(static_cast<std::size_t>(y) * ancho + x) * 4];
-            std::copy(acc, acc + 4, destino);
-        }
-    }
-    QImage salida(ancho, alto, QImage::Format_RGBA8888_Premultiplied);
-    for (int y = 0; y < alto; ++y) {
-        const Tramo& tr = tv[static_cast<std::size_t>(y)];
-        uchar* fila = salida.scanLine(y);
-        for (int x = 0; x < ancho; ++x) {
-            double acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < tr.pesos.size(); ++k) {
-                const double* px = &medio[((static_cast<std::size_t>(tr.inicio) + k) * ancho + x) * 4];
-                for (int ch = 0; ch < 4; ++ch) {
-                    acc[ch] += px[ch] * tr.pesos[k];
-                }
-            }
-            const int alfa = std::clamp(static_cast<int>(std::lround(acc[3])), 0, 255);
-            for (int ch = 0; ch < 3; ++ch) {
-                // Premultiplied colour never exceeds its alpha.
-                fila[x * 4 + ch] =
-                    static_cast<uchar>(std::clamp(static_cast<int>(std::lround(acc[ch])), 0, alfa));
-            }
-            fila[x * 4 + 3] = static_cast<uchar>(alfa);
-        }
-    }
-    return salida;
+    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
 // Whether some pixel is not fully opaque: an alpha channel that is all 255 is no transparency.
@@ -284,7 +243,7 @@ Blob hacer_miniatura(QIODevice& dispositivo, int lado)
     const int h = leida->height();
     const int corto = std::min(w, h);
     const QImage cuadro = leida->copy((w - corto) / 2, (h - corto) / 2, corto, corto);
-    const QImage miniatura = redimensionar(cuadro, lado, lado);
+    const QImage miniatura = redimensionar_lanczos(cuadro, lado, lado);
     const bool con_alfa = tiene_transparencia(miniatura);
     for (int calidad : _CALIDADES) {
         const auto bytes = a_webp(miniatura, con_alfa, calidad);
@@ -348,12 +307,74 @@ std::optional<Blob> reducir_logo(const fs::path& ruta, int lado)
             std::min(static_cast<double>(lado) / imagen.width(), static_cast<double>(lado) / imagen.height());
         const int ancho = std::clamp(static_cast<int>(std::lround(imagen.width() * escala)), 1, lado);
         const int alto = std::clamp(static_cast<int>(std::lround(imagen.height() * escala)), 1, lado);
-        imagen = redimensionar(imagen, ancho, alto);
+        imagen = redimensionar_lanczos(imagen, ancho, alto);
     }
     return a_webp(imagen, tiene_transparencia(imagen), 80);
 }
 
 } // namespace
+
+QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto)
+{
+    if (imagen.isNull() || ancho < 1 || alto < 1) {
+        return {};
+    }
+    const QImage src = imagen.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const int w0 = src.width();
+    const int h0 = src.height();
+    const Pesos ph = pesos_lanczos(w0, ancho);
+    const Pesos pv = pesos_lanczos(h0, alto);
+    const auto W = static_cast<std::size_t>(ancho);
+
+    // Horizontal pass into floats, then the vertical pass row by row.
+    std::vector<float> intermedio(W * static_cast<std::size_t>(h0) * 4);
+    for (int y = 0; y < h0; ++y) {
+        const uchar* fila = src.constScanLine(y);
+        float* destino = &intermedio[static_cast<std::size_t>(y) * W * 4];
+        for (std::size_t x = 0; x < W; ++x) {
+            const float* w = &ph.pesos[x * static_cast<std::size_t>(ph.taps)];
+            const uchar* px = fila + static_cast<std::size_t>(ph.inicio[x]) * 4;
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int k = 0; k < ph.taps; ++k, px += 4) {
+                r += w[k] * px[0];
+                g += w[k] * px[1];
+                b += w[k] * px[2];
+                a += w[k] * px[3];
+            }
+            destino[x * 4 + 0] = r;
+            destino[x * 4 + 1] = g;
+            destino[x * 4 + 2] = b;
+            destino[x * 4 + 3] = a;
+        }
+    }
+    QImage salida(ancho, alto, QImage::Format_RGBA8888_Premultiplied);
+    std::vector<float> acc(W * 4);
+    for (int y = 0; y < alto; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        const float* w = &pv.pesos[static_cast<std::size_t>(y) * static_cast<std::size_t>(pv.taps)];
+        for (int k = 0; k < pv.taps; ++k) {
+            const float peso = w[k];
+            if (peso == 0.0f) {
+                continue;
+            }
+            const auto fila_origen = static_cast<std::size_t>(pv.inicio[static_cast<std::size_t>(y)] + k);
+            const float* origen = &intermedio[fila_origen * W * 4];
+            for (std::size_t i = 0; i < W * 4; ++i) {
+                acc[i] += peso * origen[i];
+            }
+        }
+        uchar* fila = salida.scanLine(y);
+        for (std::size_t x = 0; x < W; ++x) {
+            const std::uint8_t alfa = canal(acc[x * 4 + 3]);
+            for (std::size_t c = 0; c < 3; ++c) {
+                // Premultiplied colour never exceeds its alpha.
+                fila[x * 4 + c] = std::min(canal(acc[x * 4 + c]), alfa);
+            }
+            fila[x * 4 + 3] = alfa;
+        }
+    }
+    return salida;
+}
 
 Blob miniatura_platillo(const fs::path& archivo, int lado)
 {

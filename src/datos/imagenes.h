@@ -34,6 +34,11 @@ Blob miniatura_platillo(const std::filesystem::path& archivo, int lado = LADO_MI
 Blob miniatura_platillo(const Blob& datos, int lado = LADO_MINIATURA_PLATILLO);
 Blob miniatura_platillo(QIODevice& abierto, int lado = LADO_MINIATURA_PLATILLO);
 
+// `imagen` resampled to ancho x alto with the Lanczos (a = 3) filter, on premultiplied colour so
+// transparent edges leave no dark fringe; premultiplied RGBA. A null image for an empty source
+// or size.
+QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto);
+
 // A stored thumbnail as an image; nothing for empty or unreadable bytes.
 std::optional<QImage> cargar_miniatura(const Blob& datos);
 

@@ -1,6 +1,7 @@
 #include "documentos/ticket.h"
 
 #include "datos/database_comun.h"
+#include "datos/imagenes.h"
 #include "plataforma/fuentes_documentos.h"
 
 #include <QFontDatabase>
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
-#include <numbers>
 
 namespace velmora {
 
@@ -182,119 +182,6 @@ void validar_papel(const ConfigTicket& c)
 
 // ---- the logo ----
 
-double sinc(double x)
-{
-    if (x == 0.0) {
-        return 1.0;
-    }
-    const double px = std::numbers::pi * x;
-    return std::sin(px) / px;
-}
-
-// Lanczos (a = 3) weights of one output axis, flat: output i reads `taps` source indexes from
-// inicio[i] with weights pesos[i * taps ...] (zero-padded), normalised to sum 1.
-struct Pesos
-{
-    int taps = 0;
-    std::vector<int> inicio;
-    std::vector<float> pesos;
-};
-
-Pesos pesos_lanczos(int origen, int destino)
-{
-    constexpr double A = 3.0;
-    const double escala = static_cast<double>(origen) / destino;
-    const double ancho_filtro = std::max(escala, 1.0);
-    const double soporte = A * ancho_filtro;
-    Pesos p;
-    p.taps = std::min(origen, static_cast<int>(std::ceil(soporte)) * 2 + 2);
-    p.inicio.resize(static_cast<std::size_t>(destino));
-    p.pesos.assign(static_cast<std::size_t>(destino) * static_cast<std::size_t>(p.taps), 0.0f);
-    for (int i = 0; i < destino; ++i) {
-        const double centro = (i + 0.5) * escala;
-        int a = std::max(0, static_cast<int>(std::floor(centro - soporte)));
-        a = std::min(a, origen - p.taps); // keep every tap inside the source
-        float* w = &p.pesos[static_cast<std::size_t>(i) * static_cast<std::size_t>(p.taps)];
-        double suma = 0;
-        for (int k = 0; k < p.taps; ++k) {
-            const double d = (a + k + 0.5 - centro) / ancho_filtro;
-            const double v = std::fabs(d) < A ? sinc(d) * sinc(d / A) : 0.0;
-            w[k] = static_cast<float>(v);
-            suma += v;
-        }
-        if (suma != 0) {
-            for (int k = 0; k < p.taps; ++k) {
-                w[k] = static_cast<float>(w[k] / suma);
-            }
-        }
-        p.inicio[static_cast<std::size_t>(i)] = a;
-    }
-    return p;
-}
-
-std::uint8_t canal(float v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-}
-
-// Resizes with the Lanczos filter on premultiplied colour, so transparent edges stay clean.
-QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto)
-{
-    const QImage src = imagen.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    const int w0 = src.width();
-    const int h0 = src.height();
-    const Pesos ph = pesos_lanczos(w0, ancho);
-    const Pesos pv = pesos_lanczos(h0, alto);
-    const auto W = static_cast<std::size_t>(ancho);
-
-    // Horizontal pass into floats, then the vertical pass row by row.
-    std::vector<float> intermedio(W * static_cast<std::size_t>(h0) * 4);
-    for (int y = 0; y < h0; ++y) {
-        const uchar* fila = src.constScanLine(y);
-        float* destino = &intermedio[static_cast<std::size_t>(y) * W * 4];
-        for (std::size_t x = 0; x < W; ++x) {
-            const float* w = &ph.pesos[x * static_cast<std::size_t>(ph.taps)];
-            const uchar* px = fila + static_cast<std::size_t>(ph.inicio[x]) * 4;
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int k = 0; k < ph.taps; ++k, px += 4) {
-                r += w[k] * px[0];
-                g += w[k] * px[1];
-                b += w[k] * px[2];
-                a += w[k] * px[3];
-            }
-            destino[x * 4 + 0] = r;
-            destino[x * 4 + 1] = g;
-            destino[x * 4 + 2] = b;
-            destino[x * 4 + 3] = a;
-        }
-    }
-    QImage salida(ancho, alto, QImage::Format_RGBA8888_Premultiplied);
-    std::vector<float> acc(W * 4);
-    for (int y = 0; y < alto; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const float* w = &pv.pesos[static_cast<std::size_t>(y) * static_cast<std::size_t>(pv.taps)];
-        for (int k = 0; k < pv.taps; ++k) {
-            const float peso = w[k];
-            if (peso == 0.0f) {
-                continue;
-            }
-            const float* origen = &intermedio[static_cast<std::size_t>(pv.inicio[static_cast<std::size_t>(y)] + k) * W * 4];
-            for (std::size_t i = 0; i < W * 4; ++i) {
-                acc[i] += peso * origen[i];
-            }
-        }
-        uchar* fila = salida.scanLine(y);
-        for (std::size_t x = 0; x < W; ++x) {
-            const std::uint8_t alfa = canal(acc[x * 4 + 3]);
-            for (std::size_t c = 0; c < 3; ++c) {
-                fila[x * 4 + c] = std::min(canal(acc[x * 4 + c]), alfa); // premultiplied colour never exceeds alpha
-            }
-            fila[x * 4 + 3] = alfa;
-        }
-    }
-    return salida;
-}
-
 // The logo at its receipt width, or a null image when it cannot be read or resized.
 QImage leer_logo(const std::filesystem::path& ruta, int ancho)
 {
@@ -312,7 +199,7 @@ QImage leer_logo(const std::filesystem::path& ruta, int ancho)
     if (alto < 1) {
         return {};
     }
-    return redimensionar_lanczos(original, ancho, alto);
+    return imagenes::redimensionar_lanczos(original, ancho, alto);
 }
 
 // Decoding and resampling the logo costs more than the rest of a receipt, and the file

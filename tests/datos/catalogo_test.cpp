@@ -175,7 +175,14 @@ TEST_F(Catalogo, AgregarProductoGuardaLasAlertasSoloConControl)
 
 TEST_F(Catalogo, ConVariantesOrdenDeLasPruebasYRollback)
 {
-    const DatosProducto base{.nombre = "Cerveza", .precio_costo = 20, .precio_venta = 45};
+    // The station, the stock switches and the sample mark are not this call's to write.
+    const DatosProducto base{.nombre = "Cerveza",
+                             .precio_costo = 20,
+                             .precio_venta = 45,
+                             .es_ejemplo = true,
+                             .area_id = 2,
+                             .controla_stock = true,
+                             .alerta_stock = false};
     espera_regla([&] { db().agregar_producto_con_variantes({.nombre = " ", .precio_venta = -1}, {}); },
                  "El nombre del producto es obligatorio.");
     espera_regla([&] { db().agregar_producto_con_variantes({.nombre = "X", .precio_venta = -1}, {}); },
@@ -205,6 +212,7 @@ TEST_F(Catalogo, ConVariantesOrdenDeLasPruebasYRollback)
     EXPECT_TRUE(p.es_nulo("area_id"));
     EXPECT_EQ(p.entero("controla_stock"), 0);
     EXPECT_EQ(p.entero("alerta_stock"), 1);
+    EXPECT_EQ(p.entero("es_ejemplo"), 0);
     EXPECT_EQ(contar("auditoria"), 0);
 
     // A code taken by a switched-off presentation: the store's integrity error, nothing left behind.

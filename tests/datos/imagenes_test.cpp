@@ -77,6 +77,60 @@ void espera_ilegible(const Blob& datos)
     }
 }
 
+// ---- resampling ----
+
+struct CasoLanczos
+{
+    int ancho0, alto0, ancho, alto;
+};
+class Lanczos : public ::testing::TestWithParam<CasoLanczos>
+{
+};
+// A flat colour stays that colour at any size, and a transparent half leaves no dark fringe
+// on the opaque half (the colour is resampled premultiplied).
+TEST_P(Lanczos, ColorPlanoYBordeTransparente)
+{
+    const auto [ancho0, alto0, ancho, alto] = GetParam();
+    QImage imagen(ancho0, alto0, QImage::Format_ARGB32);
+    imagen.fill(Qt::transparent);
+    QPainter pintor(&imagen);
+    pintor.fillRect(0, 0, ancho0 / 2, alto0, QColor("#c62828"));
+    pintor.end();
+    const QImage r = imagenes::redimensionar_lanczos(imagen, ancho, alto);
+    ASSERT_EQ(r.size(), QSize(ancho, alto));
+    for (int y = 0; y < alto; ++y) {
+        for (int x = 0; x < ancho; ++x) {
+            const QColor c = r.pixelColor(x, y);
+            // A mostly opaque pixel by the edge may ring brighter, never darker.
+            if (c.alpha() >= 128) {
+                EXPECT_GE(c.red(), 0xc6 - 8) << x << "," << y;
+            }
+        }
+    }
+    const QColor centro = r.pixelColor(ancho / 4, alto / 2);
+    EXPECT_NEAR(centro.red(), 0xc6, 2);
+    EXPECT_NEAR(centro.green(), 0x28, 2);
+    EXPECT_NEAR(centro.blue(), 0x28, 2);
+    EXPECT_EQ(r.pixelColor(0, alto / 2).alpha(), 255);
+    EXPECT_EQ(r.pixelColor(ancho - 1, alto / 2).alpha(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Tamanos, Lanczos,
+                         ::testing::Values(CasoLanczos{400, 300, 40, 30}, CasoLanczos{40, 30, 400, 300},
+                                           CasoLanczos{1000, 10, 7, 3}, CasoLanczos{8, 8, 8, 8}),
+                         [](const auto& prueba) {
+                             const auto& c = prueba.param;
+                             return std::to_string(c.ancho0) + "x" + std::to_string(c.alto0) + "_a_" +
+                                    std::to_string(c.ancho) + "x" + std::to_string(c.alto);
+                         });
+
+TEST(Lanczos, SinTamanoDaImagenNula)
+{
+    QImage imagen(10, 10, QImage::Format_RGB32);
+    imagen.fill(Qt::red);
+    EXPECT_TRUE(imagenes::redimensionar_lanczos(imagen, 0, 5).isNull());
+    EXPECT_TRUE(imagenes::redimensionar_lanczos(QImage(), 5, 5).isNull());
+}
+
 // ---- thumbnails ----
 
 TEST(Miniatura, FotoGrandeGuardaElCuadroDelCentro)

@@ -554,6 +554,59 @@ TEST_F(Promociones, PrecioNoPasaLaDeVencimientoNiEscribe)
     EXPECT_DOUBLE_EQ(db().calcular_subtotal_linea(producto(), std::nullopt, 1, 100).subtotal, 100);
 }
 
+// The product promotion is the first running one of THAT product, by id; a later, better one of
+// the same product and another product's promotion do not price the line.
+TEST_F(Promociones, LaPromocionDeProductoEsLaPrimeraQueCorreDeEseProducto)
+{
+    const auto otro = db().agregar_producto({.nombre = "Otro", .precio_venta = 100});
+    const auto id_otro = std::to_string(otro);
+    const auto id_mio = std::to_string(producto());
+    insertar("tipo, producto_id, porcentaje", "'PORCENTAJE_PRODUCTO', " + id_otro + ", 50");
+    insertar("tipo, producto_id, dias_semana", "'3X2', " + id_mio + ", '0'"); // Monday only
+    insertar("tipo, producto_id, porcentaje, fecha_fin", // ended yesterday
+             "'PORCENTAJE_PRODUCTO', " + id_mio + ", 40, '2026-03-13'");
+    insertar("tipo, producto_id, porcentaje", "'PORCENTAJE_PRODUCTO', " + id_mio + ", 10");
+    insertar("tipo, producto_id, porcentaje", "'PORCENTAJE_PRODUCTO', " + id_mio + ", 30");
+    const auto r = db().calcular_subtotal_linea(producto(), std::nullopt, 3, 100);
+    EXPECT_DOUBLE_EQ(r.subtotal, 270);
+    EXPECT_EQ(r.etiqueta, std::optional<std::string>("Promoción producto (10%)"));
+    EXPECT_DOUBLE_EQ(db().calcular_subtotal_linea(otro, std::nullopt, 1, 100).subtotal, 50);
+}
+
+// A sale prices every line as calcular_subtotal_linea does, each against its own product.
+TEST_F(Promociones, UnaVentaCobraCadaLineaComoSuPrecioDeLinea)
+{
+    const auto otro = db().agregar_producto({.nombre = "Agua", .categoria = std::string("Bebidas")});
+    db().agregar_promocion_producto({.producto_id = producto(), .tipo = "2X1"});
+    db().agregar_promocion_dia(
+        {.porcentaje = 20, .alcance = "CATEGORIA", .alcance_categoria = std::string("Bebidas")});
+    auto renglon = [](std::int64_t cantidad, const char* nombre, double precio,
+                      std::optional<std::int64_t> producto_id, std::optional<std::string> categoria) {
+        RenglonCarrito r;
+        r.cantidad = cantidad;
+        r.nombre = nombre;
+        r.precio_unitario = precio;
+        r.producto_id = producto_id;
+        r.categoria = std::move(categoria);
+        return r;
+    };
+    const std::vector<RenglonCarrito> carrito{renglon(3, "Arrachera", 100, producto(), std::string("Carnes")),
+                                              renglon(2, "Agua", 25, otro, std::string("Bebidas")),
+                                              renglon(1, "Descorche", 50, std::nullopt, std::nullopt)};
+    double esperado = 0;
+    for (const auto& r : carrito) {
+        esperado +=
+            db().calcular_subtotal_linea(r.producto_id, r.categoria, r.cantidad, r.precio_unitario, 10).subtotal;
+    }
+    EXPECT_DOUBLE_EQ(esperado, 200 + 40 + 45);
+    const auto venta =
+        db().registrar_venta(carrito, "Efectivo", std::nullopt, std::nullopt, std::nullopt, 10);
+    EXPECT_EQ(valor("SELECT total FROM ventas WHERE id = " + std::to_string(venta)), "285.0");
+    EXPECT_EQ(valor("SELECT group_concat(subtotal, ' ') FROM (SELECT subtotal FROM venta_detalle "
+                    "WHERE venta_id = " + std::to_string(venta) + " ORDER BY id)"),
+              "200.0 40.0 45.0");
+}
+
 TEST_F(Promociones, LineaSinProductoSoloDescuentoDeCliente)
 {
     db().agregar_promocion_dia({.porcentaje = 50});
