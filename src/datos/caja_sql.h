@@ -1,10 +1,12 @@
 #pragma once
 // Date bounds of the money families' lists and reports, as bound SQL.
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora::caja_sql {
@@ -36,6 +38,28 @@ inline int vincular_textos(SQLite::Statement& st, const std::vector<std::string>
         st.bind(desde++, v);
     }
     return desde;
+}
+
+// A statement prepared and bound: `sql` (ending in a WHERE clause) with the bounds on
+// `columna` added, then `cola` (GROUP BY, ORDER BY, LIMIT ?). The bounds take the
+// placeholders from `desde` on; `siguiente` is the first one left for the caller.
+struct ConsultaConFechas
+{
+    SQLite::Statement st;
+    int siguiente;
+};
+
+inline ConsultaConFechas consulta_con_fechas(SQLite::Database& c, std::string sql, std::string_view columna,
+                                             const std::optional<std::string>& fecha_inicio,
+                                             const std::optional<std::string>& fecha_fin,
+                                             std::string_view cola = {}, int desde = 1)
+{
+    std::vector<std::string> valores;
+    filtrar_fechas(sql, valores, columna, fecha_inicio, fecha_fin);
+    sql += cola;
+    SQLite::Statement st(c, sql);
+    const int siguiente = vincular_textos(st, valores, desde);
+    return ConsultaConFechas{std::move(st), siguiente};
 }
 
 } // namespace velmora::caja_sql
