@@ -7,6 +7,8 @@
 
 #include <QDate>
 
+#include <numeric>
+
 namespace velmora {
 
 namespace {
@@ -17,6 +19,20 @@ Fila fila_de(const std::shared_ptr<const std::vector<std::string>>& nombres, std
 }
 
 } // namespace
+
+std::vector<double> Database::_subtotales_del_carrito(const PromocionesVigentes& vigentes,
+                                                      const std::vector<RenglonCarrito>& carrito,
+                                                      double descuento_porcentaje)
+{
+    std::vector<double> subtotales;
+    subtotales.reserve(carrito.size());
+    for (const auto& r : carrito) {
+        subtotales.push_back(
+            _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario, descuento_porcentaje)
+                .subtotal);
+    }
+    return subtotales;
+}
 
 std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
                                        std::string_view metodo_pago, const std::optional<std::string>& cliente,
@@ -60,20 +76,15 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     }
     double subtotal_lista = 0.0;
     double costo_total = 0.0;
-    double suma_precios = 0.0;
-    std::vector<double> subtotales;
-    subtotales.reserve(carrito.size());
-    const PromocionesVigentes vigentes = _promociones_vigentes(cur);
     for (const auto& r : carrito) {
         const double q = static_cast<double>(r.cantidad);
         subtotal_lista += q * r.precio_unitario;
         costo_total += q * r.costo_unitario;
-        const auto precio = _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario,
-                                             descuento_porcentaje);
-        subtotales.push_back(precio.subtotal);
-        suma_precios += precio.subtotal;
     }
-    const double total = static_cast<double>(redondear_moneda(suma_precios));
+    const std::vector<double> subtotales =
+        _subtotales_del_carrito(_promociones_vigentes(cur), carrito, descuento_porcentaje);
+    const double total =
+        static_cast<double>(redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0)));
     const double descuento_monto = subtotal_lista - total;
     std::optional<double> cambio;
     if (recibido) {
