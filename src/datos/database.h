@@ -476,6 +476,11 @@ public:
                                  std::optional<double> recibido, const std::optional<std::string>& empleado_usuario,
                                  double descuento_porcentaje, std::optional<std::int64_t> cliente_id,
                                  bool refusar_sin_stock = true);
+    // Each cart line priced by the best-price rule, in cart order; a sale's total is the
+    // whole pesos of their sum, taken in that order.
+    static std::vector<double> _subtotales_del_carrito(const PromocionesVigentes& vigentes,
+                                                       const std::vector<RenglonCarrito>& carrito,
+                                                       double descuento_porcentaje);
     // The sale with empleado_nombre_completo (null when missing) and its lines in stored order.
     std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
     Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,

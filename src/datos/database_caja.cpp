@@ -96,13 +96,9 @@ Filas Database::listar_movimientos_caja(const std::optional<std::string>& fecha_
                                         const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT * FROM movimientos_caja WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-        sql += " ORDER BY fecha DESC, id DESC";
-        SQLite::Statement st(c, sql);
-        caja_sql::vincular_textos(st, valores);
-        return leer_filas(st);
+        auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM movimientos_caja WHERE 1 = 1", "fecha", fecha_inicio,
+                                               fecha_fin, " ORDER BY fecha DESC, id DESC");
+        return leer_filas(q.st);
     });
 }
 
@@ -110,12 +106,12 @@ SaldoMovimientosCaja Database::saldo_movimientos_caja(const std::optional<std::s
                                                       const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN monto END), 0), "
-                          "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN monto END), 0) FROM movimientos_caja WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-        SQLite::Statement st(c, sql);
-        caja_sql::vincular_textos(st, valores);
+        auto q = caja_sql::consulta_con_fechas(c,
+                                               "SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN monto END), 0), "
+                                               "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN monto END), 0) "
+                                               "FROM movimientos_caja WHERE 1 = 1",
+                                               "fecha", fecha_inicio, fecha_fin);
+        auto& st = q.st;
         st.executeStep();
         SaldoMovimientosCaja saldo;
         saldo.entradas = st.getColumn(0).getDouble();
@@ -219,13 +215,12 @@ ResumenFaltantes Database::resumen_faltantes_caja(const std::optional<std::strin
                                                   const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT COALESCE(SUM(-diferencia), 0), COUNT(*) FROM turnos_caja "
-                          "WHERE fecha_cierre IS NOT NULL AND diferencia < ?";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha_cierre", fecha_inicio, fecha_fin);
-        SQLite::Statement st(c, sql);
+        auto q = caja_sql::consulta_con_fechas(c,
+                                               "SELECT COALESCE(SUM(-diferencia), 0), COUNT(*) FROM turnos_caja "
+                                               "WHERE fecha_cierre IS NOT NULL AND diferencia < ?",
+                                               "fecha_cierre", fecha_inicio, fecha_fin, {}, 2);
+        auto& st = q.st;
         st.bind(1, -TOLERANCIA_DESCUADRE_CAJA);
-        caja_sql::vincular_textos(st, valores, 2);
         st.executeStep();
         ResumenFaltantes r;
         r.faltantes_monto = st.getColumn(0).getDouble();
@@ -238,14 +233,12 @@ Filas Database::listar_faltantes_caja(const std::optional<std::string>& fecha_in
                                       const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT * FROM turnos_caja WHERE fecha_cierre IS NOT NULL AND diferencia < ?";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha_cierre", fecha_inicio, fecha_fin);
-        sql += " ORDER BY fecha_cierre DESC";
-        SQLite::Statement st(c, sql);
-        st.bind(1, -TOLERANCIA_DESCUADRE_CAJA);
-        caja_sql::vincular_textos(st, valores, 2);
-        return leer_filas(st);
+        auto q = caja_sql::consulta_con_fechas(c,
+                                               "SELECT * FROM turnos_caja WHERE fecha_cierre IS NOT NULL "
+                                               "AND diferencia < ?",
+                                               "fecha_cierre", fecha_inicio, fecha_fin, " ORDER BY fecha_cierre DESC", 2);
+        q.st.bind(1, -TOLERANCIA_DESCUADRE_CAJA);
+        return leer_filas(q.st);
     });
 }
 

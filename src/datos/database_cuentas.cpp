@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <numeric>
 
 namespace velmora {
 
@@ -214,14 +215,10 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         std::optional<double> recibido_venta;
         if (recibido) {
             recibido_venta = static_cast<double>(redondear_moneda(*recibido - la_propina));
-            double suma = 0.0;
-            const PromocionesVigentes vigentes = _promociones_vigentes(c);
-            for (const auto& r : carrito) {
-                suma += _precio_de_linea(vigentes, r.producto_id, std::nullopt, r.cantidad, r.precio_unitario,
-                                         descuento)
-                            .subtotal;
-            }
-            const double cuenta = static_cast<double>(redondear_moneda(suma));
+            // Priced exactly as the sale will be: the cart's lines carry no category.
+            const auto subtotales = _subtotales_del_carrito(_promociones_vigentes(c), carrito, descuento);
+            const double cuenta =
+                static_cast<double>(redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0)));
             const double debido = cuenta + la_propina;
             if (*recibido + 0.005 < debido) {
                 throw ErrorDeRegla("Con " + pesos(*recibido) + " no alcanza: la cuenta es " + pesos(cuenta) +

@@ -64,6 +64,16 @@ std::map<std::optional<std::int64_t>, Vendido> vendido_de(SQLite::Database& c, s
     return r;
 }
 
+// The newest attempts of a log table (a name from this file, never from input).
+Filas bitacora(SQLite::Database& c, const char* tabla, const std::optional<std::string>& fecha_inicio,
+               const std::optional<std::string>& fecha_fin, int limite)
+{
+    auto q = caja_sql::consulta_con_fechas(c, std::string("SELECT * FROM ") + tabla + " WHERE 1 = 1", "fecha",
+                                           fecha_inicio, fecha_fin, " ORDER BY id DESC LIMIT ?");
+    q.st.bind(q.siguiente, limite);
+    return leer_filas(q.st);
+}
+
 std::string seis_digitos(std::int64_t n)
 {
     char buf[32];
@@ -271,14 +281,7 @@ Filas Database::listar_cobros_terminal(const std::optional<std::string>& fecha_i
                                        const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT * FROM cobros_terminal WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-        sql += " ORDER BY id DESC LIMIT ?";
-        SQLite::Statement st(c, sql);
-        const int i = caja_sql::vincular_textos(st, valores);
-        st.bind(i, limite);
-        return leer_filas(st);
+        return bitacora(c, "cobros_terminal", fecha_inicio, fecha_fin, limite);
     });
 }
 
@@ -350,14 +353,7 @@ Filas Database::listar_cfdis(const std::optional<std::string>& fecha_inicio,
                              const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT * FROM cfdis WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-        sql += " ORDER BY id DESC LIMIT ?";
-        SQLite::Statement st(c, sql);
-        const int i = caja_sql::vincular_textos(st, valores);
-        st.bind(i, limite);
-        return leer_filas(st);
+        return bitacora(c, "cfdis", fecha_inicio, fecha_fin, limite);
     });
 }
 

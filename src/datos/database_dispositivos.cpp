@@ -378,11 +378,11 @@ Filas Database::propinas_por_mesero(const std::optional<std::string>& fecha_inic
                           "COUNT(*) AS cuentas, COALESCE(SUM(total), 0) AS vendido, "
                           "COALESCE(SUM(propina), 0) AS propinas FROM ventas WHERE 1 = 1";
         std::vector<std::string> valores;
-        if (fecha_inicio) {
+        if (fecha_inicio && !fecha_inicio->empty()) {
             sql += " AND ventas.fecha >= ? || ' 00:00:00'";
             valores.push_back(*fecha_inicio);
         }
-        if (fecha_fin) {
+        if (fecha_fin && !fecha_fin->empty()) {
             sql += " AND ventas.fecha <= ? || ' 23:59:59'";
             valores.push_back(*fecha_fin);
         }

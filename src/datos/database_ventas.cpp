@@ -7,6 +7,8 @@
 
 #include <QDate>
 
+#include <numeric>
+
 namespace velmora {
 
 namespace {
@@ -17,6 +19,20 @@ Fila fila_de(const std::shared_ptr<const std::vector<std::string>>& nombres, std
 }
 
 } // namespace
+
+std::vector<double> Database::_subtotales_del_carrito(const PromocionesVigentes& vigentes,
+                                                      const std::vector<RenglonCarrito>& carrito,
+                                                      double descuento_porcentaje)
+{
+    std::vector<double> subtotales;
+    subtotales.reserve(carrito.size());
+    for (const auto& r : carrito) {
+        subtotales.push_back(
+            _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario, descuento_porcentaje)
+                .subtotal);
+    }
+    return subtotales;
+}
 
 std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
                                        std::string_view metodo_pago, const std::optional<std::string>& cliente,
@@ -60,20 +76,15 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     }
     double subtotal_lista = 0.0;
     double costo_total = 0.0;
-    double suma_precios = 0.0;
-    std::vector<double> subtotales;
-    subtotales.reserve(carrito.size());
-    const PromocionesVigentes vigentes = _promociones_vigentes(cur);
     for (const auto& r : carrito) {
         const double q = static_cast<double>(r.cantidad);
         subtotal_lista += q * r.precio_unitario;
         costo_total += q * r.costo_unitario;
-        const auto precio = _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario,
-                                             descuento_porcentaje);
-        subtotales.push_back(precio.subtotal);
-        suma_precios += precio.subtotal;
     }
-    const double total = static_cast<double>(redondear_moneda(suma_precios));
+    const std::vector<double> subtotales =
+        _subtotales_del_carrito(_promociones_vigentes(cur), carrito, descuento_porcentaje);
+    const double total =
+        static_cast<double>(redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0)));
     const double descuento_monto = subtotal_lista - total;
     std::optional<double> cambio;
     if (recibido) {
@@ -168,13 +179,9 @@ Filas Database::historial_ventas(const std::optional<std::string>& fecha_inicio,
                                  const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT * FROM ventas WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-        sql += " ORDER BY fecha DESC, id DESC";
-        SQLite::Statement st(c, sql);
-        caja_sql::vincular_textos(st, valores);
-        return leer_filas(st);
+        auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM ventas WHERE 1 = 1", "fecha", fecha_inicio, fecha_fin,
+                                               " ORDER BY fecha DESC, id DESC");
+        return leer_filas(q.st);
     });
 }
 
@@ -207,13 +214,11 @@ Filas Database::ganancia_por_dia(const std::optional<std::string>& fecha_inicio,
                                  const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT date(fecha) AS dia, COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), "
-                          "COUNT(*) FROM ventas WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-        sql += " GROUP BY date(fecha) ORDER BY dia";
-        SQLite::Statement st(c, sql);
-        caja_sql::vincular_textos(st, valores);
+        auto q = caja_sql::consulta_con_fechas(c,
+                                               "SELECT date(fecha) AS dia, COALESCE(SUM(total), 0), "
+                                               "COALESCE(SUM(costo_total), 0), COUNT(*) FROM ventas WHERE 1 = 1",
+                                               "fecha", fecha_inicio, fecha_fin, " GROUP BY date(fecha) ORDER BY dia");
+        auto& st = q.st;
         struct Dia
         {
             double ingresos;
@@ -275,12 +280,11 @@ ResumenPeriodo Database::resumen_periodo(const std::optional<std::string>& fecha
     ResumenPeriodo r = en_conexion([&](SQLite::Database& c) {
         ResumenPeriodo p;
         {
-            std::string sql = "SELECT COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), COUNT(*) "
-                              "FROM ventas WHERE 1 = 1";
-            std::vector<std::string> valores;
-            caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-            SQLite::Statement st(c, sql);
-            caja_sql::vincular_textos(st, valores);
+            auto q = caja_sql::consulta_con_fechas(c,
+                                                   "SELECT COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), "
+                                                   "COUNT(*) FROM ventas WHERE 1 = 1",
+                                                   "fecha", fecha_inicio, fecha_fin);
+            auto& st = q.st;
             st.executeStep();
             p.ingresos = st.getColumn(0).getDouble();
             p.costos = st.getColumn(1).getDouble();
@@ -288,15 +292,14 @@ ResumenPeriodo Database::resumen_periodo(const std::optional<std::string>& fecha
         }
         {
             // Each returned line once; its cost from one sale line of the same presentation.
-            std::string sql =
+            auto q = caja_sql::consulta_con_fechas(
+                c,
                 "SELECT COALESCE(SUM(dd.subtotal), 0), COALESCE(SUM(CASE WHEN dd.variante_id IS NOT NULL THEN "
                 "dd.cantidad * COALESCE((SELECT vd.costo_unitario FROM venta_detalle vd WHERE vd.venta_id = d.venta_id "
                 "AND vd.variante_id = dd.variante_id ORDER BY vd.id LIMIT 1), 0) END), 0) "
-                "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id WHERE 1 = 1";
-            std::vector<std::string> valores;
-            caja_sql::filtrar_fechas(sql, valores, "d.fecha", fecha_inicio, fecha_fin);
-            SQLite::Statement st(c, sql);
-            caja_sql::vincular_textos(st, valores);
+                "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id WHERE 1 = 1",
+                "d.fecha", fecha_inicio, fecha_fin);
+            auto& st = q.st;
             st.executeStep();
             p.devoluciones_monto = st.getColumn(0).getDouble();
             p.ingresos -= p.devoluciones_monto;
@@ -319,15 +322,14 @@ Database::resumen_movimientos_servicios_periodo(const std::optional<std::string>
     return en_conexion([&](SQLite::Database& c) {
         ResumenMovimientosServicios r;
         {
-            std::string sql = "SELECT COALESCE(SUM(tipo = 'ENTRADA'), 0), "
-                              "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN cantidad END), 0), "
-                              "COALESCE(SUM(tipo = 'SALIDA'), 0), "
-                              "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN cantidad END), 0) "
-                              "FROM movimientos_inventario WHERE 1 = 1";
-            std::vector<std::string> valores;
-            caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
-            SQLite::Statement st(c, sql);
-            caja_sql::vincular_textos(st, valores);
+            auto q = caja_sql::consulta_con_fechas(c,
+                                                   "SELECT COALESCE(SUM(tipo = 'ENTRADA'), 0), "
+                                                   "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN cantidad END), 0), "
+                                                   "COALESCE(SUM(tipo = 'SALIDA'), 0), "
+                                                   "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN cantidad END), 0) "
+                                                   "FROM movimientos_inventario WHERE 1 = 1",
+                                                   "fecha", fecha_inicio, fecha_fin);
+            auto& st = q.st;
             st.executeStep();
             r.entradas_num = st.getColumn(0).getInt64();
             r.entradas_cantidad = st.getColumn(1).getDouble();
@@ -335,12 +337,11 @@ Database::resumen_movimientos_servicios_periodo(const std::optional<std::string>
             r.salidas_cantidad = st.getColumn(3).getDouble();
         }
         {
-            std::string sql = "SELECT COUNT(*), COALESCE(SUM(vd.subtotal), 0) FROM venta_detalle vd "
-                              "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NULL";
-            std::vector<std::string> valores;
-            caja_sql::filtrar_fechas(sql, valores, "v.fecha", fecha_inicio, fecha_fin);
-            SQLite::Statement st(c, sql);
-            caja_sql::vincular_textos(st, valores);
+            auto q = caja_sql::consulta_con_fechas(c,
+                                                   "SELECT COUNT(*), COALESCE(SUM(vd.subtotal), 0) FROM venta_detalle vd "
+                                                   "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NULL",
+                                                   "v.fecha", fecha_inicio, fecha_fin);
+            auto& st = q.st;
             st.executeStep();
             r.servicios_num = st.getColumn(0).getInt64();
             r.servicios_total = st.getColumn(1).getDouble();
@@ -360,16 +361,14 @@ Filas Database::productos_mas_vendidos(const std::optional<std::string>& fecha_i
                                        const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
-                          "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
-                          "WHERE 1 = 1";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(sql, valores, "v.fecha", fecha_inicio, fecha_fin);
-        sql += " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, vd.nombre_producto LIMIT ?";
-        SQLite::Statement st(c, sql);
-        const int i = caja_sql::vincular_textos(st, valores);
-        st.bind(i, limite);
-        return leer_filas(st);
+        auto q = caja_sql::consulta_con_fechas(
+            c,
+            "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
+            "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1",
+            "v.fecha", fecha_inicio, fecha_fin,
+            " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, vd.nombre_producto LIMIT ?");
+        q.st.bind(q.siguiente, limite);
+        return leer_filas(q.st);
     });
 }
 

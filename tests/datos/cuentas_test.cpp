@@ -123,6 +123,7 @@ TEST_F(Cuentas, PorPersonaYSeparaAlFinal)
     linea(k, v, 3, 3);
     EXPECT_EQ(db().total_de_cuenta(k, 2).total, 100);
     db().cobrar_cuenta(k, "Efectivo", std::nullopt, 2);
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'COBRAR_CUENTA'"), "Mesa 7, orden 1, cuenta 2");
     EXPECT_EQ(db().cuentas_de_comanda(k), (std::vector<std::int64_t>{1, 3}));
     EXPECT_EQ(db().obtener_comanda(k)->texto("estado"), "Abierta");
     EXPECT_EQ(valor("SELECT unida_a FROM mesas WHERE id = " + std::to_string(m2)), std::to_string(m1));

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders shared by the money tests: rows of other families go in as plain SQL.
 #include "comun/datos_test.h"
+#include "datos/sql.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -25,11 +26,7 @@ inline std::int64_t nueva_variante(Database& db, const std::string& nombre, doub
     const std::int64_t pid = c.getLastInsertRowid();
     SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, stock) VALUES (?, ?, ?)");
     v.bind(1, pid);
-    if (presentacion) {
-        v.bind(2, presentacion);
-    } else {
-        v.bind(2);
-    }
+    vincular(v, 2, presentacion ? std::optional<std::string>(presentacion) : std::nullopt);
     v.bind(3, stock);
     v.exec();
     return c.getLastInsertRowid();
@@ -64,16 +61,8 @@ inline std::int64_t venta_directa(Database& db, double total, const std::string&
     st.bind(2, total);
     st.bind(3, metodo);
     st.bind(4, propina);
-    if (mesero_id) {
-        st.bind(5, *mesero_id);
-    } else {
-        st.bind(5);
-    }
-    if (mesero) {
-        st.bind(6, *mesero);
-    } else {
-        st.bind(6);
-    }
+    vincular(st, 5, mesero_id);
+    vincular(st, 6, mesero);
     st.exec();
     return c.getLastInsertRowid();
 }

@@ -267,6 +267,10 @@ TEST_F(Meseros, PropinasPorMesero)
     EXPECT_EQ(filas[1].entero("cuentas"), 2);
     EXPECT_DOUBLE_EQ(filas[1].real("propinas"), 0.0);
     EXPECT_EQ(db().propinas_por_mesero().size(), 2u);
+    // A cleared date field limits nothing.
+    const auto sin_fin = db().propinas_por_mesero(std::string("2026-03-14"), std::string(""));
+    ASSERT_EQ(sin_fin.size(), 2u);
+    EXPECT_DOUBLE_EQ(sin_fin[0].real("propinas"), 115.0);
 }
 
 } // namespace

@@ -227,6 +227,40 @@ TEST_F(Reportes, GananciaPorDiaRellenaDiasSinVentas)
     EXPECT_EQ(db().ganancia_por_dia(std::string("2026-09-01"), std::string("ayer")).size(), 0u);
 }
 
+TEST_F(Reportes, CotaVaciaNoLimita)
+{
+    db().conn().exec("INSERT INTO ventas (fecha, total, costo_total) VALUES "
+                     "('2026-09-01 10:00:00', 100, 40), ('2026-09-03 22:00:00', 50, 10)");
+    // A cleared date field: the same as no bound, in the filter and in the run of days alike.
+    const auto dias = db().ganancia_por_dia(std::string(""), std::string("2026-09-03"));
+    ASSERT_EQ(dias.size(), 3u);
+    EXPECT_EQ(dias[0].texto("dia"), "2026-09-01");
+    EXPECT_DOUBLE_EQ(dias[0].real("ingresos"), 100.0);
+    EXPECT_EQ(db().ganancia_por_dia(std::string("2026-09-02"), std::string("")).size(), 2u);
+    EXPECT_EQ(db().resumen_periodo(std::string(""), std::string("")).num_ventas, 2);
+    EXPECT_EQ(db().historial_ventas(std::string(""), std::string("2026-09-01")).size(), 1u);
+}
+
+TEST_F(Reportes, MovimientosDeInventarioPorTipoDentroDelPeriodo)
+{
+    const auto v = nueva_variante(db(), "Harina", 10.0, 0, true);
+    db().conn().exec("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) VALUES "
+                     "('2026-09-01 08:00:00', " + std::to_string(v) + ", 'Harina', 'ENTRADA', 20), "
+                     "('2026-09-01 09:00:00', " + std::to_string(v) + ", 'Harina', 'ENTRADA', 5), "
+                     "('2026-09-02 23:59:59', " + std::to_string(v) + ", 'Harina', 'SALIDA', 3), "
+                     "('2026-09-03 00:00:00', " + std::to_string(v) + ", 'Harina', 'SALIDA', 100)");
+    const auto r = db().resumen_movimientos_servicios_periodo(std::string("2026-09-01"), std::string("2026-09-02"));
+    EXPECT_EQ(r.entradas_num, 2);
+    EXPECT_DOUBLE_EQ(r.entradas_cantidad, 25.0);
+    EXPECT_EQ(r.salidas_num, 1);
+    EXPECT_DOUBLE_EQ(r.salidas_cantidad, 3.0);
+    EXPECT_EQ(r.servicios_num, 0);
+    EXPECT_DOUBLE_EQ(r.servicios_total, 0.0);
+    const auto nada = db().resumen_movimientos_servicios_periodo(std::string("2030-01-01"), std::string("2030-01-01"));
+    EXPECT_EQ(nada.entradas_num, 0);
+    EXPECT_DOUBLE_EQ(nada.salidas_cantidad, 0.0);
+}
+
 TEST_F(Reportes, CotaConHoraIncluyeTodoElDia)
 {
     db().conn().exec("INSERT INTO ventas (fecha, total, costo_total) VALUES "

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
+    if (argc < 4) {
         std::fprintf(stderr, "uso: vender_en_bucle <archivo> <variante_a> <variante_b>\n");
         return 2;
     }
