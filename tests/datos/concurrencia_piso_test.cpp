@@ -251,3 +251,34 @@ TEST_F(ConcurrenciaPiso, OchoTabletsAbrenLaMismaMesaYTodasRecibenLaMisma)
     EXPECT_EQ(contar("comandas"), 1);
     EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) { return id == ids.front() && id > 0; }));
 }
+
+TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaMientrasSeAbreNoQuedaConLaCuenta)
+{
+    const auto a = mesa("1");
+    const auto b = mesa("2");
+    int en_miembro = 0;
+    int juntadas = 0;
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+        // The desk joins 2 to 1 while the tablets open 2: the order ends on the group's
+        // principal, or the join is refused because 2 already has one.
+        std::atomic<bool> junto{false};
+        a_la_vez(db(), [&](int h) {
+            if (h == 0) {
+                intentar("juntar", [&] {
+                    db().juntar_mesas(a, b);
+                    junto = true;
+                });
+            } else {
+                intentar("abrir", [&] { db().abrir_comanda(b, std::string("Tablet")); });
+            }
+        });
+        juntadas += junto ? 1 : 0;
+        en_miembro += std::stoi(valor("SELECT COUNT(*) FROM comandas k JOIN mesas m ON m.id = k.mesa_id "
+                                      "WHERE k.estado = 'Abierta' AND m.unida_a IS NOT NULL"));
+        db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
+        db().conn().exec("UPDATE mesas SET unida_a = NULL");
+    }
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(en_miembro, 0);
+    RecordProperty("juntadas", juntadas);
+}
