@@ -24,9 +24,7 @@ constexpr const char* COLUMNAS_COMANDA =
     "k.id, k.mesa_id, k.numero_orden, k.fecha_servicio, k.comensales, k.mesero_id, k.tipo, k.cliente, k.mesero, "
     "k.abierta_en, k.cerrada_en, k.estado, k.cobro_pedido_en, k.propina_pedida, k.cobro_cuenta";
 
-constexpr const char* COLUMNAS_LINEA =
-    "l.id, l.comanda_id, l.producto_id, l.variante_id, l.area_id, l.cantidad, l.precio_unitario, "
-    "l.costo_unitario, l.notas, l.estado, l.cuenta_num, l.pedida_en, l.lista_en, l.entregada_en, l.venta_id";
+using piso::COLUMNAS_LINEA;
 
 bool es_estado_de_linea(std::string_view estado)
 {

@@ -16,6 +16,8 @@ namespace velmora {
 
 namespace {
 
+using piso::marcadores;
+
 constexpr const char* COLUMNAS_RESERVACION = "id, nombre, telefono, personas, fecha_hora, notas, estado, "
                                              "creada_en, creada_por, cerrada_en, cerrada_por, comanda_id";
 
@@ -56,15 +58,6 @@ std::vector<std::int64_t> sin_repetir(const std::vector<std::int64_t>& ids)
         }
     }
     return unicos;
-}
-
-std::string marcadores(std::size_t n)
-{
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += i ? ", ?" : "?";
-    }
-    return s;
 }
 
 Filas mesas_de(SQLite::Database& c, std::int64_t reservacion_id)
