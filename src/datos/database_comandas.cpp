@@ -192,11 +192,14 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
         }
         // 0 diners, or none, means the opener did not say.
         const bool con_comensales = comensales && std::isfinite(*comensales) && *comensales != 0.0;
-        const std::int64_t cupo = piso::capacidad_grupo(c, mesa_id);
-        if (con_comensales && cupo != 0 && static_cast<std::int64_t>(std::trunc(*comensales)) > cupo) {
-            throw ErrorDeRegla("En la mesa " + mesa->texto("numero") + " caben " + std::to_string(cupo) +
-                               " personas. Para un grupo más grande, júntala con otra desde el croquis.");
-        }
+        const auto probar_cupo = [&] {
+            const std::int64_t cupo = piso::capacidad_grupo(c, mesa_id);
+            if (con_comensales && cupo != 0 && static_cast<std::int64_t>(std::trunc(*comensales)) > cupo) {
+                throw ErrorDeRegla("En la mesa " + mesa->texto("numero") + " caben " + std::to_string(cupo) +
+                                   " personas. Para un grupo más grande, júntala con otra desde el croquis.");
+            }
+        };
+        probar_cupo();
         if (const auto bloqueo = reservacion_que_bloquea(mesa_id)) {
             if (!reservacion_id || bloqueo->entero("id") != *reservacion_id) {
                 const auto hora = QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
@@ -222,6 +225,8 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
             if (const auto abierta = piso::comanda_abierta(c, principal)) {
                 nueva = abierta->entero("id");
             } else {
+                // The group may have been separated since the first look: its seats again.
+                probar_cupo();
                 const std::string hoy = reloj::hoy_texto();
                 SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
                                         "mesero_id, mesero, abierta_en, estado) VALUES (?, ?, ?, ?, ?, ?, ?, 'Abierta')");

@@ -282,3 +282,32 @@ TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaMientrasSeAbreNoQuedaConLaCuenta)
     EXPECT_EQ(en_miembro, 0);
     RecordProperty("juntadas", juntadas);
 }
+
+TEST_F(ConcurrenciaPiso, UnGrupoQueSeSeparaMientrasSeAbreNoDejaMasComensalesQueLugares)
+{
+    const auto a = mesa("1", 4);
+    const auto b = mesa("2", 4);
+    int de_mas = 0;
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+        // Together they seat 6, table 2 alone 4: six diners fit only while the group stands.
+        db().conn().exec("UPDATE mesas SET unida_a = " + std::to_string(a) + " WHERE id = " + std::to_string(b));
+        a_la_vez(db(), [&](int h) {
+            if (h == 0) {
+                intentar("separar", [&] { db().separar_mesas(a); });
+            } else {
+                intentar("abrir", [&] { db().abrir_comanda(b, std::string("Tablet"), std::nullopt, 6.0); });
+            }
+        });
+        SQLite::Statement st(db().conn(), "SELECT mesa_id, comensales FROM comandas WHERE estado = 'Abierta'");
+        while (st.executeStep()) {
+            if (st.getColumn(1).getInt64() > db().capacidad_del_grupo(st.getColumn(0).getInt64())) {
+                ++de_mas;
+            }
+        }
+        st.reset();
+        db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
+        db().conn().exec("UPDATE mesas SET unida_a = NULL");
+    }
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(de_mas, 0);
+}
