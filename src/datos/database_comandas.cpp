@@ -192,22 +192,32 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
         }
         // 0 diners, or none, means the opener did not say.
         const bool con_comensales = comensales && std::isfinite(*comensales) && *comensales != 0.0;
-        const auto probar_cupo = [&] {
+        // The seats and the holds depend on the group: both are tested on the group as it
+        // is, and again under the write lock when a join or a separation came in between.
+        const auto ids_del_grupo = [&] {
+            std::vector<std::int64_t> ids;
+            for (const auto& m : piso::grupo_de(c, mesa_id)) {
+                ids.push_back(m.entero("id"));
+            }
+            return ids;
+        };
+        const auto probar_grupo = [&] {
             const std::int64_t cupo = piso::capacidad_grupo(c, mesa_id);
             if (con_comensales && cupo != 0 && static_cast<std::int64_t>(std::trunc(*comensales)) > cupo) {
                 throw ErrorDeRegla("En la mesa " + mesa->texto("numero") + " caben " + std::to_string(cupo) +
                                    " personas. Para un grupo más grande, júntala con otra desde el croquis.");
             }
-        };
-        probar_cupo();
-        if (const auto bloqueo = reservacion_que_bloquea(mesa_id)) {
-            if (!reservacion_id || bloqueo->entero("id") != *reservacion_id) {
-                const auto hora = QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
-                throw ErrorDeRegla("La mesa " + mesa->texto("numero") + " está apartada para " +
-                                   bloqueo->texto("nombre") + " a las " + hora +
-                                   ".\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
+            if (const auto bloqueo = reservacion_que_bloquea(mesa_id)) {
+                if (!reservacion_id || bloqueo->entero("id") != *reservacion_id) {
+                    const auto hora = QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
+                    throw ErrorDeRegla("La mesa " + mesa->texto("numero") + " está apartada para " +
+                                       bloqueo->texto("nombre") + " a las " + hora +
+                                       ".\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
+                }
             }
-        }
+        };
+        const auto grupo = ids_del_grupo();
+        probar_grupo();
         if (const auto abierta = piso::comanda_abierta(c, piso::principal_de(*mesa))) {
             return *piso::leer_comanda(c, abierta->entero("id"));
         }
@@ -225,8 +235,9 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
             if (const auto abierta = piso::comanda_abierta(c, principal)) {
                 nueva = abierta->entero("id");
             } else {
-                // The group may have been separated since the first look: its seats again.
-                probar_cupo();
+                if (ids_del_grupo() != grupo) {
+                    probar_grupo();
+                }
                 const std::string hoy = reloj::hoy_texto();
                 SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
                                         "mesero_id, mesero, abierta_en, estado) VALUES (?, ?, ?, ?, ?, ?, ?, 'Abierta')");

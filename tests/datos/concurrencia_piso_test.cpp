@@ -311,3 +311,28 @@ TEST_F(ConcurrenciaPiso, UnGrupoQueSeSeparaMientrasSeAbreNoDejaMasComensalesQueL
     EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
     EXPECT_EQ(de_mas, 0);
 }
+
+TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaAUnaApartadaMientrasSeAbreNoQuedaConLaCuenta)
+{
+    const auto a = mesa("1");
+    const auto apartada = mesa("2");
+    db().agregar_reservacion("Familia López", "2026-03-14 14:00", {apartada}, std::int64_t{6});
+    int en_apartada = 0;
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+        // The desk joins 1 to the held table 2 while the tablets open 1: either the join
+        // comes first and 1 is held too, or 1 has its order and the join is refused.
+        a_la_vez(db(), [&](int h) {
+            if (h == 0) {
+                intentar("juntar", [&] { db().juntar_mesas(apartada, a); });
+            } else {
+                intentar("abrir", [&] { db().abrir_comanda(a, std::string("Tablet")); });
+            }
+        });
+        en_apartada += std::stoi(valor("SELECT COUNT(*) FROM comandas WHERE estado = 'Abierta' AND mesa_id = " +
+                                       std::to_string(apartada)));
+        db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
+        db().conn().exec("UPDATE mesas SET unida_a = NULL");
+    }
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(en_apartada, 0);
+}
