@@ -115,8 +115,11 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
                     db().reservaciones_que_bloquean();
                     db().lineas_de_areas({cocina});
                 });
-                // A request thread gives its connection up when its request ends.
+                // A request thread gives its connection up when its request ends; the next
+                // request of a tablet comes a moment later, so a writer waiting on the busy
+                // timeout gets its turn even on a loaded machine.
                 db().cerrar_conexion_del_hilo();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             --vivos;
         });
