@@ -192,15 +192,8 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
         }
         // 0 diners, or none, means the opener did not say.
         const bool con_comensales = comensales && std::isfinite(*comensales) && *comensales != 0.0;
-        // The seats and the holds depend on the group: both are tested on the group as it
-        // is, and again under the write lock when a join or a separation came in between.
-        const auto ids_del_grupo = [&] {
-            std::vector<std::int64_t> ids;
-            for (const auto& m : piso::grupo_de(c, mesa_id)) {
-                ids.push_back(m.entero("id"));
-            }
-            return ids;
-        };
+        // The seats and the holds depend on the group: tested now, and again under the
+        // write lock, where no join or separation can come in before the insert.
         const auto probar_grupo = [&] {
             const std::int64_t cupo = piso::capacidad_grupo(c, mesa_id);
             if (con_comensales && cupo != 0 && static_cast<std::int64_t>(std::trunc(*comensales)) > cupo) {
@@ -216,7 +209,6 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
                 }
             }
         };
-        const auto grupo = ids_del_grupo();
         probar_grupo();
         if (const auto abierta = piso::comanda_abierta(c, piso::principal_de(*mesa))) {
             return *piso::leer_comanda(c, abierta->entero("id"));
@@ -235,9 +227,7 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
             if (const auto abierta = piso::comanda_abierta(c, principal)) {
                 nueva = abierta->entero("id");
             } else {
-                if (ids_del_grupo() != grupo) {
-                    probar_grupo();
-                }
+                probar_grupo();
                 const std::string hoy = reloj::hoy_texto();
                 SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
                                         "mesero_id, mesero, abierta_en, estado) VALUES (?, ?, ?, ?, ?, ?, ?, 'Abierta')");
