@@ -24,9 +24,7 @@ constexpr const char* COLUMNAS_COMANDA =
     "k.id, k.mesa_id, k.numero_orden, k.fecha_servicio, k.comensales, k.mesero_id, k.tipo, k.cliente, k.mesero, "
     "k.abierta_en, k.cerrada_en, k.estado, k.cobro_pedido_en, k.propina_pedida, k.cobro_cuenta";
 
-constexpr const char* COLUMNAS_LINEA =
-    "l.id, l.comanda_id, l.producto_id, l.variante_id, l.area_id, l.cantidad, l.precio_unitario, "
-    "l.costo_unitario, l.notas, l.estado, l.cuenta_num, l.pedida_en, l.lista_en, l.entregada_en, l.venta_id";
+using piso::COLUMNAS_LINEA;
 
 bool es_estado_de_linea(std::string_view estado)
 {
@@ -194,19 +192,24 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
         }
         // 0 diners, or none, means the opener did not say.
         const bool con_comensales = comensales && std::isfinite(*comensales) && *comensales != 0.0;
-        const std::int64_t cupo = piso::capacidad_grupo(c, mesa_id);
-        if (con_comensales && cupo != 0 && static_cast<std::int64_t>(std::trunc(*comensales)) > cupo) {
-            throw ErrorDeRegla("En la mesa " + mesa->texto("numero") + " caben " + std::to_string(cupo) +
-                               " personas. Para un grupo más grande, júntala con otra desde el croquis.");
-        }
-        if (const auto bloqueo = reservacion_que_bloquea(mesa_id)) {
-            if (!reservacion_id || bloqueo->entero("id") != *reservacion_id) {
-                const auto hora = QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
-                throw ErrorDeRegla("La mesa " + mesa->texto("numero") + " está apartada para " +
-                                   bloqueo->texto("nombre") + " a las " + hora +
-                                   ".\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
+        // The seats and the holds depend on the group: tested now, and again under the
+        // write lock, where no join or separation can come in before the insert.
+        const auto probar_grupo = [&] {
+            const std::int64_t cupo = piso::capacidad_grupo(c, mesa_id);
+            if (con_comensales && cupo != 0 && static_cast<std::int64_t>(std::trunc(*comensales)) > cupo) {
+                throw ErrorDeRegla("En la mesa " + mesa->texto("numero") + " caben " + std::to_string(cupo) +
+                                   " personas. Para un grupo más grande, júntala con otra desde el croquis.");
             }
-        }
+            if (const auto bloqueo = reservacion_que_bloquea(mesa_id)) {
+                if (!reservacion_id || bloqueo->entero("id") != *reservacion_id) {
+                    const auto hora = QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
+                    throw ErrorDeRegla("La mesa " + mesa->texto("numero") + " está apartada para " +
+                                       bloqueo->texto("nombre") + " a las " + hora +
+                                       ".\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
+                }
+            }
+        };
+        probar_grupo();
         if (const auto abierta = piso::comanda_abierta(c, piso::principal_de(*mesa))) {
             return *piso::leer_comanda(c, abierta->entero("id"));
         }
@@ -224,6 +227,7 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
             if (const auto abierta = piso::comanda_abierta(c, principal)) {
                 nueva = abierta->entero("id");
             } else {
+                probar_grupo();
                 const std::string hoy = reloj::hoy_texto();
                 SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
                                         "mesero_id, mesero, abierta_en, estado) VALUES (?, ?, ?, ?, ?, ?, ?, 'Abierta')");

@@ -1,26 +1,13 @@
 // Station queues: what each station has to prepare, is preparing and has ready, the ready
 // dishes waiting for a waiter, and one summary per station. Reads only.
 #include "datos/database.h"
+#include "datos/piso_interno.h"
 #include "datos/sql.h"
 
 namespace velmora {
 
-namespace {
-
-constexpr const char* COLUMNAS_LINEA =
-    "l.id, l.comanda_id, l.producto_id, l.variante_id, l.area_id, l.cantidad, l.precio_unitario, "
-    "l.costo_unitario, l.notas, l.estado, l.cuenta_num, l.pedida_en, l.lista_en, l.entregada_en, l.venta_id";
-
-std::string marcadores(std::size_t n)
-{
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += i ? ", ?" : "?";
-    }
-    return s;
-}
-
-} // namespace
+using piso::COLUMNAS_LINEA;
+using piso::marcadores;
 
 Filas Database::lineas_de_areas(const std::vector<std::int64_t>& area_ids, const std::vector<std::string>& estados)
 {

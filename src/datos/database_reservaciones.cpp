@@ -16,6 +16,8 @@ namespace velmora {
 
 namespace {
 
+using piso::marcadores;
+
 constexpr const char* COLUMNAS_RESERVACION = "id, nombre, telefono, personas, fecha_hora, notas, estado, "
                                              "creada_en, creada_por, cerrada_en, cerrada_por, comanda_id";
 
@@ -58,20 +60,11 @@ std::vector<std::int64_t> sin_repetir(const std::vector<std::int64_t>& ids)
     return unicos;
 }
 
-std::string marcadores(std::size_t n)
-{
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += i ? ", ?" : "?";
-    }
-    return s;
-}
-
 Filas mesas_de(SQLite::Database& c, std::int64_t reservacion_id)
 {
-    SQLite::Statement st(c, "SELECT m.id, m.numero, m.zona, m.capacidad, m.tipo_mesa_id, m.pos_x, m.pos_y, m.forma, "
-                            "m.unida_a, m.activa FROM mesas m JOIN reservacion_mesas rm ON rm.mesa_id = m.id "
-                            "WHERE rm.reservacion_id = ? ORDER BY CAST(m.numero AS INTEGER), m.numero");
+    SQLite::Statement st(c, std::string("SELECT ") + piso::COLUMNAS_MESA +
+                                " FROM mesas WHERE id IN (SELECT mesa_id FROM reservacion_mesas "
+                                "WHERE reservacion_id = ?) ORDER BY " + piso::ORDEN_POR_NUMERO);
     st.bind(1, reservacion_id);
     return leer_filas(st);
 }

@@ -4,6 +4,7 @@
 // include this; each step runs on the calling thread's own connection.
 #include "datos/database.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,20 @@ namespace velmora::piso {
 inline constexpr const char* ORDEN_POR_NUMERO = "CAST(numero AS INTEGER), numero";
 inline constexpr const char* COLUMNAS_MESA =
     "id, numero, zona, capacidad, tipo_mesa_id, pos_x, pos_y, forma, unida_a, activa";
+// An order line's stored fields, on the alias `l`.
+inline constexpr const char* COLUMNAS_LINEA =
+    "l.id, l.comanda_id, l.producto_id, l.variante_id, l.area_id, l.cantidad, l.precio_unitario, "
+    "l.costo_unitario, l.notas, l.estado, l.cuenta_num, l.pedida_en, l.lista_en, l.entregada_en, l.venta_id";
+
+// "?, ?, ?": n placeholders for an IN list whose values are bound one by one.
+inline std::string marcadores(std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += i ? ", ?" : "?";
+    }
+    return s;
+}
 
 std::optional<Fila> leer_mesa(SQLite::Database& c, std::int64_t mesa_id);
 // The table, or the refusal "Esa mesa no existe.".

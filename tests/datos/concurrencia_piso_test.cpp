@@ -115,8 +115,11 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
                     db().reservaciones_que_bloquean();
                     db().lineas_de_areas({cocina});
                 });
-                // A request thread gives its connection up when its request ends.
+                // A request thread gives its connection up when its request ends; the next
+                // request of a tablet comes a moment later, so a writer waiting on the busy
+                // timeout gets its turn even on a loaded machine.
                 db().cerrar_conexion_del_hilo();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             --vivos;
         });
@@ -250,4 +253,89 @@ TEST_F(ConcurrenciaPiso, OchoTabletsAbrenLaMismaMesaYTodasRecibenLaMisma)
     EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
     EXPECT_EQ(contar("comandas"), 1);
     EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) { return id == ids.front() && id > 0; }));
+}
+
+TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaMientrasSeAbreNoQuedaConLaCuenta)
+{
+    const auto a = mesa("1");
+    const auto b = mesa("2");
+    int en_miembro = 0;
+    int juntadas = 0;
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+        // The desk joins 2 to 1 while the tablets open 2: the order ends on the group's
+        // principal, or the join is refused because 2 already has one.
+        std::atomic<bool> junto{false};
+        a_la_vez(db(), [&](int h) {
+            if (h == 0) {
+                intentar("juntar", [&] {
+                    db().juntar_mesas(a, b);
+                    junto = true;
+                });
+            } else {
+                intentar("abrir", [&] { db().abrir_comanda(b, std::string("Tablet")); });
+            }
+        });
+        juntadas += junto ? 1 : 0;
+        en_miembro += std::stoi(valor("SELECT COUNT(*) FROM comandas k JOIN mesas m ON m.id = k.mesa_id "
+                                      "WHERE k.estado = 'Abierta' AND m.unida_a IS NOT NULL"));
+        db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
+        db().conn().exec("UPDATE mesas SET unida_a = NULL");
+    }
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(en_miembro, 0);
+    RecordProperty("juntadas", juntadas);
+}
+
+TEST_F(ConcurrenciaPiso, UnGrupoQueSeSeparaMientrasSeAbreNoDejaMasComensalesQueLugares)
+{
+    const auto a = mesa("1", 4);
+    const auto b = mesa("2", 4);
+    int de_mas = 0;
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+        // Together they seat 6, table 2 alone 4: six diners fit only while the group stands.
+        db().conn().exec("UPDATE mesas SET unida_a = " + std::to_string(a) + " WHERE id = " + std::to_string(b));
+        a_la_vez(db(), [&](int h) {
+            if (h == 0) {
+                intentar("separar", [&] { db().separar_mesas(a); });
+            } else {
+                intentar("abrir", [&] { db().abrir_comanda(b, std::string("Tablet"), std::nullopt, 6.0); });
+            }
+        });
+        SQLite::Statement st(db().conn(), "SELECT mesa_id, comensales FROM comandas WHERE estado = 'Abierta'");
+        while (st.executeStep()) {
+            if (st.getColumn(1).getInt64() > db().capacidad_del_grupo(st.getColumn(0).getInt64())) {
+                ++de_mas;
+            }
+        }
+        st.reset();
+        db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
+        db().conn().exec("UPDATE mesas SET unida_a = NULL");
+    }
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(de_mas, 0);
+}
+
+TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaAUnaApartadaMientrasSeAbreNoQuedaConLaCuenta)
+{
+    const auto a = mesa("1");
+    const auto apartada = mesa("2");
+    db().agregar_reservacion("Familia López", "2026-03-14 14:00", {apartada}, std::int64_t{6});
+    int en_apartada = 0;
+    for (int vuelta = 0; vuelta < 100; ++vuelta) {
+        // The desk joins 1 to the held table 2 while the tablets open 1: either the join
+        // comes first and 1 is held too, or 1 has its order and the join is refused.
+        a_la_vez(db(), [&](int h) {
+            if (h == 0) {
+                intentar("juntar", [&] { db().juntar_mesas(apartada, a); });
+            } else {
+                intentar("abrir", [&] { db().abrir_comanda(a, std::string("Tablet")); });
+            }
+        });
+        en_apartada += std::stoi(valor("SELECT COUNT(*) FROM comandas WHERE estado = 'Abierta' AND mesa_id = " +
+                                       std::to_string(apartada)));
+        db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
+        db().conn().exec("UPDATE mesas SET unida_a = NULL");
+    }
+    EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
+    EXPECT_EQ(en_apartada, 0);
 }

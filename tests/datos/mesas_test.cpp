@@ -320,6 +320,26 @@ TEST_F(Mesas, JuntarDejaElGrupoDeUnSoloNivel)
     EXPECT_EQ(contar("auditoria"), n);
 }
 
+TEST_F(Mesas, UnMiembroDeOtroGrupoSeCambiaSoloYElGrupoViejoSigue)
+{
+    const auto uno = mesa("1");
+    const auto cinco = mesa("5");
+    const auto seis = mesa("6");
+    const auto siete = mesa("7");
+    db().juntar_mesas(cinco, seis);
+    db().juntar_mesas(cinco, siete);
+    db().juntar_mesas(uno, seis);
+    EXPECT_EQ(campo(seis, "unida_a"), std::to_string(uno));
+    EXPECT_EQ(campo(siete, "unida_a"), std::to_string(cinco));
+    EXPECT_EQ(campo(cinco, "unida_a"), "");
+
+    // Already in the group: nothing changes, the join is still written down.
+    const auto juntas = auditorias(accion::JUNTAR_MESAS);
+    db().juntar_mesas(uno, seis);
+    EXPECT_EQ(campo(seis, "unida_a"), std::to_string(uno));
+    EXPECT_EQ(auditorias(accion::JUNTAR_MESAS), juntas + 1);
+}
+
 TEST_F(Mesas, JuntarConUnaCuentaAbiertaSeRechaza)
 {
     const auto uno = mesa("1");
