@@ -347,12 +347,24 @@ void Database::cancelar_comanda(std::int64_t comanda_id, const std::optional<std
                                    " platillo(s) ya se están preparando o se entregaron. Cóbrala o cancela las "
                                    "líneas una por una.");
             }
+            // A dish someone already paid for must still reach its station: such an order is not
+            // cancelled whole.
+            SQLite::Statement pagadas(c, "SELECT COUNT(*) FROM comanda_lineas WHERE comanda_id = ? "
+                                         "AND venta_id IS NOT NULL AND estado <> 'Cancelada'");
+            pagadas.bind(1, comanda_id);
+            pagadas.executeStep();
+            const std::int64_t cobradas = pagadas.getColumn(0).getInt64();
+            pagadas.reset();
+            if (cobradas > 0) {
+                throw ErrorDeRegla("No se puede cancelar: " + std::to_string(cobradas) +
+                                   " platillo(s) ya se cobraron. Cancela una por una las líneas que faltan por "
+                                   "cobrar.");
+            }
             const std::string ahora = reloj::ahora_texto();
             SQLite::Statement st(c, "UPDATE comandas SET estado = 'Cancelada', cerrada_en = ? WHERE id = ?");
             st.bind(1, ahora);
             st.bind(2, comanda_id);
             st.exec();
-            // A line a person already paid keeps its sale and its state.
             SQLite::Statement lineas(c, "UPDATE comanda_lineas SET estado = 'Cancelada' "
                                         "WHERE comanda_id = ? AND venta_id IS NULL");
             lineas.bind(1, comanda_id);

@@ -298,15 +298,23 @@ TEST_F(Comandas, CancelarLaComanda)
     EXPECT_NE(frase_de([&] { db().cambiar_estado_linea(en_cocina, "Cancelada"); }), "");
     EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(en_cocina)), "En preparación");
 
+    // A dish a person already paid for, not yet started: the order is not cancelled whole.
     const auto pagada = db().agregar_linea(k, refresco, 1);
     cobrar_linea(pagada);
     db().conn().exec("UPDATE comanda_lineas SET estado = 'Pedido' WHERE id = " + std::to_string(en_cocina));
+    EXPECT_EQ(frase_de([&] { db().cancelar_comanda(k, std::string("caja")); }),
+              "No se puede cancelar: 1 platillo(s) ya se cobraron. Cancela una por una las líneas que faltan por "
+              "cobrar.");
+    EXPECT_EQ(valor("SELECT estado FROM comandas WHERE id = " + std::to_string(k)), "Abierta");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas WHERE estado = 'Cancelada'"), "0");
+    EXPECT_EQ(auditorias(accion::CANCELAR_COMANDA), 0);
+
+    db().conn().exec("UPDATE comanda_lineas SET venta_id = NULL WHERE id = " + std::to_string(pagada));
     db().cancelar_comanda(k, std::string("caja"));
     EXPECT_EQ(valor("SELECT estado FROM comandas WHERE id = " + std::to_string(k)), "Cancelada");
     EXPECT_EQ(valor("SELECT cerrada_en FROM comandas WHERE id = " + std::to_string(k)), "2026-03-14 13:30:00");
     EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(l)), "Cancelada");
-    // The paid line keeps its sale and its state.
-    EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(pagada)), "Pedido");
+    EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(pagada)), "Cancelada");
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'CANCELAR_COMANDA'"), "Mesa 1, orden 1");
     EXPECT_EQ(frase_de([&] { db().cancelar_comanda(k); }), "La comanda ya está cancelada.");
     // The table is free again.
