@@ -8,9 +8,9 @@
 
 namespace velmora {
 
-std::int64_t redondear_moneda(double monto)
+double redondear_moneda(double monto)
 {
-    return static_cast<std::int64_t>(std::floor(monto + 0.5));
+    return std::floor(monto + 0.5);
 }
 
 std::string monto_con_comas(double monto)

@@ -15,7 +15,9 @@
 namespace velmora {
 
 // Whole pesos: floor(monto + 0.5), so halves go up also below zero (-2.5 gives -2).
-std::int64_t redondear_moneda(double monto);
+// Stays a double: money is pesos in floating point, and an absurd amount read from a file
+// must not overflow an integer.
+double redondear_moneda(double monto);
 
 // "1,234.50": thousands separators and two decimals, no currency sign.
 std::string monto_con_comas(double monto);

@@ -89,7 +89,7 @@ double leer_propina(const Valor& propina)
         throw ErrorDeRegla("La propina no puede ser negativa.");
     }
     // Whole pesos now, so the tablet shows the tip the desk will charge.
-    return static_cast<double>(redondear_moneda(valor));
+    return redondear_moneda(valor);
 }
 
 // The administrator's login when these credentials sign in an active administrator.

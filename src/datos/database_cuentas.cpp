@@ -68,9 +68,10 @@ TotalesDeCuenta Database::total_de_cuenta(std::int64_t comanda_id, std::optional
         suma += static_cast<double>(l.entero("cantidad")) * l.real("precio_unitario");
     }
     t.lineas = static_cast<std::int64_t>(lineas.size());
-    t.total = lineas.empty() ? 0 : redondear_moneda(suma);
+    t.total = lineas.empty() ? 0 : static_cast<std::int64_t>(redondear_moneda(suma));
     for (int p : PORCENTAJES_PROPINA_SUGERIDA) {
-        t.sugerencias_propina[p] = redondear_moneda(static_cast<double>(t.total) * (1.0 + p / 100.0));
+        t.sugerencias_propina[p] =
+            static_cast<std::int64_t>(redondear_moneda(static_cast<double>(t.total) * (1.0 + p / 100.0)));
     }
     return t;
 }
@@ -172,7 +173,7 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         if (estado != "Abierta") {
             throw ErrorDeRegla("La cuenta ya está " + minusculas_unicode(estado) + ".");
         }
-        const double la_propina = static_cast<double>(redondear_moneda(std::max(0.0, propina.value_or(0.0))));
+        const double la_propina = redondear_moneda(std::max(0.0, propina.value_or(0.0)));
         const auto lineas = lineas_por_cobrar(*this, comanda_id, cuenta_num);
         if (lineas.empty()) {
             throw ErrorDeRegla(cuenta_num ? "La cuenta " + std::to_string(*cuenta_num) +
@@ -214,11 +215,11 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         }
         std::optional<double> recibido_venta;
         if (recibido) {
-            recibido_venta = static_cast<double>(redondear_moneda(*recibido - la_propina));
+            recibido_venta = redondear_moneda(*recibido - la_propina);
             // Priced exactly as the sale will be: the cart's lines carry no category.
             const auto subtotales = _subtotales_del_carrito(_promociones_vigentes(c), carrito, descuento);
             const double cuenta =
-                static_cast<double>(redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0)));
+                redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0));
             const double debido = cuenta + la_propina;
             if (*recibido + 0.005 < debido) {
                 throw ErrorDeRegla("Con " + pesos(*recibido) + " no alcanza: la cuenta es " + pesos(cuenta) +

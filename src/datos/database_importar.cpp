@@ -1,6 +1,7 @@
 // Bringing a whole menu in from a table file, all or nothing, and taking it out again in
 // the same shape.
 #include "datos/auditoria.h"
+#include "datos/caja.h"
 #include "datos/catalogo_comun.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
@@ -28,12 +29,6 @@ std::string clave_de(std::string_view texto)
 std::string clave_de_categoria(std::string_view categoria)
 {
     return catalogo_comun::clave_de_categoria(categoria);
-}
-
-// Whole pesos: the floor of the amount plus one half.
-double a_pesos(double monto)
-{
-    return std::floor(monto + 0.5);
 }
 
 // What the plan compares the file with, read once so thousands of rows are planned in memory.
@@ -189,8 +184,8 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
             if (categorias.insert(clave_de_categoria(categoria)).second) {
                 r.categorias_nuevas.push_back(categoria);
             }
-            const double precio = a_pesos(fila.precio_venta);
-            const double costo = a_pesos(fila.precio_costo);
+            const double precio = redondear_moneda(fila.precio_venta);
+            const double costo = redondear_moneda(fila.precio_costo);
             const std::string clave_nombre = clave_de(fila.nombre);
 
             if (fila.accion == ACCION_CREAR) {

@@ -84,7 +84,7 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     const std::vector<double> subtotales =
         _subtotales_del_carrito(_promociones_vigentes(cur), carrito, descuento_porcentaje);
     const double total =
-        static_cast<double>(redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0)));
+        redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0));
     const double descuento_monto = subtotal_lista - total;
     std::optional<double> cambio;
     if (recibido) {
