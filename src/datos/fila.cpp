@@ -56,6 +56,10 @@ std::optional<std::int64_t> Fila::entero_opt(std::string_view nombre) const
         return *p;
     }
     if (auto p = std::get_if<double>(&v)) {
+        // A damaged or hand-edited file may hold a real no integer can carry.
+        if (!std::isfinite(*p) || *p >= 9.2e18 || *p <= -9.2e18) {
+            return 0;
+        }
         return static_cast<std::int64_t>(*p);
     }
     if (auto p = std::get_if<std::string>(&v)) {
