@@ -1,0 +1,92 @@
+#include "qt_ui/errores_qt.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <mutex>
+#include <typeinfo>
+
+#include "datos/errores.h"
+
+namespace velmora::errores {
+
+namespace {
+
+std::mutex g_mutex;
+Gancho g_gancho;
+
+void al_error_estandar(const QString& tipo, const QString& mensaje, const QString& donde)
+{
+    std::fprintf(stderr, "%s: %s%s%s\n", tipo.toUtf8().constData(), mensaje.toUtf8().constData(),
+                 donde.isEmpty() ? "" : " en ", donde.toUtf8().constData());
+}
+
+void llamar(const QString& tipo, const QString& mensaje, const QString& donde) noexcept
+{
+    Gancho g;
+    {
+        std::lock_guard lk(g_mutex);
+        g = g_gancho;
+    }
+    try {
+        if (g)
+            g(tipo, mensaje, donde);
+        else
+            al_error_estandar(tipo, mensaje, donde);
+    } catch (...) {
+        al_error_estandar(tipo, mensaje, donde);
+    }
+}
+
+} // namespace
+
+Gancho fijar_gancho(Gancho nuevo)
+{
+    std::lock_guard lk(g_mutex);
+    std::swap(g_gancho, nuevo);
+    return nuevo;
+}
+
+void anotar(const QString& tipo, const QString& mensaje, const QString& donde)
+{
+    try {
+        auto* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(
+                app, [tipo, mensaje, donde] { llamar(tipo, mensaje, donde); }, Qt::QueuedConnection);
+            return;
+        }
+    } catch (...) {
+    }
+    llamar(tipo, mensaje, donde);
+}
+
+void anotar_excepcion(std::exception_ptr e, const QString& donde)
+{
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const ErrorDeRegla& x) {
+        anotar(QStringLiteral("ErrorDeRegla"), QString::fromUtf8(x.what()), donde);
+    } catch (const ErrorConexionCerrada& x) {
+        anotar(QStringLiteral("ErrorConexionCerrada"), QString::fromUtf8(x.what()), donde);
+    } catch (const ErrorDeIntegridad& x) {
+        anotar(QStringLiteral("ErrorDeIntegridad"), QString::fromUtf8(x.what()), donde);
+    } catch (const ErrorDelAlmacen& x) {
+        anotar(QStringLiteral("ErrorDelAlmacen"), QString::fromUtf8(x.what()), donde);
+    } catch (const std::exception& x) {
+        int estado = 0;
+        char* nombre = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &estado);
+        const QString tipo = QString::fromUtf8(estado == 0 && nombre ? nombre : typeid(x).name());
+        std::free(nombre);
+        anotar(tipo, QString::fromUtf8(x.what()), donde);
+    } catch (...) {
+        anotar(QStringLiteral("Desconocido"), QStringLiteral("Error desconocido"), donde);
+    }
+}
+
+} // namespace velmora::errores
