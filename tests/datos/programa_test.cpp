@@ -19,7 +19,7 @@ namespace {
 
 class Programa : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -61,7 +61,8 @@ protected:
     {
         try {
             SQLite::Database c(m_dir.filePath(archivo).toStdString(), SQLite::OPEN_READONLY);
-            SQLite::Statement st(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+            SQLite::Statement st(
+                c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
             return st.executeStep() ? st.getColumn(0).getInt() : 0;
         } catch (const std::exception&) {
             return 0;
@@ -109,7 +110,8 @@ TEST_F(Programa, UnArchivoViejoQueChocaSeNiegaConUnaSolaFrase)
     const std::string ruta = m_dir.filePath("vieja.db").toStdString();
     {
         SQLite::Database c(ruta, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        c.exec("CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre TEXT NOT NULL, descripcion TEXT,"
+        c.exec("CREATE TABLE productos (id INTEGER PRIMARY KEY AUTOINCREMENT, nombre TEXT NOT NULL, "
+               "descripcion TEXT,"
                " categoria TEXT, precio_costo REAL NOT NULL DEFAULT 0, precio_venta REAL NOT NULL DEFAULT 0,"
                " proveedor TEXT, activo INTEGER NOT NULL DEFAULT 1);"
                "INSERT INTO productos (id, nombre) VALUES (7, 'Café');"

@@ -38,7 +38,7 @@ struct ServicioFalso : pantallas_qt::ServicioDeTablets
 
 class Cierre : public Ventana
 {
-protected:
+  protected:
     void SetUp() override
     {
         Ventana::SetUp();
@@ -97,7 +97,8 @@ TEST_F(Cierre, UnaVentaEnEsperaImpideCerrarYSeRetoma)
     m_caja->en_espera = 1;
     EXPECT_FALSE(v.close());
     EXPECT_EQ(titulos(), QStringList{"Ventas en espera"});
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Hay una venta pendiente. Finalízala o elimínala antes de cerrar el sistema.");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              "Hay una venta pendiente. Finalízala o elimínala antes de cerrar el sistema.");
     EXPECT_EQ(v.pantalla_actual(), "ventas");
     EXPECT_EQ(m_caja->vistas_en_espera, 1);
     EXPECT_TRUE(v.isVisible());
@@ -112,14 +113,16 @@ TEST_F(Cierre, UnCierreMientrasOtroEstaEnCursoSeIgnora)
     int cierres_anidados = 0;
     messagebox::PresentadorGrabado grabado;
     const auto anterior = messagebox::poner_presentador({[&](QMessageBox&) {
-        // The warning lets events run: a second close arrives while it is open.
-        if (cierres_anidados++ == 0) {
-            QCloseEvent otro;
-            QApplication::sendEvent(&v, &otro);
-            EXPECT_FALSE(otro.isAccepted());
-        }
-        return QMessageBox::Ok;
-    }, {}});
+                                                             // The warning lets events run: a second close
+                                                             // arrives while it is open.
+                                                             if (cierres_anidados++ == 0) {
+                                                                 QCloseEvent otro;
+                                                                 QApplication::sendEvent(&v, &otro);
+                                                                 EXPECT_FALSE(otro.isAccepted());
+                                                             }
+                                                             return QMessageBox::Ok;
+                                                         },
+                                                         {}});
     EXPECT_FALSE(v.close());
     messagebox::poner_presentador(anterior);
     EXPECT_EQ(cierres_anidados, 1) << "solo el primer cierre avisó";
@@ -170,7 +173,8 @@ TEST_F(Cierre, ConTurnoAbiertoElCorteEsObligatorio)
     }
     EXPECT_FALSE(db().turno_abierto());
     EXPECT_EQ(titulos().back(), "Cerrando el sistema");
-    EXPECT_EQ(cajas.cajas().back().mensaje, "Se realizará una copia de seguridad de la base de datos antes de salir.");
+    EXPECT_EQ(cajas.cajas().back().mensaje,
+              "Se realizará una copia de seguridad de la base de datos antes de salir.");
     EXPECT_EQ(respaldos(), 1);
     EXPECT_FALSE(v.timer_contadores()->isActive());
     EXPECT_FALSE(v.timer_respaldo()->isActive());
@@ -181,7 +185,9 @@ TEST_F(Cierre, UnRespaldoQueFallaSeMuestraYElCierreSigue)
     registrar({"ventas"});
     auto& v = nueva(m_admin);
     std::filesystem::create_directories(rutas::base_dir());
-    { std::ofstream(rutas::respaldos_dir()) << "un archivo donde va la carpeta"; }
+    {
+        std::ofstream(rutas::respaldos_dir()) << "un archivo donde va la carpeta";
+    }
     EXPECT_TRUE(v.close());
     EXPECT_EQ(titulos(), (QStringList{"Cerrando el sistema", "Error al respaldar"}));
     EXPECT_TRUE(cajas.cajas()[1].mensaje.startsWith("No se pudo generar la copia de seguridad:\n"));
@@ -198,11 +204,14 @@ TEST_F(Cierre, ElRespaldoPeriodicoAvisaCadaVezQueFalla)
     EXPECT_EQ(respaldos(), 1);
     EXPECT_TRUE(cajas.cajas().empty()) << "en silencio";
     std::filesystem::remove_all(rutas::respaldos_dir());
-    { std::ofstream(rutas::respaldos_dir()) << "x"; }
+    {
+        std::ofstream(rutas::respaldos_dir()) << "x";
+    }
     QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
     QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
     EXPECT_EQ(titulos(), (QStringList{"Error al respaldar", "Error al respaldar"}));
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith("No se pudo generar el respaldo automático periódico:\n"));
+    EXPECT_TRUE(
+        cajas.cajas()[0].mensaje.startsWith("No se pudo generar el respaldo automático periódico:\n"));
     EXPECT_TRUE(v.timer_respaldo()->isActive());
 }
 
@@ -267,7 +276,8 @@ TEST_F(Cierre, CambiarConVentaEnEsperaNoSeHace)
     Guion guion({});
     QTest::mouseClick(v.boton_cambiar_usuario(), Qt::LeftButton);
     EXPECT_EQ(titulos(), QStringList{"Ventas en espera"});
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Hay una venta pendiente. Finalízala o elimínala antes de cambiar de usuario.");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              "Hay una venta pendiente. Finalízala o elimínala antes de cambiar de usuario.");
     EXPECT_EQ(m_caja->vistas_en_espera, 1);
     EXPECT_EQ(guion.abiertos(), 0);
 }
@@ -311,9 +321,8 @@ TEST_F(Cierre, SoloCortarSeQuedaConElMismoEmpleado)
     db().abrir_turno(std::string("admin"), 0.0);
     auto& v = nueva(m_admin);
     m_eleccion = pantallas_qt::EleccionTurno::solo_cortar;
-    Guion guion({paso<DialogoCerrarTurno>([](DialogoCerrarTurno& d) {
-        QTest::mouseClick(d.boton_cerrar(), Qt::LeftButton);
-    })});
+    Guion guion({paso<DialogoCerrarTurno>(
+        [](DialogoCerrarTurno& d) { QTest::mouseClick(d.boton_cerrar(), Qt::LeftButton); })});
     QTest::mouseClick(v.boton_cambiar_usuario(), Qt::LeftButton);
     EXPECT_EQ(guion.abiertos(), 1) << "no se pide entrar";
     EXPECT_FALSE(db().turno_abierto());
@@ -340,9 +349,8 @@ TEST_F(Cierre, CambiarYCortarConCorteAbreSinTurnoParaElNuevo)
     db().abrir_turno(std::string("admin"), 0.0);
     auto& v = nueva(m_admin);
     m_eleccion = pantallas_qt::EleccionTurno::cambiar_y_cortar;
-    Guion guion({paso<DialogoCerrarTurno>([](DialogoCerrarTurno& d) {
-                     QTest::mouseClick(d.boton_cerrar(), Qt::LeftButton);
-                 }),
+    Guion guion({paso<DialogoCerrarTurno>(
+                     [](DialogoCerrarTurno& d) { QTest::mouseClick(d.boton_cerrar(), Qt::LeftButton); }),
                  entrar_como("Luis Pérez Soto (luis)", "secreta2")});
     QTest::mouseClick(v.boton_cambiar_usuario(), Qt::LeftButton);
     EXPECT_EQ(guion.pendientes(), 0u);
@@ -356,7 +364,8 @@ TEST_F(Cierre, CancelarLaEntradaDejaAlEmpleadoYSuVentana)
     registrar({"clientes"});
     auto& v = nueva(m_admin);
     app_qt::fijar_ventana_viva(&v);
-    Guion guion({paso<VentanaLogin>([](VentanaLogin& d) { QTest::mouseClick(d.boton_cancelar(), Qt::LeftButton); })});
+    Guion guion(
+        {paso<VentanaLogin>([](VentanaLogin& d) { QTest::mouseClick(d.boton_cancelar(), Qt::LeftButton); })});
     QTest::mouseClick(v.boton_cambiar_usuario(), Qt::LeftButton);
     EXPECT_EQ(guion.abiertos(), 1);
     EXPECT_EQ(app_qt::ventana_viva(), &v);

@@ -30,7 +30,7 @@ using pruebas::paso;
 
 class Entrada : public pruebas::DatosTest
 {
-protected:
+  protected:
     void TearDown() override
     {
         sistema_qt::poner_selector({});
@@ -48,9 +48,8 @@ protected:
 
     void elegir(const std::string& archivo)
     {
-        sistema_qt::poner_selector([archivo](QWidget*, const QString&, const QString&) {
-            return QString::fromStdString(archivo);
-        });
+        sistema_qt::poner_selector(
+            [archivo](QWidget*, const QString&, const QString&) { return QString::fromStdString(archivo); });
     }
 
     messagebox::PresentadorGrabado cajas;
@@ -98,7 +97,8 @@ TEST_F(Entrada, BienvenidaRechazaLoQueNoEsImagenYGuardaLaEleccionAnterior)
     }
     ASSERT_EQ(cajas.cajas().size(), 2u);
     EXPECT_EQ(cajas.cajas()[0].titulo, "No se pudo leer la imagen");
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Ese archivo no se pudo abrir como imagen. Intenta con un PNG o un JPG.");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              "Ese archivo no se pudo abrir como imagen. Intenta con un PNG o un JPG.");
 
     QTest::mouseClick(d.boton_quitar(), Qt::LeftButton);
     EXPECT_TRUE(d.logo_elegido().isEmpty());
@@ -138,9 +138,9 @@ TEST_F(Entrada, UnLogoQueNoSeGuardaSeExplicaYElNombreSigue)
     EXPECT_EQ(logo, "");
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, "No se pudo guardar el logo");
-    EXPECT_EQ(cajas.cajas()[0].mensaje,
-              "El nombre del negocio sí se guardó, pero la imagen no:\nDisco lleno\n\nLo puedes intentar después en "
-              "Configuración > Mi Sistema > Cambiar logo.");
+    EXPECT_EQ(cajas.cajas()[0].mensaje, "El nombre del negocio sí se guardó, pero la imagen no:\nDisco "
+                                        "lleno\n\nLo puedes intentar después en "
+                                        "Configuración > Mi Sistema > Cambiar logo.");
 }
 
 // ---- the first administrator ----
@@ -154,7 +154,8 @@ struct CasoAdmin
     const char* error; // "" = created
 };
 class PrimerAdmin : public Entrada, public ::testing::WithParamInterface<CasoAdmin>
-{};
+{
+};
 
 TEST_P(PrimerAdmin, CadaNegativaDejaLoEscrito)
 {
@@ -202,7 +203,8 @@ TEST_F(Entrada, SalirDelAdministradorPreguntaYNoQuedaAbierto)
     EXPECT_FALSE(d.salir());
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, "Salir");
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Sin una cuenta de administrador no se puede usar el programa. ¿Salir del programa?");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              "Sin una cuenta de administrador no se puede usar el programa. ¿Salir del programa?");
     EXPECT_EQ(cajas.cajas()[0].por_omision, "No");
     cajas.responder(QMessageBox::Yes);
     d.close();
@@ -228,7 +230,7 @@ TEST_F(Entrada, ElPrimerAdministradorTraeLosDatosDeEjemplo)
 
 class Login : public Entrada
 {
-protected:
+  protected:
     void SetUp() override
     {
         Entrada::SetUp();

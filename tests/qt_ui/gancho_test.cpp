@@ -26,7 +26,7 @@ namespace {
 
 class Gancho : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -49,21 +49,24 @@ protected:
 
 TEST_F(Gancho, DosErroresDosBloquesEnOrdenYUnaCajaCadaUno)
 {
-    std::unique_ptr<QPushButton> b(boton_pintado("Cobrar", "#2e7d32", [] { throw ErrorDeRegla("Algo falló aquí."); }));
+    std::unique_ptr<QPushButton> b(
+        boton_pintado("Cobrar", "#2e7d32", [] { throw ErrorDeRegla("Algo falló aquí."); }));
     QTest::mouseClick(b.get(), Qt::LeftButton);
     reloj().avanzar_segundos(61);
     errores::proteger([] { throw std::runtime_error("disco lleno"); }, "respaldo periódico");
 
-    EXPECT_EQ(registro(), "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en Cobrar\n"
-                          "ErrorDeRegla: Algo falló aquí.\n"
-                          "\n--- 2026-03-14 13:31:01 ---\nRastro (lo más externo primero):\n  en respaldo periódico\n"
-                          "std::runtime_error: disco lleno\n");
+    EXPECT_EQ(registro(),
+              "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en Cobrar\n"
+              "ErrorDeRegla: Algo falló aquí.\n"
+              "\n--- 2026-03-14 13:31:01 ---\nRastro (lo más externo primero):\n  en respaldo periódico\n"
+              "std::runtime_error: disco lleno\n");
     ASSERT_EQ(cajas.cajas().size(), 2u);
     EXPECT_EQ(cajas.cajas()[0].tipo, "error");
     EXPECT_EQ(cajas.cajas()[0].titulo, "Ocurrió un error inesperado");
-    EXPECT_EQ(cajas.cajas()[0].mensaje,
-              "Algo no salió bien y la acción no se completó. Se guardó el detalle en errores.log — si el problema "
-              "sigue, compártelo con soporte.\n\nAlgo falló aquí.");
+    EXPECT_EQ(
+        cajas.cajas()[0].mensaje,
+        "Algo no salió bien y la acción no se completó. Se guardó el detalle en errores.log — si el problema "
+        "sigue, compártelo con soporte.\n\nAlgo falló aquí.");
     EXPECT_EQ(cajas.cajas()[0].padre, nullptr);
     EXPECT_TRUE(cajas.cajas()[1].mensaje.endsWith("\n\ndisco lleno"));
 }
@@ -79,7 +82,8 @@ TEST_F(Gancho, UnRegistroQueNoSeEscribeIgualMuestraLaCaja)
 TEST_F(Gancho, ElBloqueVaEnVariasLineasSinRastro)
 {
     const QString b = app_qt::bloque_de_error("X", "uno\ndos", "");
-    EXPECT_EQ(b, "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  (sin detalle)\nX: uno\ndos\n");
+    EXPECT_EQ(
+        b, "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  (sin detalle)\nX: uno\ndos\n");
 }
 
 } // namespace

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 class Logo : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -48,7 +48,10 @@ protected:
         return donde;
     }
     bool hay(const std::string& nombre) const { return fs::exists(fs::path(m_programa) / nombre); }
-    std::string en_programa(const std::string& nombre) const { return (fs::path(m_programa) / nombre).string(); }
+    std::string en_programa(const std::string& nombre) const
+    {
+        return (fs::path(m_programa) / nombre).string();
+    }
 
     std::string m_programa;
     messagebox::PresentadorGrabado cajas;
@@ -125,7 +128,8 @@ struct CasoEscala
     QSize esperado;
 };
 class Escala : public Logo, public ::testing::WithParamInterface<CasoEscala>
-{};
+{
+};
 
 TEST_P(Escala, CabeEnElCuadroYCreceComoMuchoAlDoble)
 {
@@ -137,7 +141,8 @@ TEST_P(Escala, CabeEnElCuadroYCreceComoMuchoAlDoble)
 }
 
 INSTANTIATE_TEST_SUITE_P(Logo, Escala,
-                         ::testing::Values(CasoEscala{40, 20, 132, {80, 40}}, CasoEscala{600, 300, 84, {84, 42}},
+                         ::testing::Values(CasoEscala{40, 20, 132, {80, 40}},
+                                           CasoEscala{600, 300, 84, {84, 42}},
                                            CasoEscala{100, 400, 132, {33, 132}}));
 
 TEST_F(Logo, SinLogoNoHayEtiqueta)
@@ -155,9 +160,9 @@ TEST_F(Logo, SinLogoNoHayEtiqueta)
 
 class Atajos : public pruebas::DatosTest
 {
-protected:
-    sistema_qt::Destinos destinos{{"tab:ventas", "🛒 Caja"}, {"tab:clientes", "👥 Clientes"},
-                                  {"tab:mesas", "🍽 Distribución"}};
+  protected:
+    sistema_qt::Destinos destinos{
+        {"tab:ventas", "🛒 Caja"}, {"tab:clientes", "👥 Clientes"}, {"tab:mesas", "🍽 Distribución"}};
 };
 
 TEST_F(Atajos, ElMismoDestinoEnVariasTeclasSeGuardaEnOrden)

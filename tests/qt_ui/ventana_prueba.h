@@ -30,7 +30,7 @@ struct Registro
 
 class PantallaDePrueba : public Pantalla
 {
-public:
+  public:
     PantallaDePrueba(const pantallas_qt::Contexto& c, std::string ident, Registro& r)
         : Pantalla(c.db, c.empleado_getter, c.oscuro)
         , m_ident(std::move(ident))
@@ -40,14 +40,14 @@ public:
     }
     void refrescar() override { ++m_registro.refrescos[m_ident]; }
 
-private:
+  private:
     std::string m_ident;
     Registro& m_registro;
 };
 
 class CajaDePrueba : public PantallaDePrueba, public CajaRegistradora
 {
-public:
+  public:
     using PantallaDePrueba::PantallaDePrueba;
     std::size_t ventas_en_espera() const override { return en_espera; }
     void _ver_en_espera() override { ++vistas_en_espera; }
@@ -67,14 +67,13 @@ public:
     std::optional<std::pair<std::int64_t, std::optional<std::int64_t>>> cargada;
 };
 
-const std::vector<std::string> TODAS = {"ventas",    "inventario", "proveedores", "compras",     "meseros",
-                                        "clientes",  "empleados",  "movimientos", "mesas",       "estaciones",
-                                        "servicios", "promociones", "tickets",    "reportes",    "auditoria",
-                                        "tablets"};
+const std::vector<std::string> TODAS = {
+    "ventas", "inventario", "proveedores", "compras",     "meseros", "clientes", "empleados", "movimientos",
+    "mesas",  "estaciones", "servicios",   "promociones", "tickets", "reportes", "auditoria", "tablets"};
 
 class Ventana : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -129,8 +128,9 @@ protected:
     std::int64_t pendiente_en_cocina()
     {
         static int n = 0;
-        SQLite::Statement st(db().conn(), "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id, activo) "
-                                          "VALUES (?, 50, 0, (SELECT id FROM areas WHERE nombre = 'Cocina'), 1)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id, activo) "
+                             "VALUES (?, 50, 0, (SELECT id FROM areas WHERE nombre = 'Cocina'), 1)");
         st.bind(1, "Plato " + std::to_string(++n));
         st.exec();
         const auto producto = db().conn().getLastInsertRowid();

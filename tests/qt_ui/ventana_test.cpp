@@ -8,8 +8,8 @@
 #include "qt_ui/pantalla_qt.h"
 
 #include "guion_qt.h"
-#include "ventana_prueba.h"
 #include "imprimir_qt.h"
+#include "ventana_prueba.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,10 +32,11 @@ TEST_F(Ventana, UnEmpleadoSinPermisosVeSoloLoSuyoYLoOcultoNuncaSeConstruye)
 {
     registrar(TODAS);
     auto& v = abrir(m_cajero);
-    EXPECT_EQ(rail(v), (QStringList{"🛒 Caja", "[📦  Catálogo]", "📦 Inventario", "[👥  Personas]",
-                                    "\U0001F9D1\U0001F373 Meseros", "👥 Clientes", "[💳  Cobros y servicios]",
-                                    "🔄 Entradas y Salidas", "🍽 Distribución", "\U0001F468\U0001F373 Cocina y bar",
-                                    "🎀 Servicios", "🏷 Promociones", "[📊  Administración]", "🧾 Tickets"}));
+    EXPECT_EQ(rail(v),
+              (QStringList{"🛒 Caja", "[📦  Catálogo]", "📦 Inventario", "[👥  Personas]",
+                           "\U0001F9D1\U0001F373 Meseros", "👥 Clientes", "[💳  Cobros y servicios]",
+                           "🔄 Entradas y Salidas", "🍽 Distribución", "\U0001F468\U0001F373 Cocina y bar",
+                           "🎀 Servicios", "🏷 Promociones", "[📊  Administración]", "🧾 Tickets"}));
     for (const char* oculta : {"proveedores", "compras", "empleados", "reportes", "auditoria", "tablets"}) {
         EXPECT_EQ(m_registro.construidas.count(oculta), 0u) << oculta;
         EXPECT_EQ(v.pantalla(oculta), nullptr);
@@ -53,7 +54,8 @@ TEST_F(Ventana, UnAdministradorVeLasDieciseisEnOrden)
     auto& v = abrir(m_admin);
     ASSERT_EQ(v.paginas(), 16);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(v.pagina_en(i)->property("id_pantalla").toString().toStdString(), TODAS[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(v.pagina_en(i)->property("id_pantalla").toString().toStdString(),
+                  TODAS[static_cast<std::size_t>(i)]);
         EXPECT_EQ(v.boton_de_rail(TODAS[static_cast<std::size_t>(i)])->text(),
                   VentanaPrincipal::etiqueta_de(TODAS[static_cast<std::size_t>(i)]));
     }
@@ -63,7 +65,8 @@ TEST_F(Ventana, UnAdministradorVeLasDieciseisEnOrden)
 
 TEST_F(Ventana, UnPermisoDeReportesLosMuestra)
 {
-    db().set_permisos_empleado(m_cajero, {{"ver_reportes", true}, {"eliminar_clientes", false}}, std::string("admin"));
+    db().set_permisos_empleado(m_cajero, {{"ver_reportes", true}, {"eliminar_clientes", false}},
+                               std::string("admin"));
     registrar(TODAS);
     auto& v = abrir(m_cajero);
     EXPECT_NE(v.pantalla("reportes"), nullptr);
@@ -234,7 +237,8 @@ TEST_F(Ventana, ElBotonDelTurnoSigueAlAlmacen)
 
 TEST_F(Ventana, LasTeclasMuestranSoloPantallasQueLaVentanaTiene)
 {
-    db().set_config("atajos_teclado", R"({"F5": "tab:clientes", "F6": "clientes", "F7": "tab:empleados", "F8": 3})");
+    db().set_config("atajos_teclado",
+                    R"({"F5": "tab:clientes", "F6": "clientes", "F7": "tab:empleados", "F8": 3})");
     registrar(TODAS);
     auto& v = abrir(m_cajero);
     using A = std::pair<QString, std::string>;
@@ -269,7 +273,8 @@ TEST_F(Ventana, UnaCuentaPasaALaCajaYElCobroAbreDespues)
     auto& v = abrir(m_admin);
     v.mostrar("mesas");
     EXPECT_TRUE(m_on_cobrar(7, std::int64_t{2}));
-    EXPECT_EQ(m_caja->cargada, std::make_optional(std::make_pair(std::int64_t{7}, std::optional<std::int64_t>(2))));
+    EXPECT_EQ(m_caja->cargada,
+              std::make_optional(std::make_pair(std::int64_t{7}, std::optional<std::int64_t>(2))));
     EXPECT_EQ(v.pantalla_actual(), "ventas");
     EXPECT_EQ(m_caja->cobros, 0) << "el cobro espera a que termine el evento actual";
     QCoreApplication::processEvents();
@@ -296,7 +301,8 @@ TEST_F(Ventana, UnNombreLargoSeRecortaArribaYSeVeEnteroEnElTitulo)
     v.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(v.windowTitle(), QString::fromStdString("Velmora - " + largo));
-    EXPECT_TRUE(v.etiqueta_negocio()->text().endsWith(QChar(0x2026))) << v.etiqueta_negocio()->text().toStdString();
+    EXPECT_TRUE(v.etiqueta_negocio()->text().endsWith(QChar(0x2026)))
+        << v.etiqueta_negocio()->text().toStdString();
     EXPECT_EQ(v.etiqueta_negocio()->toolTip().toStdString(), largo);
     v.cambiar_tema(true);
     EXPECT_EQ(v.windowTitle(), QString::fromStdString("Velmora - " + largo));
