@@ -235,13 +235,14 @@ void VentanaPrincipal::_cambiar_usuario()
     }
     const FilaEmpleado nuevo = *login.empleado();
 
+    // Built before the old one goes: should building fail, the current window stays in use.
+    auto* ventana = new VentanaPrincipal(m_db, nuevo);
+    ventana->setAttribute(Qt::WA_DeleteOnClose, testAttribute(Qt::WA_DeleteOnClose));
     detener_buscador();
     // The old window goes without the closing rules; the loop must not end in between.
     const bool salir_al_cerrar = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     cerrar_sin_reglas();
-    auto* ventana = new VentanaPrincipal(m_db, nuevo);
-    ventana->setAttribute(Qt::WA_DeleteOnClose, testAttribute(Qt::WA_DeleteOnClose));
     ventana->show();
     ventana->iniciar_buscador();
     app_qt::fijar_ventana_viva(ventana);

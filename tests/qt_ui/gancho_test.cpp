@@ -88,3 +88,24 @@ TEST_F(Gancho, ElBloqueVaEnVariasLineasSinRastro)
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+using GanchoDeathTest = Gancho;
+
+TEST_F(GanchoDeathTest, UnFinFatalEscribeSuBloqueAntes)
+{
+    // Forked, so the child writes into this test's program folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            app_qt::instalar_gancho();
+            std::terminate();
+        },
+        "");
+    EXPECT_TRUE(registro().contains("std::terminate")) << registro().toStdString();
+}
+
+} // namespace
+} // namespace velmora
