@@ -18,6 +18,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
 
 namespace velmora::pruebas {
 
@@ -26,6 +28,7 @@ struct Registro
 {
     std::map<std::string, int> construidas;
     std::map<std::string, int> refrescos;
+    std::set<std::string> fallan; // these throw from refrescar
 };
 
 class PantallaDePrueba : public Pantalla
@@ -38,7 +41,13 @@ class PantallaDePrueba : public Pantalla
     {
         ++m_registro.construidas[m_ident];
     }
-    void refrescar() override { ++m_registro.refrescos[m_ident]; }
+    void refrescar() override
+    {
+        ++m_registro.refrescos[m_ident];
+        if (m_registro.fallan.count(m_ident)) {
+            throw std::runtime_error("no se pudo leer");
+        }
+    }
 
   private:
     std::string m_ident;

@@ -11,6 +11,7 @@
 #include "imprimir_qt.h"
 #include "ventana_prueba.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -27,6 +28,8 @@ namespace velmora {
 namespace {
 
 using namespace pruebas;
+using pruebas::Guion;
+using pruebas::paso;
 
 TEST_F(Ventana, UnEmpleadoSinPermisosVeSoloLoSuyoYLoOcultoNuncaSeConstruye)
 {
@@ -322,6 +325,33 @@ TEST_F(Ventana, CambiarElTemaLoGuardaYRepintaCadaPantalla)
     EXPECT_EQ(m_registro.refrescos["clientes"], antes + 1);
     v.tras_configurar();
     EXPECT_EQ(m_registro.refrescos["clientes"], antes + 2);
+}
+
+TEST_F(Ventana, UnaPantallaQueNoRefrescaSeMuestraIgualYNoSeReporta)
+{
+    m_registro.fallan = {"clientes"};
+    registrar(TODAS);
+    auto& v = abrir(m_admin);
+    v.mostrar("clientes");
+    EXPECT_EQ(v.pantalla_actual(), "clientes");
+    v.repintar();
+    v.tras_configurar();
+    EXPECT_TRUE(cajas.cajas().empty());
+    EXPECT_EQ(m_registro.refrescos["clientes"], 3);
+}
+
+TEST_F(Ventana, SinCajaElBotonDelTurnoAbreElTurnoCompartido)
+{
+    registrar({"clientes"});
+    auto& v = abrir(m_cajero);
+    Guion guion({paso<DialogoAbrirTurno>([](DialogoAbrirTurno& d) {
+        d.campo_monto()->setValue(250.0);
+        QTest::mouseClick(d.boton_abrir(), Qt::LeftButton);
+    })});
+    QTest::mouseClick(v.boton_turno(), Qt::LeftButton);
+    ASSERT_TRUE(db().turno_abierto());
+    EXPECT_EQ(db().turno_abierto()->texto("empleado_usuario"), "luis");
+    EXPECT_EQ(v.boton_turno()->text(), "🔒 Cerrar turno");
 }
 
 TEST_F(Ventana, EtiquetaDeCadaIdent)
