@@ -25,6 +25,16 @@ void VentanaPrincipal::_respaldo_periodico()
     try {
         respaldos_bd::crear_respaldo(m_db);
     } catch (const std::exception& e) {
+        // A lasting failure is reported at each firing, but never twice at once.
+        if (m_avisando_respaldo) {
+            return;
+        }
+        m_avisando_respaldo = true;
+        struct Fin
+        {
+            bool& b;
+            ~Fin() { b = false; }
+        } fin{m_avisando_respaldo};
         messagebox::showerror(
             QStringLiteral("Error al respaldar"),
             QStringLiteral("No se pudo generar el respaldo automático periódico:\n") + mensaje_de(e), this);
@@ -137,9 +147,22 @@ bool VentanaPrincipal::exigir_corte_de_caja()
     return !m_db.turno_abierto();
 }
 
+void VentanaPrincipal::_detener_timers()
+{
+    m_timer_contadores->stop();
+    m_timer_parpadeo->stop();
+    m_timer_respaldo->stop();
+    // The screens' own timers too: nothing may read a store that is about to be closed.
+    for (QTimer* t : findChildren<QTimer*>()) {
+        t->stop();
+    }
+}
+
 void VentanaPrincipal::closeEvent(QCloseEvent* evento)
 {
-    if (m_sin_reglas) {
+    // After an import (even one whose rename failed) the store is closed: no rule can run.
+    if (m_sin_reglas || m_db.cerrada()) {
+        _detener_timers();
         evento->accept();
         return;
     }
@@ -149,16 +172,26 @@ void VentanaPrincipal::closeEvent(QCloseEvent* evento)
         return;
     }
     m_cerrando = true;
+    // Every way out but acceptance leaves the window closable again.
+    bool aceptado = false;
+    struct Fin
+    {
+        bool& cerrando;
+        const bool& aceptado;
+        ~Fin()
+        {
+            if (!aceptado) {
+                cerrando = false;
+            }
+        }
+    } fin{m_cerrando, aceptado};
+    evento->ignore();
     try {
         if (hay_pendientes_que_impiden_salir() || !exigir_corte_de_caja()) {
-            m_cerrando = false;
-            evento->ignore();
             return;
         }
         _respaldo_al_salir();
     } catch (...) {
-        m_cerrando = false;
-        evento->ignore();
         errores::anotar_excepcion(std::current_exception(), QStringLiteral("cerrar el sistema"));
         return;
     }
@@ -171,18 +204,20 @@ void VentanaPrincipal::closeEvent(QCloseEvent* evento)
             // Stopping the tablets never stops the close.
         }
     }
-    m_timer_contadores->stop();
-    m_timer_parpadeo->stop();
-    m_timer_respaldo->stop();
+    _detener_timers();
+    aceptado = true;
     evento->accept();
+}
+
+void VentanaPrincipal::preparar_cierre_sin_reglas()
+{
+    m_sin_reglas = true;
+    _detener_timers();
 }
 
 void VentanaPrincipal::cerrar_sin_reglas()
 {
-    m_sin_reglas = true;
-    m_timer_contadores->stop();
-    m_timer_parpadeo->stop();
-    m_timer_respaldo->stop();
+    preparar_cierre_sin_reglas();
     close();
 }
 

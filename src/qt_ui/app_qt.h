@@ -132,7 +132,10 @@ class VentanaPrincipal : public QMainWindow, public VentanaConTurno
     void detener_buscador();
 
     // ---- closing, changing user and timed backups ----
-    // The close that follows a database import: none of the closing rules run.
+    // Before a database import closes the store: every timer of the window and its screens
+    // stops, and the next close runs none of the closing rules.
+    void preparar_cierre_sin_reglas();
+    // preparar_cierre_sin_reglas, then the close.
     void cerrar_sin_reglas();
     // The periodic backup timer's action; a failure is shown and tried again next time.
     void _respaldo_periodico();
@@ -194,6 +197,7 @@ class VentanaPrincipal : public QMainWindow, public VentanaConTurno
     void _poner_nombre_del_negocio();
     void _tic_parpadeo();
     void _refrescar_sin_fallar(Pantalla* p);
+    void _detener_timers();
 
     Database& m_db;
     FilaEmpleado m_empleado;
@@ -240,6 +244,7 @@ class VentanaPrincipal : public QMainWindow, public VentanaConTurno
   private:
     bool m_cerrando = false;
     bool m_sin_reglas = false;
+    bool m_avisando_respaldo = false;
 };
 
 // ---- start-up ----

@@ -3,6 +3,7 @@
 #include "qt_ui/app_qt.h"
 
 #include "datos/rutas.h"
+#include "qt_ui/errores_qt.h"
 #include "qt_ui/login_qt.h"
 
 #include "guion_qt.h"
@@ -15,6 +16,8 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 #include <filesystem>
 #include <fstream>
@@ -175,7 +178,13 @@ TEST_F(Cierre, ConTurnoAbiertoElCorteEsObligatorio)
     EXPECT_EQ(titulos().back(), "Cerrando el sistema");
     EXPECT_EQ(cajas.cajas().back().mensaje,
               "Se realizará una copia de seguridad de la base de datos antes de salir.");
-    EXPECT_EQ(respaldos(), 1);
+    ASSERT_EQ(respaldos(), 1);
+    const QDir carpeta(QString::fromStdString(rutas::respaldos_dir().string()));
+    SQLite::Database copia(carpeta.filePath(carpeta.entryList(QDir::Files).first()).toStdString(),
+                           SQLite::OPEN_READONLY);
+    EXPECT_EQ(copia.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    EXPECT_EQ(copia.execAndGet("SELECT COUNT(*) FROM turnos_caja WHERE fecha_cierre IS NOT NULL").getInt(),
+              1);
     EXPECT_FALSE(v.timer_contadores()->isActive());
     EXPECT_FALSE(v.timer_respaldo()->isActive());
 }
@@ -213,6 +222,31 @@ TEST_F(Cierre, ElRespaldoPeriodicoAvisaCadaVezQueFalla)
     EXPECT_TRUE(
         cajas.cajas()[0].mensaje.startsWith("No se pudo generar el respaldo automático periódico:\n"));
     EXPECT_TRUE(v.timer_respaldo()->isActive());
+}
+
+TEST_F(Cierre, UnRespaldoFallidoNoAbreUnaSegundaCajaMientrasHayUna)
+{
+    registrar({"ventas"});
+    auto& v = nueva(m_admin);
+    std::filesystem::create_directories(rutas::base_dir());
+    {
+        std::ofstream(rutas::respaldos_dir()) << "x";
+    }
+    int cajas_vistas = 0;
+    const auto anterior =
+        messagebox::poner_presentador({[&](QMessageBox&) {
+                                           // The box lets the timer fire again underneath.
+                                           if (cajas_vistas++ == 0) {
+                                               QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
+                                           }
+                                           return QMessageBox::Ok;
+                                       },
+                                       {}});
+    QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
+    EXPECT_EQ(cajas_vistas, 1);
+    QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
+    EXPECT_EQ(cajas_vistas, 2) << "cerrada la caja, el siguiente fallo se avisa";
+    messagebox::poner_presentador(anterior);
 }
 
 TEST_F(Cierre, ElRecordatorioSaleLaPrimeraVezYCadaTreintaDias)
@@ -255,6 +289,53 @@ TEST_F(Cierre, TrasImportarSeCierraSinNingunaRegla)
     EXPECT_TRUE(cajas.cajas().empty());
     EXPECT_EQ(respaldos(), 0);
     EXPECT_EQ(m_servicio.apagados, 0);
+}
+
+TEST_F(Cierre, AntesDeImportarSeDetieneTodoTimerYElCierreNoPregunta)
+{
+    registrar({"ventas", "clientes"});
+    db().abrir_turno(std::string("admin"), 0.0);
+    auto& v = nueva(m_admin);
+    auto* de_pantalla = new QTimer(v.pantalla("clientes"));
+    de_pantalla->start(1000);
+    v.preparar_cierre_sin_reglas();
+    for (QTimer* t : v.findChildren<QTimer*>()) {
+        EXPECT_FALSE(t->isActive());
+    }
+    EXPECT_TRUE(v.close());
+    EXPECT_TRUE(cajas.cajas().empty());
+    EXPECT_EQ(respaldos(), 0);
+}
+
+TEST_F(Cierre, ConElAlmacenCerradoElCierreNoAplicaReglas)
+{
+    registrar({"ventas"});
+    db().abrir_turno(std::string("admin"), 0.0);
+    auto& v = nueva(m_admin);
+    m_caja->en_espera = 1;
+    db().close();
+    EXPECT_TRUE(v.close());
+    EXPECT_TRUE(cajas.cajas().empty());
+    EXPECT_FALSE(v.timer_contadores()->isActive());
+}
+
+TEST_F(Cierre, UnPasoQueFallaDejaLaVentanaCerrable)
+{
+    registrar({"ventas"});
+    auto& v = nueva(m_admin);
+    const auto anterior = errores::fijar_gancho([](const QString&, const QString&, const QString&) {});
+    pantallas_qt::Complementos c;
+    c.abrir_notas = [](VentanaPrincipal&) { throw std::runtime_error("falló"); };
+    {
+        pantallas_qt::ComplementosDePrueba otra(c);
+        auto& w = nueva(m_admin);
+        db().set_notas_personalizadas({"x", "", ""});
+        EXPECT_FALSE(w.close());
+        db().set_notas_personalizadas({"", "", ""});
+        EXPECT_TRUE(w.close()) << "tras un fallo el siguiente cierre se atiende";
+    }
+    errores::fijar_gancho(anterior);
+    (void)v;
 }
 
 // ---- changing the user ----

@@ -375,6 +375,9 @@ TEST_F(Ventana, LaVentanaSeVe)
     QCoreApplication::processEvents();
     pruebas::guardar_captura(&v, "ventana.png");
     EXPECT_EQ(v.minimumSize(), QSize(900, 520));
+    v.cambiar_tema(true);
+    QCoreApplication::processEvents();
+    pruebas::guardar_captura(&v, "ventana_oscura.png");
 }
 
 } // namespace
