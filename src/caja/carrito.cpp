@@ -62,7 +62,9 @@ std::optional<Aviso> Carrito::agregar_variante(const Fila& v)
     r.variante_id = id;
     r.producto_id = v.entero_opt("producto_id");
     r.nombre = nombre;
-    r.variante_desc = desc;
+    if (!desc.empty()) {
+        r.variante_desc = desc;
+    }
     r.cantidad = 1;
     r.precio_unitario = v.real("precio_venta_efectivo");
     r.costo_unitario = v.real("precio_costo_efectivo");
