@@ -6,6 +6,7 @@
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/pantallas_qt.h"
 
 #include "comandos_falsos.h"
 #include "comun/datos_test.h"
@@ -592,6 +593,29 @@ TEST_F(Caja, LineaDeSucursal)
     db().set_config("telefono_farmacia", "2221234567");
     auto t = tab();
     EXPECT_EQ(t->sucursal()->text(), "Sucursal Centro  ·  Juárez 5, Puebla  ·  Tel: 2221234567");
+}
+
+TEST_F(Caja, RegistradaComoVentasYCajaDeLaVentana)
+{
+    const auto* fabrica = pantallas_qt::fabrica_de("ventas");
+    ASSERT_TRUE(fabrica);
+    pantallas_qt::Contexto c{db(), [] { return std::optional<std::string>("caja"); }};
+    std::unique_ptr<Pantalla> p((*fabrica)(c));
+    EXPECT_NE(dynamic_cast<CajaRegistradora*>(p.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TabVentas*>(p.get()), nullptr);
+}
+
+TEST_F(Caja, AnchoProporcionalDeLaVentana)
+{
+    QWidget ventana;
+    ventana.resize(1600, 900);
+    QDialog d(&ventana);
+    d.setMinimumWidth(880);
+    _ancho_proporcional(&d, &ventana);
+    EXPECT_EQ(d.width(), 992); // 62 % of 1600
+    ventana.resize(1000, 700);
+    _ancho_proporcional(&d, &ventana);
+    EXPECT_EQ(d.width(), 880);
 }
 
 TEST_F(Caja, Capturas)

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -229,6 +231,37 @@ TEST_F(ImprimirTicket, SinPredeterminadaVaALaDelSistema)
     EXPECT_EQ(grabado.cajas()[0].titulo, "Enviado");
     EXPECT_EQ(grabado.cajas()[0].mensaje, "El ticket se mandó a la impresora.");
     EXPECT_EQ(falsos.lineas().size(), 1); // only the file: no -d
+}
+
+} // namespace
+} // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+TEST(PreviaDelTicket, AnchoUtilYAjusteAlAncho)
+{
+    QScrollArea caja;
+    caja.setFixedSize(ANCHO_PREVIA, ALTO_PREVIA);
+    const int util = ancho_util(&caja);
+    EXPECT_EQ(util, ANCHO_PREVIA - caja.verticalScrollBar()->sizeHint().width() - 2 * caja.frameWidth() - 2);
+    caja.setFixedSize(40, 40);
+    EXPECT_EQ(ancho_util(&caja), 50);
+
+    for (int papel : {384, 576, 850}) {
+        QPixmap p(papel, papel * 2);
+        p.fill(Qt::white);
+        const QPixmap a = ajustar_al_ancho(p, util);
+        EXPECT_EQ(a.width(), util);
+        EXPECT_NEAR(a.height(), util * 2, 1);
+    }
+    EXPECT_TRUE(ajustar_al_ancho(QPixmap(), 300).isNull());
+
+    ImagenDocumento img(10, 4);
+    img.qimage().setPixelColor(1, 1, QColor(200, 10, 10));
+    const QImage vuelta = pixmap_de(img).toImage();
+    EXPECT_EQ(vuelta.size(), QSize(10, 4));
+    EXPECT_EQ(vuelta.pixelColor(1, 1), QColor(200, 10, 10));
 }
 
 } // namespace
