@@ -6,6 +6,7 @@
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/app_qt.h"
 #include "qt_ui/pantallas_qt.h"
 
 #include "comandos_falsos.h"
@@ -603,6 +604,21 @@ TEST_F(Caja, RegistradaComoVentasYCajaDeLaVentana)
     std::unique_ptr<Pantalla> p((*fabrica)(c));
     EXPECT_NE(dynamic_cast<CajaRegistradora*>(p.get()), nullptr);
     EXPECT_NE(dynamic_cast<TabVentas*>(p.get()), nullptr);
+}
+
+TEST_F(Caja, LaVentanaAbreEnLaCaja)
+{
+    const auto id = db().crear_empleado("admin", "secreta1", "Ana Admin", true);
+    variante("Café", 30, 0, false, "1");
+    VentanaPrincipal v(db(), *db().obtener_empleado(id), false);
+    v.resize(1366, 768);
+    v.show();
+    EXPECT_EQ(v.pantalla_actual(), "ventas");
+    auto* caja = dynamic_cast<TabVentas*>(v.pagina_actual());
+    ASSERT_NE(caja, nullptr);
+    escribir(*caja, "1");
+    EXPECT_EQ(caja->carrito().renglones().size(), 1u);
+    capturar(v, "ventana_caja.png");
 }
 
 TEST_F(Caja, AnchoProporcionalDeLaVentana)
