@@ -519,7 +519,8 @@ void VentanaPrincipal::_pintar_boton(const std::string& ident, bool activo)
 void VentanaPrincipal::aplicar_plegado()
 {
     const int ancho = m_plegado ? ANCHO_RAIL_PLEGADO : ANCHO_RAIL;
-    m_rail->setFixedWidth(ancho);
+    // The frame holds the width; the rail fills what its scroll bar leaves, so no button hides under it.
+    m_rail->setMaximumWidth(ancho);
     m_marco_rail->setFixedWidth(ancho);
     if (m_plegado) {
         m_plegar->setText(QStringLiteral("›"));

@@ -160,6 +160,8 @@ TEST_F(Corte, DesgloseConPropinasYVentasQueNoEntranAlCajon)
         "No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
     EXPECT_TRUE(notas.contains("De eso, $200.00 se cobró con tarjeta o transferencia y no entra al cajón."));
     EXPECT_EQ(d.etiqueta_diferencia()->text(), "Faltan $1,050.00");
+    d.show();
+    QCoreApplication::processEvents();
     pruebas::guardar_captura(&d, "cerrar_turno.png");
 }
 

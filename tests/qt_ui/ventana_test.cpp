@@ -229,7 +229,7 @@ TEST_F(Ventana, PlegarDejaLosIconosEnterosYSeRecuerda)
     QTest::mouseClick(v.boton_plegar(), Qt::LeftButton);
     EXPECT_TRUE(v.plegado());
     EXPECT_EQ(db().config_texto("menu_plegado"), "1");
-    EXPECT_EQ(v.rail()->width(), estilos_qt::ANCHO_RAIL_PLEGADO);
+    EXPECT_EQ(v.rail()->parentWidget()->parentWidget()->width(), estilos_qt::ANCHO_RAIL_PLEGADO);
     EXPECT_EQ(v.boton_de_rail("meseros")->text(), "\U0001F9D1\U0001F373");
     EXPECT_EQ(v.boton_de_rail("estaciones")->text(), "\U0001F468\U0001F373");
     EXPECT_EQ(v.boton_de_rail("estaciones")->toolTip(), "\U0001F468\U0001F373 Cocina y bar");
