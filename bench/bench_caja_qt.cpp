@@ -58,10 +58,7 @@ const std::string& menu_de_la_caja()
     return ruta;
 }
 
-const char* texto_de(benchmark::State& state)
-{
-    return state.range(0) == 0 ? "xqz" : " ";
-}
+const char* texto_de(benchmark::State& state) { return state.range(0) == 0 ? "xqz" : " "; }
 
 void BM_buscar_al_teclear(benchmark::State& state)
 {
@@ -91,15 +88,16 @@ void BM_buscar_al_teclear_base(benchmark::State& state)
 {
     SQLite::Database c(menu_de_la_caja(), SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX, 5000);
     SQLite::Statement st(
-        c, "SELECT v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, v.precio_venta, "
-           "v.precio_costo, v.activo, v.es_ejemplo, p.nombre AS nombre_producto, p.descripcion, p.categoria, "
-           "p.tipo_producto, p.proveedor, p.proveedor_id, p.controla_stock, p.alerta_stock, "
-           "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
-           "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo "
-           "FROM variantes v JOIN productos p ON p.id = v.producto_id "
-           "WHERE (?1 = '' OR p.nombre LIKE '%' || ?1 || '%' OR v.codigo LIKE '%' || ?1 || '%' "
-           "OR p.categoria LIKE '%' || ?1 || '%' OR v.presentacion LIKE '%' || ?1 || '%') "
-           "AND v.activo = 1 AND p.activo = 1 ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id LIMIT 15");
+        c,
+        "SELECT v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, v.precio_venta, "
+        "v.precio_costo, v.activo, v.es_ejemplo, p.nombre AS nombre_producto, p.descripcion, p.categoria, "
+        "p.tipo_producto, p.proveedor, p.proveedor_id, p.controla_stock, p.alerta_stock, "
+        "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta_efectivo, "
+        "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo_efectivo "
+        "FROM variantes v JOIN productos p ON p.id = v.producto_id "
+        "WHERE (?1 = '' OR p.nombre LIKE '%' || ?1 || '%' OR v.codigo LIKE '%' || ?1 || '%' "
+        "OR p.categoria LIKE '%' || ?1 || '%' OR v.presentacion LIKE '%' || ?1 || '%') "
+        "AND v.activo = 1 AND p.activo = 1 ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id LIMIT 15");
     const std::string buscado = state.range(0) == 0 ? "xqz" : "";
     int filas = 0;
     for (auto _ : state) {
@@ -138,7 +136,8 @@ void BM_pintar_carrito(benchmark::State& state)
         auto& c = db.conn();
         velmora::Transaccion tx(c);
         for (int i = 0; i < 30; ++i) {
-            SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta) VALUES (?, ?, 100)");
+            SQLite::Statement p(c,
+                                "INSERT INTO productos (nombre, categoria, precio_venta) VALUES (?, ?, 100)");
             p.bind(1, "Platillo " + std::to_string(i));
             p.bind(2, "Cat " + std::to_string(i % 5));
             p.exec();
@@ -152,8 +151,9 @@ void BM_pintar_carrito(benchmark::State& state)
                                     "VALUES ('2X1', ?, 'x', 1)");
             st.bind(1, i + 1);
             st.exec();
-            SQLite::Statement d(c, "INSERT INTO promociones (tipo, porcentaje, alcance, alcance_categoria, activo) "
-                                   "VALUES ('PORCENTAJE_DIA', 10, 'CATEGORIA', ?, 1)");
+            SQLite::Statement d(
+                c, "INSERT INTO promociones (tipo, porcentaje, alcance, alcance_categoria, activo) "
+                   "VALUES ('PORCENTAJE_DIA', 10, 'CATEGORIA', ?, 1)");
             d.bind(1, "Cat " + std::to_string(i % 5));
             d.exec();
         }

@@ -53,7 +53,8 @@ std::optional<Aviso> Carrito::agregar_variante(const Fila& v)
     if (it != m_renglones.end()) {
         // Against the stock just read: the scanner is the one road where it is current.
         if (controla && it->cantidad + 1 > stock) {
-            return advertencia("Stock insuficiente", "Solo hay " + std::to_string(stock) + " unidades disponibles.");
+            return advertencia("Stock insuficiente",
+                               "Solo hay " + std::to_string(stock) + " unidades disponibles.");
         }
         ++it->cantidad;
         return std::nullopt;
@@ -144,10 +145,7 @@ void Carrito::restar(std::size_t i)
     }
 }
 
-void Carrito::vaciar()
-{
-    m_renglones.clear();
-}
+void Carrito::vaciar() { m_renglones.clear(); }
 
 std::optional<Aviso> Carrito::poner_en_espera(const QDateTime& ahora)
 {
@@ -194,7 +192,8 @@ void Carrito::cargar_cuenta(OrigenComanda origen, const Filas& lineas, std::opti
         const auto variante_id = l.entero_opt("variante_id");
         const double precio = l.real("precio_unitario");
         auto it = std::find_if(nuevos.begin(), nuevos.end(), [&](const RenglonCarrito& r) {
-            return r.producto_id == producto_id && r.variante_id == variante_id && r.precio_unitario == precio;
+            return r.producto_id == producto_id && r.variante_id == variante_id &&
+                   r.precio_unitario == precio;
         });
         if (it != nuevos.end()) {
             it->cantidad += l.entero("cantidad");
@@ -245,7 +244,8 @@ std::string Carrito::texto_banner() const
     if (!m_origen) {
         return {};
     }
-    std::string t = "🍽  Cobrando " + m_origen->etiqueta + " · orden #" + std::to_string(m_origen->numero_orden);
+    std::string t =
+        "🍽  Cobrando " + m_origen->etiqueta + " · orden #" + std::to_string(m_origen->numero_orden);
     if (m_origen->cuenta_num) {
         t += " · persona P" + std::to_string(*m_origen->cuenta_num);
     }
@@ -259,9 +259,10 @@ Aviso Carrito::aviso_cobrando(const std::string& motivo) const
 
 Aviso Carrito::aviso_cobrando_espera() const
 {
-    return aviso_cobrando("Primero termina de cobrar " + (m_origen ? m_origen->etiqueta : std::string()) +
-                          " o suelta la cuenta con «Vaciar»: mientras se cobra una cuenta, las ventas en espera "
-                          "no se tocan.");
+    return aviso_cobrando(
+        "Primero termina de cobrar " + (m_origen ? m_origen->etiqueta : std::string()) +
+        " o suelta la cuenta con «Vaciar»: mientras se cobra una cuenta, las ventas en espera "
+        "no se tocan.");
 }
 
 } // namespace velmora::caja

@@ -26,12 +26,7 @@ std::string descripcion_de_variante(const Fila& variante);
 // A refusal or notice, shown as a message box with this kind, title and text.
 struct Aviso
 {
-    enum class Tipo
-    {
-        Informacion,
-        Advertencia,
-        Error
-    };
+    enum class Tipo { Informacion, Advertencia, Error };
     Tipo tipo = Tipo::Informacion;
     std::string titulo;
     std::string texto;
@@ -54,7 +49,7 @@ struct VentaEnEspera
 
 class Carrito
 {
-public:
+  public:
     const std::vector<RenglonCarrito>& renglones() const { return m_renglones; }
     const std::optional<OrigenComanda>& origen() const { return m_origen; }
     const std::vector<VentaEnEspera>& ventas_en_espera() const { return m_en_espera; }
@@ -100,7 +95,7 @@ public:
     // Holding and resuming are refused while a bill is loaded.
     Aviso aviso_cobrando_espera() const;
 
-private:
+  private:
     std::vector<RenglonCarrito> m_renglones;
     std::optional<OrigenComanda> m_origen;
     std::optional<double> m_propina_pedida;

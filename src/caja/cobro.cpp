@@ -7,10 +7,7 @@
 
 namespace velmora::caja {
 
-std::string pesos(double monto)
-{
-    return "$" + monto_con_comas(monto);
-}
+std::string pesos(double monto) { return "$" + monto_con_comas(monto); }
 
 CalculoCobro::CalculoCobro(double subtotal, bool es_cuenta, std::optional<double> propina_pedida)
     : m_subtotal(subtotal)
@@ -20,7 +17,8 @@ CalculoCobro::CalculoCobro(double subtotal, bool es_cuenta, std::optional<double
     }
     for (int p : PORCENTAJES_PROPINA_SUGERIDA) {
         const double monto = redondear_moneda(subtotal * p / 100.0);
-        m_botones.push_back(BotonPropina{std::to_string(p), std::to_string(p) + "%  +" + pesos(monto), monto});
+        m_botones.push_back(
+            BotonPropina{std::to_string(p), std::to_string(p) + "%  +" + pesos(monto), monto});
     }
     m_botones.push_back(BotonPropina{"sin", "Sin propina", 0.0});
     if (!propina_pedida) {
@@ -61,10 +59,7 @@ void CalculoCobro::elegir_propina(const std::string& clave)
     }
 }
 
-double CalculoCobro::a_pagar() const
-{
-    return redondear_moneda(m_total + m_propina);
-}
+double CalculoCobro::a_pagar() const { return redondear_moneda(m_total + m_propina); }
 
 double CalculoCobro::cambio(double recibido) const
 {
@@ -75,8 +70,8 @@ std::pair<std::string, std::string> CalculoCobro::textos_total() const
 {
     if (m_ahorro > 0.005) {
         std::string abajo = m_descuento > 0
-                                ? "Descuento cliente (" + utilidades::_formato_descuento(m_descuento) + "): ahorras " +
-                                      pesos(m_ahorro)
+                                ? "Descuento cliente (" + utilidades::_formato_descuento(m_descuento) +
+                                      "): ahorras " + pesos(m_ahorro)
                                 : "Promoción aplicada: ahorras " + pesos(m_ahorro);
         return {"Total: " + pesos(m_subtotal) + "  →  " + pesos(a_pagar()), abajo};
     }

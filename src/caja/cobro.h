@@ -27,7 +27,7 @@ struct BotonPropina
 
 class CalculoCobro
 {
-public:
+  public:
     // `subtotal`: quantity x list price over the whole cart, services included. Tips are
     // offered only on a bill; `propina_pedida` is the tablet's (0: asked without a tip).
     CalculoCobro(double subtotal, bool es_cuenta, std::optional<double> propina_pedida = std::nullopt);
@@ -57,7 +57,7 @@ public:
     // The question's text before recording.
     std::string texto_confirmacion(const std::string& metodo, double recibido) const;
 
-private:
+  private:
     double m_subtotal;
     double m_total = 0.0;
     double m_ahorro = 0.0;

@@ -26,10 +26,7 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* etiqueta_de_fila(const QString& texto, QWidget* padre)
 {
@@ -78,10 +75,7 @@ Terminal fijar(Terminal nuevo)
     return anterior;
 }
 
-const Terminal& actual()
-{
-    return instalada();
-}
+const Terminal& actual() { return instalada(); }
 
 } // namespace terminal_de_cobro
 
@@ -123,11 +117,13 @@ DialogoClienteRapido::DialogoClienteRapido(QWidget* padre, Database& db, const Q
     cuerpo->addLayout(rejilla);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_guardar = caja_qt::_boton(QStringLiteral("Guardar"), estilos_qt::EXITO,
-                                errores::protegida([this] { _guardar(); }), QStringLiteral("white"), false, this);
+    m_guardar =
+        caja_qt::_boton(QStringLiteral("Guardar"), estilos_qt::EXITO,
+                        errores::protegida([this] { _guardar(); }), QStringLiteral("white"), false, this);
     botones->addWidget(m_guardar);
-    botones->addWidget(caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                       QStringLiteral("#333333"), false, this));
+    botones->addWidget(caja_qt::_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        false, this));
     cuerpo->addLayout(botones);
     terminar();
     m_nombre->setFocus();
@@ -165,7 +161,8 @@ double subtotal_de(const std::vector<RenglonCarrito>& carrito)
 
 } // namespace
 
-DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db, std::vector<RenglonCarrito> carrito,
+DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db,
+                                             std::vector<RenglonCarrito> carrito,
                                              Pantalla::EmpleadoGetter empleado_getter,
                                              std::optional<caja::OrigenComanda> origen,
                                              std::optional<double> propina_pedida)
@@ -209,7 +206,8 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db, std::
     m_cliente->setInsertPolicy(QComboBox::NoInsert);
     fila_cliente->addWidget(m_cliente, 1);
     m_nuevo = caja_qt::_boton(QStringLiteral("+ Nuevo"), estilos_qt::PRIMARIO,
-                              errores::protegida([this] { _nuevo_cliente(); }), QStringLiteral("white"), false, this);
+                              errores::protegida([this] { _nuevo_cliente(); }), QStringLiteral("white"),
+                              false, this);
     fila_cliente->addWidget(m_nuevo);
     cuerpo->addLayout(fila_cliente);
 
@@ -222,8 +220,8 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db, std::
     }
     fila_metodo->addWidget(m_metodo, 1);
     m_terminal = caja_qt::_boton(QStringLiteral("💳 Cobrar en terminal"), estilos_qt::PRIMARIO,
-                                 errores::protegida([this] { _cobrar_en_terminal(); }), QStringLiteral("white"), false,
-                                 this);
+                                 errores::protegida([this] { _cobrar_en_terminal(); }),
+                                 QStringLiteral("white"), false, this);
     fila_metodo->addWidget(m_terminal);
     cuerpo->addLayout(fila_metodo);
     m_estado_terminal = new QLabel(this);
@@ -254,9 +252,10 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db, std::
         }
         m_fila_propina->addStretch(1);
         cuerpo->addLayout(m_fila_propina);
-        auto* nota = new QLabel(QStringLiteral("Solo si el comensal pide agregarla a su pago. Lo que deje en la mesa "
-                                               "es suyo y no pasa por aquí."),
-                                this);
+        auto* nota =
+            new QLabel(QStringLiteral("Solo si el comensal pide agregarla a su pago. Lo que deje en la mesa "
+                                      "es suyo y no pasa por aquí."),
+                       this);
         nota->setWordWrap(true);
         nota->setStyleSheet(QStringLiteral("color: #888888;"));
         cuerpo->addWidget(nota);
@@ -266,22 +265,25 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db, std::
     // 7. The change.
     m_cambio = new QLabel(this);
     m_cambio->setAlignment(Qt::AlignCenter);
-    m_cambio->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: bold; color: %1;").arg(estilos_qt::PELIGRO));
+    m_cambio->setStyleSheet(
+        QStringLiteral("font-size: 26pt; font-weight: bold; color: %1;").arg(estilos_qt::PELIGRO));
     cuerpo->addWidget(m_cambio);
 
     // 8. The two large buttons.
     auto* botones = new QHBoxLayout;
-    m_confirmar = caja_qt::_boton(QStringLiteral("Confirmar venta"), estilos_qt::EXITO,
-                                  errores::protegida([this] { _confirmar(); }), QStringLiteral("white"), true, this);
+    m_confirmar =
+        caja_qt::_boton(QStringLiteral("Confirmar venta"), estilos_qt::EXITO,
+                        errores::protegida([this] { _confirmar(); }), QStringLiteral("white"), true, this);
     botones->addWidget(m_confirmar, 1);
-    botones->addWidget(caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                       QStringLiteral("#333333"), true, this),
+    botones->addWidget(caja_qt::_boton(
+                           QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+                           QStringLiteral("#333333"), true, this),
                        1);
     cuerpo->addLayout(botones);
 
     const auto& terminal = terminal_de_cobro::actual();
-    m_terminal_configurada = terminal.configurada && terminal.cobrador && terminal.esperar &&
-                             terminal.configurada(m_db);
+    m_terminal_configurada =
+        terminal.configurada && terminal.cobrador && terminal.esperar && terminal.configurada(m_db);
     if (m_terminal_configurada) {
         m_cobrador = terminal.cobrador(m_db, m_empleado);
         m_terminal_configurada = m_cobrador != nullptr;
@@ -289,12 +291,15 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db, std::
 
     cargar_clientes();
     m_cliente->setCurrentIndex(0);
-    connect(m_cliente, &QComboBox::editTextChanged, this, [this] { errores::proteger([this] { _precio(); }); });
-    connect(m_metodo, &QComboBox::currentIndexChanged, this, [this] { errores::proteger([this] { _metodo(); }); });
+    connect(m_cliente, &QComboBox::editTextChanged, this,
+            [this] { errores::proteger([this] { _precio(); }); });
+    connect(m_metodo, &QComboBox::currentIndexChanged, this,
+            [this] { errores::proteger([this] { _metodo(); }); });
     connect(m_recibido, &QDoubleSpinBox::valueChanged, this, [this] { pintar_cambio(); });
     // Enter in the amount: one connection confirms (no button is a default).
     if (auto* linea = m_recibido->findChild<QLineEdit*>()) {
-        connect(linea, &QLineEdit::returnPressed, this, [this] { errores::proteger([this] { _confirmar(); }); });
+        connect(linea, &QLineEdit::returnPressed, this,
+                [this] { errores::proteger([this] { _confirmar(); }); });
     }
 
     terminar();
@@ -324,10 +329,7 @@ void DialogoFinalizarVenta::cargar_clientes()
     m_cliente->addItems(nombres);
 }
 
-QString DialogoFinalizarVenta::metodo() const
-{
-    return m_metodo->currentText();
-}
+QString DialogoFinalizarVenta::metodo() const { return m_metodo->currentText(); }
 
 std::optional<Fila> DialogoFinalizarVenta::cliente() const
 {
@@ -351,8 +353,8 @@ void DialogoFinalizarVenta::_precio()
                 extras.push_back(CargoExtra{r.nombre, r.cantidad, r.precio_unitario, 0.0});
             }
         }
-        const CifraDeCuenta cifra = m_db.cifra_de_cuenta(m_origen->comanda_id, m_origen->cuenta_num, extras,
-                                                         m_cliente_id);
+        const CifraDeCuenta cifra =
+            m_db.cifra_de_cuenta(m_origen->comanda_id, m_origen->cuenta_num, extras, m_cliente_id);
         m_calculo.poner_precio(cifra.precios, cifra.descuento_porcentaje);
         m_total_mostrado = cifra.precios.total;
     } else {
@@ -454,7 +456,8 @@ void DialogoFinalizarVenta::_cobrar_en_terminal()
     }
     const double monto = m_calculo.a_pagar();
     if (monto <= 0) {
-        messagebox::showerror(QStringLiteral("Error"), QStringLiteral("El total debe ser mayor a cero."), this);
+        messagebox::showerror(QStringLiteral("Error"), QStringLiteral("El total debe ser mayor a cero."),
+                              this);
         return;
     }
     m_terminal->setEnabled(false);
@@ -469,7 +472,8 @@ void DialogoFinalizarVenta::_cobrar_en_terminal()
     }
     const std::int64_t fila = m_cobrador->anotar_pendiente(monto, *iniciado);
     const auto [credencial, seguimiento] = m_cobrador->credencial_y_seguimiento(*iniciado);
-    const auto fin = terminal_de_cobro::actual().esperar(this, m_cobrador->proveedor(), credencial, seguimiento, monto);
+    const auto fin =
+        terminal_de_cobro::actual().esperar(this, m_cobrador->proveedor(), credencial, seguimiento, monto);
     const std::string respuesta = fin.respuesta_final.empty() ? std::string("{}") : fin.respuesta_final;
     if (fin.pagado) {
         m_db.actualizar_cobro_terminal(fila, "aprobado", std::nullopt, respuesta);
@@ -479,13 +483,16 @@ void DialogoFinalizarVenta::_cobrar_en_terminal()
         estado(QStringLiteral("✓ Pago aprobado en terminal"), estilos_qt::EXITO);
     } else if (fin.detalle_error == "cancelacion_incierta") {
         m_db.actualizar_cobro_terminal(fila, "cancelacion_incierta", std::nullopt, respuesta);
-        estado(QStringLiteral("⚠ No se pudo confirmar la cancelación — revísalo con el proveedor antes de volver a "
-                              "cobrar."),
+        estado(QStringLiteral(
+                   "⚠ No se pudo confirmar la cancelación — revísalo con el proveedor antes de volver a "
+                   "cobrar."),
                estilos_qt::PELIGRO);
     } else {
-        m_db.actualizar_cobro_terminal(fila, fin.detalle_error.empty() ? std::string("rechazado") : fin.detalle_error,
-                                       std::nullopt, respuesta);
-        estado(QStringLiteral("✗ No se completó el pago (cancelado, rechazado o expiró)."), estilos_qt::PELIGRO);
+        m_db.actualizar_cobro_terminal(
+            fila, fin.detalle_error.empty() ? std::string("rechazado") : fin.detalle_error, std::nullopt,
+            respuesta);
+        estado(QStringLiteral("✗ No se completó el pago (cancelado, rechazado o expiró)."),
+               estilos_qt::PELIGRO);
     }
 }
 
@@ -520,8 +527,8 @@ void DialogoFinalizarVenta::_confirmar()
             return;
         }
     }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar venta"), q(m_calculo.texto_confirmacion(el_metodo, recibido)),
-                              this, true)) {
+    if (!messagebox::askyesno(QStringLiteral("Confirmar venta"),
+                              q(m_calculo.texto_confirmacion(el_metodo, recibido)), this, true)) {
         return;
     }
     const std::optional<std::string> login = m_empleado ? m_empleado() : std::nullopt;
@@ -535,10 +542,10 @@ void DialogoFinalizarVenta::_confirmar()
                     extras.push_back(CargoExtra{r.nombre, r.cantidad, r.precio_unitario, 0.0});
                 }
             }
-            id = m_db.cobrar_cuenta(m_origen->comanda_id, el_metodo, recibido, m_origen->cuenta_num,
-                                    m_calculo.propina(),
-                                    cliente_texto.empty() ? std::string(caja::CLIENTE_MOSTRADOR) : cliente_texto,
-                                    m_cliente_id, login, extras, m_total_mostrado);
+            id = m_db.cobrar_cuenta(
+                m_origen->comanda_id, el_metodo, recibido, m_origen->cuenta_num, m_calculo.propina(),
+                cliente_texto.empty() ? std::string(caja::CLIENTE_MOSTRADOR) : cliente_texto, m_cliente_id,
+                login, extras, m_total_mostrado);
         } else {
             id = m_db.registrar_venta(m_carrito, el_metodo, cliente_texto, recibido, login,
                                       m_calculo.descuento_porcentaje(), m_cliente_id);
@@ -549,9 +556,10 @@ void DialogoFinalizarVenta::_confirmar()
     } catch (const std::exception& e) {
         QString texto = QStringLiteral("No se pudo registrar la venta:\n") + QString::fromUtf8(e.what());
         if (m_cobro_aprobado) {
-            texto += QStringLiteral("\n\n⚠ El cobro con terminal YA se había aprobado antes de este error — el "
-                                    "cliente ya pagó aunque la venta no se guardó. Verifícalo con tu proveedor "
-                                    "antes de volver a cobrar.");
+            texto +=
+                QStringLiteral("\n\n⚠ El cobro con terminal YA se había aprobado antes de este error — el "
+                               "cliente ya pagó aunque la venta no se guardó. Verifícalo con tu proveedor "
+                               "antes de volver a cobrar.");
         }
         messagebox::showerror(QStringLiteral("No se pudo cobrar"), texto, this);
         return;
@@ -576,9 +584,10 @@ void DialogoFinalizarVenta::reject()
     if (m_cobro_aprobado && !m_venta_id) {
         const bool si = messagebox::askyesno(
             QStringLiteral("Cobro ya aprobado en terminal"),
-            QStringLiteral("Ya se cobró esta venta con la terminal (el cliente ya pagó), pero la venta todavía no se "
-                           "ha guardado.\n\n¿Seguro que quieres cancelar? El cobro va a quedar pendiente de asociar a "
-                           "una venta — revísalo después en Configuración → Mi Sistema → Cobros con terminal."),
+            QStringLiteral(
+                "Ya se cobró esta venta con la terminal (el cliente ya pagó), pero la venta todavía no se "
+                "ha guardado.\n\n¿Seguro que quieres cancelar? El cobro va a quedar pendiente de asociar a "
+                "una venta — revísalo después en Configuración → Mi Sistema → Cobros con terminal."),
             this, false);
         if (!si) {
             return;

@@ -43,7 +43,7 @@ struct CobroIniciado
 // One checkout's charger: keeps its idempotency key while the amount stays the same.
 class CobradorTerminal
 {
-public:
+  public:
     virtual ~CobradorTerminal() = default;
     // Nothing on failure, after logging an "error" row; ultimo_error says why.
     virtual std::optional<CobroIniciado> iniciar(double monto, const std::string& descripcion) = 0;
@@ -87,7 +87,7 @@ void _ancho_proporcional(QWidget* dialogo, QWidget* padre, double proporcion = 0
 class DialogoClienteRapido : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     struct Creado
     {
         std::int64_t id = 0;
@@ -102,7 +102,7 @@ public:
     QPushButton* boton_guardar() const { return m_guardar; }
     void _guardar();
 
-private:
+  private:
     Database& m_db;
     std::optional<Creado> m_creado;
     QLineEdit* m_nombre = nullptr;
@@ -114,7 +114,7 @@ private:
 class DialogoFinalizarVenta : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoFinalizarVenta(QWidget* padre, Database& db, std::vector<RenglonCarrito> carrito,
                           Pantalla::EmpleadoGetter empleado_getter, std::optional<caja::OrigenComanda> origen,
                           std::optional<double> propina_pedida);
@@ -136,14 +136,17 @@ public:
     QPushButton* boton_confirmar() const { return m_confirmar; }
     QPushButton* boton_nuevo() const { return m_nuevo; }
     // The tip buttons by key ("10", "15", "tablet", "sin"), in their row's order.
-    const std::vector<std::pair<std::string, QPushButton*>>& botones_propina() const { return m_botones_propina; }
+    const std::vector<std::pair<std::string, QPushButton*>>& botones_propina() const
+    {
+        return m_botones_propina;
+    }
 
     void _confirmar();
     void _cobrar_en_terminal();
     void _nuevo_cliente();
     void reject() override;
 
-private:
+  private:
     void cargar_clientes();
     void _precio();
     void _metodo();

@@ -24,15 +24,9 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString pesos(double monto)
-{
-    return q(caja::pesos(monto));
-}
+QString pesos(double monto) { return q(caja::pesos(monto)); }
 
 QLabel* etiqueta(const QString& texto, QWidget* padre)
 {
@@ -41,10 +35,7 @@ QLabel* etiqueta(const QString& texto, QWidget* padre)
     return l;
 }
 
-QVariant minusculas(const Fila& f, std::string_view campo)
-{
-    return QVariant(texto_de(f, campo).toLower());
-}
+QVariant minusculas(const Fila& f, std::string_view campo) { return QVariant(texto_de(f, campo).toLower()); }
 
 // A queue entry counts for the loaded account only when it names that same person (or both
 // name the whole order).
@@ -85,14 +76,16 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget* padre, Database& db)
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     if (m_servicios.empty()) {
-        auto* l = new QLabel(QStringLiteral("No hay servicios registrados. Agrega uno en la pantalla «Servicios» "
-                                            "antes de continuar."),
-                             this);
+        auto* l =
+            new QLabel(QStringLiteral("No hay servicios registrados. Agrega uno en la pantalla «Servicios» "
+                                      "antes de continuar."),
+                       this);
         l->setWordWrap(true);
         l->setStyleSheet(QStringLiteral("color: %1;").arg(estilos_qt::PELIGRO));
         cuerpo->addWidget(l);
-        botones->addWidget(caja_qt::_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                           QStringLiteral("#333333"), false, this));
+        botones->addWidget(caja_qt::_boton(
+            QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+            false, this));
     } else {
         cuerpo->addWidget(new QLabel(QStringLiteral("Selecciona el servicio:"), this));
         m_combo = new QComboBox(this);
@@ -100,11 +93,13 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget* padre, Database& db)
             m_combo->addItem(QStringLiteral("%1 — %2").arg(texto_de(s, "nombre"), pesos(s.real("costo"))));
         }
         cuerpo->addWidget(m_combo);
-        m_agregar = caja_qt::_boton(QStringLiteral("Agregar a la venta"), estilos_qt::EXITO,
-                                    errores::protegida([this] { _agregar(); }), QStringLiteral("white"), false, this);
+        m_agregar =
+            caja_qt::_boton(QStringLiteral("Agregar a la venta"), estilos_qt::EXITO,
+                            errores::protegida([this] { _agregar(); }), QStringLiteral("white"), false, this);
         botones->addWidget(m_agregar);
-        botones->addWidget(caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                           QStringLiteral("#333333"), false, this));
+        botones->addWidget(caja_qt::_boton(
+            QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+            QStringLiteral("#333333"), false, this));
     }
     cuerpo->addLayout(botones);
     terminar();
@@ -129,13 +124,15 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(20, 16, 20, 16);
     cuerpo->addWidget(etiqueta(
-        QStringLiteral("Hay %1 cuentas esperando. Elige cuál cobrar:").arg(static_cast<int>(cobros.size())), this));
+        QStringLiteral("Hay %1 cuentas esperando. Elige cuál cobrar:").arg(static_cast<int>(cobros.size())),
+        this));
     // The totals are read here once: the table's cells only show them.
     Filas filas;
     for (Fila f : cobros) {
         double total = 0.0;
         try {
-            total = static_cast<double>(db.total_de_cuenta(f.entero("id"), f.entero_opt("cobro_cuenta")).total);
+            total =
+                static_cast<double>(db.total_de_cuenta(f.entero("id"), f.entero_opt("cobro_cuenta")).total);
         } catch (const std::exception&) {
             total = 0.0;
         }
@@ -143,13 +140,14 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
         filas.push_back(std::move(f));
     }
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Cuenta"), [](const Fila& f) { return QVariant(q(etiqueta_de_cuenta(f))); }, 220),
+        {Columna(
+             QStringLiteral("Cuenta"), [](const Fila& f) { return QVariant(q(etiqueta_de_cuenta(f))); }, 220),
          Columna(
              QStringLiteral("Desde"),
              [](const Fila& f) { return QVariant(q(f.texto("cobro_pedido_en")).mid(11, 5)); }, 90, {}, true),
          Columna(
-             QStringLiteral("Total"), [](const Fila& f) { return QVariant(pesos(f.real("total_cuenta"))); }, 120,
-             [](const Fila& f) { return QVariant(f.real("total_cuenta")); }, true),
+             QStringLiteral("Total"), [](const Fila& f) { return QVariant(pesos(f.real("total_cuenta"))); },
+             120, [](const Fila& f) { return QVariant(f.real("total_cuenta")); }, true),
          Columna(
              QStringLiteral("Propina"),
              [](const Fila& f) {
@@ -166,10 +164,11 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     botones->addWidget(caja_qt::_boton(QStringLiteral("Cobrar esta"), estilos_qt::EXITO,
-                                       errores::protegida([this] { _elegir(); }), QStringLiteral("white"), true,
-                                       this));
-    botones->addWidget(caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                       QStringLiteral("#333333"), true, this));
+                                       errores::protegida([this] { _elegir(); }), QStringLiteral("white"),
+                                       true, this));
+    botones->addWidget(caja_qt::_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        true, this));
     cuerpo->addLayout(botones);
     terminar();
     _ancho_proporcional(this, padre);
@@ -221,7 +220,8 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
         {Columna(
              QStringLiteral("Nombre"),
              [](const Fila& f) {
-                 return QVariant(q(nombre_con_variante(f.texto("nombre_producto"), descripcion_de_variante(f))));
+                 return QVariant(
+                     q(nombre_con_variante(f.texto("nombre_producto"), descripcion_de_variante(f))));
              },
              380, [](const Fila& f) { return minusculas(f, "nombre_producto"); }),
          Columna(
@@ -232,8 +232,9 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
              },
              160, [](const Fila& f) { return minusculas(f, "categoria"); }, true),
          Columna(
-             QStringLiteral("Precio"), [](const Fila& f) { return QVariant(pesos(f.real("precio_venta_efectivo"))); },
-             140, [](const Fila& f) { return QVariant(f.real("precio_venta_efectivo")); }, true),
+             QStringLiteral("Precio"),
+             [](const Fila& f) { return QVariant(pesos(f.real("precio_venta_efectivo"))); }, 140,
+             [](const Fila& f) { return QVariant(f.real("precio_venta_efectivo")); }, true),
          Columna(
              QStringLiteral("Stock"),
              [](const Fila& f) {
@@ -259,34 +260,36 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     tira->addWidget(m_sucursal);
     tira->addStretch(1);
     tira->addWidget(caja_qt::_boton(QStringLiteral("✨ Servicio"), estilos_qt::VIOLETA,
-                                    errores::protegida([this] { _servicio(); }), QStringLiteral("white"), false,
-                                    this));
-    m_por_cobrar = caja_qt::_boton(QStringLiteral("💳 Mandadas a cobrar"), estilos_qt::EXITO,
-                                   errores::protegida([this] { _por_cobrar(); }), QStringLiteral("white"), false,
-                                   this);
+                                    errores::protegida([this] { _servicio(); }), QStringLiteral("white"),
+                                    false, this));
+    m_por_cobrar =
+        caja_qt::_boton(QStringLiteral("💳 Mandadas a cobrar"), estilos_qt::EXITO,
+                        errores::protegida([this] { _por_cobrar(); }), QStringLiteral("white"), false, this);
     tira->addWidget(m_por_cobrar);
     m_en_espera = caja_qt::_boton(QStringLiteral("📋 En espera (0)"), estilos_qt::AZUL_SUAVE,
-                                  errores::protegida([this] { _ver_en_espera(); }), estilos_qt::PRIMARIO_OSCURO, false,
-                                  this);
+                                  errores::protegida([this] { _ver_en_espera(); }),
+                                  estilos_qt::PRIMARIO_OSCURO, false, this);
     tira->addWidget(m_en_espera);
     tira->addWidget(caja_qt::_boton(QStringLiteral("⏸ Venta en espera"), estilos_qt::PRIMARIO,
-                                    errores::protegida([this] { _poner_en_espera(); }), QStringLiteral("white"), false,
-                                    this));
+                                    errores::protegida([this] { _poner_en_espera(); }),
+                                    QStringLiteral("white"), false, this));
     tira->addStretch(1);
     cuerpo->addLayout(tira);
 
     // 5. The banner of a loaded bill.
     m_banner = new QLabel(this);
     m_banner->setStyleSheet(
-        QStringLiteral("background: %1; color: white; font-weight: bold; border-radius: 4px; padding: 6px 10px;")
+        QStringLiteral(
+            "background: %1; color: white; font-weight: bold; border-radius: 4px; padding: 6px 10px;")
             .arg(mesas_comun::COLOR_PARA_LLEVAR));
     m_banner->hide();
     cuerpo->addWidget(m_banner);
 
     // 6. The cart.
     m_modelo_carrito = new ModeloTabla(
-        {Columna(QStringLiteral("Producto"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 420,
-                 [](const Fila& f) { return valor_de(f, "orden"); }),
+        {Columna(
+             QStringLiteral("Producto"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 420,
+             [](const Fila& f) { return valor_de(f, "orden"); }),
          Columna(
              QStringLiteral("Cant."), [](const Fila& f) { return QVariant(texto_de(f, "cantidad")); }, 120,
              [](const Fila& f) { return valor_de(f, "cantidad"); }, true),
@@ -294,8 +297,8 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
              QStringLiteral("P. Unit."), [](const Fila& f) { return QVariant(pesos(f.real("precio"))); }, 160,
              [](const Fila& f) { return valor_de(f, "precio"); }, true),
          Columna(
-             QStringLiteral("Subtotal"), [](const Fila& f) { return QVariant(pesos(f.real("subtotal"))); }, 180,
-             [](const Fila& f) { return valor_de(f, "subtotal"); }, true)},
+             QStringLiteral("Subtotal"), [](const Fila& f) { return QVariant(pesos(f.real("subtotal"))); },
+             180, [](const Fila& f) { return valor_de(f, "subtotal"); }, true)},
         {}, {}, {}, this);
     std::tie(m_tabla_carrito, m_orden_carrito) = armar_tabla(m_modelo_carrito);
     cuerpo->addWidget(m_tabla_carrito, 1);
@@ -307,16 +310,21 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     pie->addWidget(m_total);
     pie->addStretch(1);
     pie->addWidget(caja_qt::_boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
-                                   errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"), false, this));
+                                   errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"),
+                                   false, this));
     pie->addWidget(caja_qt::_boton(QStringLiteral("Vaciar"), estilos_qt::FONDO_ALT,
-                                   errores::protegida([this] { _vaciar(); }), QStringLiteral("#333333"), false, this));
-    pie->addWidget(caja_qt::_boton(QStringLiteral("－"), estilos_qt::PELIGRO, errores::protegida([this] { _menos(); }),
-                                   QStringLiteral("white"), false, this));
-    pie->addWidget(caja_qt::_boton(QStringLiteral("＋"), estilos_qt::EXITO, errores::protegida([this] { _mas(); }),
-                                   QStringLiteral("white"), false, this));
+                                   errores::protegida([this] { _vaciar(); }), QStringLiteral("#333333"),
+                                   false, this));
+    pie->addWidget(caja_qt::_boton(QStringLiteral("－"), estilos_qt::PELIGRO,
+                                   errores::protegida([this] { _menos(); }), QStringLiteral("white"), false,
+                                   this));
+    pie->addWidget(caja_qt::_boton(QStringLiteral("＋"), estilos_qt::EXITO,
+                                   errores::protegida([this] { _mas(); }), QStringLiteral("white"), false,
+                                   this));
     pie->addStretch(1);
-    m_finalizar = caja_qt::_boton(QStringLiteral("Finalizar venta"), estilos_qt::color_de_la_caja(db),
-                                  errores::protegida([this] { _finalizar(); }), estilos_qt::TEXTO_VENTAS, true, this);
+    m_finalizar =
+        caja_qt::_boton(QStringLiteral("Finalizar venta"), estilos_qt::color_de_la_caja(db),
+                        errores::protegida([this] { _finalizar(); }), estilos_qt::TEXTO_VENTAS, true, this);
     pie->addWidget(m_finalizar);
     cuerpo->addLayout(pie);
 
@@ -328,8 +336,10 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     pintar_carrito();
     _buscar();
     pintar_reloj();
-    connect(&m_reloj_timer, &QTimer::timeout, this, [this] { errores::proteger([this] { pintar_reloj(); }); });
-    connect(&m_cobros_timer, &QTimer::timeout, this, [this] { errores::proteger([this] { contar_cobros(); }); });
+    connect(&m_reloj_timer, &QTimer::timeout, this,
+            [this] { errores::proteger([this] { pintar_reloj(); }); });
+    connect(&m_cobros_timer, &QTimer::timeout, this,
+            [this] { errores::proteger([this] { contar_cobros(); }); });
     m_reloj_timer.start(1000);
     m_cobros_timer.start(ESPERA_ENTRE_VISTAZOS);
 }
@@ -344,7 +354,9 @@ void TabVentas::refrescar()
 
 void TabVentas::pintar_sucursal()
 {
-    auto dato = [this](const char* clave) { return QString::fromStdString(db().config_texto(clave)).trimmed(); };
+    auto dato = [this](const char* clave) {
+        return QString::fromStdString(db().config_texto(clave)).trimmed();
+    };
     QStringList partes;
     if (const QString s = dato("sucursal_farmacia"); !s.isEmpty()) {
         partes << QStringLiteral("Sucursal ") + s;
@@ -389,9 +401,10 @@ void TabVentas::_buscar()
     const bool sin_nada = !recortado.isEmpty() && filas.empty();
     m_modelo_resultados->poner(std::move(filas));
     if (sin_nada) {
-        m_aviso->setText(QStringLiteral("Nada con «%1». Si lo escaneaste, ese código todavía no está dado de alta en "
-                                        "ningún producto: se le pone al editarlo en el catálogo.")
-                             .arg(recortado));
+        m_aviso->setText(
+            QStringLiteral("Nada con «%1». Si lo escaneaste, ese código todavía no está dado de alta en "
+                           "ningún producto: se le pone al editarlo en el catálogo.")
+                .arg(recortado));
     }
     m_aviso->setVisible(sin_nada);
 }
@@ -530,8 +543,8 @@ void TabVentas::_quitar()
         mostrar(*aviso);
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar"), QStringLiteral("¿Quitar este producto del carrito?"),
-                              this)) {
+    if (!messagebox::askyesno(QStringLiteral("Confirmar"),
+                              QStringLiteral("¿Quitar este producto del carrito?"), this)) {
         return;
     }
     m_carrito.quitar(*pos);
@@ -541,11 +554,12 @@ void TabVentas::_quitar()
 void TabVentas::_vaciar()
 {
     if (const auto& origen = m_carrito.origen()) {
-        if (messagebox::askyesno(QStringLiteral("Dejar de cobrar"),
-                                 QStringLiteral("¿Dejar de cobrar %1?\n\nLa mesa NO se cancela: sigue abierta con su "
-                                                "orden.")
-                                     .arg(q(origen->etiqueta)),
-                                 this)) {
+        if (messagebox::askyesno(
+                QStringLiteral("Dejar de cobrar"),
+                QStringLiteral("¿Dejar de cobrar %1?\n\nLa mesa NO se cancela: sigue abierta con su "
+                               "orden.")
+                    .arg(q(origen->etiqueta)),
+                this)) {
             m_carrito.soltar_cuenta();
             pintar_carrito();
         }
@@ -564,8 +578,8 @@ void TabVentas::_mas()
 {
     const auto pos = posicion_elegida();
     if (!pos) {
-        messagebox::showinfo(QStringLiteral("Aviso"), QStringLiteral("Selecciona un producto del carrito primero."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Aviso"),
+                             QStringLiteral("Selecciona un producto del carrito primero."), this);
         return;
     }
     if (const auto aviso = m_carrito.sumar(*pos)) {
@@ -580,8 +594,8 @@ void TabVentas::_menos()
 {
     const auto pos = posicion_elegida();
     if (!pos) {
-        messagebox::showinfo(QStringLiteral("Aviso"), QStringLiteral("Selecciona un producto del carrito primero."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Aviso"),
+                             QStringLiteral("Selecciona un producto del carrito primero."), this);
         return;
     }
     if (const auto aviso = m_carrito.rechazo_de_cambio(*pos)) {
@@ -610,10 +624,11 @@ void TabVentas::_ver_en_espera()
         return;
     }
     if (!m_carrito.vacio() &&
-        !messagebox::askyesno(QStringLiteral("Hay una venta en curso"),
-                              QStringLiteral("Se va a reanudar la venta en espera y la actual se pondrá en espera a su "
-                                             "vez. ¿Continuar?"),
-                              this)) {
+        !messagebox::askyesno(
+            QStringLiteral("Hay una venta en curso"),
+            QStringLiteral("Se va a reanudar la venta en espera y la actual se pondrá en espera a su "
+                           "vez. ¿Continuar?"),
+            this)) {
         return;
     }
     m_carrito.reanudar(reloj::ahora());
@@ -681,10 +696,11 @@ void TabVentas::_por_cobrar()
 bool TabVentas::cargar_comanda(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num)
 {
     if (!m_carrito.cobrando_cuenta() && !m_carrito.vacio() &&
-        !messagebox::askyesno(QStringLiteral("Hay una venta a medias"),
-                              QStringLiteral("El carrito tiene productos sin cobrar.\n\n¿Los quitas para cobrar la "
-                                             "mesa?"),
-                              this)) {
+        !messagebox::askyesno(
+            QStringLiteral("Hay una venta a medias"),
+            QStringLiteral("El carrito tiene productos sin cobrar.\n\n¿Los quitas para cobrar la "
+                           "mesa?"),
+            this)) {
         return false;
     }
     const auto comanda = db().obtener_comanda(comanda_id);
@@ -697,8 +713,8 @@ bool TabVentas::cargar_comanda(std::int64_t comanda_id, std::optional<std::int64
         }
     }
     if (lineas.empty()) {
-        messagebox::showinfo(QStringLiteral("Nada que cobrar"), QStringLiteral("Esa cuenta ya no tiene nada pendiente."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Nada que cobrar"),
+                             QStringLiteral("Esa cuenta ya no tiene nada pendiente."), this);
         return false;
     }
     std::optional<double> propina;
@@ -712,9 +728,9 @@ bool TabVentas::cargar_comanda(std::int64_t comanda_id, std::optional<std::int64
     } catch (const std::exception&) {
         propina.reset(); // a failing lookup leaves no tip
     }
-    m_carrito.cargar_cuenta(
-        caja::OrigenComanda{comanda_id, cuenta_num, etiqueta_de_comanda(comanda), comanda->entero("numero_orden")},
-        lineas, propina);
+    m_carrito.cargar_cuenta(caja::OrigenComanda{comanda_id, cuenta_num, etiqueta_de_comanda(comanda),
+                                                comanda->entero("numero_orden")},
+                            lineas, propina);
     pintar_carrito();
     return true;
 }
@@ -728,10 +744,7 @@ bool TabVentas::_cobrar_pedido_aqui(std::int64_t comanda_id, std::optional<std::
     return true;
 }
 
-void TabVentas::cobrar_ahora()
-{
-    _finalizar();
-}
+void TabVentas::cobrar_ahora() { _finalizar(); }
 
 void TabVentas::_finalizar()
 {
@@ -739,8 +752,9 @@ void TabVentas::_finalizar()
         return;
     }
     if (!db().turno_abierto()) {
-        messagebox::showerror(QStringLiteral("Sin turno de caja abierto"),
-                              QStringLiteral("No hay un turno de caja abierto. Abre un turno antes de cobrar."), this);
+        messagebox::showerror(
+            QStringLiteral("Sin turno de caja abierto"),
+            QStringLiteral("No hay un turno de caja abierto. Abre un turno antes de cobrar."), this);
         return;
     }
     if (m_carrito.vacio()) {
@@ -753,8 +767,9 @@ void TabVentas::_finalizar()
         bool& b;
         ~Guardia() { b = false; }
     } guardia{m_cobrando = true};
-    DialogoFinalizarVenta d(this, db(), m_carrito.renglones(), [this] { return empleado(); }, m_carrito.origen(),
-                            m_carrito.tomar_propina_pedida());
+    DialogoFinalizarVenta d(
+        this, db(), m_carrito.renglones(), [this] { return empleado(); }, m_carrito.origen(),
+        m_carrito.tomar_propina_pedida());
     if (d.exec() != QDialog::Accepted || !d.venta_id()) {
         return;
     }

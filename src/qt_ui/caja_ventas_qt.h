@@ -34,7 +34,7 @@ std::string etiqueta_de_cuenta(const Fila& cobro);
 class DialogoElegirServicio : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoElegirServicio(QWidget* padre, Database& db);
 
     const std::optional<Fila>& resultado() const { return m_resultado; }
@@ -42,7 +42,7 @@ public:
     QPushButton* boton_agregar() const { return m_agregar; }
     void _agregar();
 
-private:
+  private:
     Filas m_servicios;
     std::optional<Fila> m_resultado;
     QComboBox* m_combo = nullptr;
@@ -52,7 +52,7 @@ private:
 class DialogoCuentasPorCobrar : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoCuentasPorCobrar(QWidget* padre, Database& db, const Filas& cobros);
 
     const std::optional<Fila>& elegida() const { return m_elegida; }
@@ -60,7 +60,7 @@ public:
     TablaProporcional* tabla() const { return m_tabla; }
     void _elegir();
 
-private:
+  private:
     std::optional<Fila> m_elegida;
     ModeloTabla* m_modelo = nullptr;
     TablaProporcional* m_tabla = nullptr;
@@ -70,7 +70,7 @@ private:
 class TabVentas : public Pantalla, public CajaRegistradora
 {
     Q_OBJECT
-public:
+  public:
     explicit TabVentas(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                        QWidget* padre = nullptr);
 
@@ -120,7 +120,7 @@ public:
     const QTimer& reloj_timer() const { return m_reloj_timer; }
     const QTimer& cobros_timer() const { return m_cobros_timer; }
 
-private:
+  private:
     void pintar_carrito();
     void pintar_sucursal();
     void pintar_reloj();

@@ -26,10 +26,7 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Buttons never take Enter from a field.
 QPushButton* sin_enter(QPushButton* b)
@@ -61,7 +58,7 @@ std::optional<std::string> impresora_predeterminada(Database& db)
 
 class CajaPrevia : public QScrollArea
 {
-public:
+  public:
     explicit CajaPrevia(QWidget* padre)
         : QScrollArea(padre)
         , m_etiqueta(new QLabel(this))
@@ -93,7 +90,7 @@ public:
         m_etiqueta->adjustSize();
     }
 
-private:
+  private:
     QLabel* m_etiqueta;
 };
 
@@ -150,7 +147,8 @@ std::string nombre_del_negocio(Database& db)
 
 // ---- DialogoConfigTicket ----
 
-DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db, std::optional<std::string> nombre_negocio)
+DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db,
+                                         std::optional<std::string> nombre_negocio)
     : Dialogo(padre, QStringLiteral("Configuración del ticket"), QStringLiteral("🧾"))
     , m_db(db)
     , m_nombre(nombre_negocio ? *nombre_negocio : nombre_del_negocio(db))
@@ -207,16 +205,18 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db, std::opti
 
     auto* grupo = new QGroupBox(QStringLiteral("Datos fijos del negocio"), this);
     auto* capa_grupo = new QVBoxLayout(grupo);
-    auto* ayuda = new QLabel(QStringLiteral("Salen en TODOS los tickets: el RFC que le piden para facturar, la "
-                                            "dirección, el teléfono, un «Síguenos en Facebook». Cada uno va donde tú "
-                                            "digas — junto a los datos de la venta, o hasta abajo del ticket."),
-                             grupo);
+    auto* ayuda =
+        new QLabel(QStringLiteral("Salen en TODOS los tickets: el RFC que le piden para facturar, la "
+                                  "dirección, el teléfono, un «Síguenos en Facebook». Cada uno va donde tú "
+                                  "digas — junto a los datos de la venta, o hasta abajo del ticket."),
+                   grupo);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     capa_grupo->addWidget(ayuda);
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Texto"), [](const Fila& f) { return QVariant(texto_de(f, "texto")); }, 300,
-                 [](const Fila& f) { return QVariant(texto_de(f, "texto").toLower()); }),
+        {Columna(
+             QStringLiteral("Texto"), [](const Fila& f) { return QVariant(texto_de(f, "texto")); }, 300,
+             [](const Fila& f) { return QVariant(texto_de(f, "texto").toLower()); }),
          Columna(
              QStringLiteral("¿Dónde sale?"),
              [](const Fila& f) {
@@ -245,8 +245,8 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db, std::opti
     m_posicion->setCurrentIndex(m_posicion->findData(QStringLiteral("final")));
     alta->addWidget(m_texto, 1);
     alta->addWidget(m_posicion);
-    alta->addWidget(sin_enter(_boton(QStringLiteral("Agregar"), estilos_qt::EXITO,
-                                     errores::protegida([this] { _agregar(); }))));
+    alta->addWidget(sin_enter(
+        _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); }))));
     alta->addWidget(sin_enter(_boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
                                      errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"))));
     capa_grupo->addLayout(alta);
@@ -256,11 +256,11 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db, std::opti
     ajustes->addSpacing(12);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_guardar = sin_enter(_boton(QStringLiteral("Guardar"), estilos_qt::EXITO,
-                                 errores::protegida([this] { _guardar(); })));
+    m_guardar = sin_enter(
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); })));
     botones->addWidget(m_guardar);
-    botones->addWidget(sin_enter(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT,
-                                        [this] { reject(); }, QStringLiteral("#333333"))));
+    botones->addWidget(sin_enter(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
     ajustes->addLayout(botones);
 
     auto* grupo_previa = new QGroupBox(QStringLiteral("Vista previa"), this);
@@ -281,15 +281,9 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db, std::opti
     terminar();
 }
 
-QTableView* DialogoConfigTicket::tabla_campos() const
-{
-    return m_tabla;
-}
+QTableView* DialogoConfigTicket::tabla_campos() const { return m_tabla; }
 
-QLabel* DialogoConfigTicket::previa() const
-{
-    return m_previa->etiqueta();
-}
+QLabel* DialogoConfigTicket::previa() const { return m_previa->etiqueta(); }
 
 ConfigTicket DialogoConfigTicket::config_actual() const
 {
@@ -310,7 +304,8 @@ ConfigTicket DialogoConfigTicket::config_actual() const
 
 void DialogoConfigTicket::pintar_campos()
 {
-    auto nombres = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"i", "texto", "posicion"});
+    auto nombres =
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"i", "texto", "posicion"});
     Filas filas;
     for (std::size_t i = 0; i < m_campos.size(); ++i) {
         filas.emplace_back(nombres, std::vector<Valor>{static_cast<std::int64_t>(i), m_campos[i].texto,
@@ -358,10 +353,11 @@ void DialogoConfigTicket::previa_de_nuevo()
     try {
         Fila venta = venta_muestra();
         venta.poner("fecha", reloj::ahora().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString());
-        m_previa->mostrar(
-            generar_ticket_imagen(m_nombre, venta, detalle_muestra(), config_actual(), imagenes::ruta_del_logo(m_db)));
+        m_previa->mostrar(generar_ticket_imagen(m_nombre, venta, detalle_muestra(), config_actual(),
+                                                imagenes::ruta_del_logo(m_db)));
     } catch (const std::exception& e) {
-        m_previa->mostrar_texto(QStringLiteral("No se pudo generar la vista previa:\n") + QString::fromUtf8(e.what()));
+        m_previa->mostrar_texto(QStringLiteral("No se pudo generar la vista previa:\n") +
+                                QString::fromUtf8(e.what()));
     }
 }
 
@@ -385,43 +381,46 @@ DialogoImpresoras::DialogoImpresoras(QWidget* padre, Database& db)
     arriba->addStretch(1);
     cuerpo->addLayout(arriba);
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Alias"), [](const Fila& f) { return QVariant(texto_de(f, "alias")); }, 260,
-                 [](const Fila& f) { return QVariant(texto_de(f, "alias").toLower()); }),
-         Columna(QStringLiteral("Nombre en el sistema"),
-                 [](const Fila& f) { return QVariant(texto_de(f, "nombre_sistema")); }, 400,
-                 [](const Fila& f) { return QVariant(texto_de(f, "nombre_sistema").toLower()); }),
+        {Columna(
+             QStringLiteral("Alias"), [](const Fila& f) { return QVariant(texto_de(f, "alias")); }, 260,
+             [](const Fila& f) { return QVariant(texto_de(f, "alias").toLower()); }),
+         Columna(
+             QStringLiteral("Nombre en el sistema"),
+             [](const Fila& f) { return QVariant(texto_de(f, "nombre_sistema")); }, 400,
+             [](const Fila& f) { return QVariant(texto_de(f, "nombre_sistema").toLower()); }),
          Columna(
              QStringLiteral("Predeterminada"),
              [](const Fila& f) {
                  return QVariant(f.entero("predeterminada") == 1 ? QStringLiteral("Sí") : QString());
              },
-             180, [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("predeterminada"))); }, true)},
+             180, [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("predeterminada"))); },
+             true)},
         {}, {}, {}, this);
     std::tie(m_tabla, m_proxy) = armar_tabla(m_modelo);
     cuerpo->addWidget(m_tabla, 1);
     auto* abajo = new QHBoxLayout;
-    abajo->addWidget(sin_enter(_boton(QStringLiteral("Usar como predeterminada"), estilos_qt::FONDO_ALT,
-                                      errores::protegida([this] { _predeterminada(); }), QStringLiteral("#333333"))));
-    abajo->addWidget(sin_enter(
-        _boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, errores::protegida([this] { _eliminar(); }))));
+    abajo->addWidget(
+        sin_enter(_boton(QStringLiteral("Usar como predeterminada"), estilos_qt::FONDO_ALT,
+                         errores::protegida([this] { _predeterminada(); }), QStringLiteral("#333333"))));
+    abajo->addWidget(sin_enter(_boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO,
+                                      errores::protegida([this] { _eliminar(); }))));
     abajo->addStretch(1);
-    abajo->addWidget(sin_enter(
-        _boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333"))));
+    abajo->addWidget(sin_enter(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333"))));
     cuerpo->addLayout(abajo);
     refrescar();
     terminar();
 }
 
-void DialogoImpresoras::refrescar()
-{
-    m_modelo->poner(m_db.listar_impresoras());
-}
+void DialogoImpresoras::refrescar() { m_modelo->poner(m_db.listar_impresoras()); }
 
 std::optional<Fila> DialogoImpresoras::elegida()
 {
-    const auto sel = m_tabla->selectionModel() ? m_tabla->selectionModel()->selectedRows() : QModelIndexList{};
+    const auto sel =
+        m_tabla->selectionModel() ? m_tabla->selectionModel()->selectedRows() : QModelIndexList{};
     if (sel.isEmpty()) {
-        messagebox::showinfo(QStringLiteral("Aviso"), QStringLiteral("Selecciona una impresora primero."), this);
+        messagebox::showinfo(QStringLiteral("Aviso"), QStringLiteral("Selecciona una impresora primero."),
+                             this);
         return std::nullopt;
     }
     return m_modelo->fila(m_proxy->mapToSource(sel.first()).row());
@@ -516,7 +515,8 @@ void DialogoImpresoras::_eliminar()
         return;
     }
     if (!messagebox::askyesno(QStringLiteral("Confirmar"),
-                              QStringLiteral("¿Eliminar la impresora '%1'?").arg(texto_de(*f, "alias")), this)) {
+                              QStringLiteral("¿Eliminar la impresora '%1'?").arg(texto_de(*f, "alias")),
+                              this)) {
         return;
     }
     m_db.eliminar_impresora(f->entero("id"));
@@ -536,12 +536,13 @@ DialogoTicket::DialogoTicket(QWidget* padre, Database& db, const Fila& venta, co
     m_previa = new CajaPrevia(this);
     cuerpo->addWidget(m_previa, 0, Qt::AlignHCenter);
     try {
-        m_imagen = generar_ticket_imagen(nombre_negocio ? *nombre_negocio : nombre_del_negocio(db), venta, detalle,
-                                         db.get_ticket_config(), imagenes::ruta_del_logo(db));
+        m_imagen = generar_ticket_imagen(nombre_negocio ? *nombre_negocio : nombre_del_negocio(db), venta,
+                                         detalle, db.get_ticket_config(), imagenes::ruta_del_logo(db));
         m_previa->mostrar(*m_imagen);
     } catch (const std::exception& e) {
         m_imagen.reset();
-        m_previa->mostrar_texto(QStringLiteral("No se pudo generar el ticket:\n") + QString::fromUtf8(e.what()));
+        m_previa->mostrar_texto(QStringLiteral("No se pudo generar el ticket:\n") +
+                                QString::fromUtf8(e.what()));
     }
     cuerpo->addSpacing(14);
     auto* botones = new QHBoxLayout;
@@ -553,16 +554,13 @@ DialogoTicket::DialogoTicket(QWidget* padre, Database& db, const Fila& venta, co
     m_imprimir = sin_enter(_boton(QStringLiteral("🖨 Imprimir"), estilos_qt::PRIMARIO,
                                   errores::protegida([this] { _imprimir(); })));
     botones->addWidget(m_imprimir);
-    botones->addWidget(sin_enter(
-        _boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333"))));
+    botones->addWidget(sin_enter(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333"))));
     cuerpo->addLayout(botones);
     terminar();
 }
 
-QLabel* DialogoTicket::previa() const
-{
-    return m_previa->etiqueta();
-}
+QLabel* DialogoTicket::previa() const { return m_previa->etiqueta(); }
 
 void DialogoTicket::_imprimir()
 {
@@ -579,12 +577,13 @@ void DialogoTicket::_imprimir()
             m_imprimir->setEnabled(true);
             m_ocupado->hide();
             if (r.exito) {
-                messagebox::showinfo(QStringLiteral("Enviado"), QStringLiteral("El ticket se mandó a la impresora."),
-                                     this);
+                messagebox::showinfo(QStringLiteral("Enviado"),
+                                     QStringLiteral("El ticket se mandó a la impresora."), this);
             } else {
                 messagebox::showerror(QStringLiteral("No se pudo imprimir"),
-                                      q(r.mensaje) + QStringLiteral("\n\nRevisa la impresora en Configuración → "
-                                                                    "Implementación → Impresoras."),
+                                      q(r.mensaje) +
+                                          QStringLiteral("\n\nRevisa la impresora en Configuración → "
+                                                         "Implementación → Impresoras."),
                                       this);
             }
         },

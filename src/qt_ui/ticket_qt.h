@@ -46,8 +46,9 @@ class CajaPrevia;
 class DialogoConfigTicket : public Dialogo
 {
     Q_OBJECT
-public:
-    DialogoConfigTicket(QWidget* padre, Database& db, std::optional<std::string> nombre_negocio = std::nullopt);
+  public:
+    DialogoConfigTicket(QWidget* padre, Database& db,
+                        std::optional<std::string> nombre_negocio = std::nullopt);
 
     bool guardado() const { return m_guardado; }
     ConfigTicket config_actual() const;
@@ -68,7 +69,7 @@ public:
     void _guardar();
     void previa_de_nuevo();
 
-private:
+  private:
     void pintar_campos();
 
     Database& m_db;
@@ -94,7 +95,7 @@ private:
 class DialogoImpresoras : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoImpresoras(QWidget* padre, Database& db);
 
     void refrescar();
@@ -108,7 +109,7 @@ public:
     QLabel* ocupado() const { return m_ocupado; }
     bool detectando() const { return m_trabajos.ocupado(); }
 
-private:
+  private:
     struct Deteccion
     {
         std::vector<std::string> nombres;
@@ -130,7 +131,7 @@ private:
 class DialogoTicket : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoTicket(QWidget* padre, Database& db, const Fila& venta, const Filas& detalle,
                   std::optional<std::string> nombre_negocio = std::nullopt);
 
@@ -142,7 +143,7 @@ public:
     QLabel* ocupado() const { return m_ocupado; }
     bool imprimiendo() const { return m_trabajos.ocupado(); }
 
-private:
+  private:
     Database& m_db;
     std::optional<ImagenDocumento> m_imagen;
     CajaPrevia* m_previa = nullptr;

@@ -25,9 +25,10 @@ Fila variante(std::int64_t id, const std::string& nombre, std::int64_t stock, bo
 
 Fila linea(std::int64_t producto, std::optional<std::int64_t> var, std::int64_t cantidad, double precio)
 {
-    return fila({"producto_id", "variante_id", "producto_nombre", "presentacion", "cantidad", "precio_unitario",
-                 "costo_unitario"},
-                {producto, var ? Valor(*var) : Valor(Nulo{}), std::string("Mole"), Nulo{}, cantidad, precio, Nulo{}});
+    return fila(
+        {"producto_id", "variante_id", "producto_nombre", "presentacion", "cantidad", "precio_unitario",
+         "costo_unitario"},
+        {producto, var ? Valor(*var) : Valor(Nulo{}), std::string("Mole"), Nulo{}, cantidad, precio, Nulo{}});
 }
 
 Fila servicio(const std::string& nombre, double costo)
@@ -129,12 +130,14 @@ TEST(Carrito, CuentaCargadaRechazaAgregarYCambiarSusRenglones)
     const auto a = c.agregar_variante(variante(1, "Coca", 0, false));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->titulo, "Cobrando una mesa");
-    EXPECT_EQ(a->texto, "El carrito trae lo consumido en Mesa 4. Para agregarle algo, hazlo desde la mesa: así la "
-                        "cocina se entera.");
+    EXPECT_EQ(a->texto,
+              "El carrito trae lo consumido en Mesa 4. Para agregarle algo, hazlo desde la mesa: así la "
+              "cocina se entera.");
     const auto b = c.sumar(0);
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->texto, "Ese renglón es lo que se consumió en Mesa 4. Para cambiarlo, hazlo desde la mesa: así la "
-                        "cocina se entera.\n\nLo que sí puedes quitar aquí son los servicios que agregaste al cobrar.");
+    EXPECT_EQ(b->texto,
+              "Ese renglón es lo que se consumió en Mesa 4. Para cambiarlo, hazlo desde la mesa: así la "
+              "cocina se entera.\n\nLo que sí puedes quitar aquí son los servicios que agregaste al cobrar.");
     c.restar(0);
     c.quitar(0);
     EXPECT_EQ(c.renglones()[0].cantidad, 2);
@@ -180,8 +183,9 @@ TEST(Carrito, ConCuentaCargadaLaEsperaNoSeToca)
     ASSERT_FALSE(c.agregar_variante(variante(1, "Coca", 0, false)));
     ASSERT_FALSE(c.poner_en_espera({}));
     c.cargar_cuenta(mesa4(), {linea(7, 70, 1, 100.0)}, std::nullopt);
-    const std::string frase = "Primero termina de cobrar Mesa 4 o suelta la cuenta con «Vaciar»: mientras se cobra "
-                              "una cuenta, las ventas en espera no se tocan.";
+    const std::string frase =
+        "Primero termina de cobrar Mesa 4 o suelta la cuenta con «Vaciar»: mientras se cobra "
+        "una cuenta, las ventas en espera no se tocan.";
     const auto a = c.poner_en_espera({});
     ASSERT_TRUE(a);
     EXPECT_EQ(a->titulo, "Cobrando una mesa");

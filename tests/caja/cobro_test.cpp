@@ -6,10 +6,7 @@
 namespace velmora::caja {
 namespace {
 
-PreciosDeCarrito precios(double suma)
-{
-    return PreciosDeCarrito{{}, suma, redondear_moneda(suma)};
-}
+PreciosDeCarrito precios(double suma) { return PreciosDeCarrito{{}, suma, redondear_moneda(suma)}; }
 
 TEST(CalculoCobro, CarritoSinPromocionesEnPesosEnteros)
 {
@@ -40,8 +37,9 @@ TEST(CalculoCobro, DescuentoDelClienteYPromocion)
 {
     CalculoCobro c(200.0, false);
     c.poner_precio(precios(180.0), 10);
-    EXPECT_EQ(c.textos_total(), (std::pair<std::string, std::string>{"Total: $200.00  →  $180.00",
-                                                                      "Descuento cliente (10%): ahorras $20.00"}));
+    EXPECT_EQ(c.textos_total(),
+              (std::pair<std::string, std::string>{"Total: $200.00  →  $180.00",
+                                                   "Descuento cliente (10%): ahorras $20.00"}));
     c.poner_precio(precios(175.0), 12.5);
     EXPECT_EQ(c.textos_total().second, "Descuento cliente (12.5%): ahorras $25.00");
     c.poner_precio(precios(150.0), 0);
@@ -62,7 +60,8 @@ void PrintTo(const CasoPropina& c, std::ostream* os)
 }
 
 class PropinaDeTablet : public ::testing::TestWithParam<CasoPropina>
-{};
+{
+};
 
 TEST_P(PropinaDeTablet, SeEligeAlAbrir)
 {

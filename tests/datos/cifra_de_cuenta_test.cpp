@@ -7,16 +7,20 @@ namespace {
 
 class CifraDeCuenta : public DatosTest
 {
-protected:
-    std::int64_t comanda() { return db().abrir_comanda(db().agregar_mesa("7", std::nullopt, 4)).entero("id"); }
+  protected:
+    std::int64_t comanda()
+    {
+        return db().abrir_comanda(db().agregar_mesa("7", std::nullopt, 4)).entero("id");
+    }
     std::int64_t linea(std::int64_t k, std::int64_t v, std::int64_t cantidad, std::int64_t cuenta = 1)
     {
         return db().agregar_linea(k, producto_de(db(), v), cantidad, v, std::nullopt, cuenta);
     }
     void dos_por_uno(std::int64_t v)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO promociones (tipo, producto_id, nombre_producto, activo) "
-                                          "VALUES ('2X1', ?, 'x', 1)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO promociones (tipo, producto_id, nombre_producto, activo) "
+                             "VALUES ('2X1', ?, 'x', 1)");
         st.bind(1, producto_de(db(), v));
         st.exec();
     }
@@ -46,8 +50,9 @@ TEST_F(CifraDeCuenta, LineasSinJuntarMasExtrasConPromocionYDescuento)
     EXPECT_DOUBLE_EQ(cifra.precios.total, 90.0 + 90.0 + 90.0 + 45.0);
 
     // cobrar_cuenta charges exactly that figure.
-    const auto id = db().cobrar_cuenta(k, "Tarjeta", cifra.precios.total, std::nullopt, 0.0, std::string("Luz"), 1,
-                                       std::string("caja"), extras, cifra.precios.total);
+    const auto id =
+        db().cobrar_cuenta(k, "Tarjeta", cifra.precios.total, std::nullopt, 0.0, std::string("Luz"), 1,
+                           std::string("caja"), extras, cifra.precios.total);
     EXPECT_DOUBLE_EQ(db().obtener_venta(id).first->real("total"), cifra.precios.total);
 }
 
@@ -72,12 +77,13 @@ TEST_F(CifraDeCuenta, TotalCambiadoDesdeOtraConexionNoCobraNada)
         Database otra(ruta_db());
         otra.agregar_linea(k, producto_de(otra, v), 1, v);
     }
-    EXPECT_EQ(frase_de([&] {
-                  db().cobrar_cuenta(k, "Efectivo", 200.0, std::nullopt, 0.0, std::string("Cliente Mostrador"),
-                                     std::nullopt, std::string("caja"), {}, mostrado);
-              }),
-              "La cuenta cambió mientras la cobrabas (se agregó o se canceló un platillo). Cancela este cobro y "
-              "vuelve a cargarla para ver lo que se debe.");
+    EXPECT_EQ(
+        frase_de([&] {
+            db().cobrar_cuenta(k, "Efectivo", 200.0, std::nullopt, 0.0, std::string("Cliente Mostrador"),
+                               std::nullopt, std::string("caja"), {}, mostrado);
+        }),
+        "La cuenta cambió mientras la cobrabas (se agregó o se canceló un platillo). Cancela este cobro y "
+        "vuelve a cargarla para ver lo que se debe.");
     EXPECT_EQ(contar("ventas"), 0);
     EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas WHERE venta_id IS NOT NULL"), "0");
     EXPECT_EQ(db().obtener_comanda(k)->texto("estado"), "Abierta");
@@ -86,8 +92,10 @@ TEST_F(CifraDeCuenta, TotalCambiadoDesdeOtraConexionNoCobraNada)
 TEST_F(CifraDeCuenta, SinNadaPorCobrarLaFraseDeSiempre)
 {
     const auto k = comanda();
-    EXPECT_EQ(frase_de([&] { db().cobrar_cuenta(k, "Efectivo", 10.0, std::nullopt, 0.0, std::string("x"),
-                                                std::nullopt, std::nullopt, {}, 0.0); }),
+    EXPECT_EQ(frase_de([&] {
+                  db().cobrar_cuenta(k, "Efectivo", 10.0, std::nullopt, 0.0, std::string("x"), std::nullopt,
+                                     std::nullopt, {}, 0.0);
+              }),
               "No hay nada que cobrar en esta cuenta.");
 }
 
@@ -122,7 +130,8 @@ TEST_F(CifraDeCuenta, BusquedaConLimiteAtadoALaConsulta)
         nueva_variante(db(), "Plato " + std::to_string(100 + i), 10.0, 0, false);
     }
     EXPECT_EQ(db().buscar_variantes(" ", true, std::nullopt, {}, 15).size(), 15u);
-    EXPECT_EQ(db().buscar_variantes("Plato", true, std::nullopt, {}, 15)[0].texto("nombre_producto"), "Plato 100");
+    EXPECT_EQ(db().buscar_variantes("Plato", true, std::nullopt, {}, 15)[0].texto("nombre_producto"),
+              "Plato 100");
     EXPECT_EQ(db().buscar_variantes("Plato").size(), 20u);
     EXPECT_EQ(db().buscar_variantes("Plato 119", true, std::nullopt, {}, 15).size(), 1u);
 }

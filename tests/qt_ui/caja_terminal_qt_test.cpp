@@ -22,11 +22,12 @@ using namespace terminal_de_cobro;
 
 class CobradorFalso : public CobradorTerminal
 {
-public:
+  public:
     CobradorFalso(Database& db, int* inicios)
         : m_db(db)
         , m_inicios(inicios)
-    {}
+    {
+    }
     std::optional<CobroIniciado> iniciar(double monto, const std::string& descripcion) override
     {
         ++*m_inicios;
@@ -51,14 +52,14 @@ public:
 
     std::string m_descripcion;
 
-private:
+  private:
     Database& m_db;
     int* m_inicios;
 };
 
 class TerminalFalsa : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -90,9 +91,9 @@ protected:
     }
     std::unique_ptr<DialogoFinalizarVenta> cobro()
     {
-        auto d = std::make_unique<DialogoFinalizarVenta>(nullptr, db(), m_carrito, [] {
-            return std::optional<std::string>("caja");
-        }, std::nullopt, std::nullopt);
+        auto d = std::make_unique<DialogoFinalizarVenta>(
+            nullptr, db(), m_carrito, [] { return std::optional<std::string>("caja"); }, std::nullopt,
+            std::nullopt);
         d->show();
         return d;
     }
@@ -114,7 +115,8 @@ TEST_F(TerminalFalsa, SoloConTarjetaYLaAprobacionSeLigaALaVenta)
     d->_cobrar_en_terminal();
     EXPECT_EQ(m_esperado, 100.0);
     EXPECT_EQ(d->estado_terminal()->text(), "✓ Pago aprobado en terminal");
-    EXPECT_EQ(valor("SELECT estado || '|' || respuesta_raw FROM cobros_terminal"), "aprobado|{\"status\":\"paid\"}");
+    EXPECT_EQ(valor("SELECT estado || '|' || respuesta_raw FROM cobros_terminal"),
+              "aprobado|{\"status\":\"paid\"}");
     d->_confirmar();
     ASSERT_TRUE(d->venta_id());
     EXPECT_EQ(valor("SELECT estado || '|' || venta_id FROM cobros_terminal"),
@@ -145,7 +147,8 @@ TEST_F(TerminalFalsa, ElTotalCambiadoTiraLaAprobacionYCancelarPregunta)
     grabado.responder(QMessageBox::Yes);
     otro->reject();
     EXPECT_FALSE(otro->isVisible());
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM cobros_terminal WHERE estado = 'aprobado' AND venta_id IS NULL"), "2");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM cobros_terminal WHERE estado = 'aprobado' AND venta_id IS NULL"),
+              "2");
     EXPECT_EQ(contar("ventas"), 0);
 }
 
@@ -170,10 +173,7 @@ TEST_F(TerminalFalsa, FallosEnLaLineaDeEstado)
     EXPECT_TRUE(grabado.cajas().empty()); // never a box for the terminal
 }
 
-TEST(TerminalSinInstalar, ElBotonNoSeVe)
-{
-    EXPECT_FALSE(static_cast<bool>(actual().configurada));
-}
+TEST(TerminalSinInstalar, ElBotonNoSeVe) { EXPECT_FALSE(static_cast<bool>(actual().configurada)); }
 
 } // namespace
 } // namespace velmora::pruebas

@@ -5,8 +5,8 @@
 #include "qt_ui/ticket_qt.h"
 
 #include "datos/database.h"
-#include "qt_ui/dialogos_qt.h"
 #include "qt_ui/app_qt.h"
+#include "qt_ui/dialogos_qt.h"
 #include "qt_ui/pantallas_qt.h"
 
 #include "comandos_falsos.h"
@@ -41,8 +41,7 @@ void capturar(QWidget& w, const char* nombre)
 }
 
 // Runs `f` on the next modal dialog of type T once it is open (polled from the event loop).
-template <class T>
-void cuando_abra(std::function<void(T&)> f, int intentos = 300)
+template <class T> void cuando_abra(std::function<void(T&)> f, int intentos = 300)
 {
     QTimer::singleShot(10, qApp, [f = std::move(f), intentos]() mutable {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -62,15 +61,16 @@ void cerrar_ticket()
 
 class Caja : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
         db().abrir_turno(std::string("caja"), 500.0);
     }
 
-    std::int64_t variante(const std::string& nombre, double precio, std::int64_t stock = 0, bool controla = false,
-                          const char* codigo = nullptr, const char* presentacion = nullptr, bool activa = true)
+    std::int64_t variante(const std::string& nombre, double precio, std::int64_t stock = 0,
+                          bool controla = false, const char* codigo = nullptr,
+                          const char* presentacion = nullptr, bool activa = true)
     {
         auto& c = db().conn();
         SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
@@ -94,10 +94,14 @@ protected:
         v.exec();
         return c.getLastInsertRowid();
     }
-    std::int64_t producto_de(std::int64_t v) { return std::stoll(valor("SELECT producto_id FROM variantes WHERE id = " + std::to_string(v))); }
+    std::int64_t producto_de(std::int64_t v)
+    {
+        return std::stoll(valor("SELECT producto_id FROM variantes WHERE id = " + std::to_string(v)));
+    }
 
     // An order at table `mesa` with one line per (presentation, quantity, person), all delivered.
-    std::int64_t comanda(const std::string& mesa, const std::vector<std::tuple<std::int64_t, int, int>>& lineas)
+    std::int64_t comanda(const std::string& mesa,
+                         const std::vector<std::tuple<std::int64_t, int, int>>& lineas)
     {
         const auto k = db().abrir_comanda(db().agregar_mesa(mesa, std::nullopt, 6)).entero("id");
         for (const auto& [v, cantidad, persona] : lineas) {
@@ -204,7 +208,7 @@ TEST_F(Caja, MasOrdenadoPorSubtotalSubeSiempreElMismo)
     escribir(*t, "1");
     escribir(*t, "2");
     t->tabla_carrito()->sortByColumn(3, Qt::DescendingOrder); // "Caro" on top
-    t->tabla_carrito()->selectRow(1);                          // "Barato"
+    t->tabla_carrito()->selectRow(1);                         // "Barato"
     for (int i = 0; i < 3; ++i) {
         t->_mas();
     }
@@ -231,8 +235,9 @@ TEST_F(Caja, EsperaYSuRechazoConCuentaCargada)
     ASSERT_EQ(grabado.cajas().size(), 2u);
     for (const auto& c : grabado.cajas()) {
         EXPECT_EQ(c.titulo, "Cobrando una mesa");
-        EXPECT_EQ(c.mensaje, "Primero termina de cobrar Mesa 4 o suelta la cuenta con «Vaciar»: mientras se cobra "
-                             "una cuenta, las ventas en espera no se tocan.");
+        EXPECT_EQ(c.mensaje,
+                  "Primero termina de cobrar Mesa 4 o suelta la cuenta con «Vaciar»: mientras se cobra "
+                  "una cuenta, las ventas en espera no se tocan.");
     }
     EXPECT_EQ(t->ventas_en_espera(), 1u);
     EXPECT_EQ(t->carrito().renglones()[0].nombre, "Mole");
@@ -253,8 +258,9 @@ TEST_F(Caja, CuentaCargadaRechazosYDejarDeCobrar)
     ASSERT_TRUE(t->cargar_comanda(k, std::nullopt));
     ASSERT_EQ(t->carrito().renglones().size(), 2u); // 2 x 100 and 1 x 110
     escribir(*t, "1");
-    EXPECT_EQ(grabado.cajas().back().mensaje, "El carrito trae lo consumido en Mesa 4. Para agregarle algo, hazlo "
-                                              "desde la mesa: así la cocina se entera.");
+    EXPECT_EQ(grabado.cajas().back().mensaje,
+              "El carrito trae lo consumido en Mesa 4. Para agregarle algo, hazlo "
+              "desde la mesa: así la cocina se entera.");
     t->tabla_carrito()->selectRow(0);
     t->_menos();
     EXPECT_EQ(grabado.cajas().back().titulo, "Cobrando una mesa");
@@ -327,7 +333,8 @@ TEST_F(Caja, FilaDeCobrosNingunaUnaYDos)
     grabado.responder(QMessageBox::No);
     t->_por_cobrar();
     EXPECT_EQ(grabado.cajas().back().titulo, "Cobrar la cuenta");
-    EXPECT_EQ(grabado.cajas().back().mensaje, "Mesa 1 — con propina de $10.00.\n\n¿Se pasa al carrito para cobrarla?");
+    EXPECT_EQ(grabado.cajas().back().mensaje,
+              "Mesa 1 — con propina de $10.00.\n\n¿Se pasa al carrito para cobrarla?");
     EXPECT_TRUE(t->carrito().vacio());
 
     const auto k2 = comanda("2", {{mole, 2, 2}});
@@ -385,13 +392,11 @@ struct CasoMetodo
     double guardado;
 };
 
-void PrintTo(const CasoMetodo& c, std::ostream* os)
-{
-    *os << c.metodo;
-}
+void PrintTo(const CasoMetodo& c, std::ostream* os) { *os << c.metodo; }
 
 class VentaDeMostrador : public Caja, public ::testing::WithParamInterface<CasoMetodo>
-{};
+{
+};
 
 TEST_P(VentaDeMostrador, RegistraUnaVentaYBajaElStock)
 {
@@ -440,10 +445,14 @@ TEST_F(Caja, FaltaDineroYEnterDosVecesUnaSolaVenta)
         d.campo_recibido()->setValue(200);
         d.campo_recibido()->setFocus();
         QTest::keyClick(d.campo_recibido(), Qt::Key_Return);
+        EXPECT_TRUE(d.venta_id().has_value()); // Enter in the amount confirms
         QTest::keyClick(d.campo_recibido(), Qt::Key_Return);
         d._confirmar();
     });
     EXPECT_EQ(contar("ventas"), 1);
+    const auto preguntas = std::count_if(grabado.cajas().begin(), grabado.cajas().end(),
+                                         [](const auto& c) { return c.titulo == "Confirmar venta"; });
+    EXPECT_EQ(preguntas, 1);
     EXPECT_EQ(valor("SELECT cambio FROM ventas"), "100.0");
     EXPECT_TRUE(grabado.cajas().back().mensaje.contains("Cambio: $100.00"));
 }
@@ -471,8 +480,9 @@ TEST_F(Caja, DescuentoDelClienteYClienteLibre)
         d.combo_metodo()->setCurrentText("Tarjeta");
         d._confirmar();
     });
-    EXPECT_EQ(valor("SELECT total || '|' || cliente || '|' || IFNULL(cliente_id, '-') FROM ventas WHERE id = 2"),
-              "200.0|Don Pepe|-");
+    EXPECT_EQ(
+        valor("SELECT total || '|' || cliente || '|' || IFNULL(cliente_id, '-') FROM ventas WHERE id = 2"),
+        "200.0|Don Pepe|-");
 }
 
 TEST_F(Caja, ClienteNuevoDesdeElCobro)
@@ -543,9 +553,10 @@ TEST_F(Caja, TotalCambiadoNoRegistraNadaYElCobroSigueAbierto)
     t->_finalizar();
     EXPECT_TRUE(abierto);
     EXPECT_EQ(grabado.cajas().back().titulo, "No se pudo cobrar");
-    EXPECT_EQ(grabado.cajas().back().mensaje,
-              "La cuenta cambió mientras la cobrabas (se agregó o se canceló un platillo). Cancela este cobro y "
-              "vuelve a cargarla para ver lo que se debe.");
+    EXPECT_EQ(
+        grabado.cajas().back().mensaje,
+        "La cuenta cambió mientras la cobrabas (se agregó o se canceló un platillo). Cancela este cobro y "
+        "vuelve a cargarla para ver lo que se debe.");
     EXPECT_EQ(contar("ventas"), 0);
     EXPECT_TRUE(t->carrito().cobrando_cuenta());
 }
@@ -619,6 +630,27 @@ TEST_F(Caja, LaVentanaAbreEnLaCaja)
     escribir(*caja, "1");
     EXPECT_EQ(caja->carrito().renglones().size(), 1u);
     capturar(v, "ventana_caja.png");
+}
+
+TEST_F(Caja, NingunBotonDelCobroTomaElEnterYCerrarAntesDelAjusteNoFalla)
+{
+    const auto mole = variante("Mole", 100);
+    const auto k = comanda("9", {{mole, 1, 1}});
+    auto t = tab();
+    ASSERT_TRUE(t->cargar_comanda(k, std::nullopt));
+    auto d = std::make_unique<DialogoFinalizarVenta>(
+        t.get(), db(), t->carrito().renglones(), [] { return std::optional<std::string>("caja"); },
+        t->carrito().origen(), std::nullopt);
+    d->show();
+    for (auto* b : d->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->autoDefault()) << b->text().toStdString();
+    }
+    // A method change queues the height fit; the dialog closes before it runs.
+    d->combo_metodo()->setCurrentText("Transferencia");
+    d->reject();
+    QTest::qWait(20);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(contar("ventas"), 0);
 }
 
 TEST_F(Caja, AnchoProporcionalDeLaVentana)

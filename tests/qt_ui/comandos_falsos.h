@@ -11,7 +11,7 @@ namespace velmora::pruebas {
 
 class ComandosFalsos
 {
-public:
+  public:
     ComandosFalsos()
         : m_path(qgetenv("PATH"))
     {
@@ -45,7 +45,7 @@ public:
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-private:
+  private:
     QTemporaryDir m_bin;
     QByteArray m_path;
 };

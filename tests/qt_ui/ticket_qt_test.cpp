@@ -41,13 +41,11 @@ struct CasoCercano
     int papel_mostrado;
 };
 
-void PrintTo(const CasoCercano& c, std::ostream* os)
-{
-    *os << c.tamano << " / " << c.papel;
-}
+void PrintTo(const CasoCercano& c, std::ostream* os) { *os << c.tamano << " / " << c.papel; }
 
 class ValorCercano : public ::testing::TestWithParam<CasoCercano>
-{};
+{
+};
 
 TEST_P(ValorCercano, ElOfrecidoMasCercano)
 {
@@ -63,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Ticket, ValorCercano,
                                            CasoCercano{26, 26, 714, 850}));
 
 class DialogosTicket : public DatosTest
-{};
+{
+};
 
 TEST_F(DialogosTicket, GuardarLoQueSeMuestra)
 {
@@ -108,7 +107,8 @@ TEST_F(DialogosTicket, GuardarLoQueSeMuestra)
     ASSERT_EQ(g.campos_extra.size(), 2u);
     EXPECT_TRUE(g.campos_extra[0].contains("texto"));
     EXPECT_FALSE(g.campos_extra[0].contains("etiqueta"));
-    EXPECT_EQ(g.campos_extra[1], (nlohmann::ordered_json{{"texto", "RFC ABC123456T1A"}, {"posicion", "arriba"}}));
+    EXPECT_EQ(g.campos_extra[1],
+              (nlohmann::ordered_json{{"texto", "RFC ABC123456T1A"}, {"posicion", "arriba"}}));
     EXPECT_EQ(g.otros.value("futuro", 0), 7);
 }
 
@@ -182,7 +182,7 @@ TEST_F(DialogosTicket, SinSeleccionAvisaYEliminarPregunta)
 
 class ImprimirTicket : public DatosTest
 {
-protected:
+  protected:
     std::pair<Fila, Filas> venta()
     {
         RenglonCarrito r;
@@ -211,8 +211,9 @@ TEST_F(ImprimirTicket, EnLaPredeterminadaYElFalloNoCierraNada)
     QTRY_VERIFY_WITH_TIMEOUT(!t.imprimiendo(), 10000);
     ASSERT_EQ(grabado.cajas().size(), 1u);
     EXPECT_EQ(grabado.cajas()[0].titulo, "No se pudo imprimir");
-    EXPECT_EQ(grabado.cajas()[0].mensaje, "lp: la impresora no responde\n\nRevisa la impresora en Configuración → "
-                                          "Implementación → Impresoras.");
+    EXPECT_EQ(grabado.cajas()[0].mensaje,
+              "lp: la impresora no responde\n\nRevisa la impresora en Configuración → "
+              "Implementación → Impresoras.");
     EXPECT_EQ(falsos.lineas().mid(0, 2), (QStringList{"-d", "caja_lp"}));
     EXPECT_TRUE(t.boton_imprimir()->isEnabled());
 }
