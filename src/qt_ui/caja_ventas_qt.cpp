@@ -20,6 +20,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace velmora {
 
 namespace {
@@ -347,6 +349,13 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
 void TabVentas::refrescar()
 {
     pintar_sucursal();
+    // The appearance dialog may have changed the register's colour.
+    if (const QString color = estilos_qt::color_de_la_caja(db()); color != m_color_caja) {
+        m_color_caja = color;
+        const std::unique_ptr<QPushButton> muestra(
+            caja_qt::_boton(m_finalizar->text(), color, {}, estilos_qt::TEXTO_VENTAS, true));
+        m_finalizar->setStyleSheet(muestra->styleSheet());
+    }
     caja_qt::pintar_turno_de_la_ventana(this);
     _buscar();
     enfocar_busqueda();

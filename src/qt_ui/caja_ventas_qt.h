@@ -147,6 +147,7 @@ class TabVentas : public Pantalla, public CajaRegistradora
     OrdenNatural* m_orden_carrito = nullptr;
     QLabel* m_total = nullptr;
     QPushButton* m_finalizar = nullptr;
+    QString m_color_caja;
     QTimer m_reloj_timer;
     QTimer m_cobros_timer;
 };

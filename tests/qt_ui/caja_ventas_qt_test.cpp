@@ -597,6 +597,16 @@ TEST_F(Caja, RelojYConteoCorrenSiempre)
     EXPECT_EQ(t->reloj()->text(), reloj::ahora().toString("dd/MM/yyyy  HH:mm:ss"));
 }
 
+TEST_F(Caja, ElColorDeLaCajaSeReleeAlRefrescar)
+{
+    auto t = tab();
+    EXPECT_TRUE(t->boton_finalizar()->styleSheet().contains("#ffb74d"));
+    db().set_config("color_ventas_fondo", "#81c784");
+    t->refrescar();
+    EXPECT_TRUE(t->boton_finalizar()->styleSheet().contains("#81c784"));
+    EXPECT_TRUE(t->campo_busqueda()->hasFocus());
+}
+
 TEST_F(Caja, LineaDeSucursal)
 {
     db().set_config("sucursal_farmacia", " Centro ");
