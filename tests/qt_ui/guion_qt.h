@@ -53,6 +53,9 @@ private:
         }
         m_ultimo = modal;
         ++m_abiertos;
+        if (qEnvironmentVariableIsSet("VELMORA_GUION")) {
+            qWarning("guion: %s", qPrintable(modal->windowTitle()));
+        }
         if (m_pasos.empty()) {
             return;
         }
