@@ -3,7 +3,7 @@
 // Each screen's header, one slot per screen in rail order: replace the slot's comment with the
 // #include (slots stay apart so branches that fill different ones merge cleanly).
 
-// ventas
+#include "qt_ui/caja_ventas_qt.h"
 
 // inventario
 
@@ -45,7 +45,7 @@ const std::vector<Registro>& registro()
     // (see pantallas_qt.h for its form).
     // clang-format off
     static const std::vector<Registro> tabla = {
-        // ventas
+        {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
 
         // inventario
 
