@@ -68,7 +68,7 @@ def main():
     def autenticar(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login.decode() == usuario
               and auth_data.password.decode() == clave)
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
     def fabrica():
         return SMTP(Manejador(), hostname="localhost", tls_context=contexto,
