@@ -467,6 +467,7 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget* padre, Database& db, const QBy
     cuerpo->addWidget(_etiqueta(this, QStringLiteral("Mensaje")));
     m_mensaje = new QPlainTextEdit(QStringLiteral("Te comparto el reporte adjunto en PDF."), this);
     m_mensaje->setFixedHeight(110);
+    m_mensaje->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cuerpo->addWidget(m_mensaje);
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
@@ -586,6 +587,7 @@ DialogoEnviarWhatsapp::DialogoEnviarWhatsapp(QWidget* padre, Database& db, const
                                        .arg(nombre_sugerido),
                                    this);
     m_mensaje->setFixedHeight(95);
+    m_mensaje->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cuerpo->addWidget(m_mensaje);
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
