@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 namespace velmora {
 
@@ -338,38 +339,82 @@ void _texto_centro(QPainter& p, const QString& texto, double x_centro, double y,
     _texto(p, texto, x_centro - avance(p.device(), texto, fuente) / 2.0, y, fuente, color);
 }
 
+namespace {
+
+// The logo at report size, or a null image. Decoding and resampling cost more than the rest of a
+// report and the file changes about never, so the last result is kept while the file keeps its
+// size and modification time.
+QImage logo_a_tamano(const std::filesystem::path& ruta, int alto)
+{
+    struct Guardado
+    {
+        std::string ruta;
+        std::uintmax_t bytes = 0;
+        std::filesystem::file_time_type modificado;
+        int alto = 0;
+        QImage logo;
+    };
+    static std::mutex candado;
+    static Guardado guardado;
+
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(ruta, ec);
+    if (ec) {
+        return {};
+    }
+    const auto modificado = std::filesystem::last_write_time(ruta, ec);
+    if (ec) {
+        return {};
+    }
+    {
+        std::lock_guard<std::mutex> g(candado);
+        if (guardado.ruta == ruta.string() && guardado.bytes == bytes && guardado.modificado == modificado &&
+            guardado.alto == alto) {
+            return guardado.logo;
+        }
+    }
+    QImageReader lector(QString::fromStdString(ruta.string()));
+    const QImage original = lector.read();
+    if (original.isNull() || original.width() <= 0 || original.height() <= 0) {
+        return {};
+    }
+    int w = std::max(1, redondear_par(static_cast<double>(original.width()) * alto / original.height()));
+    int h = alto;
+    if (w > ANCHO_MAX_LOGO_REPORTE) {
+        w = ANCHO_MAX_LOGO_REPORTE;
+        h = std::max(1, redondear_par(static_cast<double>(original.height()) * ANCHO_MAX_LOGO_REPORTE /
+                                      original.width()));
+    }
+    const QImage chico = imagenes::redimensionar_lanczos(original.convertToFormat(QImage::Format_RGBA8888), w, h);
+    if (chico.isNull()) {
+        return {};
+    }
+    std::lock_guard<std::mutex> g(candado);
+    guardado = {ruta.string(), bytes, modificado, alto, chico};
+    return chico;
+}
+
+} // namespace
+
 std::pair<int, int> pegar_logo_negocio(QImage& imagen, const std::optional<std::filesystem::path>& logo_path, int x,
                                        int y, int alto)
 {
     try {
-        if (!logo_path || logo_path->empty()) {
+        if (!logo_path || logo_path->empty() || alto <= 0) {
             return {0, 0};
         }
         std::error_code ec;
         if (!std::filesystem::is_regular_file(*logo_path, ec)) {
             return {0, 0};
         }
-        QImageReader lector(QString::fromStdString(logo_path->string()));
-        const QImage original = lector.read();
-        if (original.isNull() || original.width() <= 0 || original.height() <= 0 || alto <= 0) {
-            return {0, 0};
-        }
-        int w = std::max(1, redondear_par(static_cast<double>(original.width()) * alto / original.height()));
-        int h = alto;
-        if (w > ANCHO_MAX_LOGO_REPORTE) {
-            w = ANCHO_MAX_LOGO_REPORTE;
-            h = std::max(1, redondear_par(static_cast<double>(original.height()) * ANCHO_MAX_LOGO_REPORTE /
-                                          original.width()));
-        }
-        const QImage rgba = original.convertToFormat(QImage::Format_RGBA8888);
-        const QImage chico = imagenes::redimensionar_lanczos(rgba, w, h);
+        const QImage chico = logo_a_tamano(*logo_path, alto);
         if (chico.isNull()) {
             return {0, 0};
         }
         QPainter p(&imagen);
         p.drawImage(QPoint(x, y), chico);
-        anotar(TrazoReporte::Tipo::Relleno, QStringLiteral("logo"), x, y, x + w, y + h, {});
-        return {w, h};
+        anotar(TrazoReporte::Tipo::Relleno, QStringLiteral("logo"), x, y, x + chico.width(), y + chico.height(), {});
+        return {chico.width(), chico.height()};
     } catch (...) {
         // A report is never refused because of its logo.
         return {0, 0};
