@@ -5,6 +5,7 @@
 #include "qt_ui/dialogos_qt.h"
 
 #include "comun/datos_test.h"
+#include "datos/piso_prueba.h"
 
 #include <QDir>
 #include <QFrame>
@@ -139,6 +140,57 @@ TEST_F(AvisosQt, DosVentasEnEsperaEnRojo)
     EXPECT_EQ(titulo_de(d.tarjetas()[0]), "⏸  Ventas en espera (2)");
     EXPECT_EQ(texto_de(d.tarjetas()[0]), "•  09:05 — sin referencia\n•  13:40 — sin referencia");
     EXPECT_TRUE(roja(d.tarjetas()[0]));
+}
+
+class AlertasDeEstacion : public pruebas::PisoTest
+{
+protected:
+    const QFrame* tarjeta(const DialogoAlertas& d, const QString& inicio)
+    {
+        for (const auto* t : d.tarjetas()) {
+            if (titulo_de(t).startsWith(inicio)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(AlertasDeEstacion, RojaExactamenteCuandoVaTarde)
+{
+    const auto tacos = producto("Tacos", 90, 30, area("Cocina"));
+    const auto pedido = db().abrir_pedido_para_llevar(std::string("Ana"));
+    db().agregar_linea(pedido.entero("id"), tacos, 1);
+    db().agregar_linea(pedido.entero("id"), tacos, 1);
+    reloj().avanzar_segundos(5 * 60);
+    {
+        DialogoAlertas d(nullptr, db());
+        const QFrame* cocina = tarjeta(d, "🍴  Cocina");
+        ASSERT_TRUE(cocina);
+        EXPECT_EQ(titulo_de(cocina), "🍴  Cocina (2)");
+        EXPECT_FALSE(roja(cocina));
+    }
+    reloj().avanzar_segundos(7 * 60);
+    DialogoAlertas d(nullptr, db(), {QDateTime(QDate(2026, 3, 14), QTime(9, 5))});
+    EXPECT_TRUE(roja(tarjeta(d, "🍴  Cocina")));
+    EXPECT_FALSE(roja(tarjeta(d, "🍴  Bar")));
+    captura(d, "aviso_alertas_tarde.png");
+}
+
+TEST_F(AlertasDeEstacion, EstacionApagadaSoloConTrabajo)
+{
+    const auto apagada = nueva_area("Postres", 5, false);
+    {
+        DialogoAlertas d(nullptr, db());
+        EXPECT_FALSE(tarjeta(d, "🍴  Postres"));
+    }
+    const auto flan = producto("Flan", 45, 10, apagada);
+    const auto pedido = db().abrir_pedido_para_llevar(std::string("Beto"));
+    db().agregar_linea(pedido.entero("id"), flan, 1);
+    DialogoAlertas d(nullptr, db());
+    const QFrame* t = tarjeta(d, "🍴  Postres");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(titulo_de(t), "🍴  Postres (desactivada) (1)");
 }
 
 TEST_F(AvisosQt, NotasSeGuardanRecortadas)
