@@ -52,17 +52,29 @@ const Balance& balance()
         const QString ruta = n->dir.filePath("logo.png");
         logo.save(ruta);
         n->logo = ruta.toStdString();
-        n->resumen = fila({{"ingresos", 125000.0}, {"costos", 52000.0}, {"faltantes_monto", 300.0},
-                           {"faltantes_num", std::int64_t{2}}, {"ganancia", 73000.0}, {"num_ventas", std::int64_t{1800}},
-                           {"valor_inventario", 30000.0}, {"caja_inicial", 500.0}, {"entradas_num", std::int64_t{12}},
-                           {"entradas_cantidad", 340.0}, {"salidas_num", std::int64_t{3}}, {"salidas_cantidad", 9.0},
-                           {"servicios_num", std::int64_t{4}}, {"servicios_total", 1200.0},
-                           {"caja_entradas", 2000.0}, {"caja_salidas", 800.0}});
+        n->resumen = fila({{"ingresos", 125000.0},
+                           {"costos", 52000.0},
+                           {"faltantes_monto", 300.0},
+                           {"faltantes_num", std::int64_t{2}},
+                           {"ganancia", 73000.0},
+                           {"num_ventas", std::int64_t{1800}},
+                           {"valor_inventario", 30000.0},
+                           {"caja_inicial", 500.0},
+                           {"entradas_num", std::int64_t{12}},
+                           {"entradas_cantidad", 340.0},
+                           {"salidas_num", std::int64_t{3}},
+                           {"salidas_cantidad", 9.0},
+                           {"servicios_num", std::int64_t{4}},
+                           {"servicios_total", 1200.0},
+                           {"caja_entradas", 2000.0},
+                           {"caja_salidas", 800.0}});
         for (int i = 0; i < 10; ++i) {
-            n->top.push_back(fila({{"nombre_producto", std::string("Orden de tacos al pastor número ") + std::to_string(i)},
-                                   {"cantidad_total", 90.0 - i},
-                                   {"total_vendido", 9000.0 - 300 * i}}));
-            n->bajo.push_back(fila({{"nombre_producto", std::string("Refresco")}, {"presentacion", std::string("600 ml")},
+            n->top.push_back(fila(
+                {{"nombre_producto", std::string("Orden de tacos al pastor número ") + std::to_string(i)},
+                 {"cantidad_total", 90.0 - i},
+                 {"total_vendido", 9000.0 - 300 * i}}));
+            n->bajo.push_back(fila({{"nombre_producto", std::string("Refresco")},
+                                    {"presentacion", std::string("600 ml")},
                                     {"stock", 2.0}}));
         }
         for (int i = 0; i < 5; ++i) {
@@ -71,11 +83,12 @@ const Balance& balance()
                                          {"diferencia", -50.0 * (i + 1)}}));
         }
         for (int i = 0; i < 90; ++i) {
-            n->serie.push_back(fila({{"dia", QDate(2026, 9, 1).addDays(i).toString("yyyy-MM-dd").toStdString()},
-                                     {"ingresos", 1400.0},
-                                     {"costos", 600.0},
-                                     {"ganancia", 800.0 - 15 * (i % 17)},
-                                     {"num_ventas", std::int64_t{20}}}));
+            n->serie.push_back(
+                fila({{"dia", QDate(2026, 9, 1).addDays(i).toString("yyyy-MM-dd").toStdString()},
+                      {"ingresos", 1400.0},
+                      {"costos", 600.0},
+                      {"ganancia", 800.0 - 15 * (i % 17)},
+                      {"num_ventas", std::int64_t{20}}}));
         }
         return n;
     }();
@@ -85,8 +98,8 @@ const Balance& balance()
 ImagenDocumento dibujar_balance()
 {
     const Balance& b = balance();
-    return generar_reporte_imagen("Mi Restaurante", "Del 2026-09-01 al 2026-11-29", b.resumen, b.top, b.bajo, b.top,
-                                  b.faltantes, 850, b.logo, b.serie);
+    return generar_reporte_imagen("Mi Restaurante", "Del 2026-09-01 al 2026-11-29", b.resumen, b.top, b.bajo,
+                                  b.top, b.faltantes, 850, b.logo, b.serie);
 }
 
 void BM_generar_reporte_imagen(benchmark::State& state)
@@ -186,7 +199,8 @@ void BM_generar_inventario_imagen_base(benchmark::State& state)
             for (std::size_t i = 0; i < filas.size(); ++i) {
                 const double y = 190 + 26.0 * static_cast<double>(i);
                 const Fila& f = filas[i];
-                p.drawText(QPointF(xs[0], y), QString::fromStdString(f.texto("nombre_producto")) + " (355 ml)");
+                p.drawText(QPointF(xs[0], y),
+                           QString::fromStdString(f.texto("nombre_producto")) + " (355 ml)");
                 p.drawText(QPointF(xs[1], y), QStringLiteral("Botella fría"));
                 p.drawText(QPointF(xs[2], y), QStringLiteral("Bebidas"));
                 p.drawText(QPointF(xs[3], y), QStringLiteral("$18.00"));
@@ -206,7 +220,8 @@ ImagenDocumento pagina_grande()
     QPainter p(&img.qimage());
     p.setFont(_fuente(13));
     for (int y = 30; y < 8000; y += 26) {
-        p.drawText(QPointF(40, y), QStringLiteral("Cerveza clara (355 ml)   Botella fría   Bebidas   $18.00   $45.00"));
+        p.drawText(QPointF(40, y),
+                   QStringLiteral("Cerveza clara (355 ml)   Botella fría   Bebidas   $18.00   $45.00"));
     }
     return img;
 }

@@ -21,8 +21,7 @@ namespace velmora {
 
 namespace {
 
-template <auto F>
-struct LiberarCon
+template <auto F> struct LiberarCon
 {
     void operator()(auto* p) const noexcept { F(p); }
 };
@@ -42,7 +41,7 @@ std::optional<std::string> ca_de_pruebas()
 // A failure with the sentence that follows "No se pudo ...: ".
 class Falla : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -131,7 +130,9 @@ bool usar_tls(const nlohmann::json& config)
 std::string host_de(const nlohmann::json& config)
 {
     std::string host = texto_de(config, "host");
-    static const QRegularExpression valido(QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$|^\\[[0-9A-Fa-f:.]+\\]$"));
+    static const QRegularExpression valido(
+        QStringLiteral("^([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*"
+                       "$|^\\[[0-9A-Fa-f:.]+\\]$"));
     const QString h = QString::fromStdString(host).trimmed();
     if (h.isEmpty()) {
         throw Falla("falta el servidor de correo en la configuración.");
@@ -222,7 +223,8 @@ std::string fecha_rfc5322()
     const QDateTime ahora = QDateTime::currentDateTime();
     const int minutos = ahora.offsetFromUtc() / 60;
     char zona[16];
-    std::snprintf(zona, sizeof zona, "%c%02d%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60, std::abs(minutos) % 60);
+    std::snprintf(zona, sizeof zona, "%c%02d%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60,
+                  std::abs(minutos) % 60);
     return QLocale::c().toString(ahora, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toStdString() + zona;
 }
 
@@ -289,9 +291,9 @@ void _fijar_autoridad_de_pruebas(const std::optional<std::string>& archivo_ca)
     g_ca_de_pruebas = archivo_ca;
 }
 
-ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view destinatario, std::string_view asunto,
-                             std::string_view cuerpo, const std::optional<std::string>& adjunto,
-                             std::string_view nombre_adjunto)
+ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view destinatario,
+                             std::string_view asunto, std::string_view cuerpo,
+                             const std::optional<std::string>& adjunto, std::string_view nombre_adjunto)
 {
     const std::string prefijo = "No se pudo enviar el correo: ";
     try {
@@ -302,21 +304,23 @@ ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view dest
         if (tiene_salto_o_control(asunto) || tiene_salto_o_control(nombre_adjunto)) {
             throw Falla("el asunto o el nombre del archivo tienen saltos de línea.");
         }
-        const std::string clave = config.is_object() && config.contains("contrasena") &&
-                                          config.at("contrasena").is_string()
-                                      ? config.at("contrasena").get<std::string>()
-                                      : std::string();
+        const std::string clave =
+            config.is_object() && config.contains("contrasena") && config.at("contrasena").is_string()
+                ? config.at("contrasena").get<std::string>()
+                : std::string();
         if (!config.is_object() || !config.contains("contrasena")) {
             throw Falla("falta el dato «contrasena» en la configuración de correo.");
         }
         Conexion c;
         preparar(c, config, clave, SEGUNDOS_ENVIO_CORREO);
         CURL* h = c.curl.get();
-        const std::string usuario = QString::fromStdString(texto_de(config, "usuario")).trimmed().toStdString();
+        const std::string usuario =
+            QString::fromStdString(texto_de(config, "usuario")).trimmed().toStdString();
         if (!es_destinatario_valido(usuario)) {
             throw Falla("el usuario de la configuración no es una dirección de correo válida.");
         }
-        const std::string remitente = config.contains("remitente") ? recortar(texto_de(config, "remitente")) : "";
+        const std::string remitente =
+            config.contains("remitente") ? recortar(texto_de(config, "remitente")) : "";
         if (tiene_salto_o_control(remitente)) {
             throw Falla("el nombre del remitente tiene saltos de línea.");
         }
@@ -339,7 +343,8 @@ ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view dest
         agregar("From: " + (remitente.empty() ? usuario : nombre_visible(remitente) + " <" + usuario + ">"));
         agregar("To: <" + para + ">");
         agregar("Subject: " + codificar_encabezado(asunto));
-        agregar("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "@velmora>");
+        agregar("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() +
+                "@velmora>");
         agregar("MIME-Version: 1.0");
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, encabezados.get());
 

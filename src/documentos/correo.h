@@ -22,8 +22,9 @@ inline constexpr char NOMBRE_ADJUNTO_POR_OMISION[] = "reporte.pdf";
 // (in clear: the caller deciphers it for this send only), remitente (display name, may be
 // empty), usar_tls (true when missing: STARTTLS required, certificate and host verified).
 // (true, "Correo enviado correctamente.") or (false, "No se pudo enviar el correo: ...").
-ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view destinatario, std::string_view asunto,
-                             std::string_view cuerpo, const std::optional<std::string>& adjunto = std::nullopt,
+ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view destinatario,
+                             std::string_view asunto, std::string_view cuerpo,
+                             const std::optional<std::string>& adjunto = std::nullopt,
                              std::string_view nombre_adjunto = {});
 
 // Connects and logs in with `contrasena` (in clear), sends nothing.

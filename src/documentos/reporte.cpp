@@ -27,10 +27,7 @@ const QColor GRIS_VACIO(0x88, 0x88, 0x88);
 const QColor FONDO_STOCK_BAJO(0xff, 0xe0, 0xe0);
 const QColor LINEA_CERO(0x55, 0x55, 0x55);
 
-QString q(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void anotar(TrazoReporte::Tipo tipo, const QString& texto, double x, double y, double x2, double y2,
             const QColor& color, const QFont* fuente = nullptr)
@@ -95,10 +92,7 @@ QString como_esta(const Valor& v)
     return q(a_texto(v));
 }
 
-QString como_esta(const Fila& f, std::string_view campo)
-{
-    return como_esta(f[campo]);
-}
+QString como_esta(const Fila& f, std::string_view campo) { return como_esta(f[campo]); }
 
 // Empty or missing text reads as a dash.
 QString o_raya(const Fila& f, std::string_view campo)
@@ -117,10 +111,7 @@ QString con_presentacion(const Fila& f, std::string_view nombre, std::string_vie
     return t;
 }
 
-QString digitos_dinero(double monto)
-{
-    return q(monto_con_comas(monto));
-}
+QString digitos_dinero(double monto) { return q(monto_con_comas(monto)); }
 
 // ---- the letterhead ----
 
@@ -260,8 +251,8 @@ std::vector<LineaBalance> lineas_del_balance(const Fila& r)
     const double faltantes = r.real("faltantes_monto");
     if (faltantes != 0) {
         const std::int64_t n = r.entero("faltantes_num");
-        l.push_back({QStringLiteral("Faltantes de caja: -$") + digitos_dinero(faltantes) + QStringLiteral(" (") +
-                         como_esta(r, "faltantes_num") + QStringLiteral(" corte") +
+        l.push_back({QStringLiteral("Faltantes de caja: -$") + digitos_dinero(faltantes) +
+                         QStringLiteral(" (") + como_esta(r, "faltantes_num") + QStringLiteral(" corte") +
                          (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" sin cuadrar)"),
                      QColor(paleta::COLOR_PELIGRO)});
     }
@@ -270,12 +261,14 @@ std::vector<LineaBalance> lineas_del_balance(const Fila& r)
     l.push_back({QStringLiteral("Valor inventario (costo): ") + _dinero(r.real("valor_inventario"))});
     l.push_back({QStringLiteral("Caja inicial: ") + _dinero(r.real("caja_inicial"))});
     if (r.tiene("entradas_num")) {
-        l.push_back({QStringLiteral("Entradas de inventario: ") + como_esta(r, "entradas_num") + QStringLiteral(" (") +
-                     como_esta(r, "entradas_cantidad") + QStringLiteral(" unidades)")});
-        l.push_back({QStringLiteral("Salidas de inventario: ") + como_esta(r, "salidas_num") + QStringLiteral(" (") +
-                     como_esta(r, "salidas_cantidad") + QStringLiteral(" unidades)")});
-        l.push_back({QStringLiteral("Servicios realizados: ") + como_esta(r, "servicios_num") + QStringLiteral(" ($") +
-                     digitos_dinero(r.real("servicios_total")) + QStringLiteral(")")});
+        l.push_back({QStringLiteral("Entradas de inventario: ") + como_esta(r, "entradas_num") +
+                     QStringLiteral(" (") + como_esta(r, "entradas_cantidad") +
+                     QStringLiteral(" unidades)")});
+        l.push_back({QStringLiteral("Salidas de inventario: ") + como_esta(r, "salidas_num") +
+                     QStringLiteral(" (") + como_esta(r, "salidas_cantidad") + QStringLiteral(" unidades)")});
+        l.push_back({QStringLiteral("Servicios realizados: ") + como_esta(r, "servicios_num") +
+                     QStringLiteral(" ($") + digitos_dinero(r.real("servicios_total")) +
+                     QStringLiteral(")")});
     }
     if (r.tiene("caja_entradas")) {
         l.push_back({QStringLiteral("Entradas de caja: ") + _dinero(r.real("caja_entradas"))});
@@ -298,17 +291,11 @@ GrabadorDeReporte::GrabadorDeReporte()
     t_grabador = this;
 }
 
-GrabadorDeReporte::~GrabadorDeReporte()
-{
-    t_grabador = m_anterior;
-}
+GrabadorDeReporte::~GrabadorDeReporte() { t_grabador = m_anterior; }
 
 // ---- helpers ----
 
-QFont _fuente(int tamano, bool negrita)
-{
-    return _cargar_fuente("Segoe UI", tamano, negrita);
-}
+QFont _fuente(int tamano, bool negrita) { return _cargar_fuente("Segoe UI", tamano, negrita); }
 
 double _ancho(const QPaintDevice* superficie, const QString& texto, const QFont& fuente)
 {
@@ -324,7 +311,8 @@ void _texto(QPainter& p, const QString& texto, double x, double y, const QFont& 
     p.setPen(color);
     const QFontMetricsF m(fuente, p.device());
     p.drawText(QPointF(x, y + m.ascent()), texto);
-    anotar(TrazoReporte::Tipo::Texto, texto, x, y, x + m.horizontalAdvance(texto), y + m.height(), color, &fuente);
+    anotar(TrazoReporte::Tipo::Texto, texto, x, y, x + m.horizontalAdvance(texto), y + m.height(), color,
+           &fuente);
 }
 
 void _texto_der(QPainter& p, const QString& texto, double x_derecha, double y, const QFont& fuente,
@@ -385,7 +373,8 @@ QImage logo_a_tamano(const std::filesystem::path& ruta, int alto)
         h = std::max(1, redondear_par(static_cast<double>(original.height()) * ANCHO_MAX_LOGO_REPORTE /
                                       original.width()));
     }
-    const QImage chico = imagenes::redimensionar_lanczos(original.convertToFormat(QImage::Format_RGBA8888), w, h);
+    const QImage chico =
+        imagenes::redimensionar_lanczos(original.convertToFormat(QImage::Format_RGBA8888), w, h);
     if (chico.isNull()) {
         return {};
     }
@@ -396,8 +385,8 @@ QImage logo_a_tamano(const std::filesystem::path& ruta, int alto)
 
 } // namespace
 
-std::pair<int, int> pegar_logo_negocio(QImage& imagen, const std::optional<std::filesystem::path>& logo_path, int x,
-                                       int y, int alto)
+std::pair<int, int> pegar_logo_negocio(QImage& imagen, const std::optional<std::filesystem::path>& logo_path,
+                                       int x, int y, int alto)
 {
     try {
         if (!logo_path || logo_path->empty() || alto <= 0) {
@@ -413,7 +402,8 @@ std::pair<int, int> pegar_logo_negocio(QImage& imagen, const std::optional<std::
         }
         QPainter p(&imagen);
         p.drawImage(QPoint(x, y), chico);
-        anotar(TrazoReporte::Tipo::Relleno, QStringLiteral("logo"), x, y, x + chico.width(), y + chico.height(), {});
+        anotar(TrazoReporte::Tipo::Relleno, QStringLiteral("logo"), x, y, x + chico.width(),
+               y + chico.height(), {});
         return {chico.width(), chico.height()};
     } catch (...) {
         // A report is never refused because of its logo.
@@ -440,10 +430,7 @@ QString _cortar(const QString& texto, int limite)
            QStringLiteral("...");
 }
 
-QString _dinero(double monto)
-{
-    return QStringLiteral("$") + digitos_dinero(monto);
-}
+QString _dinero(double monto) { return QStringLiteral("$") + digitos_dinero(monto); }
 
 // ---- the chart ----
 
@@ -500,8 +487,8 @@ QString _monto_corto(double valor)
     return QStringLiteral("$") + signo + QString::number(redondear_par(a));
 }
 
-SitioDeGrafica sitio_para_la_grafica(const std::vector<QString>& lineas, const QFont& fuente, double izquierda,
-                                     double derecha, const Filas& serie)
+SitioDeGrafica sitio_para_la_grafica(const std::vector<QString>& lineas, const QFont& fuente,
+                                     double izquierda, double derecha, const Filas& serie)
 {
     if (serie.empty()) {
         return {};
@@ -613,8 +600,9 @@ int dibujar_grafica_ganancias(QPainter& p, const Filas& serie, double x, double 
 // ---- the drawers ----
 
 ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::string_view periodo_texto,
-                                       const Fila& resumen, const Filas& top_vendidos, const Filas& stock_bajo,
-                                       const Filas& menos_vendidos, const Filas& faltantes_caja, int ancho_px,
+                                       const Fila& resumen, const Filas& top_vendidos,
+                                       const Filas& stock_bajo, const Filas& menos_vendidos,
+                                       const Filas& faltantes_caja, int ancho_px,
                                        const std::optional<std::filesystem::path>& logo_path,
                                        const Filas& ganancia_diaria)
 {
@@ -636,7 +624,8 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
 
     // Each list section: separators, title, heads, its rows (one at least).
     auto alto_seccion = [&](std::size_t renglones) {
-        return 20 + 26 + CABEZAS_A_RENGLONES + PASO_LISTA * static_cast<double>(std::max<std::size_t>(1, renglones));
+        return 20 + 26 + CABEZAS_A_RENGLONES +
+               PASO_LISTA * static_cast<double>(std::max<std::size_t>(1, renglones));
     };
     double alto = 180 + bloque + alto_seccion(top_vendidos.size()) + alto_seccion(menos_vendidos.size()) +
                   alto_seccion(stock_bajo.size()) + 40;
@@ -659,7 +648,8 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
             y += PASO_BALANCE;
         }
         if (sitio.x) {
-            dibujar_grafica_ganancias(p, ganancia_diaria, *sitio.x, 180, derecha - *sitio.x, sitio.alto, f14, f14b);
+            dibujar_grafica_ganancias(p, ganancia_diaria, *sitio.x, 180, derecha - *sitio.x, sitio.alto, f14,
+                                      f14b);
         }
         y = 180 + bloque;
 
@@ -685,7 +675,9 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
             }
             int n = 1;
             for (const auto& f : filas) {
-                _texto(p, QString::number(n++) + QStringLiteral(". ") + _cortar(q(f.texto("nombre_producto")), 45),
+                _texto(p,
+                       QString::number(n++) + QStringLiteral(". ") +
+                           _cortar(q(f.texto("nombre_producto")), 45),
                        izquierda + 10, y, f14);
                 _texto_der(p, como_esta(f, "cantidad_total"), x_cant, y, f14);
                 _texto_der(p, _dinero(f.real("total_vendido")), derecha, y, f14);
@@ -724,8 +716,8 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
             for (const auto& f : faltantes_caja) {
                 _texto(p, o_raya(f, "fecha_cierre"), izquierda + 10, y, f14);
                 _texto(p, q(f.texto("empleado_usuario")), x_cant - 120, y, f14);
-                _texto_der(p, QStringLiteral("-$") + digitos_dinero(std::fabs(f.real("diferencia"))), derecha, y, f14,
-                           rojo);
+                _texto_der(p, QStringLiteral("-$") + digitos_dinero(std::fabs(f.real("diferencia"))), derecha,
+                           y, f14, rojo);
                 y += PASO_LISTA;
             }
         }
@@ -738,8 +730,8 @@ ImagenDocumento generar_inventario_imagen(std::string_view nombre_farmacia, std:
                                           const std::optional<std::filesystem::path>& logo_path)
 {
     Tabla t;
-    t.columnas = {{QStringLiteral("Nombre"), 300},      {QStringLiteral("Descripción"), 340},
-                  {QStringLiteral("Categoría"), 140},   {QStringLiteral("Costo"), 90, true},
+    t.columnas = {{QStringLiteral("Nombre"), 300},        {QStringLiteral("Descripción"), 340},
+                  {QStringLiteral("Categoría"), 140},     {QStringLiteral("Costo"), 90, true},
                   {QStringLiteral("P. Venta"), 90, true}, {QStringLiteral("Stock"), 70, true},
                   {QStringLiteral("Mín."), 70, true}};
     t.vacio = QStringLiteral("No hay productos que coincidan con el filtro aplicado.");
@@ -755,20 +747,22 @@ ImagenDocumento generar_inventario_imagen(std::string_view nombre_farmacia, std:
     const double derecha = ancho_px - MARGEN_REPORTE;
     t.fondo = [derecha](QPainter& p, const Fila& f, double arriba) {
         // Only rows that count stock can be short of it.
-        const bool cuenta = !f.tiene("controla_stock") || f.es_nulo("controla_stock") || f.entero("controla_stock") != 0;
+        const bool cuenta =
+            !f.tiene("controla_stock") || f.es_nulo("controla_stock") || f.entero("controla_stock") != 0;
         if (cuenta && f.real("stock") <= f.real("stock_minimo")) {
             relleno(p, MARGEN_REPORTE, arriba - 2, derecha, arriba + 22, FONDO_STOCK_BAJO);
         }
     };
     t.pies = {QStringLiteral("Total de productos listados: ") + QString::number(productos.size())};
-    return dibujar_tabla(nombre_farmacia, {QStringLiteral("Inventario de productos"), q(filtro_texto), sello_generado()},
+    return dibujar_tabla(nombre_farmacia,
+                         {QStringLiteral("Inventario de productos"), q(filtro_texto), sello_generado()},
                          productos, t, ancho_px, logo_path);
 }
 
 ImagenDocumento generar_auditoria_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
                                          const Filas& registros,
-                                         const std::map<std::string, std::string>& etiquetas_acciones, int ancho_px,
-                                         const std::optional<std::filesystem::path>& logo_path)
+                                         const std::map<std::string, std::string>& etiquetas_acciones,
+                                         int ancho_px, const std::optional<std::filesystem::path>& logo_path)
 {
     Tabla t;
     t.columnas = {{QStringLiteral("Fecha"), 150},
@@ -786,8 +780,8 @@ ImagenDocumento generar_auditoria_imagen(std::string_view nombre_farmacia, std::
     };
     t.pies = {QStringLiteral("Total de movimientos listados: ") + QString::number(registros.size())};
     return dibujar_tabla(nombre_farmacia,
-                         {QStringLiteral("Auditoría — quién hizo qué"), q(filtro_texto), sello_generado()}, registros,
-                         t, ancho_px, logo_path);
+                         {QStringLiteral("Auditoría — quién hizo qué"), q(filtro_texto), sello_generado()},
+                         registros, t, ancho_px, logo_path);
 }
 
 ImagenDocumento generar_compras_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
@@ -803,9 +797,9 @@ ImagenDocumento generar_compras_imagen(std::string_view nombre_farmacia, std::st
     t.vacio = QStringLiteral("No hay compras registradas en el filtro aplicado.");
     t.celdas = [](const Fila& f) {
         const std::string notas = _clave_opcional(f, "notas");
-        return std::vector<QString>{q(f.texto("fecha")), q(f.texto("nombre_proveedor")), _dinero(f.real("total")),
-                                    notas.empty() ? QStringLiteral("—") : _cortar(q(notas), 55),
-                                    o_raya(f, "empleado_usuario")};
+        return std::vector<QString>{
+            q(f.texto("fecha")), q(f.texto("nombre_proveedor")), _dinero(f.real("total")),
+            notas.empty() ? QStringLiteral("—") : _cortar(q(notas), 55), o_raya(f, "empleado_usuario")};
     };
     double suma = 0;
     for (const auto& c : compras) {
@@ -813,9 +807,10 @@ ImagenDocumento generar_compras_imagen(std::string_view nombre_farmacia, std::st
     }
     t.pies = {QStringLiteral("Total de compras listadas: ") + QString::number(compras.size()),
               QStringLiteral("Total comprado: ") + _dinero(suma)};
-    return dibujar_tabla(nombre_farmacia,
-                         {QStringLiteral("Historial de compras a proveedores"), q(filtro_texto), sello_generado()},
-                         compras, t, ancho_px, logo_path);
+    return dibujar_tabla(
+        nombre_farmacia,
+        {QStringLiteral("Historial de compras a proveedores"), q(filtro_texto), sello_generado()}, compras, t,
+        ancho_px, logo_path);
 }
 
 ImagenDocumento generar_historial_ventas_imagen(std::string_view nombre_tienda, std::string_view filtro_texto,
@@ -823,24 +818,25 @@ ImagenDocumento generar_historial_ventas_imagen(std::string_view nombre_tienda, 
                                                 const std::optional<std::filesystem::path>& logo_path)
 {
     Tabla t;
-    t.columnas = {{QStringLiteral("Venta"), 90},  {QStringLiteral("Fecha"), 150}, {QStringLiteral("Cliente"), 190},
-                  {QStringLiteral("Atendió"), 130}, {QStringLiteral("Pago"), 110}, {QStringLiteral("Total"), 110},
-                  {QStringLiteral("Costo"), 110}, {QStringLiteral("Ganancia"), 110}};
+    t.columnas = {{QStringLiteral("Venta"), 90},    {QStringLiteral("Fecha"), 150},
+                  {QStringLiteral("Cliente"), 190}, {QStringLiteral("Atendió"), 130},
+                  {QStringLiteral("Pago"), 110},    {QStringLiteral("Total"), 110},
+                  {QStringLiteral("Costo"), 110},   {QStringLiteral("Ganancia"), 110}};
     t.vacio = QStringLiteral("No hay ventas en el periodo seleccionado.");
     t.celdas = [](const Fila& f) {
         const double total = f.real("total");
         const double costo = f.real("costo_total");
         const std::string cliente = _clave_opcional(f, "cliente");
         const std::string empleado = _clave_opcional(f, "empleado_usuario");
-        return std::vector<QString>{
-            QStringLiteral("#") + QStringLiteral("%1").arg(f.entero("id"), 6, 10, QLatin1Char('0')),
-            q(f.texto("fecha")),
-            cliente.empty() ? QStringLiteral("—") : _cortar(q(cliente), 20),
-            empleado.empty() ? QStringLiteral("—") : _cortar(q(empleado), 20),
-            o_raya(f, "metodo_pago"),
-            _dinero(total),
-            _dinero(costo),
-            _dinero(total - costo)};
+        return std::vector<QString>{QStringLiteral("#") +
+                                        QStringLiteral("%1").arg(f.entero("id"), 6, 10, QLatin1Char('0')),
+                                    q(f.texto("fecha")),
+                                    cliente.empty() ? QStringLiteral("—") : _cortar(q(cliente), 20),
+                                    empleado.empty() ? QStringLiteral("—") : _cortar(q(empleado), 20),
+                                    o_raya(f, "metodo_pago"),
+                                    _dinero(total),
+                                    _dinero(costo),
+                                    _dinero(total - costo)};
     };
     double total = 0;
     double costo = 0;
@@ -852,12 +848,14 @@ ImagenDocumento generar_historial_ventas_imagen(std::string_view nombre_tienda, 
                   QStringLiteral("   |   Total vendido: $") + digitos_dinero(total),
               QStringLiteral("Costo: $") + digitos_dinero(costo) + QStringLiteral("   |   Ganancia: $") +
                   digitos_dinero(total - costo)};
-    return dibujar_tabla(nombre_tienda, {QStringLiteral("Historial de ventas"), q(filtro_texto), sello_generado()},
-                         ventas, t, ancho_px, logo_path);
+    return dibujar_tabla(nombre_tienda,
+                         {QStringLiteral("Historial de ventas"), q(filtro_texto), sello_generado()}, ventas,
+                         t, ancho_px, logo_path);
 }
 
-ImagenDocumento generar_lista_compra_imagen(std::string_view nombre_farmacia, const Fila& lista, const Filas& detalle,
-                                            int ancho_px, const std::optional<std::filesystem::path>& logo_path)
+ImagenDocumento generar_lista_compra_imagen(std::string_view nombre_farmacia, const Fila& lista,
+                                            const Filas& detalle, int ancho_px,
+                                            const std::optional<std::filesystem::path>& logo_path)
 {
     Tabla t;
     t.paso = 30;
@@ -870,10 +868,10 @@ ImagenDocumento generar_lista_compra_imagen(std::string_view nombre_farmacia, co
     t.celdas = [](const Fila& f) {
         const double costo = f.tiene("costo_estimado") ? f.real("costo_estimado") : 0.0;
         const bool con_costo = costo != 0;
-        return std::vector<QString>{QString(), _cortar(con_presentacion(f, "nombre_producto", "variante_desc"), 52),
-                                    como_esta(f, "cantidad"),
-                                    con_costo ? _dinero(costo) : QStringLiteral("—"),
-                                    con_costo ? _dinero(costo * f.real("cantidad")) : QStringLiteral("—")};
+        return std::vector<QString>{
+            QString(), _cortar(con_presentacion(f, "nombre_producto", "variante_desc"), 52),
+            como_esta(f, "cantidad"), con_costo ? _dinero(costo) : QStringLiteral("—"),
+            con_costo ? _dinero(costo * f.real("cantidad")) : QStringLiteral("—")};
     };
     t.fondo = [](QPainter& p, const Fila&, double arriba) {
         const double x = MARGEN_REPORTE + 10;
@@ -890,11 +888,12 @@ ImagenDocumento generar_lista_compra_imagen(std::string_view nombre_farmacia, co
         t.nota = QStringLiteral("Notas: ") + q(notas);
     }
     const std::string proveedor = _clave_opcional(lista, "nombre_proveedor");
-    return dibujar_tabla(nombre_farmacia,
-                         {QStringLiteral("Lista de compra: ") + q(lista.texto("nombre")),
-                          QStringLiteral("Proveedor: ") + (proveedor.empty() ? QStringLiteral("Sin definir") : q(proveedor)),
-                          QStringLiteral("Generada el ") + q(_clave_opcional(lista, "fecha"))},
-                         detalle, t, ancho_px, logo_path);
+    return dibujar_tabla(
+        nombre_farmacia,
+        {QStringLiteral("Lista de compra: ") + q(lista.texto("nombre")),
+         QStringLiteral("Proveedor: ") + (proveedor.empty() ? QStringLiteral("Sin definir") : q(proveedor)),
+         QStringLiteral("Generada el ") + q(_clave_opcional(lista, "fecha"))},
+        detalle, t, ancho_px, logo_path);
 }
 
 } // namespace velmora

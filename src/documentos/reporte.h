@@ -90,8 +90,8 @@ struct SitioDeGrafica
     std::optional<double> x; // nothing: no chart
     int alto = 0;
 };
-SitioDeGrafica sitio_para_la_grafica(const std::vector<QString>& lineas, const QFont& fuente, double izquierda,
-                                     double derecha, const Filas& serie);
+SitioDeGrafica sitio_para_la_grafica(const std::vector<QString>& lineas, const QFont& fuente,
+                                     double izquierda, double derecha, const Filas& serie);
 // Draws the chart and returns the height it used (0 when it drew nothing).
 int dibujar_grafica_ganancias(QPainter& p, const Filas& serie, double x, double y, double ancho, double alto,
                               const QFont& fuente_rotulos, const QFont& fuente_titulo);
@@ -101,28 +101,31 @@ int dibujar_grafica_ganancias(QPainter& p, const Filas& serie, double x, double 
 // `resumen` holds the period summary (ingresos, costos, faltantes_monto, faltantes_num, ganancia,
 // num_ventas, valor_inventario, caja_inicial, and optionally the stock, services and cash keys).
 ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::string_view periodo_texto,
-                                       const Fila& resumen, const Filas& top_vendidos, const Filas& stock_bajo,
-                                       const Filas& menos_vendidos = {}, const Filas& faltantes_caja = {},
-                                       int ancho_px = 850,
+                                       const Fila& resumen, const Filas& top_vendidos,
+                                       const Filas& stock_bajo, const Filas& menos_vendidos = {},
+                                       const Filas& faltantes_caja = {}, int ancho_px = 850,
                                        const std::optional<std::filesystem::path>& logo_path = std::nullopt,
                                        const Filas& ganancia_diaria = {});
-ImagenDocumento generar_inventario_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
-                                          const Filas& productos, int ancho_px = 1150,
-                                          const std::optional<std::filesystem::path>& logo_path = std::nullopt);
-ImagenDocumento generar_auditoria_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
-                                         const Filas& registros,
-                                         const std::map<std::string, std::string>& etiquetas_acciones,
-                                         int ancho_px = 1150,
-                                         const std::optional<std::filesystem::path>& logo_path = std::nullopt);
+ImagenDocumento
+generar_inventario_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
+                          const Filas& productos, int ancho_px = 1150,
+                          const std::optional<std::filesystem::path>& logo_path = std::nullopt);
+ImagenDocumento
+generar_auditoria_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
+                         const Filas& registros, const std::map<std::string, std::string>& etiquetas_acciones,
+                         int ancho_px = 1150,
+                         const std::optional<std::filesystem::path>& logo_path = std::nullopt);
 ImagenDocumento generar_compras_imagen(std::string_view nombre_farmacia, std::string_view filtro_texto,
                                        const Filas& compras, int ancho_px = 1150,
                                        const std::optional<std::filesystem::path>& logo_path = std::nullopt);
-ImagenDocumento generar_historial_ventas_imagen(std::string_view nombre_tienda, std::string_view filtro_texto,
-                                                const Filas& ventas, int ancho_px = 1150,
-                                                const std::optional<std::filesystem::path>& logo_path = std::nullopt);
-ImagenDocumento generar_lista_compra_imagen(std::string_view nombre_farmacia, const Fila& lista,
-                                            const Filas& detalle, int ancho_px = 1000,
-                                            const std::optional<std::filesystem::path>& logo_path = std::nullopt);
+ImagenDocumento
+generar_historial_ventas_imagen(std::string_view nombre_tienda, std::string_view filtro_texto,
+                                const Filas& ventas, int ancho_px = 1150,
+                                const std::optional<std::filesystem::path>& logo_path = std::nullopt);
+ImagenDocumento
+generar_lista_compra_imagen(std::string_view nombre_farmacia, const Fila& lista, const Filas& detalle,
+                            int ancho_px = 1000,
+                            const std::optional<std::filesystem::path>& logo_path = std::nullopt);
 
 // ---- for tests: what a drawing put where ----
 
@@ -142,7 +145,7 @@ struct TrazoReporte
 // While alive, the drawers of this thread note every text and shape they draw.
 class GrabadorDeReporte
 {
-public:
+  public:
     GrabadorDeReporte();
     ~GrabadorDeReporte();
     GrabadorDeReporte(const GrabadorDeReporte&) = delete;
@@ -151,7 +154,7 @@ public:
     const std::vector<TrazoReporte>& trazos() const { return m_trazos; }
     void anotar(TrazoReporte t) { m_trazos.push_back(std::move(t)); }
 
-private:
+  private:
     GrabadorDeReporte* m_anterior;
     std::vector<TrazoReporte> m_trazos;
 };

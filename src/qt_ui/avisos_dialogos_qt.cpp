@@ -22,10 +22,7 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A failing query never breaks a notice: no rows then.
 std::vector<ResumenEstacion> estaciones_sin_fallar(Database& db)
@@ -83,14 +80,16 @@ QFrame* _tarjeta(const QString& icono, const QString& titulo, long long cuenta, 
                  std::optional<bool> atender, QWidget* padre)
 {
     const bool rojo = atender.value_or(cuenta > 0);
-    const QString color = rojo ? QString::fromLatin1(estilos_qt::PELIGRO) : QString::fromLatin1(estilos_qt::EXITO);
+    const QString color =
+        rojo ? QString::fromLatin1(estilos_qt::PELIGRO) : QString::fromLatin1(estilos_qt::EXITO);
     const QString fondo = rojo ? QString::fromLatin1(ROJO_SUAVE) : QString::fromLatin1(VERDE_SUAVE);
     auto* t = new QFrame(padre);
     t->setObjectName(QStringLiteral("tarjeta"));
     t->setProperty("atencion", rojo);
-    t->setStyleSheet(QStringLiteral("QFrame#tarjeta { border: 1px solid %1; border-radius: 8px; background: %2; } "
-                                    "QFrame#tarjeta QLabel { border: none; background: transparent; }")
-                         .arg(color, fondo));
+    t->setStyleSheet(
+        QStringLiteral("QFrame#tarjeta { border: 1px solid %1; border-radius: 8px; background: %2; } "
+                       "QFrame#tarjeta QLabel { border: none; background: transparent; }")
+            .arg(color, fondo));
     auto* capa = new QVBoxLayout(t);
     capa->setContentsMargins(16, 12, 16, 12);
     auto* cabeza = new QLabel(icono + QStringLiteral("  ") + titulo + QStringLiteral(" (%1)").arg(cuenta), t);
@@ -111,7 +110,8 @@ TarjetaDePromocion tarjeta_de_promocion(const Fila& p)
     const QString producto = q(p.tiene("nombre_producto") ? p.texto("nombre_producto") : std::string());
     const double porcentaje = p.tiene("porcentaje") ? p.real("porcentaje") : 0.0;
     if (tipo == "PORCENTAJE_DIA") {
-        const std::string dias = Database::texto_de_dias(p.tiene("dias_semana") ? p.texto_opt("dias_semana") : std::nullopt);
+        const std::string dias =
+            Database::texto_de_dias(p.tiene("dias_semana") ? p.texto_opt("dias_semana") : std::nullopt);
         const std::string alcance = Database::texto_alcance_promocion_dia(
             p.tiene("alcance") ? p.texto_opt("alcance") : std::nullopt,
             p.tiene("alcance_categoria") ? p.texto_opt("alcance_categoria") : std::nullopt,
@@ -126,7 +126,8 @@ TarjetaDePromocion tarjeta_de_promocion(const Fila& p)
     }
     if (tipo == "PRECIO_ESPECIAL") {
         const double precio = p.tiene("precio_especial") ? p.real("precio_especial") : 0.0;
-        return {QStringLiteral("🏷"), producto, 0, QStringLiteral("Precio especial: $") + q(monto_con_comas(precio))};
+        return {QStringLiteral("🏷"), producto, 0,
+                QStringLiteral("Precio especial: $") + q(monto_con_comas(precio))};
     }
     return {QStringLiteral("🎁"), producto, 0, tipo == "2X1" ? QStringLiteral("2x1") : QStringLiteral("3x2")};
 }
@@ -141,9 +142,11 @@ DialogoAlertas::DialogoAlertas(QWidget* padre, Database& db, const std::vector<Q
     QVBoxLayout* cuerpo = poner_cuerpo(24, 20, 24, 24);
     QStringList lineas;
     for (const auto& hora : en_espera) {
-        lineas << QStringLiteral("•  ") + hora.toString(QStringLiteral("HH:mm")) + QStringLiteral(" — sin referencia");
+        lineas << QStringLiteral("•  ") + hora.toString(QStringLiteral("HH:mm")) +
+                      QStringLiteral(" — sin referencia");
     }
-    const QString texto = lineas.isEmpty() ? QStringLiteral("Sin ventas en espera.") : lineas.join(QLatin1Char('\n'));
+    const QString texto =
+        lineas.isEmpty() ? QStringLiteral("Sin ventas en espera.") : lineas.join(QLatin1Char('\n'));
     m_tarjetas.push_back(_tarjeta(QStringLiteral("⏸"), QStringLiteral("Ventas en espera"),
                                   static_cast<long long>(en_espera.size()), texto, !en_espera.empty(), this));
     cuerpo->addWidget(m_tarjetas.back());
@@ -159,8 +162,8 @@ DialogoAlertas::DialogoAlertas(QWidget* padre, Database& db, const std::vector<Q
         cuerpo->addWidget(m_tarjetas.back());
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
-    botones->addWidget(sin_default(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                          QStringLiteral("#333333"))));
+    botones->addWidget(sin_default(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
     terminar();
 }
 
@@ -173,10 +176,11 @@ DialogoNotas::DialogoNotas(QWidget* padre, Database& db)
     setMinimumWidth(560);
     poner_encabezado();
     QVBoxLayout* cuerpo = poner_cuerpo(24, 20, 24, 24);
-    auto* ayuda = new QLabel(QStringLiteral("Para recordatorios, pendientes o indicaciones para el resto del personal "
-                                            "— por ejemplo «Surtir el pedido del proveedor el viernes» o «No aceptar "
-                                            "cheques esta semana»."),
-                             this);
+    auto* ayuda =
+        new QLabel(QStringLiteral("Para recordatorios, pendientes o indicaciones para el resto del personal "
+                                  "— por ejemplo «Surtir el pedido del proveedor el viernes» o «No aceptar "
+                                  "cheques esta semana»."),
+                   this);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     cuerpo->addWidget(ayuda);
@@ -191,17 +195,19 @@ DialogoNotas::DialogoNotas(QWidget* padre, Database& db)
         auto* rotulo = new QLabel(QStringLiteral("Nota %1").arg(i + 1), this);
         rotulo->setObjectName(QStringLiteral("etiqueta"));
         cuerpo->addWidget(rotulo);
-        m_campos[static_cast<std::size_t>(i)] = new QLineEdit(q(guardadas[static_cast<std::size_t>(i)]), this);
+        m_campos[static_cast<std::size_t>(i)] =
+            new QLineEdit(q(guardadas[static_cast<std::size_t>(i)]), this);
         cuerpo->addWidget(m_campos[static_cast<std::size_t>(i)]);
     }
     auto* pista = new QLabel(QStringLiteral("Deja una en blanco para borrarla."), this);
     pista->setObjectName(QStringLiteral("ayuda"));
     cuerpo->addWidget(pista);
     QHBoxLayout* botones = fila_de_botones(cuerpo);
-    m_guardar = sin_default(_boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); })));
+    m_guardar = sin_default(
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); })));
     botones->addWidget(m_guardar);
-    botones->addWidget(sin_default(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                          QStringLiteral("#333333"))));
+    botones->addWidget(sin_default(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
     terminar();
     m_campos[0]->setFocus();
 }
@@ -257,8 +263,8 @@ DialogoPromociones::DialogoPromociones(QWidget* padre, Database& db)
         cuerpo->addWidget(m_tarjetas.back());
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
-    botones->addWidget(sin_default(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                          QStringLiteral("#333333"))));
+    botones->addWidget(sin_default(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
     terminar();
 }
 

@@ -42,20 +42,20 @@ TarjetaDePromocion tarjeta_de_promocion(const Fila& promocion);
 class DialogoAlertas : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     // `en_espera`: when each held sale of the register was held, oldest first.
     DialogoAlertas(QWidget* padre, Database& db, const std::vector<QDateTime>& en_espera = {});
     // The cards, top to bottom.
     const std::vector<QFrame*>& tarjetas() const { return m_tarjetas; }
 
-private:
+  private:
     std::vector<QFrame*> m_tarjetas;
 };
 
 class DialogoNotas : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoNotas(QWidget* padre, Database& db);
     bool guardado() const { return m_guardado; }
     // The three field texts, trimmed.
@@ -63,7 +63,7 @@ public:
     QLineEdit* campo(int i) const { return m_campos[static_cast<std::size_t>(i)]; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void _guardar();
 
     Database& m_db;
@@ -75,11 +75,11 @@ private:
 class DialogoPromociones : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoPromociones(QWidget* padre, Database& db);
     const std::vector<QFrame*>& tarjetas() const { return m_tarjetas; }
 
-private:
+  private:
     std::vector<QFrame*> m_tarjetas;
 };
 
@@ -90,15 +90,16 @@ struct OpcionTurno
     const char* fondo;
     const char* color_texto;
 };
-inline constexpr std::array<OpcionTurno, 4> OPCIONES_TURNO{{{"Cambiar y hacer corte de caja", "corte", "#2e7d32", "white"},
-                                                           {"Solo hacer corte de caja", "solo_corte", "#1565c0", "white"},
-                                                           {"Solo cambiar de usuario", "cambiar", "#e3f2fd", "#0d47a1"},
-                                                           {"Cancelar", "", "#eeeeee", "#333333"}}};
+inline constexpr std::array<OpcionTurno, 4> OPCIONES_TURNO{
+    {{"Cambiar y hacer corte de caja", "corte", "#2e7d32", "white"},
+     {"Solo hacer corte de caja", "solo_corte", "#1565c0", "white"},
+     {"Solo cambiar de usuario", "cambiar", "#e3f2fd", "#0d47a1"},
+     {"Cancelar", "", "#eeeeee", "#333333"}}};
 
 class DialogoTurnoAbierto : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     explicit DialogoTurnoAbierto(QWidget* padre);
     // "corte", "solo_corte", "cambiar", or empty for "Cancelar" and for closing.
     const QString& eleccion() const { return m_eleccion; }
@@ -106,7 +107,7 @@ public:
 
     void reject() override;
 
-private:
+  private:
     QString m_eleccion;
     std::array<QPushButton*, 4> m_botones{};
 };

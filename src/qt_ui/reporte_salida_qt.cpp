@@ -46,12 +46,10 @@ MostradorDeReportes g_mostrador;
 ElegidorDeGuardado g_elegidor;
 AbridorDeEnlaces g_abridor;
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro)
+QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
+                             const QString& filtro)
 {
     if (g_elegidor) {
         return g_elegidor(padre, titulo, inicial, filtro);
@@ -68,10 +66,11 @@ bool abrir_enlace(const QUrl& enlace)
 }
 
 // A push button at least 36 x 130 px that never becomes the default on Enter.
-QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& fondo, std::function<void()> accion,
-                    const QString& color_texto = QStringLiteral("white"))
+QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& fondo,
+                          std::function<void()> accion, const QString& color_texto = QStringLiteral("white"))
 {
-    QPushButton* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion)), color_texto, std::nullopt, padre);
+    QPushButton* b =
+        boton_pintado(texto, fondo, errores::protegida(std::move(accion)), color_texto, std::nullopt, padre);
     b->setMinimumSize(130, 36);
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -84,9 +83,10 @@ QVBoxLayout* _cabecera(QVBoxLayout* raiz, QWidget* dialogo, const QString& titul
 {
     auto* encabezado = new QLabel(emoji + QStringLiteral("  ") + titulo, dialogo);
     if (relleno) {
-        encabezado->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: 14pt; font-weight: 600; "
-                                                 "padding: 18px 24px;")
-                                      .arg(*relleno));
+        encabezado->setStyleSheet(
+            QStringLiteral("background: %1; color: white; font-size: 14pt; font-weight: 600; "
+                           "padding: 18px 24px;")
+                .arg(*relleno));
     } else {
         encabezado->setObjectName(QStringLiteral("encabezado"));
     }
@@ -106,10 +106,7 @@ QLabel* _etiqueta(QWidget* padre, const QString& texto, bool ayuda = false)
     return l;
 }
 
-QString gris()
-{
-    return QString::fromLatin1(estilos_qt::FONDO_ALT);
-}
+QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
 
 } // namespace
 
@@ -133,10 +130,7 @@ AbridorDeEnlaces fijar_abridor_de_enlaces(AbridorDeEnlaces nuevo)
     return nuevo;
 }
 
-QString sello_de_tiempo()
-{
-    return reloj::ahora().toString(QStringLiteral("yyyyMMdd_HHmm"));
-}
+QString sello_de_tiempo() { return reloj::ahora().toString(QStringLiteral("yyyyMMdd_HHmm")); }
 
 std::string nombre_negocio(Database& db)
 {
@@ -144,10 +138,7 @@ std::string nombre_negocio(Database& db)
     return db.get_config("nombre_farmacia", "Mi Restaurante").value_or(std::string());
 }
 
-std::optional<std::filesystem::path> logo_del_reporte(Database& db)
-{
-    return imagenes::ruta_del_logo(db);
-}
+std::optional<std::filesystem::path> logo_del_reporte(Database& db) { return imagenes::ruta_del_logo(db); }
 
 QPixmap pixmap_de(const ImagenDocumento& imagen)
 {
@@ -198,13 +189,18 @@ QByteArray bytes_pdf(const ImagenDocumento& imagen)
     return salida;
 }
 
-std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre, const QString& nombre_sugerido)
+std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre,
+                                   const QString& nombre_sugerido)
 {
     const std::filesystem::path carpeta = rutas::reportes_dir();
     std::error_code ec;
     std::filesystem::create_directories(carpeta, ec);
-    const QString inicial = QDir(QString::fromStdString(carpeta.string())).filePath(nombre_sugerido);
-    const QString ruta = elegir_donde_guardar(padre, QStringLiteral("Guardar reporte"), inicial, QString::fromLatin1(FILTRO_PDF));
+    // The suggested name stays a file name inside the folder.
+    const QString inicial =
+        QDir(QString::fromStdString(carpeta.string()))
+            .filePath(QString::fromStdString(nombre_seguro(nombre_sugerido.toStdString())));
+    const QString ruta = elegir_donde_guardar(padre, QStringLiteral("Guardar reporte"), inicial,
+                                              QString::fromLatin1(FILTRO_PDF));
     if (ruta.isEmpty()) {
         return std::nullopt;
     }
@@ -219,12 +215,13 @@ std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre
         detalle = archivo.errorString();
     }
     if (!detalle.isEmpty()) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"),
-                              QStringLiteral("No se pudo guardar el PDF en:\n") + ruta +
-                                  QStringLiteral("\n\nVerifica que el archivo no esté abierto en otro programa y que "
-                                                 "la carpeta sea accesible.\n\nDetalle: ") +
-                                  detalle,
-                              padre);
+        messagebox::showerror(
+            QStringLiteral("No se pudo guardar"),
+            QStringLiteral("No se pudo guardar el PDF en:\n") + ruta +
+                QStringLiteral("\n\nVerifica que el archivo no esté abierto en otro programa y que "
+                               "la carpeta sea accesible.\n\nDetalle: ") +
+                detalle,
+            padre);
         return std::nullopt;
     }
     return ruta;
@@ -237,8 +234,8 @@ QUrl enlace_click_to_chat(const QString& digitos, const QString& mensaje)
                              QUrl::StrictMode);
 }
 
-void mostrar_reporte(QWidget* padre, Database& db, const ImagenDocumento& imagen, const QString& nombre_sugerido,
-                     bool mostrar_acciones)
+void mostrar_reporte(QWidget* padre, Database& db, const ImagenDocumento& imagen,
+                     const QString& nombre_sugerido, bool mostrar_acciones)
 {
     if (g_mostrador) {
         g_mostrador(padre, imagen, nombre_sugerido, mostrar_acciones);
@@ -277,26 +274,27 @@ DialogoReporte::DialogoReporte(QWidget* padre, Database& db, const ImagenDocumen
     botones->setContentsMargins(16, 10, 16, 12);
     botones->addStretch(1);
     if (mostrar_acciones) {
-        m_imprimir = boton_salida(this, QStringLiteral("🖨 Imprimir"), estilos_qt::PRIMARIO, [this] { _imprimir(); });
-        m_pdf = boton_salida(this, QStringLiteral("Exportar PDF"), estilos_qt::EXITO, [this] { _exportar_pdf(); });
+        m_imprimir = boton_salida(this, QStringLiteral("🖨 Imprimir"), estilos_qt::PRIMARIO,
+                                  [this] { _imprimir(); });
+        m_pdf = boton_salida(this, QStringLiteral("Exportar PDF"), estilos_qt::EXITO,
+                             [this] { _exportar_pdf(); });
         m_correo = boton_salida(this, QStringLiteral("✉ Enviar por correo"), estilos_qt::PRIMARIO_OSCURO,
-                          [this] { _enviar_correo(); });
-        m_whatsapp = boton_salida(this, QStringLiteral("💬 WhatsApp"), VERDE_WHATSAPP, [this] { _enviar_whatsapp(); });
+                                [this] { _enviar_correo(); });
+        m_whatsapp =
+            boton_salida(this, QStringLiteral("💬 WhatsApp"), VERDE_WHATSAPP, [this] { _enviar_whatsapp(); });
         for (auto* b : {m_imprimir, m_pdf, m_correo, m_whatsapp}) {
             botones->addWidget(b);
         }
     }
-    m_cerrar = boton_salida(this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, QStringLiteral("#333333"));
+    m_cerrar = boton_salida(
+        this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, QStringLiteral("#333333"));
     botones->addWidget(m_cerrar);
     botones->addStretch(1);
     capa()->addWidget(fila);
     terminar();
 }
 
-QByteArray DialogoReporte::bytes_pdf() const
-{
-    return velmora::bytes_pdf(m_imagen);
-}
+QByteArray DialogoReporte::bytes_pdf() const { return velmora::bytes_pdf(m_imagen); }
 
 void DialogoReporte::reject()
 {
@@ -334,10 +332,11 @@ void DialogoReporte::_imprimir()
     }
     const Filas impresoras = m_db.listar_impresoras();
     if (impresoras.empty()) {
-        if (messagebox::askyesno(QStringLiteral("Sin impresoras configuradas"),
-                                 QStringLiteral("No has configurado ninguna impresora todavía.\n¿Intentar imprimir con "
-                                                "la impresora predeterminada de Windows?"),
-                                 this)) {
+        if (messagebox::askyesno(
+                QStringLiteral("Sin impresoras configuradas"),
+                QStringLiteral("No has configurado ninguna impresora todavía.\n¿Intentar imprimir con "
+                               "la impresora predeterminada de Windows?"),
+                this)) {
             enviar_a_imprimir(std::nullopt);
         }
         return;
@@ -375,17 +374,19 @@ void DialogoReporte::enviar_a_imprimir(const std::optional<std::string>& impreso
 void DialogoReporte::_exportar_pdf()
 {
     if (const auto ruta = guardar_pdf(m_imagen, this, m_nombre)) {
-        messagebox::showinfo(QStringLiteral("Guardado"), QStringLiteral("Reporte exportado en:\n%1").arg(*ruta), this);
+        messagebox::showinfo(QStringLiteral("Guardado"),
+                             QStringLiteral("Reporte exportado en:\n%1").arg(*ruta), this);
     }
 }
 
 void DialogoReporte::_enviar_correo()
 {
     if (QString::fromStdString(m_db.config_texto("config_correo")).trimmed().isEmpty()) {
-        messagebox::showwarning(QStringLiteral("Correo no configurado"),
-                                QStringLiteral("Todavía no has configurado una cuenta de correo.\nVe a Configuración > "
-                                               "Mi Sistema > Correo… para agregarla."),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("Correo no configurado"),
+            QStringLiteral("Todavía no has configurado una cuenta de correo.\nVe a Configuración > "
+                           "Mi Sistema > Correo… para agregarla."),
+            this);
         return;
     }
     DialogoEnviarCorreo dialogo(this, m_db, bytes_pdf(), m_nombre);
@@ -430,7 +431,8 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, const Filas& impr
         }
     });
     fila->addWidget(m_aceptar);
-    fila->addWidget(boton_salida(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333")));
+    fila->addWidget(boton_salida(
+        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333")));
     cuerpo->addLayout(fila);
     terminar();
 }
@@ -451,8 +453,9 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget* padre, Database& db, const QBy
     cuerpo->addWidget(m_para);
     const QString tienda = q(db.config_texto("correo_farmacia")).trimmed();
     if (!tienda.isEmpty()) {
-        m_tienda = boton_salida(this, QStringLiteral("📩 Usar el correo de la tienda (%1)").arg(tienda), gris(),
-                          [this, tienda] { m_para->setText(tienda); }, QStringLiteral("#555555"));
+        m_tienda = boton_salida(
+            this, QStringLiteral("📩 Usar el correo de la tienda (%1)").arg(tienda), gris(),
+            [this, tienda] { m_para->setText(tienda); }, QStringLiteral("#555555"));
         cuerpo->addWidget(m_tienda, 0, Qt::AlignLeft);
     }
     cuerpo->addWidget(_etiqueta(this, QStringLiteral("Asunto")));
@@ -473,7 +476,8 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget* padre, Database& db, const QBy
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
     m_enviar = boton_salida(this, QStringLiteral("Enviar"), estilos_qt::EXITO, [this] { _enviar(); });
-    m_cancelar = boton_salida(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333"));
+    m_cancelar = boton_salida(
+        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333"));
     fila->addWidget(m_enviar);
     fila->addWidget(m_cancelar);
     cuerpo->addLayout(fila);
@@ -504,15 +508,17 @@ void DialogoEnviarCorreo::_enviar()
     }
     const QString para = m_para->text().trimmed();
     if (!es_destinatario_valido(para.toStdString())) {
-        messagebox::showerror(QStringLiteral("Error"), QStringLiteral("Ingresa un correo de destinatario válido."), this);
+        messagebox::showerror(QStringLiteral("Error"),
+                              QStringLiteral("Ingresa un correo de destinatario válido."), this);
         return;
     }
     nlohmann::json config = nlohmann::json::parse(m_db.config_texto("config_correo"), nullptr, false);
     if (config.is_discarded() || !config.is_object()) {
-        messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("La configuración de correo es inválida. Vuelve a configurarla en "
-                                             "Configuración > Mi Sistema > Correo…"),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("La configuración de correo es inválida. Vuelve a configurarla en "
+                           "Configuración > Mi Sistema > Correo…"),
+            this);
         return;
     }
     // The clear password lives only in this send's copy of the settings.
@@ -570,31 +576,36 @@ DialogoEnviarWhatsapp::DialogoEnviarWhatsapp(QWidget* padre, Database& db, const
     , m_nombre(nombre_sugerido)
 {
     setMinimumWidth(470);
-    QVBoxLayout* cuerpo = _cabecera(capa(), this, windowTitle(), QStringLiteral("💬"), QString::fromLatin1(VERDE_WHATSAPP));
+    QVBoxLayout* cuerpo =
+        _cabecera(capa(), this, windowTitle(), QStringLiteral("💬"), QString::fromLatin1(VERDE_WHATSAPP));
     cuerpo->addWidget(_etiqueta(
         this,
-        QStringLiteral("WhatsApp no deja adjuntar archivos automáticamente desde otros programas: primero se guarda el "
-                       "PDF en tu computadora, luego se abre WhatsApp con el mensaje ya escrito, y solo falta que "
-                       "adjuntes ese archivo manualmente en el chat y le des enviar."),
+        QStringLiteral(
+            "WhatsApp no deja adjuntar archivos automáticamente desde otros programas: primero se guarda el "
+            "PDF en tu computadora, luego se abre WhatsApp con el mensaje ya escrito, y solo falta que "
+            "adjuntes ese archivo manualmente en el chat y le des enviar."),
         true));
     cuerpo->addSpacing(10);
     cuerpo->addWidget(_etiqueta(this, QStringLiteral("Número (con código de país) *")));
     m_numero = new QLineEdit(q(db.config_texto("ultimo_whatsapp_numero")), this);
     cuerpo->addWidget(m_numero);
-    cuerpo->addWidget(_etiqueta(this, QStringLiteral("Ejemplo: 521XXXXXXXXXX (México, con lada y código de país)"), true));
+    cuerpo->addWidget(
+        _etiqueta(this, QStringLiteral("Ejemplo: 521XXXXXXXXXX (México, con lada y código de país)"), true));
     cuerpo->addWidget(_etiqueta(this, QStringLiteral("Mensaje")));
-    m_mensaje = new QPlainTextEdit(QStringLiteral("Te comparto el reporte \"%1\" — adjunto el PDF a continuación.")
-                                       .arg(nombre_sugerido),
-                                   this);
+    m_mensaje = new QPlainTextEdit(
+        QStringLiteral("Te comparto el reporte \"%1\" — adjunto el PDF a continuación.").arg(nombre_sugerido),
+        this);
     m_mensaje->setFixedHeight(95);
     m_mensaje->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cuerpo->addWidget(m_mensaje);
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
-    m_enviar = boton_salida(this, QStringLiteral("Guardar PDF y abrir WhatsApp"), estilos_qt::EXITO, [this] { _enviar(); });
+    m_enviar = boton_salida(this, QStringLiteral("Guardar PDF y abrir WhatsApp"), estilos_qt::EXITO,
+                            [this] { _enviar(); });
     fila->addWidget(m_enviar);
-    fila->addWidget(boton_salida(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333")));
+    fila->addWidget(boton_salida(
+        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333")));
     cuerpo->addLayout(fila);
     terminar();
 }
@@ -603,8 +614,9 @@ void DialogoEnviarWhatsapp::_enviar()
 {
     const QString digitos = normalizar_numero_whatsapp(m_numero->text());
     if (digitos.size() < MINIMO_DIGITOS_WHATSAPP) {
-        messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("Ingresa un número válido, con código de país (mínimo 10 dígitos)."), this);
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("Ingresa un número válido, con código de país (mínimo 10 dígitos)."), this);
         return;
     }
     const auto ruta = guardar_pdf(m_imagen, this, m_nombre);
@@ -614,18 +626,20 @@ void DialogoEnviarWhatsapp::_enviar()
     m_db.set_config("ultimo_whatsapp_numero", m_numero->text().trimmed().toStdString());
     const QUrl enlace = enlace_click_to_chat(digitos, m_mensaje->toPlainText().trimmed());
     if (!abrir_enlace(enlace)) {
-        messagebox::showerror(QStringLiteral("No se pudo abrir WhatsApp"),
-                              QStringLiteral("El PDF se guardó en:\n") + *ruta +
-                                  QStringLiteral("\n\nNo se pudo abrir el navegador con el chat. Abre WhatsApp y "
-                                                 "adjunta ese archivo a mano."),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("No se pudo abrir WhatsApp"),
+            QStringLiteral("El PDF se guardó en:\n") + *ruta +
+                QStringLiteral("\n\nNo se pudo abrir el navegador con el chat. Abre WhatsApp y "
+                               "adjunta ese archivo a mano."),
+            this);
         return;
     }
-    messagebox::showinfo(QStringLiteral("Listo"),
-                         QStringLiteral("El PDF se guardó en:\n") + *ruta +
-                             QStringLiteral("\n\nSe abrió WhatsApp con el mensaje listo — solo falta que adjuntes ese "
-                                            "archivo en el chat y le des enviar."),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Listo"),
+        QStringLiteral("El PDF se guardó en:\n") + *ruta +
+            QStringLiteral("\n\nSe abrió WhatsApp con el mensaje listo — solo falta que adjuntes ese "
+                           "archivo en el chat y le des enviar."),
+        this);
     accept();
 }
 

@@ -29,13 +29,13 @@ namespace velmora {
 class Database;
 
 // Builds the preview dialog and runs it modally; returns when it closes.
-void mostrar_reporte(QWidget* padre, Database& db, const ImagenDocumento& imagen, const QString& nombre_sugerido,
-                     bool mostrar_acciones = true);
+void mostrar_reporte(QWidget* padre, Database& db, const ImagenDocumento& imagen,
+                     const QString& nombre_sugerido, bool mostrar_acciones = true);
 
 // For tests of the screens that export: while set, mostrar_reporte hands the image and the name
 // to this instead of opening the dialog. Returns the one it replaces (empty: the real dialog).
-using MostradorDeReportes =
-    std::function<void(QWidget* padre, const ImagenDocumento& imagen, const QString& nombre_sugerido, bool mostrar_acciones)>;
+using MostradorDeReportes = std::function<void(QWidget* padre, const ImagenDocumento& imagen,
+                                               const QString& nombre_sugerido, bool mostrar_acciones)>;
 MostradorDeReportes fijar_mostrador_de_reportes(MostradorDeReportes nuevo);
 
 // ---- constants ----
@@ -64,13 +64,14 @@ QString normalizar_numero_whatsapp(const QString& texto);
 QByteArray bytes_pdf(const ImagenDocumento& imagen);
 // Asks where (starting in the reports folder with the suggested name) and writes the PDF; the path
 // written, or nothing when cancelled or failed (the failure shown).
-std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre, const QString& nombre_sugerido);
+std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre,
+                                   const QString& nombre_sugerido);
 
 // ---- seams for tests ----
 
 // The save dialog: the chosen path, or empty when cancelled.
-using ElegidorDeGuardado =
-    std::function<QString(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro)>;
+using ElegidorDeGuardado = std::function<QString(QWidget* padre, const QString& titulo,
+                                                 const QString& inicial, const QString& filtro)>;
 ElegidorDeGuardado fijar_elegidor_de_guardado(ElegidorDeGuardado nuevo);
 // Opens a web address in the desktop's browser; false when it could not.
 using AbridorDeEnlaces = std::function<bool(const QUrl& enlace)>;
@@ -81,9 +82,9 @@ AbridorDeEnlaces fijar_abridor_de_enlaces(AbridorDeEnlaces nuevo);
 class DialogoReporte : public Dialogo
 {
     Q_OBJECT
-public:
-    DialogoReporte(QWidget* padre, Database& db, const ImagenDocumento& imagen, const QString& nombre_sugerido,
-                   bool mostrar_acciones = true);
+  public:
+    DialogoReporte(QWidget* padre, Database& db, const ImagenDocumento& imagen,
+                   const QString& nombre_sugerido, bool mostrar_acciones = true);
 
     // Prints on a worker (nothing: the system's default printer) and shows the outcome.
     void enviar_a_imprimir(const std::optional<std::string>& impresora);
@@ -100,10 +101,10 @@ public:
 
     void reject() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* evento) override;
 
-private:
+  private:
     void _imprimir();
     void _exportar_pdf();
     void _enviar_correo();
@@ -125,14 +126,14 @@ private:
 class DialogoElegirImpresora : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoElegirImpresora(QWidget* padre, const Filas& impresoras);
     // The chosen system name, after acceptance.
     const std::optional<std::string>& elegida() const { return m_elegida; }
     QListWidget* lista() const { return m_lista; }
     QPushButton* boton_imprimir() const { return m_aceptar; }
 
-private:
+  private:
     Filas m_impresoras;
     QListWidget* m_lista = nullptr;
     QPushButton* m_aceptar = nullptr;
@@ -142,7 +143,7 @@ private:
 class DialogoEnviarCorreo : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoEnviarCorreo(QWidget* padre, Database& db, const QByteArray& pdf, const QString& nombre_sugerido);
 
     QLineEdit* campo_para() const { return m_para; }
@@ -155,10 +156,10 @@ public:
 
     void reject() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* evento) override;
 
-private:
+  private:
     void _enviar();
 
     Database& m_db;
@@ -176,14 +177,15 @@ private:
 class DialogoEnviarWhatsapp : public Dialogo
 {
     Q_OBJECT
-public:
-    DialogoEnviarWhatsapp(QWidget* padre, Database& db, const ImagenDocumento& imagen, const QString& nombre_sugerido);
+  public:
+    DialogoEnviarWhatsapp(QWidget* padre, Database& db, const ImagenDocumento& imagen,
+                          const QString& nombre_sugerido);
 
     QLineEdit* campo_numero() const { return m_numero; }
     QPlainTextEdit* campo_mensaje() const { return m_mensaje; }
     QPushButton* boton_enviar() const { return m_enviar; }
 
-private:
+  private:
     void _enviar();
 
     Database& m_db;

@@ -40,14 +40,17 @@ struct Certificados
         }
         ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
         ext.close();
-        listos = correr("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
-                                    "ca.pem", "-days", "2", "-subj", "/CN=Velmora CA de pruebas"},
+        listos = correr("openssl",
+                        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out",
+                         "ca.pem", "-days", "2", "-subj", "/CN=Velmora CA de pruebas"},
                         d) &&
-                 correr("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "srv.key", "-out", "srv.csr",
-                                    "-subj", "/CN=localhost"},
+                 correr("openssl",
+                        {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "srv.key", "-out", "srv.csr",
+                         "-subj", "/CN=localhost"},
                         d) &&
-                 correr("openssl", {"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                                    "-CAcreateserial", "-out", "srv.pem", "-days", "2", "-extfile", "ext.cnf"},
+                 correr("openssl",
+                        {"x509", "-req", "-in", "srv.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                         "-CAcreateserial", "-out", "srv.pem", "-days", "2", "-extfile", "ext.cnf"},
                         d);
         ca = dir.filePath("ca.pem");
         cert = dir.filePath("srv.pem");
@@ -57,11 +60,11 @@ struct Certificados
 
 class ServidorSmtp
 {
-public:
+  public:
     explicit ServidorSmtp(const Certificados* tls)
     {
-        QStringList args{QString(VELMORA_FUENTE_PRUEBAS) + "/documentos/servidor_smtp.py", m_buzon.path(), USUARIO_SMTP,
-                         QString::fromUtf8(CLAVE_SMTP)};
+        QStringList args{QString(VELMORA_FUENTE_PRUEBAS) + "/documentos/servidor_smtp.py", m_buzon.path(),
+                         USUARIO_SMTP, QString::fromUtf8(CLAVE_SMTP)};
         if (tls) {
             args << tls->cert << tls->llave;
         }
@@ -89,9 +92,12 @@ public:
         }
         return QJsonDocument::fromJson(f.readAll()).object();
     }
-    int recibidos() const { return static_cast<int>(QDir(m_buzon.path()).entryList({"mensaje_*.json"}).size()); }
+    int recibidos() const
+    {
+        return static_cast<int>(QDir(m_buzon.path()).entryList({"mensaje_*.json"}).size());
+    }
 
-private:
+  private:
     QTemporaryDir m_buzon;
     QProcess m_proceso;
     int m_puerto = 0;

@@ -29,7 +29,7 @@ constexpr const char* CLAVE = pruebas::CLAVE_SMTP;
 
 class Correo : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { s_certs = std::make_unique<Certificados>(); }
     static void TearDownTestSuite() { s_certs.reset(); }
     void SetUp() override
@@ -41,8 +41,9 @@ protected:
 
     static Json config(int puerto, bool tls = true)
     {
-        return Json{{"host", "127.0.0.1"}, {"puerto", puerto},     {"usuario", USUARIO},
-                    {"contrasena", CLAVE}, {"remitente", "Café Tolvera"}, {"usar_tls", tls}};
+        return Json{{"host", "127.0.0.1"},         {"puerto", puerto},
+                    {"usuario", USUARIO},          {"contrasena", CLAVE},
+                    {"remitente", "Café Tolvera"}, {"usar_tls", tls}};
     }
 
     static std::unique_ptr<Certificados> s_certs;
@@ -70,13 +71,15 @@ TEST_F(Correo, EnviaConStartTlsYElMensajeLlegaEntero)
     EXPECT_EQ(m["subject"].toString(), QString::fromUtf8("Velmora — reporte 20261215 0930"));
     EXPECT_EQ(m["from_nombre"].toString(), QString::fromUtf8("Café Tolvera"));
     EXPECT_EQ(m["from_direccion"].toString(), USUARIO);
-    EXPECT_EQ(m["cuerpo"].toString().trimmed(), QString::fromUtf8("Te comparto el reporte adjunto en PDF.\nSaludos, José"));
+    EXPECT_EQ(m["cuerpo"].toString().trimmed(),
+              QString::fromUtf8("Te comparto el reporte adjunto en PDF.\nSaludos, José"));
     const QJsonArray adjuntos = m["adjuntos"].toArray();
     ASSERT_EQ(adjuntos.size(), 1);
     EXPECT_EQ(adjuntos[0].toObject()["tipo"].toString(), "application/pdf");
     EXPECT_EQ(adjuntos[0].toObject()["nombre"].toString(), "reporte_20261215_0930.pdf");
     EXPECT_EQ(adjuntos[0].toObject()["bytes"].toInt(), static_cast<int>(pdf.size()));
-    EXPECT_EQ(QByteArray::fromBase64(adjuntos[0].toObject()["inicio"].toString().toLatin1()), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(QByteArray::fromBase64(adjuntos[0].toObject()["inicio"].toString().toLatin1()),
+              QByteArray("%PDF-1.4"));
     EXPECT_FALSE(m["crudo_con_clave"].toBool());
 }
 
@@ -185,7 +188,8 @@ struct CasoRechazo
     const char* nombre;
 };
 class RechazosDeCorreo : public Correo, public ::testing::WithParamInterface<CasoRechazo>
-{};
+{
+};
 
 TEST_P(RechazosDeCorreo, NadaSaleYLaFraseLoDice)
 {

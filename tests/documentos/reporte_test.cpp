@@ -25,10 +25,7 @@ Fila fila(std::initializer_list<std::pair<const char*, Valor>> campos)
     return f;
 }
 
-Valor t(const char* s)
-{
-    return std::string(s);
-}
+Valor t(const char* s) { return std::string(s); }
 
 std::filesystem::path carpeta_de_salida()
 {
@@ -89,7 +86,7 @@ Fila resumen_base()
 
 class Reportes : public ::testing::Test
 {
-protected:
+  protected:
     reloj::RelojFijo reloj_{QDateTime(QDate(2026, 12, 15), QTime(9, 30))};
 };
 
@@ -103,7 +100,8 @@ struct CasoAgrupar
     int dias_ultima;
 };
 class AgruparSerie : public ::testing::TestWithParam<CasoAgrupar>
-{};
+{
+};
 
 TEST_P(AgruparSerie, TrozosDesdeElPrimerDia)
 {
@@ -126,16 +124,18 @@ struct CasoMonto
     const char* texto;
 };
 class MontoCorto : public ::testing::TestWithParam<CasoMonto>
-{};
+{
+};
 TEST_P(MontoCorto, MilesAntesDeRedondear)
 {
     EXPECT_EQ(_monto_corto(GetParam().valor).toStdString(), GetParam().texto);
 }
 INSTANTIATE_TEST_SUITE_P(Reportes, MontoCorto,
                          ::testing::Values(CasoMonto{28300, "$28.3k"}, CasoMonto{-1500, "$-1.5k"},
-                                           CasoMonto{415, "$415"}, CasoMonto{-0.3, "$-0"}, CasoMonto{2.5, "$2"},
-                                           CasoMonto{3.5, "$4"}, CasoMonto{999.6, "$1000"},
-                                           CasoMonto{1000, "$1.0k"}, CasoMonto{0, "$0"}));
+                                           CasoMonto{415, "$415"}, CasoMonto{-0.3, "$-0"},
+                                           CasoMonto{2.5, "$2"}, CasoMonto{3.5, "$4"},
+                                           CasoMonto{999.6, "$1000"}, CasoMonto{1000, "$1.0k"},
+                                           CasoMonto{0, "$0"}));
 
 TEST(Reporte, RotuloDeDia)
 {
@@ -150,7 +150,8 @@ struct CasoCorte
     const char* esperado;
 };
 class Cortes : public ::testing::TestWithParam<CasoCorte>
-{};
+{
+};
 TEST_P(Cortes, PorPuntoDeCodigo)
 {
     const auto& c = GetParam();
@@ -176,7 +177,8 @@ struct CasoLogo
     int pegado_alto;
 };
 class LogoDelReporte : public ::testing::TestWithParam<CasoLogo>
-{};
+{
+};
 TEST_P(LogoDelReporte, AltoFijoYAnchoTope)
 {
     const auto& c = GetParam();
@@ -233,9 +235,10 @@ TEST_F(Reportes, MembreteYLineasDelBalance)
     EXPECT_DOUBLE_EQ(buscar(g.trazos(), "Generado el 2026-12-15 09:30")->y, 116);
     EXPECT_DOUBLE_EQ(buscar(g.trazos(), "Balance del periodo")->y, 154);
 
-    const char* lineas[] = {"Ingresos: $12,500.00", "Costos: $5,000.00",
-                            "Faltantes de caja: -$250.00 (1 corte sin cuadrar)", "Ganancia: $7,500.00",
-                            "No. de ventas: 42", "Valor inventario (costo): $3,000.00", "Caja inicial: $500.00"};
+    const char* lineas[] = {
+        "Ingresos: $12,500.00", "Costos: $5,000.00", "Faltantes de caja: -$250.00 (1 corte sin cuadrar)",
+        "Ganancia: $7,500.00",  "No. de ventas: 42", "Valor inventario (costo): $3,000.00",
+        "Caja inicial: $500.00"};
     for (int i = 0; i < 7; ++i) {
         const auto* l = buscar(g.trazos(), QString::fromUtf8(lineas[i]));
         ASSERT_TRUE(l) << lineas[i];
@@ -263,7 +266,8 @@ TEST_F(Reportes, FaltantesEnPluralYSuSeccion)
     r.poner("salidas_cantidad", 2.5);
     r.poner("servicios_num", std::int64_t{4});
     r.poner("servicios_total", 1200.0);
-    const Filas faltantes{fila({{"fecha_cierre", Nulo{}}, {"empleado_usuario", t("ana")}, {"diferencia", -90.0}})};
+    const Filas faltantes{
+        fila({{"fecha_cierre", Nulo{}}, {"empleado_usuario", t("ana")}, {"diferencia", -90.0}})};
     generar_reporte_imagen("X", "p", r, {}, {}, {}, faltantes);
     EXPECT_TRUE(buscar(g.trazos(), "Faltantes de caja: -$90.00 (3 cortes sin cuadrar)"));
     EXPECT_TRUE(buscar(g.trazos(), "Entradas de inventario: 2 (12 unidades)"));
@@ -286,9 +290,12 @@ TEST_F(Reportes, ListasDeProductosConCortes)
 {
     GrabadorDeReporte g;
     const std::string largo(46, 'a');
-    const Filas top{fila({{"nombre_producto", t("Tacos al pastor")}, {"cantidad_total", 12.0}, {"total_vendido", 1440.0}}),
-                    fila({{"nombre_producto", largo}, {"cantidad_total", std::int64_t{3}}, {"total_vendido", 90.0}})};
-    const Filas bajo{fila({{"nombre_producto", t("Refresco")}, {"presentacion", t("600 ml")}, {"stock", 2.0}})};
+    const Filas top{
+        fila(
+            {{"nombre_producto", t("Tacos al pastor")}, {"cantidad_total", 12.0}, {"total_vendido", 1440.0}}),
+        fila({{"nombre_producto", largo}, {"cantidad_total", std::int64_t{3}}, {"total_vendido", 90.0}})};
+    const Filas bajo{
+        fila({{"nombre_producto", t("Refresco")}, {"presentacion", t("600 ml")}, {"stock", 2.0}})};
     generar_reporte_imagen("X", "p", resumen_base(), top, bajo);
     const auto* primero = buscar(g.trazos(), "1. Tacos al pastor");
     ASSERT_TRUE(primero);
@@ -306,7 +313,8 @@ TEST_F(Reportes, ListasDeProductosConCortes)
 TEST_F(Reportes, SoloPerdidasColgandoDelCero)
 {
     GrabadorDeReporte g;
-    generar_reporte_imagen("X", "p", resumen_base(), {}, {}, {}, {}, 850, std::nullopt, serie_de(60, -100, -5));
+    generar_reporte_imagen("X", "p", resumen_base(), {}, {}, {}, {}, 850, std::nullopt,
+                           serie_de(60, -100, -5));
     EXPECT_TRUE(buscar(g.trazos(), "Ganancia por semana"));
     // The top grid line reads $0 and every bar is red, starting at the top of the plot area.
     const auto* tope = buscar(g.trazos(), "$0");
@@ -476,11 +484,12 @@ TEST_F(Reportes, ListaDeCompraConCuadrosYSinCosto)
                              {"nombre_proveedor", t("")},
                              {"fecha", t("2026-12-14 08:00:00")},
                              {"notas", Nulo{}}});
-    const Filas detalle{fila({{"nombre_producto", t("Tortillas")},
-                              {"variante_desc", t("1 kg")},
-                              {"cantidad", 4.0},
-                              {"costo_estimado", 0.0}}),
-                        fila({{"nombre_producto", t("Limones")}, {"cantidad", 2.0}, {"costo_estimado", 35.0}})};
+    const Filas detalle{
+        fila({{"nombre_producto", t("Tortillas")},
+              {"variante_desc", t("1 kg")},
+              {"cantidad", 4.0},
+              {"costo_estimado", 0.0}}),
+        fila({{"nombre_producto", t("Limones")}, {"cantidad", 2.0}, {"costo_estimado", 35.0}})};
     const auto img = generar_lista_compra_imagen("X", lista, detalle);
     EXPECT_EQ(img.ancho(), 1000);
     EXPECT_TRUE(buscar(g.trazos(), "Lista de compra: Lunes"));
@@ -547,53 +556,78 @@ TEST_F(Reportes, SeisReportesComoImagen)
     r.poner("faltantes_num", std::int64_t{1});
     Filas top;
     for (int i = 0; i < 10; ++i) {
-        top.push_back(fila({{"nombre_producto", t(i == 0 ? "Orden de tacos al pastor con todo y piña extra grande" : "Agua de horchata")},
-                            {"cantidad_total", 30.0 - i},
-                            {"total_vendido", 900.0 - 50 * i}}));
+        top.push_back(
+            fila({{"nombre_producto",
+                   t(i == 0 ? "Orden de tacos al pastor con todo y piña extra grande" : "Agua de horchata")},
+                  {"cantidad_total", 30.0 - i},
+                  {"total_vendido", 900.0 - 50 * i}}));
     }
     Filas serie = serie_de(45, 600, -25);
-    const Filas bajo{fila({{"nombre_producto", t("Refresco")}, {"presentacion", t("600 ml")}, {"stock", 2.0}})};
-    const Filas faltan{fila({{"fecha_cierre", t("2026-12-10 22:00:00")}, {"empleado_usuario", t("ana")}, {"diferencia", -150.0}})};
+    const Filas bajo{
+        fila({{"nombre_producto", t("Refresco")}, {"presentacion", t("600 ml")}, {"stock", 2.0}})};
+    const Filas faltan{fila({{"fecha_cierre", t("2026-12-10 22:00:00")},
+                             {"empleado_usuario", t("ana")},
+                             {"diferencia", -150.0}})};
     auto guardar = [&](const ImagenDocumento& img, const char* nombre) {
         EXPECT_TRUE(img.qimage().save(QString::fromStdString((salida / nombre).string())));
     };
-    const auto balance = generar_reporte_imagen("Mi Restaurante", "Del 2026-11-01 al 2026-12-15", r, top, bajo, top,
-                                                faltan, 850, ruta, serie);
+    const auto balance = generar_reporte_imagen("Mi Restaurante", "Del 2026-11-01 al 2026-12-15", r, top,
+                                                bajo, top, faltan, 850, ruta, serie);
     // The logo sits top-left: 300 x 120 is pasted 230 wide, held at 190 x 76.
     EXPECT_EQ(QColor(balance.qimage().pixel(30 + 95, 22 + 38)), QColor(21, 101, 192));
     guardar(balance, "reporte_balance.png");
     Filas ventas;
     for (int i = 1; i <= 12; ++i) {
-        ventas.push_back(fila({{"id", std::int64_t{i}}, {"fecha", t("2026-12-15 10:00:00")}, {"cliente", t("Público")},
-                               {"empleado_usuario", t("caja1")}, {"metodo_pago", t("Efectivo")},
-                               {"total", 100.0 * i}, {"costo_total", 40.0 * i}}));
+        ventas.push_back(fila({{"id", std::int64_t{i}},
+                               {"fecha", t("2026-12-15 10:00:00")},
+                               {"cliente", t("Público")},
+                               {"empleado_usuario", t("caja1")},
+                               {"metodo_pago", t("Efectivo")},
+                               {"total", 100.0 * i},
+                               {"costo_total", 40.0 * i}}));
     }
-    guardar(generar_historial_ventas_imagen("Mi Restaurante", "Hoy", ventas, 1150, ruta), "reporte_ventas.png");
+    guardar(generar_historial_ventas_imagen("Mi Restaurante", "Hoy", ventas, 1150, ruta),
+            "reporte_ventas.png");
     Filas productos;
     for (int i = 0; i < 12; ++i) {
-        productos.push_back(fila({{"nombre_producto", t("Cerveza clara")}, {"presentacion", t("355 ml")},
-                                  {"categoria", t("Bebidas")}, {"descripcion", t("Botella fría")},
-                                  {"precio_costo_efectivo", 18.0}, {"precio_venta_efectivo", 45.0},
-                                  {"stock", 10.0 - i}, {"stock_minimo", 5.0}}));
+        productos.push_back(fila({{"nombre_producto", t("Cerveza clara")},
+                                  {"presentacion", t("355 ml")},
+                                  {"categoria", t("Bebidas")},
+                                  {"descripcion", t("Botella fría")},
+                                  {"precio_costo_efectivo", 18.0},
+                                  {"precio_venta_efectivo", 45.0},
+                                  {"stock", 10.0 - i},
+                                  {"stock_minimo", 5.0}}));
     }
-    guardar(generar_inventario_imagen("Mi Restaurante", "Todos", productos, 1150, ruta), "reporte_inventario.png");
+    guardar(generar_inventario_imagen("Mi Restaurante", "Todos", productos, 1150, ruta),
+            "reporte_inventario.png");
     guardar(generar_auditoria_imagen("Mi Restaurante", "Hoy",
-                                     {fila({{"fecha", t("2026-12-15 09:00:00")}, {"empleado_usuario", t("admin")},
-                                            {"accion", t("EDITAR_PRODUCTO")}, {"detalle", t("Cambió el precio de Tacos a $25.00")}})},
+                                     {fila({{"fecha", t("2026-12-15 09:00:00")},
+                                            {"empleado_usuario", t("admin")},
+                                            {"accion", t("EDITAR_PRODUCTO")},
+                                            {"detalle", t("Cambió el precio de Tacos a $25.00")}})},
                                      {{"EDITAR_PRODUCTO", "Editó producto"}}, 1150, ruta),
             "reporte_auditoria.png");
     guardar(generar_compras_imagen("Mi Restaurante", "Diciembre",
-                                   {fila({{"fecha", t("2026-12-01 09:00:00")}, {"nombre_proveedor", t("Abarrotes Don Luis")},
-                                          {"total", 2350.0}, {"notas", t("Pago en efectivo")}, {"empleado_usuario", t("admin")}})},
+                                   {fila({{"fecha", t("2026-12-01 09:00:00")},
+                                          {"nombre_proveedor", t("Abarrotes Don Luis")},
+                                          {"total", 2350.0},
+                                          {"notas", t("Pago en efectivo")},
+                                          {"empleado_usuario", t("admin")}})},
                                    1150, ruta),
             "reporte_compras.png");
-    guardar(generar_lista_compra_imagen("Mi Restaurante",
-                                        fila({{"nombre", t("Mercado del lunes")}, {"nombre_proveedor", t("Central de abasto")},
-                                              {"fecha", t("2026-12-14 08:00:00")}, {"notas", t("Llevar bolsas")}}),
-                                        {fila({{"nombre_producto", t("Limones")}, {"variante_desc", t("kg")},
-                                               {"cantidad", 3.0}, {"costo_estimado", 35.0}}),
-                                         fila({{"nombre_producto", t("Cilantro")}, {"cantidad", 2.0}, {"costo_estimado", 0.0}})},
-                                        1000, ruta),
+    guardar(generar_lista_compra_imagen(
+                "Mi Restaurante",
+                fila({{"nombre", t("Mercado del lunes")},
+                      {"nombre_proveedor", t("Central de abasto")},
+                      {"fecha", t("2026-12-14 08:00:00")},
+                      {"notas", t("Llevar bolsas")}}),
+                {fila({{"nombre_producto", t("Limones")},
+                       {"variante_desc", t("kg")},
+                       {"cantidad", 3.0},
+                       {"costo_estimado", 35.0}}),
+                 fila({{"nombre_producto", t("Cilantro")}, {"cantidad", 2.0}, {"costo_estimado", 0.0}})},
+                1000, ruta),
             "reporte_lista_compra.png");
 }
 

@@ -33,18 +33,9 @@ void captura(QWidget& w, const char* nombre)
     }
 }
 
-QString titulo_de(const QFrame* t)
-{
-    return t->findChild<QLabel*>("tarjeta_titulo")->text();
-}
-QString texto_de(const QFrame* t)
-{
-    return t->findChild<QLabel*>("tarjeta_texto")->text();
-}
-bool roja(const QFrame* t)
-{
-    return t->property("atencion").toBool();
-}
+QString titulo_de(const QFrame* t) { return t->findChild<QLabel*>("tarjeta_titulo")->text(); }
+QString texto_de(const QFrame* t) { return t->findChild<QLabel*>("tarjeta_texto")->text(); }
+bool roja(const QFrame* t) { return t->property("atencion").toBool(); }
 
 struct CasoTarjeta
 {
@@ -53,7 +44,8 @@ struct CasoTarjeta
     bool roja;
 };
 class Tarjeta : public ::testing::TestWithParam<CasoTarjeta>
-{};
+{
+};
 TEST_P(Tarjeta, RojaSoloSiPideAtencion)
 {
     const auto& c = GetParam();
@@ -64,10 +56,12 @@ TEST_P(Tarjeta, RojaSoloSiPideAtencion)
     EXPECT_TRUE(t->styleSheet().contains(c.roja ? "#c62828" : "#2e7d32"));
 }
 INSTANTIATE_TEST_SUITE_P(Avisos, Tarjeta,
-                         ::testing::Values(CasoTarjeta{0, std::nullopt, false}, CasoTarjeta{2, std::nullopt, true},
-                                           CasoTarjeta{3, false, false}, CasoTarjeta{0, true, true}));
+                         ::testing::Values(CasoTarjeta{0, std::nullopt, false},
+                                           CasoTarjeta{2, std::nullopt, true}, CasoTarjeta{3, false, false},
+                                           CasoTarjeta{0, true, true}));
 
-Fila promocion(const char* tipo, std::optional<double> porcentaje, std::optional<double> precio = std::nullopt)
+Fila promocion(const char* tipo, std::optional<double> porcentaje,
+               std::optional<double> precio = std::nullopt)
 {
     Fila f;
     f.poner("tipo", std::string(tipo));
@@ -89,7 +83,8 @@ struct CasoPromocion
     const char* texto; // the text starts with this
 };
 class TarjetaPromocion : public ::testing::TestWithParam<CasoPromocion>
-{};
+{
+};
 TEST_P(TarjetaPromocion, SegunElTipo)
 {
     const auto& c = GetParam();
@@ -107,15 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Todos los días — 14% en "},
                       CasoPromocion{promocion("PORCENTAJE_PRODUCTO", 12.9), "💲", "Tacos al pastor", 12,
                                     "13% de descuento"},
-                      CasoPromocion{promocion("PRECIO_ESPECIAL", std::nullopt, 1234.5), "🏷", "Tacos al pastor", 0,
-                                    "Precio especial: $1,234.50"},
+                      CasoPromocion{promocion("PRECIO_ESPECIAL", std::nullopt, 1234.5), "🏷",
+                                    "Tacos al pastor", 0, "Precio especial: $1,234.50"},
                       CasoPromocion{promocion("PRECIO_ESPECIAL", std::nullopt), "🏷", "Tacos al pastor", 0,
                                     "Precio especial: $0.00"},
                       CasoPromocion{promocion("2X1", std::nullopt), "🎁", "Tacos al pastor", 0, "2x1"},
                       CasoPromocion{promocion("3X2", std::nullopt), "🎁", "Tacos al pastor", 0, "3x2"}));
 
 class AvisosQt : public pruebas::DatosTest
-{};
+{
+};
 
 TEST_F(AvisosQt, AlertasSinEsperaNiTrabajo)
 {
@@ -144,7 +140,7 @@ TEST_F(AvisosQt, DosVentasEnEsperaEnRojo)
 
 class AlertasDeEstacion : public pruebas::PisoTest
 {
-protected:
+  protected:
     const QFrame* tarjeta(const DialogoAlertas& d, const QString& inicio)
     {
         for (const auto* t : d.tarjetas()) {
@@ -265,7 +261,8 @@ struct CasoTurno
     int resultado;
 };
 class TurnoAbierto : public ::testing::TestWithParam<CasoTurno>
-{};
+{
+};
 TEST_P(TurnoAbierto, CadaBotonSuEleccion)
 {
     const auto& c = GetParam();

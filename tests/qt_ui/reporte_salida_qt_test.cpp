@@ -57,8 +57,7 @@ bool esperar(const std::function<bool()>& listo, int ms = 10000)
 }
 
 // Runs `accion` on the next modal dialog that opens (from inside an exec).
-template <class D>
-void al_abrir(std::function<void(D&)> accion)
+template <class D> void al_abrir(std::function<void(D&)> accion)
 {
     QTimer::singleShot(0, qApp, [accion] {
         auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
@@ -106,7 +105,8 @@ ImagenDocumento balance(int dias, bool solo_perdidas)
     r.poner("caja_inicial", 500.0);
     Filas serie;
     for (int i = 0; i < dias; ++i) {
-        const double g = solo_perdidas ? -50.0 - 10 * (i % 7) : 400.0 + 120 * ((i * 37) % 11) - 500 * (i % 9 == 0);
+        const double g =
+            solo_perdidas ? -50.0 - 10 * (i % 7) : 400.0 + 120 * ((i * 37) % 11) - 500 * (i % 9 == 0);
         serie.push_back(dia(QDate(2026, 10, 1).addDays(i), g));
     }
     Filas top;
@@ -117,12 +117,13 @@ ImagenDocumento balance(int dias, bool solo_perdidas)
         f.poner("total_vendido", 4000.0 - 300 * i);
         top.push_back(f);
     }
-    return generar_reporte_imagen("Mi Restaurante", "Periodo de prueba", r, top, {}, top, {}, 850, std::nullopt, serie);
+    return generar_reporte_imagen("Mi Restaurante", "Periodo de prueba", r, top, {}, top, {}, 850,
+                                  std::nullopt, serie);
 }
 
 class SalidaQt : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -154,7 +155,7 @@ protected:
     std::vector<QUrl> m_enlaces;
     bool m_abre_enlaces = true;
 
-private:
+  private:
     ElegidorDeGuardado m_elegidor_anterior;
     AbridorDeEnlaces m_abridor_anterior;
 };
@@ -181,7 +182,8 @@ TEST_F(SalidaQt, SelloYNumero)
 TEST(EnlaceDeChat, MensajeCodificadoPorBytes)
 {
     const QUrl u = enlace_click_to_chat("525512345678", QString::fromUtf8("Está listo a/b ~ok_1.-"));
-    EXPECT_EQ(u.toString(QUrl::FullyEncoded), "https://wa.me/525512345678?text=Est%C3%A1%20listo%20a/b%20~ok_1.-");
+    EXPECT_EQ(u.toString(QUrl::FullyEncoded),
+              "https://wa.me/525512345678?text=Est%C3%A1%20listo%20a/b%20~ok_1.-");
 }
 
 TEST(PixmapDe, MismosPixeles)
@@ -201,7 +203,8 @@ struct CasoPagina
     const char* caja;
 };
 class PaginaPdf : public ::testing::TestWithParam<CasoPagina>
-{};
+{
+};
 TEST_P(PaginaPdf, UnPuntoPorPixel)
 {
     const auto& c = GetParam();
@@ -216,7 +219,8 @@ TEST_P(PaginaPdf, UnPuntoPorPixel)
     EXPECT_NEAR(n[3].toDouble(), esperado[1].toDouble(), 0.01);
 }
 INSTANTIATE_TEST_SUITE_P(SalidaQt, PaginaPdf,
-                         ::testing::Values(CasoPagina{850, 1234, "850 1234"}, CasoPagina{1150, 8000, "1150 8000"},
+                         ::testing::Values(CasoPagina{850, 1234, "850 1234"},
+                                           CasoPagina{1150, 8000, "1150 8000"},
                                            CasoPagina{1000, 28800, "500 14400"}));
 
 // ---- the preview ----
@@ -234,7 +238,8 @@ TEST_F(SalidaQt, VistaPreviaConSusCincoBotones)
         EXPECT_GE(b->minimumHeight(), 36);
         EXPECT_GE(b->minimumWidth(), 130);
     }
-    EXPECT_EQ(textos, QStringList({"🖨 Imprimir", "Exportar PDF", "✉ Enviar por correo", "💬 WhatsApp", "Cerrar"}));
+    EXPECT_EQ(textos,
+              QStringList({"🖨 Imprimir", "Exportar PDF", "✉ Enviar por correo", "💬 WhatsApp", "Cerrar"}));
     EXPECT_EQ(d.vista()->pixmap().width(), 850);
     d.show();
     captura(d, "salida_balance_31_dias.png");
@@ -242,8 +247,8 @@ TEST_F(SalidaQt, VistaPreviaConSusCincoBotones)
 
 TEST_F(SalidaQt, VistasDeBalanceParaMirar)
 {
-    for (const auto& [dias, perdidas, nombre] :
-         {std::tuple{60, false, "salida_balance_60_dias.png"}, std::tuple{31, true, "salida_balance_solo_perdidas.png"}}) {
+    for (const auto& [dias, perdidas, nombre] : {std::tuple{60, false, "salida_balance_60_dias.png"},
+                                                 std::tuple{31, true, "salida_balance_solo_perdidas.png"}}) {
         DialogoReporte d(nullptr, db(), balance(dias, perdidas), "reporte.pdf");
         d.show();
         QTest::qWait(20);
@@ -264,8 +269,8 @@ TEST_F(SalidaQt, MostrarReportePasaPorElMostradorFijado)
 {
     QString nombre;
     int ancho = 0;
-    auto anterior = fijar_mostrador_de_reportes(
-        [&](QWidget*, const ImagenDocumento& img, const QString& n, bool) {
+    auto anterior =
+        fijar_mostrador_de_reportes([&](QWidget*, const ImagenDocumento& img, const QString& n, bool) {
             nombre = n;
             ancho = img.ancho();
         });
@@ -298,6 +303,16 @@ TEST_F(SalidaQt, ExportarPdfEnReportes)
     EXPECT_EQ(cajas.cajas()[0].mensaje, "Reporte exportado en:\n" + destino);
 }
 
+TEST_F(SalidaQt, NombreSugeridoNoSaleDeLaCarpeta)
+{
+    m_respuesta_guardado.clear();
+    guardar_pdf(imagen_de_prueba(), nullptr, "../otra/cuenta\\x.pdf");
+    ASSERT_EQ(m_pedidos_de_guardado.size(), 1u);
+    const QFileInfo inicial(m_pedidos_de_guardado[0].inicial);
+    EXPECT_EQ(inicial.fileName(), ".._otra_cuenta_x.pdf");
+    EXPECT_EQ(inicial.dir().dirName(), "reportes");
+}
+
 TEST_F(SalidaQt, GuardadoCanceladoOFallido)
 {
     PresentadorGrabado cajas;
@@ -317,7 +332,7 @@ TEST_F(SalidaQt, GuardadoCanceladoOFallido)
 
 class ImpresionQt : public SalidaQt
 {
-protected:
+  protected:
     void SetUp() override
     {
         SalidaQt::SetUp();
@@ -333,8 +348,8 @@ protected:
     }
     void lp(const QByteArray& antes_de_terminar)
     {
-        guion("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FALSO_REGISTRO\"; done\n" + antes_de_terminar +
-                        "echo 'request id is x-1 (1 file(s))'\nexit 0\n");
+        guion("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FALSO_REGISTRO\"; done\n" +
+                        antes_de_terminar + "echo 'request id is x-1 (1 file(s))'\nexit 0\n");
     }
     void guion(const QString& nombre, const QByteArray& cuerpo)
     {
@@ -466,7 +481,7 @@ TEST_F(ImpresionQt, TresImpresorasAbreEnLaPredeterminadaYCancelarNoImprime)
 
 class CorreoQt : public SalidaQt
 {
-protected:
+  protected:
     void configurar(int puerto, const char* clave = pruebas::CLAVE_SMTP)
     {
         const nlohmann::json c{{"host", "127.0.0.1"},
@@ -487,8 +502,9 @@ TEST_F(CorreoQt, SinConfiguracionAvisaYNoAbre)
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].tipo, "warning");
     EXPECT_EQ(cajas.cajas()[0].titulo, "Correo no configurado");
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Todavía no has configurado una cuenta de correo.\nVe a Configuración > Mi "
-                                        "Sistema > Correo… para agregarla.");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              "Todavía no has configurado una cuenta de correo.\nVe a Configuración > Mi "
+              "Sistema > Correo… para agregarla.");
 }
 
 TEST_F(CorreoQt, CamposPrellenados)
@@ -512,7 +528,8 @@ struct CasoDestinatario
     const char* para;
 };
 class DestinatarioQt : public CorreoQt, public ::testing::WithParamInterface<CasoDestinatario>
-{};
+{
+};
 TEST_P(DestinatarioQt, SeRechazaAntesDeLeerLaConfiguracion)
 {
     db().set_config("config_correo", "esto no es json");
@@ -526,7 +543,8 @@ TEST_P(DestinatarioQt, SeRechazaAntesDeLeerLaConfiguracion)
 }
 INSTANTIATE_TEST_SUITE_P(SalidaQt, DestinatarioQt,
                          ::testing::Values(CasoDestinatario{"contabilidad"}, CasoDestinatario{"   "},
-                                           CasoDestinatario{"a@b.mx, c@d.mx"}, CasoDestinatario{"Ana <a@b.mx>"},
+                                           CasoDestinatario{"a@b.mx, c@d.mx"},
+                                           CasoDestinatario{"Ana <a@b.mx>"},
                                            CasoDestinatario{"a@b.mx;c@d.mx"}));
 
 TEST_F(CorreoQt, ConfiguracionDanadaNoEnvia)
@@ -604,7 +622,8 @@ TEST_F(SalidaQt, ChatPrellenadoYNumeroCorto)
     PresentadorGrabado cajas;
     DialogoEnviarWhatsapp d(nullptr, db(), imagen_de_prueba(), "reporte_x.pdf");
     EXPECT_EQ(d.campo_numero()->text(), "+52 55 1234 5678");
-    EXPECT_EQ(d.campo_mensaje()->toPlainText(), "Te comparto el reporte \"reporte_x.pdf\" — adjunto el PDF a continuación.");
+    EXPECT_EQ(d.campo_mensaje()->toPlainText(),
+              "Te comparto el reporte \"reporte_x.pdf\" — adjunto el PDF a continuación.");
     d.show();
     captura(d, "salida_whatsapp.png");
     d.campo_numero()->setText("55-123");
@@ -639,12 +658,14 @@ TEST_F(SalidaQt, ChatGuardaAbreYRecuerdaComoSeEscribio)
     EXPECT_TRUE(QFile::exists(destino));
     EXPECT_EQ(db().config_texto("ultimo_whatsapp_numero"), "+52 (55) 1234-5678");
     ASSERT_EQ(m_enlaces.size(), 1u);
-    EXPECT_EQ(m_enlaces[0].toString(QUrl::FullyEncoded), "https://wa.me/525512345678?text=Aqu%C3%AD%20est%C3%A1%20a/b");
+    EXPECT_EQ(m_enlaces[0].toString(QUrl::FullyEncoded),
+              "https://wa.me/525512345678?text=Aqu%C3%AD%20est%C3%A1%20a/b");
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, "Listo");
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "El PDF se guardó en:\n" + destino +
-                                            "\n\nSe abrió WhatsApp con el mensaje listo — solo falta que adjuntes ese "
-                                            "archivo en el chat y le des enviar.");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              "El PDF se guardó en:\n" + destino +
+                  "\n\nSe abrió WhatsApp con el mensaje listo — solo falta que adjuntes ese "
+                  "archivo en el chat y le des enviar.");
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
