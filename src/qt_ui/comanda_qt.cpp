@@ -285,6 +285,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
 {
     const bool imprimir = modo == QStringLiteral("imprimir");
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
+    cuerpo->setSpacing(8);
     auto* encabezado = new QLabel(emoji() + QStringLiteral("  ") + windowTitle(), this);
     encabezado->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     cuerpo->addWidget(encabezado);
@@ -298,7 +299,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
                                        "que no quede nada.")),
         this);
     explicacion->setWordWrap(true);
-    explicacion->setMaximumWidth(360);
+    explicacion->setFixedWidth(360);
     explicacion->setStyleSheet(QStringLiteral("color: #666666;"));
     cuerpo->addWidget(explicacion);
 
@@ -384,6 +385,7 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
 
     auto* pie = new QHBoxLayout;
     pie->setContentsMargins(16, 0, 16, 12);
+    pie->setSpacing(8);
     m_total = titulo_en_negritas(QString(), this);
     m_propinas = new QLabel(this);
     m_propinas->setStyleSheet(QStringLiteral("color: #666666;"));

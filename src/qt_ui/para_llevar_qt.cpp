@@ -51,7 +51,7 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
                                             "número de orden, que es el que sale en el ticket."),
                              this);
     pista->setWordWrap(true);
-    pista->setMaximumWidth(340);
+    pista->setFixedWidth(340);
     pista->setStyleSheet(QStringLiteral("color: #999999;"));
     cuerpo->addWidget(pista);
     m_nombre = new QLineEdit(this);

@@ -29,7 +29,7 @@ DialogoPermisoAdmin::DialogoPermisoAdmin(QWidget* padre, const QString& que_se_q
                                  .arg(que_se_quita),
                              this);
     texto->setWordWrap(true);
-    texto->setMaximumWidth(380);
+    texto->setFixedWidth(380);
     cuerpo->addWidget(texto);
 
     auto* etiqueta_usuario = new QLabel(QStringLiteral("Usuario del administrador"), this);
