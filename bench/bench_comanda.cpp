@@ -55,8 +55,9 @@ struct MenuLargo
         std::vector<std::int64_t> productos;
         {
             SQLite::Transaction tx(c);
-            SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, area_id) "
-                                   "VALUES (?, ?, ?, 0, ?)");
+            SQLite::Statement p(
+                c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, area_id) "
+                   "VALUES (?, ?, ?, 0, ?)");
             SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, precio_venta, stock) "
                                    "VALUES (?, ?, ?, 0)");
             const char* tamanos[] = {"Chico", "Mediano", "Grande", "Familiar", "Para compartir"};
@@ -83,12 +84,13 @@ struct MenuLargo
         comanda = db->abrir_comanda(mesa, std::string("Luis"), std::nullopt, 4.0).entero("id");
         for (int l = 0; l < 40; ++l) {
             db->agregar_linea(comanda, productos[static_cast<std::size_t>(l * 7)], 1 + l % 3, std::nullopt,
-                              l % 4 == 0 ? std::optional<std::string>("sin cebolla") : std::nullopt, 1 + l % 4);
+                              l % 4 == 0 ? std::optional<std::string>("sin cebolla") : std::nullopt,
+                              1 + l % 4);
         }
         para_confirmar = db->abrir_pedido_para_llevar(std::string("Juan"), std::string("caja")).entero("id");
         for (int l = 0; l < 10; ++l) {
-            db->agregar_linea(para_confirmar, productos[static_cast<std::size_t>(l)], 1, std::nullopt, std::nullopt,
-                              1, std::nullopt, "Sin confirmar");
+            db->agregar_linea(para_confirmar, productos[static_cast<std::size_t>(l)], 1, std::nullopt,
+                              std::nullopt, 1, std::nullopt, "Sin confirmar");
         }
     }
 
@@ -143,10 +145,7 @@ void BM_abrir_ventana_comanda_base(benchmark::State& state)
 BENCHMARK(BM_abrir_ventana_comanda_base)->Unit(benchmark::kMillisecond);
 
 // Typing alternates between two searches that each match 200 presentations.
-const char* texto_de_vuelta(std::int64_t n)
-{
-    return n % 2 ? "Platillo 1" : "Platillo 2";
-}
+const char* texto_de_vuelta(std::int64_t n) { return n % 2 ? "Platillo 1" : "Platillo 2"; }
 
 void BM_buscar_en_menu(benchmark::State& state)
 {

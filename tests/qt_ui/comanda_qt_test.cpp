@@ -37,8 +37,8 @@ protected:
                          const std::optional<std::string>& nota = std::nullopt)
     {
         const bool al_capturar = estado == "Sin confirmar" || estado == "Pedido";
-        const auto id = db().agregar_linea(comanda, producto, cantidad, std::nullopt, nota, persona, std::nullopt,
-                                           al_capturar ? estado : "Pedido");
+        const auto id = db().agregar_linea(comanda, producto, cantidad, std::nullopt, nota, persona,
+                                           std::nullopt, al_capturar ? estado : "Pedido");
         if (!al_capturar) {
             // Moved on by a station.
             db().cambiar_estado_linea(id, estado, std::string("cocina"));
@@ -100,7 +100,8 @@ TEST_F(VentanaComanda, UnPlatilloSeGuardaSinConfirmarSinPreguntaNiPapel)
 {
     const auto k = abrir_mesa();
     int cambios = 0;
-    DialogoComanda v(nullptr, db(), k, [&] { ++cambios; }, login());
+    DialogoComanda v(
+        nullptr, db(), k, [&] { ++cambios; }, login());
     v.show();
     EXPECT_EQ(v.windowTitle(), "Mesa 5 — orden #1");
     EXPECT_EQ(textos(v.celdas_personas()), (QStringList{"TOTAL", "P1", "＋"}));
@@ -110,8 +111,9 @@ TEST_F(VentanaComanda, UnPlatilloSeGuardaSinConfirmarSinPreguntaNiPapel)
 
     agregar(v, "Arrachera", 3, "sin cebolla");
     EXPECT_TRUE(cajas().cajas().empty());
-    EXPECT_EQ(valor("SELECT estado || '|' || cantidad || '|' || cuenta_num || '|' || notas FROM comanda_lineas"),
-              "Sin confirmar|3|1|sin cebolla");
+    EXPECT_EQ(
+        valor("SELECT estado || '|' || cantidad || '|' || cuenta_num || '|' || notas FROM comanda_lineas"),
+        "Sin confirmar|3|1|sin cebolla");
     EXPECT_EQ(v.campo_cantidad()->value(), 1);
     EXPECT_TRUE(v.campo_nota()->text().isEmpty());
     ASSERT_EQ(v.modelo_cuenta()->rowCount(), 2);
@@ -161,7 +163,8 @@ struct CasoCupo
     bool mas_habilitado;
 };
 class CupoDePersonas : public VentanaComanda, public ::testing::WithParamInterface<CasoCupo>
-{};
+{
+};
 
 TEST_P(CupoDePersonas, ElMasSeApagaAlLlenarse)
 {
@@ -175,7 +178,8 @@ TEST_P(CupoDePersonas, ElMasSeApagaAlLlenarse)
     EXPECT_EQ(static_cast<double>(v.celdas_personas().size()), comensales + 2);
 }
 INSTANTIATE_TEST_SUITE_P(Personas, CupoDePersonas,
-                         ::testing::Values(CasoCupo{4, 4, false}, CasoCupo{4, 3, true}, CasoCupo{std::nullopt, 98, true},
+                         ::testing::Values(CasoCupo{4, 4, false}, CasoCupo{4, 3, true},
+                                           CasoCupo{std::nullopt, 98, true},
                                            CasoCupo{std::nullopt, 99, false}));
 
 TEST_F(VentanaComanda, OtraPersonaSeEligeYRecibeLoQueSeAgrega)
@@ -186,8 +190,9 @@ TEST_F(VentanaComanda, OtraPersonaSeEligeYRecibeLoQueSeAgrega)
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(v.celdas_personas().back(), Qt::LeftButton);
     ASSERT_EQ(cajas().cajas().size(), 1u);
-    EXPECT_EQ(cajas().cajas()[0].mensaje,
-              "¿Agregar a la persona 2 en esta mesa?\n\nTendrá su propia pestaña para apuntarle lo que pida.");
+    EXPECT_EQ(
+        cajas().cajas()[0].mensaje,
+        "¿Agregar a la persona 2 en esta mesa?\n\nTendrá su propia pestaña para apuntarle lo que pida.");
     EXPECT_EQ(cajas().cajas()[0].por_omision, "No");
     EXPECT_EQ(textos(v.celdas_personas()), (QStringList{"TOTAL", "P1", "P2", "＋"}));
     EXPECT_EQ(v.cuenta_activa(), 2);
@@ -211,14 +216,16 @@ TEST_F(VentanaComanda, ConfirmarMandaSoloLasQueSeConfirmaronYCierra)
     const auto s = captura(k, sopa, 2, 2);
     const auto b = captura(k, arrachera, 1, 2);
     int cambios = 0;
-    DialogoComanda v(nullptr, db(), k, [&] { ++cambios; }, login());
+    DialogoComanda v(
+        nullptr, db(), k, [&] { ++cambios; }, login());
     v.show();
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(v.boton_confirmar(), Qt::LeftButton);
     ASSERT_EQ(cajas().cajas().size(), 1u);
     EXPECT_EQ(cajas().cajas()[0].titulo, "Confirmar orden");
-    EXPECT_EQ(cajas().cajas()[0].mensaje, "Se van a mandar 4 platillo(s) a la cocina y al bar.\n\nDespués de esto ya "
-                                          "no se pueden quitar sin desperdiciarlos.");
+    EXPECT_EQ(cajas().cajas()[0].mensaje,
+              "Se van a mandar 4 platillo(s) a la cocina y al bar.\n\nDespués de esto ya "
+              "no se pueden quitar sin desperdiciarlos.");
     EXPECT_EQ(cajas().cajas()[0].por_omision, "No");
     for (auto l : {a, s, b}) {
         EXPECT_EQ(estado_de(l), "Pedido");
@@ -395,8 +402,9 @@ TEST_F(VentanaComanda, CobrarConPlatillosSinConfirmarNoLlegaALaCaja)
     ASSERT_EQ(cajas().cajas().size(), 1u);
     EXPECT_EQ(cajas().cajas()[0].tipo, "warning");
     EXPECT_EQ(cajas().cajas()[0].titulo, "Falta confirmar la orden");
-    EXPECT_EQ(cajas().cajas()[0].mensaje, "Hay 2 platillo(s) que todavía no se mandan a la cocina.\n\nConfirma la "
-                                          "orden primero, o quítalos si el cliente ya no los quiere.");
+    EXPECT_EQ(cajas().cajas()[0].mensaje,
+              "Hay 2 platillo(s) que todavía no se mandan a la cocina.\n\nConfirma la "
+              "orden primero, o quítalos si el cliente ya no los quiere.");
     EXPECT_TRUE(vistos.empty());
     EXPECT_TRUE(v.isVisible());
 }
@@ -440,8 +448,8 @@ TEST_F(ElegirCuenta, CobrarOfreceLasCuentasQueDebenYCancelarNoEsTodaLaMesa)
         QTest::mouseClick(d.botones().back(), Qt::LeftButton);
     });
     QTest::mouseClick(v.boton_cobrar(), Qt::LeftButton);
-    EXPECT_EQ(ofrecidos, (QStringList{"Toda la mesa   —   $270.00", "Solo P1   —   $180.00", "Solo P3   —   $90.00",
-                                      "Cancelar"}));
+    EXPECT_EQ(ofrecidos, (QStringList{"Toda la mesa   —   $270.00", "Solo P1   —   $180.00",
+                                      "Solo P3   —   $90.00", "Cancelar"}));
     EXPECT_TRUE(vistos.empty());
 
     // Closed by Escape: cancelled too.
@@ -449,9 +457,11 @@ TEST_F(ElegirCuenta, CobrarOfreceLasCuentasQueDebenYCancelarNoEsTodaLaMesa)
     QTest::mouseClick(v.boton_cobrar(), Qt::LeftButton);
     EXPECT_TRUE(vistos.empty());
 
-    cuando_aparezca<DialogoElegirCuenta>([](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[0], Qt::LeftButton); });
+    cuando_aparezca<DialogoElegirCuenta>(
+        [](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[0], Qt::LeftButton); });
     QTest::mouseClick(v.boton_cobrar(), Qt::LeftButton);
-    cuando_aparezca<DialogoElegirCuenta>([](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[2], Qt::LeftButton); });
+    cuando_aparezca<DialogoElegirCuenta>(
+        [](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[2], Qt::LeftButton); });
     QTest::mouseClick(v.boton_cobrar(), Qt::LeftButton);
     EXPECT_EQ(vistos, (std::vector<Cobro>{{k, std::nullopt}, {k, 3}}));
     EXPECT_TRUE(v.isVisible()); // the register declined both
@@ -463,7 +473,8 @@ TEST_F(ElegirCuenta, LaCajaQueAceptaCierraLaVentana)
     DialogoComanda v(nullptr, db(), k, {}, login(), caja(vistos, true));
     v.show();
     QTest::mouseClick(v.celdas_personas()[1], Qt::LeftButton); // P1 only: still the chooser for the order
-    cuando_aparezca<DialogoElegirCuenta>([](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[1], Qt::LeftButton); });
+    cuando_aparezca<DialogoElegirCuenta>(
+        [](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[1], Qt::LeftButton); });
     QTest::mouseClick(v.boton_cobrar(), Qt::LeftButton);
     EXPECT_EQ(vistos, (std::vector<Cobro>{{k, 1}}));
     EXPECT_FALSE(v.isVisible());
@@ -487,8 +498,8 @@ TEST_F(ElegirCuenta, LaPersonaQueYaPagoSeVeGrisYNoSeCobra)
     QTest::mouseClick(v.boton_quitar(), Qt::LeftButton);
     ASSERT_EQ(cajas().cajas().size(), 1u);
     EXPECT_EQ(cajas().cajas()[0].titulo, "No se pudo quitar");
-    EXPECT_EQ(cajas().cajas()[0].mensaje,
-              "Esa línea ya se cobró: no se puede cancelar. Si hay que devolver el dinero, hazlo desde Devolución.");
+    EXPECT_EQ(cajas().cajas()[0].mensaje, "Esa línea ya se cobró: no se puede cancelar. Si hay que devolver "
+                                          "el dinero, hazlo desde Devolución.");
 }
 
 TEST_F(ElegirCuenta, ImprimirSeparadaDaUnPapelPorPersonaQueDebe)
@@ -503,13 +514,15 @@ TEST_F(ElegirCuenta, ImprimirSeparadaDaUnPapelPorPersonaQueDebe)
         QTest::mouseClick(d.botones()[1], Qt::LeftButton);
     });
     QTest::mouseClick(v.boton_imprimir(), Qt::LeftButton);
-    EXPECT_EQ(ofrecidos, (QStringList{"Un solo ticket con todo   —   $270.00", "Un papel por persona   —   2 tickets",
-                                      "Solo P1   —   $180.00", "Solo P3   —   $90.00", "Cancelar"}));
+    EXPECT_EQ(ofrecidos,
+              (QStringList{"Un solo ticket con todo   —   $270.00", "Un papel por persona   —   2 tickets",
+                           "Solo P1   —   $180.00", "Solo P3   —   $90.00", "Cancelar"}));
     ASSERT_EQ(cuentas_mostradas().size(), 2u);
     EXPECT_EQ(cuentas_mostradas()[0].nombre, "cuenta_Mesa_5_orden1_P1");
     EXPECT_EQ(cuentas_mostradas()[1].nombre, "cuenta_Mesa_5_orden1_P3");
 
-    cuando_aparezca<DialogoElegirCuenta>([](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[0], Qt::LeftButton); });
+    cuando_aparezca<DialogoElegirCuenta>(
+        [](DialogoElegirCuenta& d) { QTest::mouseClick(d.botones()[0], Qt::LeftButton); });
     QTest::mouseClick(v.boton_imprimir(), Qt::LeftButton);
     ASSERT_EQ(cuentas_mostradas().size(), 3u);
     EXPECT_EQ(cuentas_mostradas()[2].nombre, "cuenta_Mesa_5_orden1");
@@ -547,7 +560,8 @@ protected:
     }
     // Removes a line answering the administrator dialog with these credentials (nothing:
     // cancel it); returns whether the dialog was asked.
-    bool quitar(DialogoComanda& v, std::int64_t linea, std::optional<std::pair<QString, QString>> credenciales)
+    bool quitar(DialogoComanda& v, std::int64_t linea,
+                std::optional<std::pair<QString, QString>> credenciales)
     {
         auto pedido = std::make_shared<bool>(false);
         auto texto = std::make_shared<QString>();
@@ -603,7 +617,8 @@ struct CasoAdmin
     const char* frase; // "" = removed
 };
 class CredencialesDeAdmin : public QuitarPlatillo, public ::testing::WithParamInterface<CasoAdmin>
-{};
+{
+};
 
 TEST_P(CredencialesDeAdmin, SoloUnAdministradorConSuClaveExacta)
 {
@@ -611,8 +626,9 @@ TEST_P(CredencialesDeAdmin, SoloUnAdministradorConSuClaveExacta)
     DialogoComanda v(nullptr, db(), k, {}, login());
     v.show();
     ASSERT_TRUE(quitar(v, empezada, std::make_pair(QString::fromUtf8(usuario), QString::fromUtf8(clave))));
-    EXPECT_EQ(m_texto, "La cocina ya empezó «2 × Arrachera».\n\nSi se quita, ese platillo se desperdicia. Pídele a un "
-                       "administrador que lo autorice.");
+    EXPECT_EQ(m_texto,
+              "La cocina ya empezó «2 × Arrachera».\n\nSi se quita, ese platillo se desperdicia. Pídele a un "
+              "administrador que lo autorice.");
     if (*frase) {
         ASSERT_EQ(cajas().cajas().size(), 1u);
         EXPECT_EQ(cajas().cajas()[0].titulo, "No se pudo quitar");
@@ -667,7 +683,8 @@ TEST_F(QuitarPlatillo, CancelarLaOrdenConPlatillosEmpezadosSeRehusa)
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(v.boton_cancelar(), Qt::LeftButton);
     ASSERT_EQ(cajas().cajas().size(), 2u);
-    EXPECT_EQ(cajas().cajas()[0].mensaje, "¿Cancelar la orden #1 (Mesa 5)?\n\nNo se cobra nada y la mesa queda libre.");
+    EXPECT_EQ(cajas().cajas()[0].mensaje,
+              "¿Cancelar la orden #1 (Mesa 5)?\n\nNo se cobra nada y la mesa queda libre.");
     EXPECT_EQ(cajas().cajas()[0].por_omision, "No");
     EXPECT_TRUE(cajas().cajas()[0].estilos.at("Sí").contains(estilos_qt::PELIGRO));
     EXPECT_EQ(cajas().cajas()[1].mensaje, "No se puede cancelar: 2 platillo(s) ya se están preparando o se "
@@ -680,7 +697,8 @@ TEST_F(VentanaComanda, CancelarLaOrdenLaCierra)
     const auto k = abrir_mesa();
     captura(k, arrachera);
     int cambios = 0;
-    DialogoComanda v(nullptr, db(), k, [&] { ++cambios; }, login());
+    DialogoComanda v(
+        nullptr, db(), k, [&] { ++cambios; }, login());
     v.show();
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(v.boton_cancelar(), Qt::LeftButton);
@@ -697,7 +715,8 @@ TEST_F(VentanaComanda, EnterEnLosCamposNoOprimeNingunBoton)
     DialogoComanda v(nullptr, db(), k, {}, login(), caja(vistos, true));
     v.show();
     elegir_platillo(v, "Sopa de tortilla");
-    for (QWidget* campo : std::initializer_list<QWidget*>{v.campo_busqueda(), v.campo_cantidad(), v.campo_nota()}) {
+    for (QWidget* campo :
+         std::initializer_list<QWidget*>{v.campo_busqueda(), v.campo_cantidad(), v.campo_nota()}) {
         campo->setFocus();
         QTest::keyClick(campo, Qt::Key_Return);
         QTest::keyClick(campo, Qt::Key_Enter);
@@ -795,8 +814,7 @@ TEST(BotonesDeCategoria, SeReacomodanPorAnchoYElegirNoCambiaTamanos)
         categorias << QString("Cat %1").arg(i);
     }
     QStringList elegidas;
-    BotonesDeCategoria botones(categorias, [&](const QString& c) { elegidas << c; },
-                               {{"Cat 2", "#fadadd"}});
+    BotonesDeCategoria botones(categorias, [&](const QString& c) { elegidas << c; }, {{"Cat 2", "#fadadd"}});
     EXPECT_EQ(botones.elegida(), "Todas");
     botones.resize(880, 200);
     botones.show();

@@ -35,8 +35,9 @@ protected:
     }
     // Starts an order through the name question; `nombre` nothing cancels it. The order window
     // that opens gets `en_ventana`, or is closed.
-    void nuevo(DialogoParaLlevar& d, std::optional<QString> nombre,
-               std::function<void(DialogoComanda&)> en_ventana = [](DialogoComanda& v) { v.reject(); })
+    void nuevo(
+        DialogoParaLlevar& d, std::optional<QString> nombre,
+        std::function<void(DialogoComanda&)> en_ventana = [](DialogoComanda& v) { v.reject(); })
     {
         cuando_aparezca<DialogoNombreParaLlevar>([nombre, en_ventana](DialogoNombreParaLlevar& n) {
             if (!nombre) {
@@ -55,10 +56,12 @@ TEST_F(ListaParaLlevar, RojoLoQueFaltaCobrarVerdeLoPagadoYNadaLoEntregado)
 {
     const auto juan = pedido("Juan");
     const auto ana = pedido("Ana", "En preparación");
-    cobrar_linea(std::stoll(valor("SELECT id FROM comanda_lineas WHERE comanda_id = " + std::to_string(ana))));
+    cobrar_linea(
+        std::stoll(valor("SELECT id FROM comanda_lineas WHERE comanda_id = " + std::to_string(ana))));
     db().conn().exec("UPDATE comandas SET estado = 'Cobrada' WHERE id = " + std::to_string(ana));
     const auto lista = pedido("Beto", "Entregado");
-    cobrar_linea(std::stoll(valor("SELECT id FROM comanda_lineas WHERE comanda_id = " + std::to_string(lista))));
+    cobrar_linea(
+        std::stoll(valor("SELECT id FROM comanda_lineas WHERE comanda_id = " + std::to_string(lista))));
     int cambios = 0;
     DialogoParaLlevar d(nullptr, db(), login(), [&] { ++cambios; });
     d.show();
@@ -80,8 +83,8 @@ TEST_F(ListaParaLlevar, RojoLoQueFaltaCobrarVerdeLoPagadoYNadaLoEntregado)
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_cancelar(), Qt::LeftButton);
     ASSERT_EQ(cajas().cajas().size(), 2u);
-    EXPECT_EQ(cajas().cajas()[0].mensaje,
-              "¿Cancelar el pedido de Ana?\n\nSi ya se cobró, el dinero NO se devuelve solo: hazlo desde Devolución.");
+    EXPECT_EQ(cajas().cajas()[0].mensaje, "¿Cancelar el pedido de Ana?\n\nSi ya se cobró, el dinero NO se "
+                                          "devuelve solo: hazlo desde Devolución.");
     EXPECT_EQ(cajas().cajas()[0].por_omision, "No");
     EXPECT_EQ(cajas().cajas()[1].titulo, "No se pudo cancelar");
     EXPECT_EQ(cajas().cajas()[1].mensaje, "La comanda ya está cobrada.");
@@ -113,28 +116,29 @@ struct CasoMeseros
     bool lleva_mesero;
 };
 class MeseroDelPedido : public ListaParaLlevar, public ::testing::WithParamInterface<CasoMeseros>
-{};
+{
+};
 
 TEST_P(MeseroDelPedido, SoloConUnMeseroActivoLlevaSuId)
 {
     const auto [activos, lleva] = GetParam();
     std::int64_t unico = 0;
     for (int i = 0; i < activos; ++i) {
-        unico = db().agregar_mesero("Mesero " + std::to_string(i), std::nullopt, std::nullopt, std::string("admin"));
+        unico = db().agregar_mesero("Mesero " + std::to_string(i), std::nullopt, std::nullopt,
+                                    std::string("admin"));
     }
     db().agregar_mesero("De baja", std::nullopt, std::nullopt, std::string("admin"));
     db().conn().exec("UPDATE meseros SET activo = 0 WHERE nombre = 'De baja'");
     DialogoParaLlevar d(nullptr, db(), login());
     d.show();
-    nuevo(d, QString("Juan"), [](DialogoComanda& v) {
-        QTest::mouseClick(v.boton_cerrar(), Qt::LeftButton);
-    });
+    nuevo(d, QString("Juan"), [](DialogoComanda& v) { QTest::mouseClick(v.boton_cerrar(), Qt::LeftButton); });
     ASSERT_EQ(valor("SELECT COUNT(*) FROM comandas"), "1");
     EXPECT_EQ(valor("SELECT mesero FROM comandas"), "caja1");
     EXPECT_EQ(valor("SELECT mesero_id FROM comandas"), lleva ? std::to_string(unico) : std::string());
 }
 INSTANTIATE_TEST_SUITE_P(ParaLlevar, MeseroDelPedido,
-                         ::testing::Values(CasoMeseros{0, false}, CasoMeseros{1, true}, CasoMeseros{2, false}));
+                         ::testing::Values(CasoMeseros{0, false}, CasoMeseros{1, true},
+                                           CasoMeseros{2, false}));
 
 TEST_F(ListaParaLlevar, UnPedidoNuevoQueSeCierraVacioSeCancela)
 {
@@ -268,7 +272,8 @@ TEST_F(ListaParaLlevar, ElNombreDistingueCanceladoDeVacio)
     {
         DialogoNombreParaLlevar n;
         n.show();
-        EXPECT_EQ(QApplication::focusWidget() == n.campo_nombre() || n.focusWidget() == n.campo_nombre(), true);
+        EXPECT_EQ(QApplication::focusWidget() == n.campo_nombre() || n.focusWidget() == n.campo_nombre(),
+                  true);
         QTest::keyClicks(n.campo_nombre(), " el de la camioneta roja ");
         QTest::keyClick(n.campo_nombre(), Qt::Key_Return);
         EXPECT_EQ(n.resultado(), QString("el de la camioneta roja"));

@@ -21,7 +21,8 @@ struct CasoPermiso
     bool aceptado;
 };
 class PermisoAdmin : public ::testing::TestWithParam<CasoPermiso>
-{};
+{
+};
 
 TEST_P(PermisoAdmin, FaltanDatosONadaSeRevisaAqui)
 {
@@ -45,8 +46,9 @@ TEST_P(PermisoAdmin, FaltanDatosONadaSeRevisaAqui)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Permiso, PermisoAdmin,
-                         ::testing::Values(CasoPermiso{"   ", "secreta", false}, CasoPermiso{"admin", "", false},
-                                           CasoPermiso{"admin", "  ", true}, CasoPermiso{"otro", " x y ", true}));
+                         ::testing::Values(CasoPermiso{"   ", "secreta", false},
+                                           CasoPermiso{"admin", "", false}, CasoPermiso{"admin", "  ", true},
+                                           CasoPermiso{"otro", " x y ", true}));
 
 TEST(PermisoAdminTeclas, EnterSoloAceptaEnLaContrasena)
 {

@@ -74,8 +74,7 @@ inline void capturar(QWidget& w, const char* nombre)
 // Runs `accion` on the first visible window of type T once it shows (a modal dialog that
 // another action is about to run). Gives up after ten seconds, rejecting every open dialog,
 // so a dialog that never came cannot hang the run.
-template <class T>
-void cuando_aparezca(std::function<void(T&)> accion)
+template <class T> void cuando_aparezca(std::function<void(T&)> accion)
 {
     auto* reloj = new QTimer;
     auto inicio = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
@@ -114,8 +113,8 @@ protected:
         fijar_enviador_de_comandas([papeles](const TrabajoDeImpresion& t) { papeles->anotar(t); });
         m_cuentas = std::make_shared<std::vector<CuentaMostrada>>();
         auto cuentas = m_cuentas;
-        m_mostrador_anterior =
-            fijar_mostrador_de_reportes([cuentas](QWidget*, const ImagenDocumento& imagen, const QString& nombre, bool) {
+        m_mostrador_anterior = fijar_mostrador_de_reportes(
+            [cuentas](QWidget*, const ImagenDocumento& imagen, const QString& nombre, bool) {
                 cuentas->push_back({nombre, imagen.qimage().height()});
             });
         m_presentador = std::make_unique<messagebox::PresentadorGrabado>();
@@ -143,8 +142,9 @@ protected:
     std::int64_t platillo(const std::string& nombre, const std::string& categoria, double precio,
                           std::int64_t area_id)
     {
-        SQLite::Statement p(db().conn(), "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
-                                         "area_id) VALUES (?, ?, ?, 0, ?)");
+        SQLite::Statement p(db().conn(),
+                            "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
+                            "area_id) VALUES (?, ?, ?, 0, ?)");
         p.bind(1, nombre);
         p.bind(2, categoria);
         p.bind(3, precio);
@@ -166,7 +166,8 @@ protected:
     // Marks a line as charged by a sale, as charging an account does.
     void cobrar_linea(std::int64_t linea)
     {
-        const auto venta = ejecutar("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0)");
+        const auto venta =
+            ejecutar("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0)");
         db().conn().exec("UPDATE comanda_lineas SET venta_id = " + std::to_string(venta) +
                          " WHERE id = " + std::to_string(linea));
     }
