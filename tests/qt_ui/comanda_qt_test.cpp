@@ -2,6 +2,7 @@
 // with the kitchen papers, the bill, removing dishes with and without an administrator, and
 // handing the account to the register; checked on screen and in the database file.
 #include "qt_ui/comanda_qt.h"
+#include "qt_ui/errores_qt.h"
 #include "qt_ui/permiso_admin_qt.h"
 #include "qt_ui/tablas_qt.h"
 
@@ -289,7 +290,7 @@ TEST_F(VentanaComanda, ConfirmarPorElLpDeVerdadConUnoQueTarda)
     const QString registro = bin.filePath("registro.txt");
     QFile lp(bin.filePath("lp"));
     ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
-    lp.write("#!/bin/sh\nsleep 1\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() +
+    lp.write("#!/bin/sh\nsleep 2\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() +
              "\"; done\n");
     lp.close();
     lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -337,6 +338,32 @@ TEST_F(VentanaComanda, UnaTabletQueConfirmoAntesNoDejaNadaQueImprimir)
     EXPECT_EQ(v.result(), QDialog::Accepted);
     EXPECT_TRUE(papeles().empty());
     EXPECT_EQ(valor("SELECT empleado_usuario FROM auditoria WHERE accion = 'Confirmar orden'"), "tablet");
+}
+
+TEST_F(VentanaComanda, UnFalloDeLosPapelesDespuesDeConfirmarNoDetieneLaVentana)
+{
+    const auto k = abrir_mesa();
+    const auto l = captura(k, arrachera);
+    QStringList fallos;
+    const auto gancho_anterior = errores::fijar_gancho(
+        [&](const QString&, const QString& mensaje, const QString&) { fallos << mensaje; });
+    int cambios = 0;
+    DialogoComanda v(nullptr, db(), k, [&] { ++cambios; }, login());
+    v.show();
+    // While the question is open the stations' table goes away, so the papers cannot be read.
+    messagebox::poner_presentador({[&](QMessageBox&) {
+                                       db().conn().exec("ALTER TABLE areas RENAME TO areas_fuera");
+                                       return QMessageBox::Yes;
+                                   },
+                                   {}});
+    QTest::mouseClick(v.boton_confirmar(), Qt::LeftButton);
+    errores::fijar_gancho(gancho_anterior);
+    EXPECT_EQ(estado_de(l), "Pedido");
+    EXPECT_EQ(fallos.size(), 1);
+    EXPECT_EQ(cambios, 2);
+    EXPECT_FALSE(v.isVisible());
+    EXPECT_EQ(v.result(), QDialog::Accepted);
+    db().conn().exec("ALTER TABLE areas_fuera RENAME TO areas");
 }
 
 TEST_F(VentanaComanda, UnaComandaQueSeCancelaEnLaTabletRehusaLoQueSigue)
