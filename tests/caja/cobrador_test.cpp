@@ -1,5 +1,5 @@
 // One card charge and the rows it leaves in the charge log, against the local stand-in.
-#include "servidor_falso.h"
+#include "comun/servidor_falso.h"
 
 #include "caja/cobrador_terminal.h"
 #include "caja/terminal_mercadopago.h"

@@ -1,5 +1,5 @@
 // The two card-terminal clients against a local stand-in that speaks their documented routes.
-#include "servidor_falso.h"
+#include "comun/servidor_falso.h"
 
 #include "caja/cobros_comun.h"
 #include "caja/terminal_mercadopago.h"

@@ -1,4 +1,4 @@
-#include "servidor_falso.h"
+#include "comun/servidor_falso.h"
 
 #include <QProcess>
 #include <QStringList>
