@@ -133,7 +133,6 @@ Respuesta enviar(const Peticion& p)
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &recibir);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcion);
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ""); // whatever this libcurl can decode
 
         ListaPtr lista;
         for (const auto& [nombre, valor] : p.encabezados) {
