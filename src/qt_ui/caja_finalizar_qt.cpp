@@ -3,6 +3,7 @@
 #include "datos/database.h"
 #include "datos/mesas_comun.h"
 #include "qt_ui/caja_qt.h"
+#include "qt_ui/cobros_qt.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -10,6 +11,7 @@
 #include "qt_ui/sistema_qt.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -61,12 +63,69 @@ struct Bandera
 namespace terminal_de_cobro {
 
 namespace {
+
+// The configured reader behind the seam.
+class CobradorDeProveedor : public CobradorTerminal
+{
+  public:
+    CobradorDeProveedor(Database& db, Pantalla::EmpleadoGetter empleado)
+        : m_cobrador(db, cargar_config_terminal(db), std::move(empleado))
+    {
+    }
+    std::function<InicioCobro()> inicio(double monto, const std::string& descripcion) override
+    {
+        m_peticion = m_cobrador.peticion(monto, descripcion);
+        return [p = m_peticion] { return ejecutar_inicio(p); };
+    }
+    std::optional<std::int64_t> registrar(const InicioCobro& inicio) override
+    {
+        return m_cobrador.registrar_inicio(m_peticion, inicio);
+    }
+    std::string ultimo_error() const override { return m_cobrador.ultimo_error(); }
+    std::pair<std::string, std::string> credencial_y_seguimiento(const std::string& identificador) override
+    {
+        const auto s = m_cobrador.credencial_y_seguimiento(identificador);
+        return {s.credencial, s.identificador};
+    }
+    std::string proveedor() const override { return m_cobrador.proveedor(); }
+    void renovar_clave() override { m_cobrador.renovar_clave(); }
+
+  private:
+    velmora::CobradorTerminal m_cobrador;
+    PeticionInicio m_peticion;
+};
+
 Terminal& instalada()
 {
-    static Terminal t;
+    static Terminal t = de_los_proveedores();
     return t;
 }
+
 } // namespace
+
+Terminal de_los_proveedores()
+{
+    Terminal t;
+    t.configurada = [](Database& db) { return terminal_configurada(cargar_config_terminal(db)); };
+    t.cobrador = [](Database& db, Pantalla::EmpleadoGetter empleado) -> std::unique_ptr<CobradorTerminal> {
+        return std::make_unique<CobradorDeProveedor>(db, std::move(empleado));
+    };
+    t.esperar = [](QWidget* padre, const std::string& proveedor, const std::string& credencial,
+                   const std::string& seguimiento, double monto, const std::string& cobro) {
+        DialogoEsperandoCobro espera(padre, proveedor, credencial, seguimiento, monto,
+                                     proveedor == "stripe" ? cobro : std::string());
+        espera.exec();
+        FinDeEspera fin;
+        fin.pagado = espera.resultado();
+        fin.detalle_error = espera.detalle_error();
+        if (espera.respuesta_final()) {
+            fin.respuesta_final =
+                espera.respuesta_final()->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        }
+        return fin;
+    };
+    return t;
+}
 
 Terminal fijar(Terminal nuevo)
 {
@@ -446,12 +505,14 @@ void DialogoFinalizarVenta::revisar_terminal()
         // The log row stays "aprobado" without a sale: the charge log shows it.
         m_cobro_aprobado = false;
         estado(QStringLiteral("⚠ El total cambió: vuelve a cobrar en la terminal."), estilos_qt::PELIGRO);
+        pintar_bloqueo();
     }
 }
 
 void DialogoFinalizarVenta::_cobrar_en_terminal()
 {
-    if (!m_cobrador) {
+    // The button is disabled before the request starts; a second press starts nothing.
+    if (!m_cobrador || m_enviando || m_cobro_aprobado) {
         return;
     }
     const double monto = m_calculo.a_pagar();
@@ -460,40 +521,87 @@ void DialogoFinalizarVenta::_cobrar_en_terminal()
                               this);
         return;
     }
-    m_terminal->setEnabled(false);
+    m_enviando = true;
+    pintar_bloqueo();
     estado(QStringLiteral("Enviando a la terminal…"), estilos_qt::TEXTO_TENUE);
-    QApplication::processEvents();
-    const auto iniciado =
-        m_cobrador->iniciar(monto, "Venta de " + std::to_string(m_carrito.size()) + " producto(s)");
-    m_terminal->setEnabled(true);
-    if (!iniciado) {
-        estado(QStringLiteral("✗ ") + q(m_cobrador->ultimo_error()), estilos_qt::PELIGRO);
+    auto trabajo_de_inicio =
+        m_cobrador->inicio(monto, "Venta de " + std::to_string(m_carrito.size()) + " producto(s)");
+    m_trabajos.iniciar<InicioCobro>(
+        std::move(trabajo_de_inicio), [this, monto](InicioCobro r) { al_iniciar(monto, r); },
+        [this, monto] {
+            InicioCobro r;
+            r.resultado = InicioCobro::Resultado::incierto;
+            r.error = "Error desconocido";
+            al_iniciar(monto, r);
+        },
+        QStringLiteral("cobro con terminal"));
+}
+
+void DialogoFinalizarVenta::al_iniciar(double monto, const InicioCobro& inicio)
+{
+    m_enviando = false;
+    pintar_bloqueo();
+    const auto fila = m_cobrador->registrar(inicio);
+    if (!fila) {
+        if (inicio.resultado == InicioCobro::Resultado::incierto) {
+            estado(QStringLiteral("⚠ No se supo si la terminal recibió el cobro — vuelve a cobrar el mismo monto o "
+                                  "revísalo con el proveedor."),
+                   estilos_qt::PELIGRO);
+        } else {
+            estado(QStringLiteral("✗ ") + q(m_cobrador->ultimo_error()), estilos_qt::PELIGRO);
+        }
         return;
     }
-    const std::int64_t fila = m_cobrador->anotar_pendiente(monto, *iniciado);
-    const auto [credencial, seguimiento] = m_cobrador->credencial_y_seguimiento(*iniciado);
-    const auto fin =
-        terminal_de_cobro::actual().esperar(this, m_cobrador->proveedor(), credencial, seguimiento, monto);
+    const auto [credencial, seguimiento] = m_cobrador->credencial_y_seguimiento(inicio.identificador);
+    const auto fin = terminal_de_cobro::actual().esperar(this, m_cobrador->proveedor(), credencial, seguimiento,
+                                                         monto, inicio.identificador);
     const std::string respuesta = fin.respuesta_final.empty() ? std::string("{}") : fin.respuesta_final;
+    const std::string final = estado_final(fin.pagado, fin.detalle_error);
+    m_db.actualizar_cobro_terminal(*fila, final, std::nullopt, respuesta);
     if (fin.pagado) {
-        m_db.actualizar_cobro_terminal(fila, "aprobado", std::nullopt, respuesta);
         m_cobro_aprobado = true;
         m_cobro_id = fila;
         m_monto_cobrado = monto;
         estado(QStringLiteral("✓ Pago aprobado en terminal"), estilos_qt::EXITO);
-    } else if (fin.detalle_error == "cancelacion_incierta") {
-        m_db.actualizar_cobro_terminal(fila, "cancelacion_incierta", std::nullopt, respuesta);
+    } else if (final == "cancelacion_incierta") {
         estado(QStringLiteral(
                    "⚠ No se pudo confirmar la cancelación — revísalo con el proveedor antes de volver a "
                    "cobrar."),
                estilos_qt::PELIGRO);
     } else {
-        m_db.actualizar_cobro_terminal(
-            fila, fin.detalle_error.empty() ? std::string("rechazado") : fin.detalle_error, std::nullopt,
-            respuesta);
+        // Surely not paid: charging the same amount again is a new charge.
+        if (es_no_pagado_definitivo(final)) {
+            m_cobrador->renovar_clave();
+        }
         estado(QStringLiteral("✗ No se completó el pago (cancelado, rechazado o expiró)."),
                estilos_qt::PELIGRO);
     }
+    pintar_bloqueo();
+}
+
+void DialogoFinalizarVenta::pintar_bloqueo()
+{
+    // While a start travels nothing answers; while an approval is held it pays this card sale
+    // only, so the method stays "Tarjeta" and the terminal is not charged twice.
+    const bool libre = !m_enviando;
+    m_cliente->setEnabled(libre);
+    m_recibido->setEnabled(libre);
+    m_confirmar->setEnabled(libre);
+    m_nuevo->setEnabled(libre);
+    for (auto& [clave, boton] : m_botones_propina) {
+        boton->setEnabled(libre);
+    }
+    m_metodo->setEnabled(libre && !m_cobro_aprobado);
+    m_terminal->setEnabled(libre && !m_cobro_aprobado);
+}
+
+void DialogoFinalizarVenta::closeEvent(QCloseEvent* evento)
+{
+    if (m_enviando) {
+        evento->ignore();
+        return;
+    }
+    Dialogo::closeEvent(evento);
 }
 
 void DialogoFinalizarVenta::_nuevo_cliente()
@@ -510,7 +618,7 @@ void DialogoFinalizarVenta::_nuevo_cliente()
 void DialogoFinalizarVenta::_confirmar()
 {
     // Enter twice, or Enter and a click, records one sale.
-    if (m_confirmando || m_venta_id) {
+    if (m_confirmando || m_venta_id || m_enviando) {
         return;
     }
     Bandera bandera(m_confirmando);
@@ -581,6 +689,9 @@ void DialogoFinalizarVenta::_confirmar()
 
 void DialogoFinalizarVenta::reject()
 {
+    if (m_enviando) {
+        return; // Escape while a start travels does nothing
+    }
     if (m_cobro_aprobado && !m_venta_id) {
         const bool si = messagebox::askyesno(
             QStringLiteral("Cobro ya aprobado en terminal"),

@@ -4,8 +4,10 @@
 // record through the store. Beside it the quick client form and the terminal-charge seam.
 // Interface thread only.
 #include "caja/carrito.h"
+#include "caja/cobrador_terminal.h"
 #include "caja/cobro.h"
 #include "qt_ui/pantalla_qt.h"
+#include "qt_ui/trabajo_qt.h"
 
 #include <QPointer>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class QCloseEvent;
 class QComboBox;
 class QDoubleSpinBox;
 class QHBoxLayout;
@@ -30,29 +33,26 @@ class Database;
 
 inline constexpr int ALTO_LOGO_COBRO = 132;
 
-// ---- the card-terminal seam: the providers plug in here; until then the button stays hidden ----
+// ---- the card-terminal seam: the real providers by default, a fake in tests ----
 namespace terminal_de_cobro {
-
-// A charge the provider accepted to start.
-struct CobroIniciado
-{
-    std::string identificador; // the provider's charge id
-    std::string respuesta;     // its reply, JSON text
-};
 
 // One checkout's charger: keeps its idempotency key while the amount stays the same.
 class CobradorTerminal
 {
   public:
     virtual ~CobradorTerminal() = default;
-    // Nothing on failure, after logging an "error" row; ultimo_error says why.
-    virtual std::optional<CobroIniciado> iniciar(double monto, const std::string& descripcion) = 0;
+    // The network part of a start for this amount, copied out to run on a worker thread: it
+    // touches no widget and no Database.
+    virtual std::function<InicioCobro()> inicio(double monto, const std::string& descripcion) = 0;
+    // Writes what that start left (interface thread): the "pendiente" row's id when the
+    // provider took it; otherwise nothing, with an "error" or "sin_respuesta" row written.
+    virtual std::optional<std::int64_t> registrar(const InicioCobro& inicio) = 0;
     virtual std::string ultimo_error() const = 0;
-    // Logs the started charge as "pendiente"; the row's id.
-    virtual std::int64_t anotar_pendiente(double monto, const CobroIniciado& cobro) = 0;
-    // What the waiting dialog needs to follow the charge: (credential, what to follow).
-    virtual std::pair<std::string, std::string> credencial_y_seguimiento(const CobroIniciado& cobro) = 0;
+    // What the waiting dialog follows: (credential, the order or the reader).
+    virtual std::pair<std::string, std::string> credencial_y_seguimiento(const std::string& identificador) = 0;
     virtual std::string proveedor() const = 0;
+    // After a charge that surely was not paid: the next one of the same amount is a new charge.
+    virtual void renovar_clave() = 0;
 };
 
 // How the wait for the reader ended.
@@ -68,15 +68,18 @@ struct Terminal
     // Whether the stored settings name a usable terminal.
     std::function<bool(Database&)> configurada;
     std::function<std::unique_ptr<CobradorTerminal>(Database&, Pantalla::EmpleadoGetter)> cobrador;
-    // Runs the modal waiting dialog until the charge is paid, fails or is cancelled.
+    // Runs the modal waiting dialog until the charge is paid, fails or is cancelled; `cobro`
+    // is the charge's own id (the Stripe PaymentIntent whose success counts).
     std::function<FinDeEspera(QWidget* padre, const std::string& proveedor, const std::string& credencial,
-                              const std::string& seguimiento, double monto)>
+                              const std::string& seguimiento, double monto, const std::string& cobro)>
         esperar;
 };
 
-// The one installed (empty until the providers land). Returns the one it replaces.
+// The one installed: the configured Mercado Pago or Stripe reader. Returns the one it replaces.
 Terminal fijar(Terminal nuevo);
 const Terminal& actual();
+// The real providers, as installed at start.
+Terminal de_los_proveedores();
 
 } // namespace terminal_de_cobro
 
@@ -145,6 +148,10 @@ class DialogoFinalizarVenta : public Dialogo
     void _cobrar_en_terminal();
     void _nuevo_cliente();
     void reject() override;
+    bool enviando() const { return m_enviando; }
+
+  protected:
+    void closeEvent(QCloseEvent* evento) override;
 
   private:
     void cargar_clientes();
@@ -157,6 +164,8 @@ class DialogoFinalizarVenta : public Dialogo
     void revisar_terminal();
     void estado(const QString& texto, const QString& color);
     double recibido_efectivo() const;
+    void al_iniciar(double monto, const InicioCobro& inicio);
+    void pintar_bloqueo();
 
     Database& m_db;
     std::vector<RenglonCarrito> m_carrito;
@@ -174,6 +183,10 @@ class DialogoFinalizarVenta : public Dialogo
     bool m_cobro_aprobado = false;
     std::optional<std::int64_t> m_cobro_id;
     double m_monto_cobrado = 0.0;
+    // A start on its way to the provider cannot be stopped safely: until it returns nothing
+    // in the checkout answers.
+    bool m_enviando = false;
+    trabajo::Trabajos m_trabajos{this};
 
     QComboBox* m_cliente = nullptr;
     QComboBox* m_metodo = nullptr;

@@ -140,20 +140,6 @@ std::string nombre_negocio(Database& db)
 
 std::optional<std::filesystem::path> logo_del_reporte(Database& db) { return imagenes::ruta_del_logo(db); }
 
-QPixmap pixmap_de(const ImagenDocumento& imagen)
-{
-    const QImage& img = imagen.qimage();
-    if (img.isNull()) {
-        return {};
-    }
-    // Opaque RGB goes straight in; anything else through RGBA first. fromImage copies the
-    // pixels, so the pixmap outlives the image.
-    if (img.format() == QImage::Format_RGB32) {
-        return QPixmap::fromImage(img);
-    }
-    return QPixmap::fromImage(img.convertToFormat(QImage::Format_RGBA8888));
-}
-
 QString normalizar_numero_whatsapp(const QString& texto)
 {
     QString digitos;

@@ -11,6 +11,7 @@
 
 #include "datos/fila.h"
 #include "documentos/ticket.h"
+#include "qt_ui/ticket_qt.h" // pixmap_de
 #include "qt_ui/pantalla_qt.h"
 #include "qt_ui/trabajo_qt.h"
 
@@ -56,8 +57,6 @@ QString sello_de_tiempo();
 std::string nombre_negocio(Database& db);
 // The business logo's path, or nothing.
 std::optional<std::filesystem::path> logo_del_reporte(Database& db);
-// A pixmap that owns a copy of the image's pixels; nothing touches the disk.
-QPixmap pixmap_de(const ImagenDocumento& imagen);
 // Only the digits of the text.
 QString normalizar_numero_whatsapp(const QString& texto);
 // The image as a one-page PDF, one pixel per point (scaled to LADO_MAXIMO_PDF_PT on a longer side).

@@ -110,7 +110,16 @@ QPixmap ajustar_al_ancho(const QPixmap& imagen, int ancho)
 
 QPixmap pixmap_de(const ImagenDocumento& imagen)
 {
-    return QPixmap::fromImage(imagen.qimage().convertToFormat(QImage::Format_RGBA8888).copy());
+    const QImage& img = imagen.qimage();
+    if (img.isNull()) {
+        return {};
+    }
+    // Opaque RGB goes straight in; anything else through RGBA first. fromImage copies the
+    // pixels, so the pixmap outlives the image.
+    if (img.format() == QImage::Format_RGB32) {
+        return QPixmap::fromImage(img);
+    }
+    return QPixmap::fromImage(img.convertToFormat(QImage::Format_RGBA8888));
 }
 
 int posicion_tamano_cercano(double tamano)

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 using namespace terminal_de_cobro;
 
-class CobradorFalso : public CobradorTerminal
+class CobradorFalso : public terminal_de_cobro::CobradorTerminal
 {
   public:
     CobradorFalso(Database& db, int* inicios)
@@ -28,33 +29,47 @@ class CobradorFalso : public CobradorTerminal
         , m_inicios(inicios)
     {
     }
-    std::optional<CobroIniciado> iniciar(double monto, const std::string& descripcion) override
+    std::function<InicioCobro()> inicio(double monto, const std::string& descripcion) override
     {
         ++*m_inicios;
         m_descripcion = descripcion;
-        if (monto > 1000) {
-            m_db.registrar_cobro_terminal("error", "Falsa", monto);
+        m_monto = monto;
+        return [monto] {
+            InicioCobro r;
+            if (monto > 1000) {
+                r.resultado = InicioCobro::Resultado::rechazado;
+                r.error = "La terminal no contestó.";
+                return r;
+            }
+            r.resultado = InicioCobro::Resultado::aceptado;
+            r.identificador = "ord-1";
+            r.respuesta = nlohmann::ordered_json{{"id", "ord-1"}};
+            return r;
+        };
+    }
+    std::optional<std::int64_t> registrar(const InicioCobro& r) override
+    {
+        if (r.resultado != InicioCobro::Resultado::aceptado) {
+            m_db.registrar_cobro_terminal("error", "Falsa", m_monto);
             return std::nullopt;
         }
-        return CobroIniciado{"ord-1", "{\"id\":\"ord-1\"}"};
+        return m_db.registrar_cobro_terminal("pendiente", "Falsa", m_monto, std::nullopt, r.identificador,
+                                             std::string("T1"), r.respuesta.dump());
     }
     std::string ultimo_error() const override { return "La terminal no contestó."; }
-    std::int64_t anotar_pendiente(double monto, const CobroIniciado& cobro) override
+    std::pair<std::string, std::string> credencial_y_seguimiento(const std::string& identificador) override
     {
-        return m_db.registrar_cobro_terminal("pendiente", "Falsa", monto, std::nullopt, cobro.identificador,
-                                             std::string("T1"), cobro.respuesta);
-    }
-    std::pair<std::string, std::string> credencial_y_seguimiento(const CobroIniciado& cobro) override
-    {
-        return {"token", cobro.identificador};
+        return {"token", identificador};
     }
     std::string proveedor() const override { return "Falsa"; }
+    void renovar_clave() override {}
 
     std::string m_descripcion;
 
   private:
     Database& m_db;
     int* m_inicios;
+    double m_monto = 0;
 };
 
 class TerminalFalsa : public DatosTest
@@ -65,11 +80,11 @@ class TerminalFalsa : public DatosTest
         DatosTest::SetUp();
         Terminal t;
         t.configurada = [](Database&) { return true; };
-        t.cobrador = [this](Database& db, Pantalla::EmpleadoGetter) -> std::unique_ptr<CobradorTerminal> {
+        t.cobrador = [this](Database& db, Pantalla::EmpleadoGetter) -> std::unique_ptr<terminal_de_cobro::CobradorTerminal> {
             return std::make_unique<CobradorFalso>(db, &m_inicios);
         };
         t.esperar = [this](QWidget*, const std::string&, const std::string&, const std::string& seguimiento,
-                           double monto) {
+                           double monto, const std::string&) {
             m_esperado = monto;
             EXPECT_EQ(seguimiento, "ord-1");
             return m_fin;
@@ -98,6 +113,13 @@ class TerminalFalsa : public DatosTest
         return d;
     }
 
+    // The start travels on a worker; the checkout answers again once it is back.
+    static void cobrar(DialogoFinalizarVenta& d)
+    {
+        d._cobrar_en_terminal();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.enviando(), 10000);
+    }
+
     Terminal m_anterior;
     std::vector<RenglonCarrito> m_carrito;
     FinDeEspera m_fin{true, "", "{\"status\":\"paid\"}"};
@@ -112,7 +134,7 @@ TEST_F(TerminalFalsa, SoloConTarjetaYLaAprobacionSeLigaALaVenta)
     EXPECT_FALSE(d->boton_terminal()->isVisible());
     d->combo_metodo()->setCurrentText("Tarjeta");
     ASSERT_TRUE(d->boton_terminal()->isVisible());
-    d->_cobrar_en_terminal();
+    cobrar(*d);
     EXPECT_EQ(m_esperado, 100.0);
     EXPECT_EQ(d->estado_terminal()->text(), "✓ Pago aprobado en terminal");
     EXPECT_EQ(valor("SELECT estado || '|' || respuesta_raw FROM cobros_terminal"),
@@ -128,7 +150,7 @@ TEST_F(TerminalFalsa, ElTotalCambiadoTiraLaAprobacionYCancelarPregunta)
     db().agregar_cliente("Luz", "5512345678", std::nullopt, std::nullopt, 10);
     auto d = cobro();
     d->combo_metodo()->setCurrentText("Tarjeta");
-    d->_cobrar_en_terminal();
+    cobrar(*d);
     d->combo_cliente()->setEditText("Luz"); // 100 -> 90
     EXPECT_EQ(d->estado_terminal()->text(), "⚠ El total cambió: vuelve a cobrar en la terminal.");
     d->combo_cliente()->setEditText("");
@@ -138,7 +160,7 @@ TEST_F(TerminalFalsa, ElTotalCambiadoTiraLaAprobacionYCancelarPregunta)
 
     auto otro = cobro();
     otro->combo_metodo()->setCurrentText("Tarjeta");
-    otro->_cobrar_en_terminal();
+    cobrar(*otro);
     grabado.responder(QMessageBox::No);
     otro->reject();
     EXPECT_TRUE(otro->isVisible());
@@ -157,23 +179,36 @@ TEST_F(TerminalFalsa, FallosEnLaLineaDeEstado)
     m_carrito = {renglon(2000.0)};
     auto d = cobro();
     d->combo_metodo()->setCurrentText("Tarjeta");
-    d->_cobrar_en_terminal();
+    cobrar(*d);
     EXPECT_EQ(d->estado_terminal()->text(), "✗ La terminal no contestó.");
     m_carrito = {renglon(100.0)};
     m_fin = FinDeEspera{false, "cancelacion_incierta", ""};
     auto e = cobro();
     e->combo_metodo()->setCurrentText("Tarjeta");
-    e->_cobrar_en_terminal();
+    cobrar(*e);
     EXPECT_EQ(valor("SELECT estado || '|' || respuesta_raw FROM cobros_terminal ORDER BY id DESC LIMIT 1"),
               "cancelacion_incierta|{}");
     m_fin = FinDeEspera{false, "", "{}"};
-    e->_cobrar_en_terminal();
+    cobrar(*e);
     EXPECT_EQ(e->estado_terminal()->text(), "✗ No se completó el pago (cancelado, rechazado o expiró).");
     EXPECT_EQ(valor("SELECT estado FROM cobros_terminal ORDER BY id DESC LIMIT 1"), "rechazado");
     EXPECT_TRUE(grabado.cajas().empty()); // never a box for the terminal
 }
 
-TEST(TerminalSinInstalar, ElBotonNoSeVe) { EXPECT_FALSE(static_cast<bool>(actual().configurada)); }
+class SinTerminal : public DatosTest
+{};
+TEST_F(SinTerminal, SinConfiguracionElBotonNoSeVe)
+{
+    ASSERT_TRUE(static_cast<bool>(actual().configurada)); // the real providers
+    EXPECT_FALSE(actual().configurada(db()));
+    RenglonCarrito r;
+    r.nombre = "Mole";
+    r.precio_unitario = 100;
+    DialogoFinalizarVenta d(nullptr, db(), {r}, {}, std::nullopt, std::nullopt);
+    d.show();
+    d.combo_metodo()->setCurrentText("Tarjeta");
+    EXPECT_FALSE(d.boton_terminal()->isVisible());
+}
 
 } // namespace
 } // namespace velmora::pruebas
