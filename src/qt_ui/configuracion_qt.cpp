@@ -474,8 +474,11 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     : Dialogo(padre, QStringLiteral("Color del sistema"), QStringLiteral("🎨"))
     , m_db(db)
 {
-    const auto guardado = db.get_config("color_sistema");
-    m_color = guardado ? QString::fromStdString(*guardado) : estilos_qt::PRIMARIO;
+    // Absent (or emptied) means the colour in use now.
+    m_color = QString::fromStdString(db.config_texto("color_sistema")).trimmed();
+    if (m_color.isEmpty()) {
+        m_color = estilos_qt::PRIMARIO;
+    }
     setMinimumWidth(460);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(28, 20, 28, 24);
