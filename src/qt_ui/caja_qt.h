@@ -57,9 +57,9 @@ public:
 };
 
 // The cash-shift opening: the amount, with the factory sheet when there is no parent.
+// (No Q_OBJECT: the header has no source of its own name for the meta-object compiler.)
 class DialogoAbrirTurno : public Dialogo
 {
-    Q_OBJECT
 public:
     explicit DialogoAbrirTurno(QWidget* padre = nullptr, Database* db = nullptr);
 
@@ -79,7 +79,6 @@ private:
 // the notes and the close. Accepted only when it closed the shift.
 class DialogoCerrarTurno : public Dialogo
 {
-    Q_OBJECT
 public:
     // `turno` is the open shift's row (turno_abierto).
     DialogoCerrarTurno(QWidget* padre, Database& db, const Fila& turno);

@@ -11,7 +11,6 @@
 #include "qt_ui/sistema_qt.h"
 
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,10 +207,9 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     }
     const double fuera_del_cajon = vendido - corte.ventas_efectivo;
 
-    auto* rejilla = new QGridLayout;
-    rejilla->setColumnStretch(0, 1);
-    int fila = 0;
+    // One row per line of the breakdown: the label takes the spare width, the amount sits right.
     const auto renglon = [&](const QString& etiqueta, double monto, const QString& estilo = {}) {
+        auto* fila = new QHBoxLayout;
         auto* izq = new QLabel(etiqueta, this);
         auto* der = new QLabel(pesos(monto), this);
         der->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -219,17 +217,16 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
             der->setStyleSheet(estilo);
             izq->setStyleSheet(estilo.contains(QStringLiteral("color")) ? estilo : QString());
         }
-        rejilla->addWidget(izq, fila, 0);
-        rejilla->addWidget(der, fila, 1);
+        fila->addWidget(izq, 1);
+        fila->addWidget(der);
+        cuerpo->addLayout(fila);
         m_renglones.emplace_back(izq, der);
-        ++fila;
     };
     const auto nota = [&](const QString& texto) {
         auto* n = new QLabel(texto, this);
         n->setObjectName(QStringLiteral("ayuda"));
         n->setWordWrap(true);
-        rejilla->addWidget(n, fila, 0, 1, 2);
-        ++fila;
+        cuerpo->addWidget(n);
     };
     const QString tenue = QStringLiteral("color: %1;").arg(estilos_qt::TEXTO_TENUE);
 
@@ -248,12 +245,11 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
         nota(QStringLiteral("No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
     }
     if (vendido_leido && fuera_del_cajon > TOLERANCIA) {
-        rejilla->addItem(new QSpacerItem(0, 10), fila++, 0);
+        cuerpo->addSpacing(10);
         renglon(QStringLiteral("Vendido en el turno (todos los métodos)"), vendido, tenue);
         nota(QStringLiteral("De eso, $%1 se cobró con tarjeta o transferencia y no entra al cajón.")
                  .arg(caja_qt::cifra(fuera_del_cajon)));
     }
-    cuerpo->addLayout(rejilla);
     cuerpo->addSpacing(14);
 
     auto* contado = new QLabel(QStringLiteral("¿Cuánto hay contado?"), this);
@@ -285,6 +281,10 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     connect(m_contado, &QDoubleSpinBox::valueChanged, this, [this] { pintar_diferencia(); });
     pintar_diferencia();
     terminar();
+    // The box layout under-counts the wrapped notes at the wider minimum width; the height of
+    // the narrowest layout always holds them.
+    ensurePolished();
+    setMinimumHeight(sizeHint().height());
     m_contado->setFocus();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The sign-in dialog of start-up and of the user switch. Interface thread only.
-#include "datos/fila.h"
+#include "datos/personas.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <optional>

@@ -81,10 +81,8 @@ public:
     QLineEdit* campo_confirmar() const { return m_confirmar; }
     QPushButton* boton_crear() const { return m_crear; }
 
+    // Closing or Escape: asks whether to leave the program; "No" keeps the dialog open.
     void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* evento) override;
 
 private:
     void _crear();
