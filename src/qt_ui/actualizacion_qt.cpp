@@ -1,10 +1,12 @@
 #include "qt_ui/actualizacion_qt.h"
 
 #include "plataforma/hilos.h"
+#include "qt_ui/app_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/trabajo_qt.h"
 
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 
@@ -131,6 +133,26 @@ void BotonActualizacion::mostrar(const version::DatosDeVersion& datos)
                               .arg(QString::fromStdString(m_version), peso, QString::fromLatin1(version::VERSION));
     setToolTip(texto.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     show();
+}
+
+void poner_en_la_barra(VentanaPrincipal& ventana, QHBoxLayout* hueco)
+{
+    auto* boton = new BotonActualizacion(&ventana);
+    hueco->addWidget(boton);
+    auto* buscador = new BuscadorDeActualizaciones(&ventana);
+    QObject::connect(buscador, &BuscadorDeActualizaciones::nueva, boton, &BotonActualizacion::mostrar);
+    QPointer<BuscadorDeActualizaciones> b(buscador);
+    ventana.fijar_buscador(
+        [b] {
+            if (b) {
+                b->iniciar();
+            }
+        },
+        [b] {
+            if (b) {
+                b->detener();
+            }
+        });
 }
 
 } // namespace velmora::actualizacion_qt

@@ -18,7 +18,12 @@
 #include <mutex>
 #include <string>
 
+class QHBoxLayout;
 class QTimer;
+
+namespace velmora {
+class VentanaPrincipal;
+}
 
 namespace velmora::actualizacion_qt {
 
@@ -84,5 +89,9 @@ private:
     std::string m_version;
     Abridor m_abridor;
 };
+
+// Puts a button and its checker, both owned by the window, into the top bar's slot, and hands
+// the checker's start and stop to the window (start-up and the user switch call them).
+void poner_en_la_barra(VentanaPrincipal& ventana, QHBoxLayout* hueco);
 
 } // namespace velmora::actualizacion_qt

@@ -3,6 +3,7 @@
 #include "caja/catalogos_sat.h"
 #include "datos/database.h"
 #include "qt_ui/apariencia_qt.h"
+#include "qt_ui/app_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -146,7 +148,10 @@ const std::vector<Entrada>& entradas()
          [](Contexto& c, QAction*) { mantenimiento_qt::exportar_bd(c.ventana.widget, c.db); }},
         {CONFIGURACION, "BD", "Importar BD…",
          [](Contexto& c, QAction*) {
-             if (mantenimiento_qt::importar_bd(c.ventana.widget, c.db, c.ventana.cerrar_tras_importar)) {
+             // Replaced, or closed by a failed replacement: either way the window has nothing
+             // left to work with, and the next start opens what is on disk.
+             if (mantenimiento_qt::importar_bd(c.ventana.widget, c.db, c.ventana.cerrar_tras_importar) ||
+                 c.db.cerrada()) {
                  si_ofrece(c.ventana.cerrar);
              }
          }},
@@ -263,6 +268,42 @@ QMenuBar* armar_menu(Ventana ventana, Database& db, bool es_admin, EmpleadoGette
         barra->addMenu(menu);
     }
     return barra;
+}
+
+Ventana ventana_de(VentanaPrincipal& v)
+{
+    Ventana w;
+    w.widget = &v;
+    w.barra = v.barra_de_menu();
+    w.oscuro = [&v] { return v.oscuro(); };
+    w.cambiar_tema = [&v](bool oscuro) { v.cambiar_tema(oscuro); };
+    w.repintar = [&v] { v.repintar(); };
+    w.tras_configurar = [&v] { v.tras_configurar(); };
+    w.aplicar_atajos = [&v] { v.aplicar_atajos(); };
+    w.paginas = [&v] { return v.paginas(); };
+    w.pagina_en = [&v](int n) { return v.pagina_en(n); };
+    w.idents = [&v] { return v.idents(); };
+    w.etiqueta_de = [](std::string_view ident) { return VentanaPrincipal::etiqueta_de(ident); };
+    // Before the database closes, the window stops everything that reads it; the close itself
+    // comes after the last message, without the closing rules (a close now would end the
+    // event loop under the message boxes).
+    w.cerrar_tras_importar = [&v] {
+        v.detener_buscador();
+        v.timer_contadores()->stop();
+        v.timer_parpadeo()->stop();
+        v.timer_respaldo()->stop();
+    };
+    w.cerrar = [&v] { v.cerrar_sin_reglas(); };
+    return w;
+}
+
+void armar_menu_de(VentanaPrincipal& v, QMenuBar* barra)
+{
+    Ventana w = ventana_de(v);
+    if (barra) {
+        w.barra = barra;
+    }
+    armar_menu(std::move(w), v.db(), v.es_admin(), v.empleado_getter());
 }
 
 void refrescar_todo(const Ventana& v)

@@ -8,6 +8,7 @@
 #include "plataforma/discos.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/espera_qt.h"
 #include "qt_ui/estilos_qt.h"
 
 #include <QApplication>
@@ -110,16 +111,6 @@ void quitar_sin_fallar(const fs::path& ruta)
     std::error_code ec;
     fs::remove(ruta, ec);
 }
-
-// The file work blocks the interface for a moment; the cursor says so.
-class CursorDeEspera
-{
-public:
-    CursorDeEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorDeEspera() { QApplication::restoreOverrideCursor(); }
-    CursorDeEspera(const CursorDeEspera&) = delete;
-    CursorDeEspera& operator=(const CursorDeEspera&) = delete;
-};
 
 QString sello()
 {

@@ -1,5 +1,8 @@
 #include "qt_ui/pantallas_qt.h"
 
+#include "qt_ui/actualizacion_qt.h"
+#include "qt_ui/configuracion_qt.h"
+
 // Each screen's header, one per line, in rail order.
 
 namespace velmora::pantallas_qt {
@@ -16,6 +19,8 @@ static Complementos complementos_del_programa()
 {
     Complementos c;
     // One line per piece that has landed, e.g. c.armar_menu = &armar_menu;
+    c.armar_menu = &configuracion_qt::armar_menu_de;
+    c.poner_actualizacion = &actualizacion_qt::poner_en_la_barra;
     return c;
 }
 
