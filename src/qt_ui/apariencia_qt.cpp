@@ -1,3 +1,4 @@
+#include "qt_ui/ajuste_qt.h"
 #include "qt_ui/apariencia_qt.h"
 
 #include "qt_ui/estilos_qt.h"
@@ -184,6 +185,7 @@ DialogoApariencia::DialogoApariencia(QWidget* padre, Database& db)
     cuerpo->addLayout(abajo);
     pintar_muestra();
     terminar();
+    alto_para_todo(this);
 }
 
 std::vector<std::pair<std::string, std::string>> DialogoApariencia::elecciones() const

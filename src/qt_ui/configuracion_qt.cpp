@@ -1,3 +1,4 @@
+#include "qt_ui/ajuste_qt.h"
 #include "qt_ui/configuracion_qt.h"
 
 #include "caja/catalogos_sat.h"
@@ -384,7 +385,12 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
                            clave);
     }
     m_regimen->setCurrentIndex(std::max(0, m_regimen->findData(guardado)));
+    // A long regime name must not widen its column past the other one.
+    m_regimen->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_regimen->setMinimumContentsLength(24);
     rejilla->addWidget(m_regimen, fila_regimen + 1, 0);
+    rejilla->setColumnStretch(0, 1);
+    rejilla->setColumnStretch(1, 1);
     cuerpo->addLayout(rejilla);
 
     cuerpo->addSpacing(22);
@@ -396,6 +402,7 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
     cuerpo->addLayout(abajo);
     m_campos[0]->setFocus();
     terminar();
+    alto_para_todo(this);
 }
 
 void DialogoInfoNegocio::_guardar()
@@ -444,6 +451,7 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
         abajo->addWidget(m_cerrar);
         cuerpo->addLayout(abajo);
         terminar();
+        alto_para_todo(this);
         return;
     }
     auto* fila = new QHBoxLayout;
@@ -475,6 +483,7 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
     connect(m_empleados, &QComboBox::currentIndexChanged, this, errores::protegida([this](int i) { _mostrar(i); }));
     _mostrar(0);
     terminar();
+    alto_para_todo(this);
 }
 
 void DialogoPermisosCajero::_mostrar(int indice)
@@ -546,6 +555,7 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     cuerpo->addLayout(abajo);
     pintar_muestra();
     terminar();
+    alto_para_todo(this);
 }
 
 void DialogoColorSistema::pintar_muestra()

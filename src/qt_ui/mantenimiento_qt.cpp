@@ -1,3 +1,4 @@
+#include "qt_ui/ajuste_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 
 #include "datos/auditoria.h"
@@ -17,6 +18,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -494,6 +496,7 @@ DialogoDepurar::DialogoDepurar(QWidget* padre, Database& db, EmpleadoGetter empl
     cuerpo->addLayout(abajo);
     actualizar();
     terminar();
+    alto_para_todo(this);
 }
 
 std::optional<std::string> DialogoDepurar::usuario() const
@@ -704,6 +707,7 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget* padre, Database& db, Emp
     connect(m_palabra, &QLineEdit::textChanged, this, errores::protegida([this](const QString&) { _armar(); }));
     actualizar();
     terminar();
+    alto_para_todo(this);
 }
 
 std::optional<std::string> DialogoBorrarHistorial::usuario() const
@@ -722,7 +726,12 @@ void DialogoBorrarHistorial::actualizar()
             facturas = n;
         }
     }
-    m_conteo->setText(texto_del_conteo(conteo));
+    const QString texto = texto_del_conteo(conteo);
+    m_conteo->setText(texto);
+    // Every line shows: the height follows the text, never the layout's guess.
+    const QFontMetrics medidas(m_conteo->font());
+    m_conteo->setMinimumHeight(medidas.lineSpacing() * (static_cast<int>(texto.count(QLatin1Char('\n'))) + 1) +
+                               medidas.descent() + 4);
     QStringList avisos;
     if (m_db.turno_abierto()) {
         avisos << QStringLiteral("· Hay un turno de caja abierto. Ciérralo antes de borrar.");
