@@ -306,6 +306,61 @@ bool exportar_bd(QWidget* padre, Database& db)
 
 // ---- import ----
 
+ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const std::function<void()>& antes_de_cerrar)
+{
+    ResultadoImportacion r;
+    const auto fallar = [&r](ResultadoImportacion::Fallo f, const QString& detalle) {
+        r.fallo = f;
+        r.detalle = detalle;
+        return r;
+    };
+    // A database in memory has no file to replace; DB_PATH may be some other business's file.
+    const auto destino = archivo_abierto(db);
+    if (!destino) {
+        return fallar(ResultadoImportacion::Fallo::sin_archivo,
+                      QStringLiteral("La base de datos abierta no está guardada en un archivo."));
+    }
+    const fs::path temporal(destino->string() + ".importando");
+    try {
+        // An online copy from the chosen file's own connection: its WAL content comes along and
+        // the copy is checked before it is kept.
+        SQLite::Database archivo(origen.string(), SQLite::OPEN_READONLY);
+        respaldos_bd::copiar_base(archivo, temporal);
+    } catch (const std::exception& e) {
+        quitar_sin_fallar(temporal);
+        return fallar(ResultadoImportacion::Fallo::leer, QString::fromUtf8(e.what()));
+    }
+    try {
+        r.previo = respaldos_bd::carpeta_de_respaldos() /
+                   (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello().toStdString() + ".db");
+        db.respaldar_a(r.previo);
+    } catch (const std::exception& e) {
+        quitar_sin_fallar(temporal);
+        return fallar(ResultadoImportacion::Fallo::respaldar, QString::fromUtf8(e.what()));
+    }
+    try {
+        if (antes_de_cerrar) {
+            antes_de_cerrar();
+        }
+        db.close();
+        const fs::path wal(destino->string() + "-wal");
+        std::error_code ec;
+        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) {
+            // Our own log was merged by close(): what is left there belongs to another program.
+            throw std::runtime_error("Otro programa tiene abierta la base de datos.");
+        }
+        for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
+            quitar_sin_fallar(fs::path(destino->string() + sufijo));
+        }
+        plataforma::asentar_en_disco(temporal);
+        renombrar(temporal, *destino);
+    } catch (const std::exception& e) {
+        quitar_sin_fallar(temporal);
+        return fallar(ResultadoImportacion::Fallo::reemplazar, QString::fromUtf8(e.what()));
+    }
+    return r;
+}
+
 bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& antes_de_cerrar)
 {
     const QString elegido = elegir_para_abrir(padre, QStringLiteral("Importar base de datos"));
@@ -345,67 +400,29 @@ bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& ante
     }
 
     const QString nada_cambio = QStringLiteral("\n\nNo se cambió nada; el sistema sigue con su información de siempre.");
-    // A database in memory has no file to replace; DB_PATH may be some other business's file.
-    const auto destino = archivo_abierto(db);
-    if (!destino) {
-        messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo reemplazar la base de datos:\nLa base de datos abierta no está "
-                                             "guardada en un archivo.") +
-                                  nada_cambio,
-                              padre);
-        return false;
+    ResultadoImportacion r;
+    {
+        CursorDeEspera espera;
+        r = reemplazar_con(db, fs::path(origen), antes_de_cerrar);
     }
-    const fs::path temporal(destino->string() + ".importando");
-
-    CursorDeEspera espera;
-    try {
-        // An online copy from the chosen file's own connection: its WAL content comes along and
-        // the copy is checked before it is kept.
-        SQLite::Database archivo(origen, SQLite::OPEN_READONLY);
-        respaldos_bd::copiar_base(archivo, temporal);
-    } catch (const std::exception& e) {
-        quitar_sin_fallar(temporal);
+    switch (r.fallo) {
+    case ResultadoImportacion::Fallo::ninguno:
+        break;
+    case ResultadoImportacion::Fallo::sin_archivo:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo leer el archivo:\n") + QString::fromUtf8(e.what()) +
-                                  nada_cambio,
-                              padre);
+                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + r.detalle + nada_cambio, padre);
         return false;
-    }
-
-    fs::path previo;
-    try {
-        previo = respaldos_bd::carpeta_de_respaldos() /
-                 (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello().toStdString() + ".db");
-        db.respaldar_a(previo);
-    } catch (const std::exception& e) {
-        quitar_sin_fallar(temporal);
+    case ResultadoImportacion::Fallo::leer:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo guardar el respaldo previo:\n") + QString::fromUtf8(e.what()) +
-                                  nada_cambio,
-                              padre);
+                              QStringLiteral("No se pudo leer el archivo:\n") + r.detalle + nada_cambio, padre);
         return false;
-    }
-
-    try {
-        if (antes_de_cerrar) {
-            antes_de_cerrar();
-        }
-        db.close();
-        const fs::path wal(destino->string() + "-wal");
-        std::error_code ec;
-        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) {
-            // Our own log was merged by close(): what is left there belongs to another program.
-            throw std::runtime_error("Otro programa tiene abierta la base de datos.");
-        }
-        for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
-            quitar_sin_fallar(fs::path(destino->string() + sufijo));
-        }
-        plataforma::asentar_en_disco(temporal);
-        renombrar(temporal, *destino);
-    } catch (const std::exception& e) {
-        quitar_sin_fallar(temporal);
+    case ResultadoImportacion::Fallo::respaldar:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + QString::fromUtf8(e.what()) +
+                              QStringLiteral("No se pudo guardar el respaldo previo:\n") + r.detalle + nada_cambio, padre);
+        return false;
+    case ResultadoImportacion::Fallo::reemplazar:
+        messagebox::showerror(QStringLiteral("Error al importar"),
+                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + r.detalle +
                                   QStringLiteral("\n\nCierra el sistema y vuelve a abrirlo."),
                               padre);
         return false;
@@ -414,7 +431,7 @@ bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& ante
                          QStringLiteral("La base de datos se reemplazó.\n\nEl sistema se va a cerrar: ábrelo de nuevo "
                                         "para trabajar con la información importada.\n\nSe guardó un respaldo previo "
                                         "en:\n") +
-                             q(previo),
+                             q(r.previo),
                          padre);
     return true;
 }

@@ -75,6 +75,26 @@ bool exportar_bd(QWidget* padre, Database& db);
 // True when the open file was replaced; `antes_de_cerrar` (the window's import-close step)
 // runs just before the database object is closed. The caller then closes the main window.
 bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& antes_de_cerrar = {});
+// The import's file work once the user confirmed, without a word to the user: a checked online
+// copy of `origen` beside the open file, the safety copy of the open database, then
+// `antes_de_cerrar`, close and one rename. Widget-free; every failure is in the result.
+struct ResultadoImportacion
+{
+    enum class Fallo
+    {
+        ninguno,
+        sin_archivo,           // the database has no file (in memory): nothing changed
+        leer,                  // the chosen file could not be copied: nothing changed
+        respaldar,             // the safety copy failed: nothing changed
+        reemplazar,            // after close: the open file stays, the database is closed
+    };
+    Fallo fallo = Fallo::ninguno;
+    QString detalle;
+    std::filesystem::path previo; // the safety copy
+};
+ResultadoImportacion reemplazar_con(Database& db, const std::filesystem::path& origen,
+                                    const std::function<void()>& antes_de_cerrar = {});
+
 bool eliminar_bd_ejemplo(QWidget* padre, Database& db, const EmpleadoGetter& empleado_getter = {});
 
 // The plain files of one of the purge's folders.

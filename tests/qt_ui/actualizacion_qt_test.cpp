@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -57,6 +58,19 @@ struct ConsultaGuionada
             }
             return respuestas.at(std::min(yo, respuestas.size() - 1));
         };
+    }
+    // Waits until `n` queries have started, so each takes its answer in the order started.
+    void esperar_entradas(std::size_t n)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard lk(m);
+                if (siguiente >= n) {
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void soltar_una()
     {
@@ -129,7 +143,9 @@ TEST(BuscadorDeActualizaciones, SoloCuentaLaRespuestaDeLaUltimaConsulta)
     BuscadorDeActualizaciones b(nullptr, q.funcion());
     QSignalSpy spy(&b, &BuscadorDeActualizaciones::nueva);
     b.buscar(); // answers 3.0.0, but late
+    q.esperar_entradas(1);
     b.buscar(); // answers the failure
+    q.esperar_entradas(2);
     q.soltar_una();
     q.soltar_una();
     esperar_trabajos();
