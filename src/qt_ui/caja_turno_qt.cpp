@@ -28,10 +28,7 @@ namespace {
 
 constexpr double TOLERANCIA = 0.005;
 
-QString pesos(double monto)
-{
-    return QStringLiteral("$") + caja_qt::cifra(monto);
-}
+QString pesos(double monto) { return QStringLiteral("$") + caja_qt::cifra(monto); }
 
 // The amount as config monto_caja_inicial keeps it: the shortest decimal text that reads back
 // as the same number, always with a decimal point (500 -> "500.0").
@@ -95,13 +92,15 @@ bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>&
     }
     const double monto = dialogo.monto();
     if (!messagebox::askyesno(QStringLiteral("Confirmar apertura de turno"),
-                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(cifra(monto)), padre, true)) {
+                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(cifra(monto)), padre,
+                              true)) {
         return false;
     }
     try {
         db.abrir_turno(usuario, monto);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo abrir el turno"), QString::fromUtf8(e.what()), padre);
+        messagebox::showerror(QStringLiteral("No se pudo abrir el turno"), QString::fromUtf8(e.what()),
+                              padre);
         return false;
     }
     db.set_config("monto_caja_inicial", texto_del_monto(monto));
@@ -164,10 +163,12 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_abrir = caja_qt::_boton(QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); },
-                              QStringLiteral("white"), false, this);
-    m_cancelar = caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                 QStringLiteral("#333333"), false, this);
+    m_abrir = caja_qt::_boton(
+        QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); }, QStringLiteral("white"),
+        false, this);
+    m_cancelar = caja_qt::_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        false, this);
     botones->addWidget(m_abrir);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
@@ -177,10 +178,7 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
     QTimer::singleShot(0, m_monto, [campo = m_monto] { campo->selectAll(); });
 }
 
-double DialogoAbrirTurno::monto() const
-{
-    return m_monto->value();
-}
+double DialogoAbrirTurno::monto() const { return m_monto->value(); }
 
 // ---- DialogoCerrarTurno ----
 
@@ -241,8 +239,10 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     renglon(QStringLiteral("Debería haber en caja"), corte.monto_esperado,
             QStringLiteral("font-size: 14pt; font-weight: 600;"));
     if (corte.propinas_efectivo > TOLERANCIA) {
-        renglon(QStringLiteral("Propinas en efectivo, apartadas para los meseros"), corte.propinas_efectivo, tenue);
-        nota(QStringLiteral("No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
+        renglon(QStringLiteral("Propinas en efectivo, apartadas para los meseros"), corte.propinas_efectivo,
+                tenue);
+        nota(QStringLiteral(
+            "No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
     }
     if (vendido_leido && fuera_del_cajon > TOLERANCIA) {
         cuerpo->addSpacing(10);
@@ -270,10 +270,12 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_cerrar = caja_qt::_boton(QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); },
-                               QStringLiteral("white"), false, this);
-    m_cancelar = caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                 QStringLiteral("#333333"), false, this);
+    m_cerrar = caja_qt::_boton(
+        QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); }, QStringLiteral("white"),
+        false, this);
+    m_cancelar = caja_qt::_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        false, this);
     botones->addWidget(m_cerrar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
@@ -288,10 +290,7 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     m_contado->setFocus();
 }
 
-double DialogoCerrarTurno::diferencia() const
-{
-    return m_contado->value() - m_esperado;
-}
+double DialogoCerrarTurno::diferencia() const { return m_contado->value() - m_esperado; }
 
 std::vector<std::pair<QString, QString>> DialogoCerrarTurno::renglones() const
 {

@@ -33,7 +33,7 @@ using pruebas::paso;
 
 class Arranque : public pruebas::DatosTest
 {
-protected:
+  protected:
     void TearDown() override
     {
         QGuiApplication::setQuitOnLastWindowClosed(true);
@@ -134,14 +134,15 @@ TEST_F(Arranque, PrimeraVezHastaLaVentanaYSalidaConCorteYRespaldo)
     EXPECT_EQ(m_ventanas_vistas, 1);
     EXPECT_TRUE(maximizada);
     EXPECT_EQ(en_la_lista, QStringList{"Ana María López (ana)"});
-    EXPECT_EQ(titulos(), (QStringList{"Confirmar apertura de turno", "Recordatorio de respaldo", "Turno de caja abierto",
-                                      "Cerrando el sistema"}));
+    EXPECT_EQ(titulos(), (QStringList{"Confirmar apertura de turno", "Recordatorio de respaldo",
+                                      "Turno de caja abierto", "Cerrando el sistema"}));
     EXPECT_EQ(db().config_texto("nombre_farmacia"), "La Fonda");
     EXPECT_EQ(valor("SELECT usuario || ':' || es_admin FROM empleados"), "ana:1");
     EXPECT_GT(contar("productos"), 0) << "los datos de ejemplo se cargaron";
     EXPECT_FALSE(db().turno_abierto()) << "no se sale con el turno abierto";
     EXPECT_EQ(db().config_texto("monto_caja_inicial"), "500.0");
-    EXPECT_FALSE(QDir(QString::fromStdString(rutas::respaldos_dir().string())).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(
+        QDir(QString::fromStdString(rutas::respaldos_dir().string())).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(app_qt::ventana_viva(), nullptr);
 }
 
@@ -182,8 +183,9 @@ TEST_F(Arranque, NoAbrirElTurnoTerminaConCeroYSinVentana)
 TEST_F(Arranque, SalirSinAdministradorTerminaConCeroYLaProximaVezEmpiezaDeNuevo)
 {
     cajas.responder(QMessageBox::Yes);
-    Guion guion({paso<DialogoBienvenida>([](DialogoBienvenida& d) { d.close(); }),
-                 paso<DialogoPrimerAdmin>([](DialogoPrimerAdmin& d) { QTest::keyClick(&d, Qt::Key_Escape); })});
+    Guion guion(
+        {paso<DialogoBienvenida>([](DialogoBienvenida& d) { d.close(); }),
+         paso<DialogoPrimerAdmin>([](DialogoPrimerAdmin& d) { QTest::keyClick(&d, Qt::Key_Escape); })});
     EXPECT_EQ(arrancar(ruta_db()), 0);
     EXPECT_EQ(titulos(), QStringList{"Salir"});
     EXPECT_EQ(db().config_texto("nombre_farmacia"), "Mi Restaurante");

@@ -27,11 +27,12 @@ using pruebas::paso;
 
 class Turno : public pruebas::DatosTest
 {
-protected:
+  protected:
     std::int64_t venta(double total, const std::string& metodo, double propina = 0.0)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, propina) "
-                                          "VALUES ('2026-03-14 13:30:00', ?, 0, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, propina) "
+                             "VALUES ('2026-03-14 13:30:00', ?, 0, ?, ?)");
         st.bind(1, total);
         st.bind(2, metodo);
         st.bind(3, propina);
@@ -58,7 +59,8 @@ struct CasoApertura
     const char* guardado;
 };
 class Apertura : public Turno, public ::testing::WithParamInterface<CasoApertura>
-{};
+{
+};
 
 TEST_P(Apertura, PreguntaConElMontoYLoRecuerda)
 {
@@ -79,14 +81,14 @@ TEST_P(Apertura, PreguntaConElMontoYLoRecuerda)
 INSTANTIATE_TEST_SUITE_P(Turno, Apertura,
                          ::testing::Values(CasoApertura{0.0, "¿Abrir turno de caja con $0.00?", "0.0"},
                                            CasoApertura{500.0, "¿Abrir turno de caja con $500.00?", "500.0"},
-                                           CasoApertura{1234.5, "¿Abrir turno de caja con $1,234.50?", "1234.5"}));
+                                           CasoApertura{1234.5, "¿Abrir turno de caja con $1,234.50?",
+                                                        "1234.5"}));
 
 TEST_F(Turno, CancelarODecirQueNoNoAbreNada)
 {
     {
-        Guion guion({paso<DialogoAbrirTurno>([](DialogoAbrirTurno& d) {
-            QTest::mouseClick(d.boton_cancelar(), Qt::LeftButton);
-        })});
+        Guion guion({paso<DialogoAbrirTurno>(
+            [](DialogoAbrirTurno& d) { QTest::mouseClick(d.boton_cancelar(), Qt::LeftButton); })});
         EXPECT_FALSE(caja_qt::abrir_turno(nullptr, db(), std::string("ana")));
     }
     {
@@ -126,7 +128,7 @@ TEST_F(Turno, EnterEnElMontoNoAbreNada)
 // Opening 500; cash 300 (tips 30) and 200; card 200; in 100; out 50.
 class Corte : public Turno
 {
-protected:
+  protected:
     Fila preparar()
     {
         db().abrir_turno(std::string("ana"), 500.0);
@@ -192,7 +194,8 @@ struct CasoDiferencia
     const char* color;
 };
 class Diferencia : public Corte, public ::testing::WithParamInterface<CasoDiferencia>
-{};
+{
+};
 
 TEST_P(Diferencia, SeVeMientrasSeEscribe)
 {
@@ -200,7 +203,8 @@ TEST_P(Diferencia, SeVeMientrasSeEscribe)
     DialogoCerrarTurno d(nullptr, db(), preparar());
     d.campo_contado()->setValue(caso.contado);
     EXPECT_EQ(d.etiqueta_diferencia()->text(), QString::fromUtf8(caso.texto));
-    EXPECT_TRUE(d.etiqueta_diferencia()->styleSheet().contains(caso.color)) << d.etiqueta_diferencia()->styleSheet().toStdString();
+    EXPECT_TRUE(d.etiqueta_diferencia()->styleSheet().contains(caso.color))
+        << d.etiqueta_diferencia()->styleSheet().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Corte, Diferencia,
@@ -231,10 +235,11 @@ TEST_F(Corte, UnFaltantePreguntaANombreDeQuienAbrioYSeAudita)
     QTest::mouseClick(d.boton_cerrar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, "La caja no cuadra");
-    EXPECT_EQ(cajas.cajas()[0].mensaje,
-              "Faltan $0.01 respecto a lo que debería haber.\n\nSi cierras el turno así, la diferencia queda "
-              "registrada como faltante a nombre de ana y aparece en el balance. El turno no se puede reabrir para "
-              "corregirla.\n\n¿Seguro que quieres cerrarlo?");
+    EXPECT_EQ(
+        cajas.cajas()[0].mensaje,
+        "Faltan $0.01 respecto a lo que debería haber.\n\nSi cierras el turno así, la diferencia queda "
+        "registrada como faltante a nombre de ana y aparece en el balance. El turno no se puede reabrir para "
+        "corregirla.\n\n¿Seguro que quieres cerrarlo?");
     EXPECT_EQ(cajas.cajas()[0].por_omision, "No");
     EXPECT_TRUE(db().turno_abierto()) << "\"No\" deja el turno abierto";
     EXPECT_FALSE(d.cerrado());

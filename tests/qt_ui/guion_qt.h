@@ -28,7 +28,7 @@ inline void guardar_captura(QWidget* w, const char* nombre)
 // exec waits). Steps run from the event loop of the dialog's own exec.
 class Guion
 {
-public:
+  public:
     using Paso = std::function<void(QWidget* modal)>;
 
     explicit Guion(std::vector<Paso> pasos)
@@ -44,7 +44,7 @@ public:
     // How many dialogs opened while the script ran.
     int abiertos() const { return m_abiertos; }
 
-private:
+  private:
     void mirar()
     {
         QWidget* modal = QApplication::activeModalWidget();
@@ -71,8 +71,7 @@ private:
 };
 
 // A step for a dialog of type T.
-template <class T>
-Guion::Paso paso(std::function<void(T&)> f)
+template <class T> Guion::Paso paso(std::function<void(T&)> f)
 {
     return [f = std::move(f)](QWidget* modal) {
         auto* d = dynamic_cast<T*>(modal);

@@ -7,10 +7,11 @@
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
-#include "comun/datos_test.h"
 #include "guion_qt.h"
 #include "imprimir_qt.h"
+#include "ventana_prueba.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -26,144 +27,19 @@
 namespace velmora {
 namespace {
 
-// Counts how many of each screen were built and refreshed.
-struct Registro
-{
-    std::map<std::string, int> construidas;
-    std::map<std::string, int> refrescos;
-};
-
-class PantallaDePrueba : public Pantalla
-{
-public:
-    PantallaDePrueba(const pantallas_qt::Contexto& c, std::string ident, Registro& r)
-        : Pantalla(c.db, c.empleado_getter, c.oscuro)
-        , m_ident(std::move(ident))
-        , m_registro(r)
-    {
-        ++m_registro.construidas[m_ident];
-    }
-    void refrescar() override { ++m_registro.refrescos[m_ident]; }
-
-private:
-    std::string m_ident;
-    Registro& m_registro;
-};
-
-class CajaDePrueba : public PantallaDePrueba, public CajaRegistradora
-{
-public:
-    using PantallaDePrueba::PantallaDePrueba;
-    std::size_t ventas_en_espera() const override { return en_espera; }
-    void _ver_en_espera() override { ++vistas_en_espera; }
-    void _turno() override { ++turnos; }
-    void _cerrar_turno() override { ++cortes; }
-    bool cargar_comanda(std::int64_t comanda, std::optional<std::int64_t> cuenta) override
-    {
-        cargada = {comanda, cuenta};
-        return acepta;
-    }
-    void cobrar_ahora() override { ++cobros; }
-    void _buscar() override { ++busquedas; }
-
-    std::size_t en_espera = 0;
-    int vistas_en_espera = 0, turnos = 0, cortes = 0, cobros = 0, busquedas = 0;
-    bool acepta = true;
-    std::optional<std::pair<std::int64_t, std::optional<std::int64_t>>> cargada;
-};
-
-const std::vector<std::string> TODAS = {"ventas",    "inventario", "proveedores", "compras",     "meseros",
-                                        "clientes",  "empleados",  "movimientos", "mesas",       "estaciones",
-                                        "servicios", "promociones", "tickets",    "reportes",    "auditoria",
-                                        "tablets"};
-
-class Ventana : public pruebas::DatosTest
-{
-protected:
-    void SetUp() override
-    {
-        DatosTest::SetUp();
-        m_admin = db().crear_empleado("admin", "secreta1", "Ana María López", true);
-        m_cajero = db().crear_empleado("luis", "secreta2", "Luis Pérez Soto", false);
-    }
-    void TearDown() override
-    {
-        m_ventana.reset();
-        m_pantallas.reset();
-        DatosTest::TearDown();
-    }
-
-    void registrar(const std::vector<std::string>& idents)
-    {
-        std::vector<pantallas_qt::Registro> tabla;
-        for (const auto& ident : idents) {
-            tabla.push_back({ident, [this, ident](const pantallas_qt::Contexto& c) -> Pantalla* {
-                                 m_contextos.emplace(ident, c.puede("eliminar_clientes"));
-                                 if (ident == "ventas") {
-                                     auto* caja = new CajaDePrueba(c, ident, m_registro);
-                                     m_caja = caja;
-                                     m_on_cobrar = c.on_cobrar;
-                                     m_al_cambiar = c.al_cambiar_catalogo;
-                                     return caja;
-                                 }
-                                 return new PantallaDePrueba(c, ident, m_registro);
-                             }});
-        }
-        m_pantallas = std::make_unique<pantallas_qt::PantallasDePrueba>(std::move(tabla));
-    }
-
-    VentanaPrincipal& abrir(std::int64_t empleado_id)
-    {
-        m_ventana = std::make_unique<VentanaPrincipal>(db(), *db().obtener_empleado(empleado_id));
-        return *m_ventana;
-    }
-
-    QStringList rail(VentanaPrincipal& v)
-    {
-        QStringList r;
-        for (auto* w : v.rail()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (auto* b = qobject_cast<QPushButton*>(w); b && b != v.boton_plegar()) {
-                r << b->text();
-            } else if (auto* l = qobject_cast<QLabel*>(w); l && !l->isHidden()) {
-                r << "[" + l->text() + "]";
-            }
-        }
-        return r;
-    }
-
-    std::int64_t pendiente_en_cocina()
-    {
-        static int n = 0;
-        SQLite::Statement st(db().conn(), "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id, activo) "
-                                          "VALUES (?, 50, 0, (SELECT id FROM areas WHERE nombre = 'Cocina'), 1)");
-        st.bind(1, "Plato " + std::to_string(++n));
-        st.exec();
-        const auto producto = db().conn().getLastInsertRowid();
-        if (!m_comanda) {
-            m_comanda = db().abrir_pedido_para_llevar(std::string("Ana"), std::string("Luis")).entero("id");
-        }
-        return db().agregar_linea(m_comanda, producto, 1);
-    }
-
-    Registro m_registro;
-    std::map<std::string, bool> m_contextos;
-    CajaDePrueba* m_caja = nullptr;
-    std::function<bool(std::int64_t, std::optional<std::int64_t>)> m_on_cobrar;
-    std::function<void()> m_al_cambiar;
-    std::unique_ptr<pantallas_qt::PantallasDePrueba> m_pantallas;
-    std::unique_ptr<VentanaPrincipal> m_ventana;
-    std::int64_t m_admin = 0, m_cajero = 0, m_comanda = 0;
-    messagebox::PresentadorGrabado cajas;
-};
+using namespace pruebas;
+using pruebas::Guion;
+using pruebas::paso;
 
 TEST_F(Ventana, UnEmpleadoSinPermisosVeSoloLoSuyoYLoOcultoNuncaSeConstruye)
 {
     registrar(TODAS);
     auto& v = abrir(m_cajero);
-    EXPECT_EQ(rail(v), (QStringList{"🛒 Caja", "[📦  Catálogo]", "📦 Inventario", "[👥  Personas]",
-                                    "\U0001F9D1\U0001F373 Meseros", "👥 Clientes", "[💳  Cobros y servicios]",
-                                    "🔄 Entradas y Salidas", "🍽 Distribución", "\U0001F468\U0001F373 Cocina y bar",
-                                    "🎀 Servicios", "🏷 Promociones", "[📊  Administración]", "🧾 Tickets"}));
+    EXPECT_EQ(rail(v),
+              (QStringList{"🛒 Caja", "[📦  Catálogo]", "📦 Inventario", "[👥  Personas]",
+                           "\U0001F9D1\U0001F373 Meseros", "👥 Clientes", "[💳  Cobros y servicios]",
+                           "🔄 Entradas y Salidas", "🍽 Distribución", "\U0001F468\U0001F373 Cocina y bar",
+                           "🎀 Servicios", "🏷 Promociones", "[📊  Administración]", "🧾 Tickets"}));
     for (const char* oculta : {"proveedores", "compras", "empleados", "reportes", "auditoria", "tablets"}) {
         EXPECT_EQ(m_registro.construidas.count(oculta), 0u) << oculta;
         EXPECT_EQ(v.pantalla(oculta), nullptr);
@@ -181,7 +57,8 @@ TEST_F(Ventana, UnAdministradorVeLasDieciseisEnOrden)
     auto& v = abrir(m_admin);
     ASSERT_EQ(v.paginas(), 16);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(v.pagina_en(i)->property("id_pantalla").toString().toStdString(), TODAS[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(v.pagina_en(i)->property("id_pantalla").toString().toStdString(),
+                  TODAS[static_cast<std::size_t>(i)]);
         EXPECT_EQ(v.boton_de_rail(TODAS[static_cast<std::size_t>(i)])->text(),
                   VentanaPrincipal::etiqueta_de(TODAS[static_cast<std::size_t>(i)]));
     }
@@ -191,7 +68,8 @@ TEST_F(Ventana, UnAdministradorVeLasDieciseisEnOrden)
 
 TEST_F(Ventana, UnPermisoDeReportesLosMuestra)
 {
-    db().set_permisos_empleado(m_cajero, {{"ver_reportes", true}, {"eliminar_clientes", false}}, std::string("admin"));
+    db().set_permisos_empleado(m_cajero, {{"ver_reportes", true}, {"eliminar_clientes", false}},
+                               std::string("admin"));
     registrar(TODAS);
     auto& v = abrir(m_cajero);
     EXPECT_NE(v.pantalla("reportes"), nullptr);
@@ -362,7 +240,8 @@ TEST_F(Ventana, ElBotonDelTurnoSigueAlAlmacen)
 
 TEST_F(Ventana, LasTeclasMuestranSoloPantallasQueLaVentanaTiene)
 {
-    db().set_config("atajos_teclado", R"({"F5": "tab:clientes", "F6": "clientes", "F7": "tab:empleados", "F8": 3})");
+    db().set_config("atajos_teclado",
+                    R"({"F5": "tab:clientes", "F6": "clientes", "F7": "tab:empleados", "F8": 3})");
     registrar(TODAS);
     auto& v = abrir(m_cajero);
     using A = std::pair<QString, std::string>;
@@ -397,7 +276,8 @@ TEST_F(Ventana, UnaCuentaPasaALaCajaYElCobroAbreDespues)
     auto& v = abrir(m_admin);
     v.mostrar("mesas");
     EXPECT_TRUE(m_on_cobrar(7, std::int64_t{2}));
-    EXPECT_EQ(m_caja->cargada, std::make_optional(std::make_pair(std::int64_t{7}, std::optional<std::int64_t>(2))));
+    EXPECT_EQ(m_caja->cargada,
+              std::make_optional(std::make_pair(std::int64_t{7}, std::optional<std::int64_t>(2))));
     EXPECT_EQ(v.pantalla_actual(), "ventas");
     EXPECT_EQ(m_caja->cobros, 0) << "el cobro espera a que termine el evento actual";
     QCoreApplication::processEvents();
@@ -424,7 +304,8 @@ TEST_F(Ventana, UnNombreLargoSeRecortaArribaYSeVeEnteroEnElTitulo)
     v.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(v.windowTitle(), QString::fromStdString("Velmora - " + largo));
-    EXPECT_TRUE(v.etiqueta_negocio()->text().endsWith(QChar(0x2026))) << v.etiqueta_negocio()->text().toStdString();
+    EXPECT_TRUE(v.etiqueta_negocio()->text().endsWith(QChar(0x2026)))
+        << v.etiqueta_negocio()->text().toStdString();
     EXPECT_EQ(v.etiqueta_negocio()->toolTip().toStdString(), largo);
     v.cambiar_tema(true);
     EXPECT_EQ(v.windowTitle(), QString::fromStdString("Velmora - " + largo));
@@ -444,6 +325,33 @@ TEST_F(Ventana, CambiarElTemaLoGuardaYRepintaCadaPantalla)
     EXPECT_EQ(m_registro.refrescos["clientes"], antes + 1);
     v.tras_configurar();
     EXPECT_EQ(m_registro.refrescos["clientes"], antes + 2);
+}
+
+TEST_F(Ventana, UnaPantallaQueNoRefrescaSeMuestraIgualYNoSeReporta)
+{
+    m_registro.fallan = {"clientes"};
+    registrar(TODAS);
+    auto& v = abrir(m_admin);
+    v.mostrar("clientes");
+    EXPECT_EQ(v.pantalla_actual(), "clientes");
+    v.repintar();
+    v.tras_configurar();
+    EXPECT_TRUE(cajas.cajas().empty());
+    EXPECT_EQ(m_registro.refrescos["clientes"], 3);
+}
+
+TEST_F(Ventana, SinCajaElBotonDelTurnoAbreElTurnoCompartido)
+{
+    registrar({"clientes"});
+    auto& v = abrir(m_cajero);
+    Guion guion({paso<DialogoAbrirTurno>([](DialogoAbrirTurno& d) {
+        d.campo_monto()->setValue(250.0);
+        QTest::mouseClick(d.boton_abrir(), Qt::LeftButton);
+    })});
+    QTest::mouseClick(v.boton_turno(), Qt::LeftButton);
+    ASSERT_TRUE(db().turno_abierto());
+    EXPECT_EQ(db().turno_abierto()->texto("empleado_usuario"), "luis");
+    EXPECT_EQ(v.boton_turno()->text(), "🔒 Cerrar turno");
 }
 
 TEST_F(Ventana, EtiquetaDeCadaIdent)
