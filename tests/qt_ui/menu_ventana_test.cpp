@@ -4,6 +4,7 @@
 #include "qt_ui/apariencia_qt.h"
 #include "qt_ui/app_qt.h"
 #include "qt_ui/configuracion_qt.h"
+#include "qt_ui/dialogos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 
 #include "comun/datos_test.h"
@@ -81,6 +82,44 @@ TEST_F(MenuEnLaVentana, ElBotonDeActualizacionVaEnLaBarraYElBuscadorLoArrancaLaV
     v->show();
     QTest::qWait(50);
     guardar(*v, "ventana_boton_actualizacion.png");
+}
+
+TEST_F(MenuEnLaVentana, ImportarCierraLaVentanaSinSusReglas)
+{
+    // What the close rules stop at: a staff note and an open shift.
+    db().set_notas_personalizadas({"Pedir gas el lunes"});
+    db().abrir_turno(std::string("admin"), 500.0);
+    {
+        Database otra(ruta("otra.db"));
+        otra.set_config("marca", "importada");
+    }
+    mantenimiento_qt::Elector e;
+    e.abrir = [this](QWidget*, const QString&, const QString&) { return QString::fromStdString(ruta("otra.db")); };
+    const auto previo = mantenimiento_qt::poner_elector(e);
+    messagebox::PresentadorGrabado cajas;
+    cajas.responder(QMessageBox::Yes);
+
+    auto v = abrir(m_admin);
+    v->show();
+    QAction* importar = nullptr;
+    for (QAction* a : v->barra_de_menu()->findChildren<QAction*>()) {
+        if (a->text() == QStringLiteral("Importar BD…")) {
+            importar = a;
+        }
+    }
+    ASSERT_NE(importar, nullptr);
+    importar->trigger();
+    mantenimiento_qt::poner_elector(previo);
+
+    QStringList titulos;
+    for (const auto& c : cajas.cajas()) {
+        titulos << c.titulo;
+    }
+    EXPECT_EQ(titulos, (QStringList{"Confirmar importación", "Importación completa"}));
+    EXPECT_FALSE(v->isVisible());
+    EXPECT_TRUE(db().cerrada());
+    Database siguiente(ruta_db());
+    EXPECT_EQ(siguiente.config_texto("marca"), "importada");
 }
 
 TEST_F(MenuEnLaVentana, CapturaDelMenuAbierto)
