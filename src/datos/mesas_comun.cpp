@@ -148,6 +148,86 @@ std::string _apartada_para(const Fila& reservacion)
     return "⏰ " + utf8_de(hora);
 }
 
+bool _mandada_a_cobrar(const Fila& comanda)
+{
+    return comanda.tiene("cobro_pedido_en") && !comanda.texto("cobro_pedido_en").empty();
+}
+
+Estado estado_que_gana(bool mandada_a_cobrar, bool ocupada, bool reservada)
+{
+    if (ocupada && mandada_a_cobrar) {
+        return Estado::mandada_a_cobrar;
+    }
+    if (ocupada) {
+        return Estado::ocupada;
+    }
+    return reservada ? Estado::reservada : Estado::libre;
+}
+
+namespace {
+
+std::optional<std::int64_t> capacidad_opt(const Fila& mesa)
+{
+    auto c = mesa.tiene("capacidad") ? mesa.entero_opt("capacidad") : std::nullopt;
+    if (c && *c <= 0) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+// Every state but a free one reads the same for a table and for a group.
+EstadoDeMesa estado_comun(const Fila* comanda, const Fila* reservacion)
+{
+    EstadoDeMesa e;
+    e.estado =
+        estado_que_gana(comanda && _mandada_a_cobrar(*comanda), comanda != nullptr, reservacion != nullptr);
+    switch (e.estado) {
+    case Estado::mandada_a_cobrar:
+    case Estado::ocupada:
+        e.relleno = e.estado == Estado::ocupada ? COLOR_OCUPADA : COLOR_MANDADA_A_COBRAR;
+        e.color_texto = TEXTO_CLARO;
+        e.segunda_linea = "#" + comanda->texto("numero_orden");
+        break;
+    case Estado::reservada:
+        e.relleno = COLOR_RESERVADA;
+        e.color_texto = TEXTO_OSCURO;
+        e.segunda_linea = _apartada_para(*reservacion);
+        break;
+    case Estado::libre:
+        e.color_texto = TEXTO_CLARO;
+        break;
+    }
+    return e;
+}
+
+} // namespace
+
+EstadoDeMesa estado_de_mesa(const Fila& mesa, const Fila* comanda, const Fila* reservacion)
+{
+    EstadoDeMesa e = estado_comun(comanda, reservacion);
+    if (e.estado == Estado::libre) {
+        e.relleno = COLOR_LIBRE;
+        if (const auto c = capacidad_opt(mesa)) {
+            e.segunda_linea = std::to_string(*c) + " pers.";
+        }
+    }
+    return e;
+}
+
+EstadoDeMesa estado_de_grupo(const Filas& mesas, const Fila* comanda, const Fila* reservacion)
+{
+    EstadoDeMesa e = estado_comun(comanda, reservacion);
+    if (e.estado == Estado::libre) {
+        e.relleno = COLOR_GRUPO;
+        std::vector<std::optional<std::int64_t>> capacidades;
+        for (const auto& m : mesas) {
+            capacidades.push_back(capacidad_opt(m));
+        }
+        e.segunda_linea = std::to_string(capacidad_de_grupo(capacidades)) + " pers.";
+    }
+    return e;
+}
+
 std::string _sin_espacios(std::string_view etiqueta)
 {
     std::u32string puntos = puntos_de(etiqueta);

@@ -119,6 +119,44 @@ std::vector<LugarEnZona> _lugares_en_la_zona(std::string_view modo, const Filas&
 // "⏰ HH:MM": a reserved table shows when its guests are due, not their name.
 std::string _apartada_para(const Fila& reservacion);
 
+// ---- the state of a table or group on the plan (derived at each read, never stored) ----
+inline constexpr const char* COLOR_OCUPADA = "#c62828";
+inline constexpr const char* COLOR_LIBRE = "#2e7d32";
+inline constexpr const char* TEXTO_CLARO = "#ffffff";
+inline constexpr const char* TEXTO_OSCURO = "#1a1a1a";
+
+// In rising precedence: a bill sent to the cash desk shows over an occupied table, which
+// shows over a reservation.
+enum class Estado {
+    libre,
+    reservada,
+    ocupada,
+    mandada_a_cobrar,
+};
+
+struct EstadoDeMesa
+{
+    Estado estado = Estado::libre;
+    std::string relleno;
+    std::string color_texto;
+    std::string segunda_linea;
+    // Both occupied states carry an open order (and its diners).
+    bool ocupada() const { return estado == Estado::ocupada || estado == Estado::mandada_a_cobrar; }
+};
+
+// True when a tablet sent the order to the cash desk; a row without that column counts as not sent.
+bool _mandada_a_cobrar(const Fila& comanda);
+
+// The first state that holds, sent to the cash desk first.
+Estado estado_que_gana(bool mandada_a_cobrar, bool ocupada, bool reservada);
+
+// A table drawn alone: `comanda` is its open order, `reservacion` the pending reservation that
+// blocks it now (none for a table in the tray). A free table's second line is its capacity.
+EstadoDeMesa estado_de_mesa(const Fila& mesa, const Fila* comanda, const Fila* reservacion);
+// A group: `mesas` are the tables shown in the block, the order is the principal's and the
+// reservation the first one found on its tables. A free group always shows its seats.
+EstadoDeMesa estado_de_grupo(const Filas& mesas, const Fila* comanda, const Fila* reservacion);
+
 // A screen label as a file-name fragment: every non letter or digit becomes "_", at most
 // 40 characters.
 std::string _sin_espacios(std::string_view etiqueta);

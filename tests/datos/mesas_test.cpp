@@ -399,3 +399,89 @@ TEST_F(Mesas, ZonasUsadas)
     retirar(cuatro);
     EXPECT_EQ(db().zonas_de_mesas(), (std::vector<std::string>{"Barra", "Patio", "Terraza", "terraza"}));
 }
+
+namespace {
+
+// Rows read back from SQLite, as the store hands them out.
+Fila fila_de(const std::string& select)
+{
+    SQLite::Database memoria(":memory:");
+    SQLite::Statement st(memoria, select);
+    return *leer_fila(st);
+}
+
+struct CasoEstado
+{
+    const char* nombre;
+    bool con_comanda;
+    bool mandada;
+    bool con_reservacion;
+    bool grupo;
+    const char* capacidad; // SQL literal of the single table's capacity
+    Estado estado;
+    const char* relleno;
+    const char* texto;
+    const char* segunda;
+};
+
+class EstadoDeUnaMesa : public ::testing::TestWithParam<CasoEstado>
+{
+};
+
+} // namespace
+
+TEST_P(EstadoDeUnaMesa, PrecedenciaRellenoTextoYSegundaLinea)
+{
+    const auto& c = GetParam();
+    const Fila comanda = fila_de(std::string("SELECT 17 AS numero_orden, ") +
+                                 (c.mandada ? "'2026-01-01 12:00:00'" : "NULL") + " AS cobro_pedido_en");
+    const Fila reservacion = fila_de("SELECT 'Ana' AS nombre, '2026-01-01 14:30:00' AS fecha_hora");
+    const Fila mesa = fila_de(std::string("SELECT ") + c.capacidad + " AS capacidad");
+    const Fila* k = c.con_comanda ? &comanda : nullptr;
+    const Fila* r = c.con_reservacion ? &reservacion : nullptr;
+    const EstadoDeMesa e =
+        c.grupo ? estado_de_grupo({fila_de("SELECT 4 AS capacidad"), fila_de("SELECT 4 AS capacidad")}, k, r)
+                : estado_de_mesa(mesa, k, r);
+    EXPECT_EQ(e.estado, c.estado);
+    EXPECT_EQ(e.relleno, c.relleno);
+    EXPECT_EQ(e.color_texto, c.texto);
+    EXPECT_EQ(e.segunda_linea, c.segunda);
+    EXPECT_EQ(e.ocupada(), c.con_comanda);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesas, EstadoDeUnaMesa,
+    ::testing::Values(CasoEstado{"MandadaGanaALaReservacion", true, true, true, false, "4",
+                                 Estado::mandada_a_cobrar, "#e4007c", "#ffffff", "#17"},
+                      CasoEstado{"OcupadaNuncaSePintaApartada", true, false, true, false, "4",
+                                 Estado::ocupada, "#c62828", "#ffffff", "#17"},
+                      CasoEstado{"Apartada", false, false, true, false, "4", Estado::reservada, "#f9a825",
+                                 "#1a1a1a", "⏰ 14:30"},
+                      CasoEstado{"LibreConCapacidad", false, false, false, false, "4", Estado::libre,
+                                 "#2e7d32", "#ffffff", "4 pers."},
+                      CasoEstado{"LibreSinCapacidadNoTieneSegundaLinea", false, false, false, false, "NULL",
+                                 Estado::libre, "#2e7d32", "#ffffff", ""},
+                      CasoEstado{"GrupoMandado", true, true, false, true, "4", Estado::mandada_a_cobrar,
+                                 "#e4007c", "#ffffff", "#17"},
+                      CasoEstado{"GrupoApartado", false, false, true, true, "4", Estado::reservada, "#f9a825",
+                                 "#1a1a1a", "⏰ 14:30"},
+                      CasoEstado{"GrupoLibreMuestraSusLugares", false, false, false, true, "4", Estado::libre,
+                                 "#1565c0", "#ffffff", "6 pers."}),
+    [](const ::testing::TestParamInfo<CasoEstado>& p) { return std::string(p.param.nombre); });
+
+TEST(MesasComun, GrupoLibreSinCapacidadesDiceCero)
+{
+    const Filas mesas{fila_de("SELECT NULL AS capacidad"), fila_de("SELECT NULL AS capacidad")};
+    EXPECT_EQ(estado_de_grupo(mesas, nullptr, nullptr).segunda_linea, "0 pers.");
+    const Filas dos_y_seis{fila_de("SELECT 2 AS capacidad"), fila_de("SELECT 6 AS capacidad")};
+    EXPECT_EQ(estado_de_grupo(dos_y_seis, nullptr, nullptr).segunda_linea, "6 pers.");
+}
+
+TEST(MesasComun, UnaComandaSinLaColumnaDelCobroNoEstaMandada)
+{
+    const Fila vieja = fila_de("SELECT 3 AS numero_orden");
+    EXPECT_FALSE(_mandada_a_cobrar(vieja));
+    EXPECT_EQ(estado_de_mesa(fila_de("SELECT 4 AS capacidad"), &vieja, nullptr).estado, Estado::ocupada);
+    EXPECT_FALSE(_mandada_a_cobrar(fila_de("SELECT '' AS cobro_pedido_en")));
+    EXPECT_EQ(estado_que_gana(true, false, true), Estado::reservada);
+}
