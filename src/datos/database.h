@@ -440,6 +440,9 @@ public:
                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
     Filas listar_lineas(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
                         bool incluir_canceladas = false);
+    // One line as it stands now (cancelled ones too), with `producto_nombre`; nothing when it
+    // does not exist. Its state is only a hint: cambiar_estado_linea decides.
+    std::optional<FilaLinea> obtener_linea(std::int64_t linea_id);
     void cambiar_estado_linea(std::int64_t linea_id, std::string_view nuevo_estado,
                               const std::optional<std::string>& empleado_usuario = std::nullopt,
                               const std::optional<std::string>& autorizado_por = std::nullopt,
