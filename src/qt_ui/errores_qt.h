@@ -4,6 +4,7 @@
 // standard error, so nothing is ever lost in silence.
 #include <QString>
 
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -37,7 +38,10 @@ void proteger(F&& accion, const QString& donde = {}) noexcept
 template <class F>
 auto protegida(F accion, QString donde = {})
 {
-    return [accion = std::move(accion), donde = std::move(donde)](auto&&... args) mutable {
+    // Constrained, so a connect can tell how many of the signal's arguments it takes.
+    return [accion = std::move(accion), donde = std::move(donde)](auto&&... args) mutable
+        requires std::invocable<F&, decltype(args)...>
+    {
         proteger([&] { accion(std::forward<decltype(args)>(args)...); }, donde);
     };
 }
