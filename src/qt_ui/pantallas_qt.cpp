@@ -1,6 +1,7 @@
 #include "qt_ui/pantallas_qt.h"
 
 // Each screen's header, one per line, in rail order.
+#include "qt_ui/mesas_qt.h"
 
 namespace velmora::pantallas_qt {
 
@@ -8,6 +9,7 @@ const std::vector<Registro>& registro()
 {
     // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
     static const std::vector<Registro> tabla = {
+        {"mesas", [](const Contexto& c) -> Pantalla* { return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar); }},
     };
     return tabla;
 }
