@@ -206,7 +206,8 @@ void LienzoCroquis::wheelEvent(QWheelEvent* evento)
 bool LienzoCroquis::event(QEvent* evento)
 {
     // A lost grab or a hidden surface never leaves a table held.
-    if (evento->type() == QEvent::UngrabMouse || evento->type() == QEvent::Hide) {
+    if (evento->type() == QEvent::UngrabMouse || evento->type() == QEvent::Hide ||
+        evento->type() == QEvent::WindowDeactivate) {
         m_croquis._cancelar_arrastre();
     }
     return QWidget::event(evento);
