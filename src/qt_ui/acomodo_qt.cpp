@@ -127,12 +127,13 @@ TarjetaAcomodo::TarjetaAcomodo(Database& db, std::string modo, QWidget* padre)
     f.setPointSize(e::PT_MEDIANA);
     f.setBold(true);
     titulo->setFont(f);
+    titulo->setStyleSheet(QStringLiteral("background: transparent;"));
     capa->addWidget(titulo);
     const int ancho_texto = ANCHO - 2 * 18;
     auto texto = [&](const char* contenido, const QString& hoja) {
         auto* l = new QLabel(QString::fromUtf8(contenido), this);
         l->setWordWrap(true);
-        l->setStyleSheet(hoja);
+        l->setStyleSheet(QStringLiteral("background: transparent; ") + hoja);
         l->setFixedWidth(ancho_texto);
         l->setMinimumHeight(l->heightForWidth(ancho_texto));
         return l;
@@ -200,7 +201,9 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
     m_area = new QScrollArea(this);
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setWidgetResizable(true);
-    m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The columns are chosen to fit the screen's width: only a short screen needs to scroll.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setWidget(interior);
     cuerpo->addWidget(m_area, 1);
@@ -227,13 +230,42 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
     }
     cuerpo->addLayout(botones);
     elegir(QString::fromUtf8(ACOMODOS[0].clave), false);
-    igualar_alturas();
+    // The sheet changes the fonts, so the texts are measured after it.
     terminar();
-    adjustSize();
-    if (area) {
-        resize(std::min(width(), area->width()), std::min(height(), area->height() - ALTO_DEL_MARCO));
+    ajustar();
+}
+
+void DialogoAcomodoAutomatico::ajustar()
+{
+    igualar_alturas();
+    layout()->activate();
+    if (const auto area = area_disponible(this)) {
+        // On a short screen the cards scroll rather than push the dialog past the screen.
+        const int resto = layout()->minimumSize().height() - m_area->minimumHeight();
+        const int cabe = area->height() - ALTO_DEL_MARCO - resto;
+        if (m_area->minimumHeight() > cabe) {
+            m_area->setMinimumHeight(std::max(120, cabe));
+            layout()->activate();
+        }
+    }
+    // The natural size: every card in view, the texts wrapped at the cards' width.
+    QSize deseado = layout()->minimumSize().expandedTo(
+        QSize(m_area->widget()->minimumSizeHint().width() + 48, layout()->minimumSize().height()));
+    if (const auto area = area_disponible(this)) {
+        deseado = deseado.boundedTo(QSize(area->width(), area->height() - ALTO_DEL_MARCO));
         setMaximumSize(area->size());
         setMinimumWidth(std::min(360, area->width()));
+    }
+    resize(deseado);
+}
+
+void DialogoAcomodoAutomatico::showEvent(QShowEvent* evento)
+{
+    Dialogo::showEvent(evento);
+    // Shown, the cards take their final fonts and borders: measure them once more.
+    if (!m_ajustado) {
+        m_ajustado = true;
+        ajustar();
     }
 }
 
@@ -243,6 +275,13 @@ void DialogoAcomodoAutomatico::igualar_alturas()
     for (int pasada = 0; pasada < 4; ++pasada) {
         int mayor = 0;
         for (auto* t : m_tarjetas) {
+            t->ensurePolished();
+            for (auto* l : t->findChildren<QLabel*>()) {
+                l->ensurePolished();
+                if (l->wordWrap()) {
+                    l->setMinimumHeight(l->heightForWidth(l->width()));
+                }
+            }
             t->layout()->activate();
             mayor = std::max(mayor, t->sizeHint().height());
         }
@@ -255,8 +294,10 @@ void DialogoAcomodoAutomatico::igualar_alturas()
         }
     }
     const int filas = (static_cast<int>(m_tarjetas.size()) + m_columnas - 1) / m_columnas;
-    m_area->setMinimumHeight(filas * alto + (filas - 1) * 14);
-    m_area->setMinimumWidth(m_columnas * TarjetaAcomodo::ANCHO + (m_columnas - 1) * 14);
+    auto* interior = m_area->widget();
+    interior->layout()->activate();
+    m_area->setMinimumHeight(std::max(filas * alto + (filas - 1) * 14, interior->minimumSizeHint().height()));
+
 }
 
 void DialogoAcomodoAutomatico::elegir(const QString& modo, bool doble)

@@ -79,10 +79,15 @@ public:
     QPushButton* boton_acomodar() const { return m_acomodar; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
 
+protected:
+    void showEvent(QShowEvent* evento) override;
+
 private:
     void elegir(const QString& modo, bool doble);
     void igualar_alturas();
+    void ajustar();
 
+    bool m_ajustado = false;
     std::optional<std::string> m_resultado;
     std::string m_elegido;
     std::vector<TarjetaAcomodo*> m_tarjetas;
