@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -253,6 +254,7 @@ void CroquisMesas::_plano_cambio_de_tamano()
 void CroquisMesas::refrescar()
 {
     m_refrescando = true;
+    m_refresco_pendiente = false;
     struct Fin
     {
         bool& bandera;
@@ -427,20 +429,38 @@ void CroquisMesas::acomodar_por_zonas(const std::string& modo)
     for (const auto& p : posiciones) {
         m_db.mover_mesa(p.mesa_id, p.x, p.y);
     }
-    // Only a principal with joined tables has anything to glue.
-    std::vector<std::int64_t> con_unidas;
+    // Glue each group beside its principal's new place, from the list already read (a group
+    // is its principal, then its tables in number order, as the store lists it).
+    std::map<std::int64_t, Filas> unidas;
+    std::map<std::int64_t, const Fila*> por_id;
     for (const auto& m : mesas) {
-        if (const auto principal = id_opt(m, "unida_a");
-            principal && std::find(con_unidas.begin(), con_unidas.end(), *principal) == con_unidas.end()) {
-            con_unidas.push_back(*principal);
+        por_id.emplace(m.entero("id"), &m);
+        if (const auto principal = id_opt(m, "unida_a")) {
+            unidas[*principal].push_back(m);
         }
     }
     for (const auto& p : posiciones) {
-        if (std::find(con_unidas.begin(), con_unidas.end(), p.mesa_id) != con_unidas.end()) {
-            pegar_grupo(p.mesa_id);
+        const auto it = unidas.find(p.mesa_id);
+        if (it == unidas.end()) {
+            continue;
+        }
+        Filas grupo{*por_id.at(p.mesa_id)};
+        grupo[0].poner("pos_x", p.x);
+        grupo[0].poner("pos_y", p.y);
+        grupo.insert(grupo.end(), it->second.begin(), it->second.end());
+        for (const auto& q : posiciones_pegadas(grupo, std::max(1, m_plano->width()))) {
+            m_db.mover_mesa(q.mesa_id, q.x, q.y);
         }
     }
-    refrescar();
+    // The host refreshes right after an arrangement; one refresh, not two, shows it.
+    m_refresco_pendiente = true;
+    QTimer::singleShot(0, this, errores::protegida(
+                                    [this] {
+                                        if (m_refresco_pendiente) {
+                                            refrescar();
+                                        }
+                                    },
+                                    QStringLiteral("croquis")));
 }
 
 // ---- gestures ----

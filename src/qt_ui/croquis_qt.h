@@ -123,7 +123,8 @@ public:
     void poner_oscuro(bool oscuro) { m_oscuro = oscuro; }
     // Lays a group's tables in a row beside its principal; does not refresh.
     void pegar_grupo(std::int64_t mesa_id);
-    // Places every table by zones in one of the arrangement modes, then refreshes.
+    // Places every table by zones in one of the arrangement modes; the plan refreshes from the
+    // event loop unless the host refreshes first.
     void acomodar_por_zonas(const std::string& modo);
 
     // The table held under the left button, if any (the host's timer waits while one is).
@@ -164,6 +165,7 @@ private:
     QPointF m_punto_presion;
     bool m_movida = false;
     bool m_refrescando = false;
+    bool m_refresco_pendiente = false;
 };
 
 // The largest font from 12 down to 7 points whose text fits the chord of a table's circle at

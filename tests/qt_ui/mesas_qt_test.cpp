@@ -419,12 +419,16 @@ TEST_F(PantallaMesas, DosClicsRapidosAbrenUnaSolaVentana)
     db().abrir_comanda(id);
     auto tab = pantalla();
     bool segunda_vez = false;
+    auto* plano = tab->croquis()->plano();
+    const QPoint p = en_el_plano(*tab, 0.5, 0.5);
     al_abrir_ventana = [&](QDialog* d) {
-        tab->_abrir_mesa(id); // the second click, while the window is open
+        // A double click's second press and release land while the window is open.
+        QTest::mouseDClick(plano, Qt::LeftButton, {}, p);
+        tab->_abrir_mesa(id);
         segunda_vez = tab->ventana_abierta() == d;
         d->reject();
     };
-    tab->_abrir_mesa(id);
+    QTest::mouseClick(plano, Qt::LeftButton, {}, p);
     EXPECT_TRUE(segunda_vez);
     EXPECT_EQ(abiertas.size(), 1u);
     EXPECT_EQ(tab->ventana_abierta(), nullptr);
