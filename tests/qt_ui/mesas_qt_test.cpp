@@ -20,6 +20,8 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -778,6 +780,54 @@ TEST_F(PantallaMesas, UnGrupoDeTresCercaDeLaOrillaDerecha)
     EXPECT_TRUE(textos(*tab->croquis()->bandeja())
                     .contains(QStringLiteral("Todas las mesas están acomodadas — arrastra una aquí para guardarla.")));
     guardar(*tab, "mesas_acomodadas.png");
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(PantallaMesas, ElMenuDeUnaMesaApartadaYDeUnGrupo)
+{
+    const auto a = mesa("4", 4, std::pair{0.3, 0.5});
+    const auto b = mesa("5", 4, std::pair{0.4, 0.5});
+    const auto c = mesa("6", 4, std::pair{0.6, 0.5});
+    db().juntar_mesas(a, b);
+    db().agregar_reservacion("Ana", "2026-03-14 14:00:00", {c}, 2, std::string("5512345678"));
+    auto tab = pantalla();
+    auto* plano = tab->croquis()->plano();
+    auto entradas = [&](QPoint p) {
+        QStringList vistas;
+        auto* timer = new QTimer;
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &vistas] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (auto* accion : menu->actions()) {
+                    vistas << (accion->isSeparator() ? QStringLiteral("—") : accion->text());
+                }
+                timer->stop();
+                timer->deleteLater();
+                menu->close();
+            }
+        });
+        timer->start();
+        QContextMenuEvent evento(QContextMenuEvent::Mouse, p, plano->mapToGlobal(p));
+        QApplication::sendEvent(plano, &evento);
+        return vistas;
+    };
+    EXPECT_EQ(entradas(en_el_plano(*tab, 0.6, 0.5)),
+              (QStringList{"Mesa 6", "—", "Apartada para Ana — 14:00", "Tel. 5512345678",
+                           "Cancelar la reservación y liberar", "—", "Editar…", "Juntar con otra mesa…", "—",
+                           "Quitar del salón"}));
+    EXPECT_EQ(entradas(en_el_plano(*tab, 0.35, 0.5)),
+              (QStringList{"Mesa 4", "—", "Editar…", "Separar de 5", "—", "Quitar del salón"}));
+    // Without rights there is no menu at all.
+    auto sin_derechos = pantalla(false);
+    const QPoint p = en_el_plano(*sin_derechos, 0.6, 0.5);
+    QContextMenuEvent evento(QContextMenuEvent::Mouse, p, sin_derechos->croquis()->plano()->mapToGlobal(p));
+    QApplication::sendEvent(sin_derechos->croquis()->plano(), &evento);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 } // namespace
