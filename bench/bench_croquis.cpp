@@ -40,7 +40,8 @@ struct Salon
         const char* zonas[] = {"Salón", "Terraza", "Barra", "Jardín", "Privado", "Patio", "Ventanal", "Alto"};
         std::vector<std::int64_t> ids;
         for (int i = 0; i < 150; ++i) {
-            const auto id = db->agregar_mesa(std::to_string(i + 1), std::string(zonas[i % 8]), std::int64_t{4 + i % 3});
+            const auto id =
+                db->agregar_mesa(std::to_string(i + 1), std::string(zonas[i % 8]), std::int64_t{4 + i % 3});
             if (i < 130) {
                 db->mover_mesa(id, 0.05 + 0.9 * (i % 13) / 12.0, 0.05 + 0.9 * (i / 13) / 9.0);
             }
@@ -53,8 +54,10 @@ struct Salon
         for (int i = 20; i < 90; ++i) {
             db->abrir_comanda(ids[i], std::nullopt, std::nullopt, 2.0 + i % 2);
         }
-        const std::string pronto =
-            QDateTime::currentDateTime().addSecs(30 * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:00")).toStdString();
+        const std::string pronto = QDateTime::currentDateTime()
+                                       .addSecs(30 * 60)
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:00"))
+                                       .toStdString();
         for (int i = 90; i < 100; ++i) {
             db->agregar_reservacion("Cliente " + std::to_string(i), pronto, {ids[i]}, 2);
         }

@@ -140,7 +140,8 @@ TarjetaAcomodo::TarjetaAcomodo(Database& db, std::string modo, QWidget* padre)
     };
     capa->addWidget(texto(acomodo->que_hace, QStringLiteral("color: #444444;")));
     capa->addSpacing(6);
-    capa->addWidget(texto(acomodo->cuando_conviene, QStringLiteral("color: #8a8a8a; font-size: %1pt;").arg(e::PT_CHICA)));
+    capa->addWidget(
+        texto(acomodo->cuando_conviene, QStringLiteral("color: #8a8a8a; font-size: %1pt;").arg(e::PT_CHICA)));
     capa->addStretch(1);
     connect(m_muestra, &MuestraAcomodo::elegida, this, &TarjetaAcomodo::elegida);
     marcar(false);
@@ -148,7 +149,8 @@ TarjetaAcomodo::TarjetaAcomodo(Database& db, std::string modo, QWidget* padre)
 
 void TarjetaAcomodo::marcar(bool si)
 {
-    setStyleSheet(QStringLiteral("QFrame#tarjeta_acomodo { background: %1; border: 2px solid %2; border-radius: 10px; }")
+    setStyleSheet(QStringLiteral(
+                      "QFrame#tarjeta_acomodo { background: %1; border: 2px solid %2; border-radius: 10px; }")
                       .arg(si ? QString(e::AZUL_SUAVE) : QStringLiteral("white"),
                            si ? e::PRIMARIO : QString(e::BORDE)));
 }
@@ -176,9 +178,10 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(24, 18, 24, 20);
     cuerpo->setSpacing(0);
-    auto* nota = new QLabel(QStringLiteral("Las cuatro respetan las zonas. Lo que cambia es cómo se acomodan las mesas "
-                                           "dentro de la suya."),
-                            this);
+    auto* nota = new QLabel(
+        QStringLiteral("Las cuatro respetan las zonas. Lo que cambia es cómo se acomodan las mesas "
+                       "dentro de la suya."),
+        this);
     nota->setWordWrap(true);
     nota->setStyleSheet(QStringLiteral("color: #555555;"));
     cuerpo->addWidget(nota);
@@ -209,9 +212,10 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
     cuerpo->addWidget(m_area, 1);
 
     cuerpo->addSpacing(16);
-    auto* aviso = new QLabel(QStringLiteral("⚠  Se mueven TODAS las mesas y no se puede deshacer. Después las puedes "
-                                            "arrastrar a donde quieras."),
-                             this);
+    auto* aviso =
+        new QLabel(QStringLiteral("⚠  Se mueven TODAS las mesas y no se puede deshacer. Después las puedes "
+                                  "arrastrar a donde quieras."),
+                   this);
     aviso->setWordWrap(true);
     aviso->setStyleSheet(QStringLiteral("color: #B26A00; font-weight: bold;"));
     cuerpo->addWidget(aviso);
@@ -222,7 +226,8 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
         m_resultado = m_elegido;
         accept();
     });
-    m_cancelar = _boton(QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black"));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black"));
     for (auto* b : {m_acomodar, m_cancelar}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -297,7 +302,6 @@ void DialogoAcomodoAutomatico::igualar_alturas()
     auto* interior = m_area->widget();
     interior->layout()->activate();
     m_area->setMinimumHeight(std::max(filas * alto + (filas - 1) * 14, interior->minimumSizeHint().height()));
-
 }
 
 void DialogoAcomodoAutomatico::elegir(const QString& modo, bool doble)

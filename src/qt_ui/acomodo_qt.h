@@ -22,7 +22,7 @@ class Database;
 class MuestraAcomodo : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int ANCHO = 260;
     static constexpr int ALTO = 132;
     MuestraAcomodo(Database& db, std::string modo, QWidget* padre = nullptr);
@@ -30,15 +30,15 @@ public:
     QSize minimumSizeHint() const override { return {ANCHO, ALTO}; }
     const std::string& modo() const { return m_modo; }
 
-signals:
+  signals:
     void elegida(const QString& modo, bool doble);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
     void mouseDoubleClickEvent(QMouseEvent* evento) override;
 
-private:
+  private:
     Database& m_db;
     std::string m_modo;
 };
@@ -47,21 +47,21 @@ private:
 class TarjetaAcomodo : public QFrame
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int ANCHO = 300;
     TarjetaAcomodo(Database& db, std::string modo, QWidget* padre = nullptr);
     void marcar(bool elegida);
     const std::string& modo() const { return m_modo; }
     MuestraAcomodo* muestra() const { return m_muestra; }
 
-signals:
+  signals:
     void elegida(const QString& modo, bool doble);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* evento) override;
     void mouseDoubleClickEvent(QMouseEvent* evento) override;
 
-private:
+  private:
     std::string m_modo;
     MuestraAcomodo* m_muestra;
 };
@@ -69,7 +69,7 @@ private:
 class DialogoAcomodoAutomatico : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoAcomodoAutomatico(QWidget* padre, Database& db);
     // The chosen mode after "Acomodar" or a double click; empty when cancelled or closed.
     const std::optional<std::string>& resultado() const { return m_resultado; }
@@ -79,10 +79,10 @@ public:
     QPushButton* boton_acomodar() const { return m_acomodar; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* evento) override;
 
-private:
+  private:
     void elegir(const QString& modo, bool doble);
     void igualar_alturas();
     void ajustar();

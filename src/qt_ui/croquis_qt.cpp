@@ -30,10 +30,7 @@ namespace e = estilos_qt;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QFont fuente(int puntos, bool negrita)
 {
@@ -46,7 +43,8 @@ QFont fuente(int puntos, bool negrita)
 FiguraCroquis figura(FiguraCroquis::Tipo tipo, double cx, double cy, double medio_ancho, double medio_alto,
                      const QColor& relleno, const QColor& borde, double grosor)
 {
-    return {tipo, QRectF(cx - medio_ancho, cy - medio_alto, 2 * medio_ancho, 2 * medio_alto), relleno, borde, grosor};
+    return {tipo, QRectF(cx - medio_ancho, cy - medio_alto, 2 * medio_ancho, 2 * medio_alto), relleno, borde,
+            grosor};
 }
 
 std::optional<std::int64_t> id_opt(const Fila& f, const char* columna)
@@ -54,10 +52,7 @@ std::optional<std::int64_t> id_opt(const Fila& f, const char* columna)
     return f.tiene(columna) ? f.entero_opt(columna) : std::nullopt;
 }
 
-bool colocada(const Fila& m)
-{
-    return !m.es_nulo("pos_x") && !m.es_nulo("pos_y");
-}
+bool colocada(const Fila& m) { return !m.es_nulo("pos_x") && !m.es_nulo("pos_y"); }
 
 } // namespace
 
@@ -174,10 +169,7 @@ void LienzoCroquis::mousePressEvent(QMouseEvent* evento)
     }
 }
 
-void LienzoCroquis::mouseMoveEvent(QMouseEvent* evento)
-{
-    m_croquis._mover(evento->globalPosition());
-}
+void LienzoCroquis::mouseMoveEvent(QMouseEvent* evento) { m_croquis._mover(evento->globalPosition()); }
 
 void LienzoCroquis::mouseReleaseEvent(QMouseEvent* evento)
 {
@@ -237,7 +229,8 @@ CroquisMesas::CroquisMesas(Database& db, LlamadasCroquis llamadas, bool puede_re
     m_marco_bandeja->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_marco_bandeja->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_marco_bandeja->setWidgetResizable(true);
-    m_marco_bandeja->horizontalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: 6px; }"));
+    m_marco_bandeja->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: 6px; }"));
     m_bandeja = new LienzoCroquis(*this, true);
     m_marco_bandeja->setWidget(m_bandeja);
     capa->addWidget(m_marco_bandeja);
@@ -327,24 +320,25 @@ void CroquisMesas::refrescar()
     const auto centros = centros_en_bandeja(sin_acomodar);
     m_bandeja->setMinimumWidth(static_cast<int>(std::ceil(largo_de_bandeja(sin_acomodar))));
     if (sin_acomodar.empty()) {
-        m_bandeja->agregar(
-            TextoCroquis{QStringLiteral("Todas las mesas están acomodadas — arrastra una aquí para guardarla."),
-                         QPointF(12, 50), fuente(e::PT_CHICA, false), QColor("#999999"), true});
+        m_bandeja->agregar(TextoCroquis{
+            QStringLiteral("Todas las mesas están acomodadas — arrastra una aquí para guardarla."),
+            QPointF(12, 50), fuente(e::PT_CHICA, false), QColor("#999999"), true});
     } else {
-        m_bandeja->agregar(
-            TextoCroquis{QStringLiteral("Sin acomodar — arrástralas al croquis (o suelta una aquí para guardarla):"),
-                         QPointF(12, 14), fuente(e::PT_CHICA, false), QColor("#666666"), true});
+        m_bandeja->agregar(TextoCroquis{
+            QStringLiteral("Sin acomodar — arrástralas al croquis (o suelta una aquí para guardarla):"),
+            QPointF(12, 14), fuente(e::PT_CHICA, false), QColor("#666666"), true});
         for (std::size_t i = 0; i < sin_acomodar.size(); ++i) {
             const Fila& m = sin_acomodar[i];
-            dibujar_mesa(*m_bandeja, m, centros[i], Y_BANDEJA, buscar(comandas, m.entero("id")), nullptr, true);
+            dibujar_mesa(*m_bandeja, m, centros[i], Y_BANDEJA, buscar(comandas, m.entero("id")), nullptr,
+                         true);
         }
     }
     m_plano->update();
     m_bandeja->update();
 }
 
-void CroquisMesas::dibujar_mesa(LienzoCroquis& lienzo, const Fila& mesa, double x, double y, const Fila* comanda,
-                                const Fila* reservacion, bool en_bandeja)
+void CroquisMesas::dibujar_mesa(LienzoCroquis& lienzo, const Fila& mesa, double x, double y,
+                                const Fila* comanda, const Fila* reservacion, bool en_bandeja)
 {
     const double r = radio_de(mesa);
     const auto estado = estado_de_mesa(mesa, comanda, reservacion);
@@ -360,14 +354,15 @@ void CroquisMesas::dibujar_mesa(LienzoCroquis& lienzo, const Fila& mesa, double 
     lienzo.agregar(TextoCroquis{primera, QPointF(x, y - 6), fuente_para_la_mesa(primera, r, 6, true), tinta});
     if (!estado.segunda_linea.empty()) {
         const QString segunda = qs(estado.segunda_linea);
-        lienzo.agregar(TextoCroquis{segunda, QPointF(x, y + 12), fuente_para_la_mesa(segunda, r, 12, false), tinta});
+        lienzo.agregar(
+            TextoCroquis{segunda, QPointF(x, y + 12), fuente_para_la_mesa(segunda, r, 12, false), tinta});
     }
     if (estado.ocupada()) {
         dibujar_comensales(lienzo, comanda, x, y, r, mesa.entero("id"));
     }
     if (en_bandeja && !mesa.texto("zona").empty()) {
-        lienzo.agregar(TextoCroquis{qs(mesa.texto("zona")), QPointF(x, y + r + 12), fuente(e::PT_CHICA, false),
-                                    QColor("#777777")});
+        lienzo.agregar(TextoCroquis{qs(mesa.texto("zona")), QPointF(x, y + r + 12),
+                                    fuente(e::PT_CHICA, false), QColor("#777777")});
     }
 }
 
@@ -399,8 +394,8 @@ void CroquisMesas::dibujar_grupo(const Filas& mesas, std::int64_t clave, const F
     }
 }
 
-void CroquisMesas::dibujar_comensales(LienzoCroquis& lienzo, const Fila* comanda, double cx, double cy, double radio,
-                                      std::int64_t mesa_id)
+void CroquisMesas::dibujar_comensales(LienzoCroquis& lienzo, const Fila* comanda, double cx, double cy,
+                                      double radio, std::int64_t mesa_id)
 {
     const std::int64_t n = m_db.comensales_de_comanda(comanda->entero("id"));
     for (const auto& p : lugares_de_comensales(cx, cy, radio, n)) {
@@ -454,13 +449,14 @@ void CroquisMesas::acomodar_por_zonas(const std::string& modo)
     }
     // The host refreshes right after an arrangement; one refresh, not two, shows it.
     m_refresco_pendiente = true;
-    QTimer::singleShot(0, this, errores::protegida(
-                                    [this] {
-                                        if (m_refresco_pendiente) {
-                                            refrescar();
-                                        }
-                                    },
-                                    QStringLiteral("croquis")));
+    QTimer::singleShot(0, this,
+                       errores::protegida(
+                           [this] {
+                               if (m_refresco_pendiente) {
+                                   refrescar();
+                               }
+                           },
+                           QStringLiteral("croquis")));
 }
 
 // ---- gestures ----
@@ -529,7 +525,8 @@ void CroquisMesas::_soltar(const QPointF& global)
         try {
             m_db.desacomodar_mesa(*id);
         } catch (const ErrorDeRegla& error) {
-            messagebox::showwarning(QStringLiteral("No se puede guardar"), QString::fromUtf8(error.what()), this);
+            messagebox::showwarning(QStringLiteral("No se puede guardar"), QString::fromUtf8(error.what()),
+                                    this);
         }
         refrescar();
         return;
@@ -575,7 +572,8 @@ void CroquisMesas::_menu(LienzoCroquis& lienzo, const QPointF& local, const QPoi
     QMenu menu(this);
     menu.addAction(QStringLiteral("Mesa ") + qs(mesa->texto("numero")))->setEnabled(false);
     menu.addSeparator();
-    auto accion = [&](const QString& texto, const std::function<void(std::int64_t)>& llamada, std::int64_t valor) {
+    auto accion = [&](const QString& texto, const std::function<void(std::int64_t)>& llamada,
+                      std::int64_t valor) {
         if (llamada) {
             connect(menu.addAction(texto), &QAction::triggered, this,
                     errores::protegida([llamada, valor] { llamada(valor); }, QStringLiteral("croquis")));
@@ -583,7 +581,8 @@ void CroquisMesas::_menu(LienzoCroquis& lienzo, const QPointF& local, const QPoi
     };
     if (const auto reserva = m_db.reservacion_que_bloquea(id)) {
         const QString hora = qs(reserva->texto("fecha_hora")).mid(11, 5);
-        menu.addAction(QStringLiteral("Apartada para ") + qs(reserva->texto("nombre")) + QStringLiteral(" — ") + hora)
+        menu.addAction(QStringLiteral("Apartada para ") + qs(reserva->texto("nombre")) +
+                       QStringLiteral(" — ") + hora)
             ->setEnabled(false);
         if (!reserva->texto("telefono").empty()) {
             menu.addAction(QStringLiteral("Tel. ") + qs(reserva->texto("telefono")))->setEnabled(false);
@@ -606,7 +605,8 @@ void CroquisMesas::_menu(LienzoCroquis& lienzo, const QPointF& local, const QPoi
                     otras << qs(m.texto("numero"));
                 }
             }
-            accion(QStringLiteral("Separar de ") + otras.join(QStringLiteral(", ")), m_llamadas.on_separar_mesa, id);
+            accion(QStringLiteral("Separar de ") + otras.join(QStringLiteral(", ")),
+                   m_llamadas.on_separar_mesa, id);
         } else {
             accion(QStringLiteral("Juntar con otra mesa…"), m_llamadas.on_juntar_mesa, id);
         }

@@ -26,8 +26,7 @@ class Database;
 // One recorded drawing step of a surface.
 struct FiguraCroquis
 {
-    enum class Tipo
-    {
+    enum class Tipo {
         circulo,
         rectangulo,
     };
@@ -62,12 +61,15 @@ class CroquisMesas;
 class LienzoCroquis : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     LienzoCroquis(CroquisMesas& croquis, bool es_bandeja, QWidget* padre = nullptr);
 
     void vaciar();
     void agregar(OrdenDeDibujo orden) { m_ordenes.push_back(std::move(orden)); }
-    void agregar_sensible(const FiguraCroquis& figura, std::int64_t mesa_id) { m_sensibles.push_back({figura, mesa_id}); }
+    void agregar_sensible(const FiguraCroquis& figura, std::int64_t mesa_id)
+    {
+        m_sensibles.push_back({figura, mesa_id});
+    }
     void poner_fondo(const QColor& fondo) { m_fondo = fondo; }
     // The tray's frame while a dragged table hovers over it; repaints only on a change.
     void resaltar(bool si);
@@ -80,7 +82,7 @@ public:
     // Replays the recorded orders; never reads the store.
     void pintar(QPainter& p, const QRect& visible) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
@@ -90,7 +92,7 @@ protected:
     void wheelEvent(QWheelEvent* evento) override;
     bool event(QEvent* evento) override;
 
-private:
+  private:
     CroquisMesas& m_croquis;
     bool m_es_bandeja;
     bool m_resaltado = false;
@@ -114,9 +116,9 @@ struct LlamadasCroquis
 class CroquisMesas : public QWidget
 {
     Q_OBJECT
-public:
-    CroquisMesas(Database& db, LlamadasCroquis llamadas = {}, bool puede_reacomodar = true, bool oscuro = false,
-                 QWidget* padre = nullptr);
+  public:
+    CroquisMesas(Database& db, LlamadasCroquis llamadas = {}, bool puede_reacomodar = true,
+                 bool oscuro = false, QWidget* padre = nullptr);
 
     // Reads the store again and repaints both surfaces.
     void refrescar();
@@ -144,7 +146,7 @@ public:
     void _cancelar_arrastre();
     void _plano_cambio_de_tamano();
 
-private:
+  private:
     bool en_la_bandeja(const QPointF& global) const;
     void dibujar_mesa(LienzoCroquis& lienzo, const Fila& mesa, double x, double y, const Fila* comanda,
                       const Fila* reservacion, bool en_bandeja);

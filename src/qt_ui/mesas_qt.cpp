@@ -31,21 +31,15 @@ namespace e = estilos_qt;
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string ss(const QString& s)
-{
-    return s.toStdString();
-}
+std::string ss(const QString& s) { return s.toStdString(); }
 
 QPushButton* boton(QWidget* padre, const QString& texto, const QString& fondo, std::function<void()> accion,
                    const QString& color_texto = QStringLiteral("white"))
 {
-    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto, std::nullopt,
-                            padre);
+    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto,
+                            std::nullopt, padre);
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
@@ -68,10 +62,7 @@ QLabel* encabezado_de_forma(const QString& texto, int px, QWidget* padre)
 }
 
 // The time of a reservation as HH:MM.
-QString hora_de(const Fila& reservacion)
-{
-    return qs(reservacion.texto("fecha_hora")).mid(11, 5);
-}
+QString hora_de(const Fila& reservacion) { return qs(reservacion.texto("fecha_hora")).mid(11, 5); }
 
 // Runs one store action; a refusal shows under the action's title and returns false.
 bool intentar(QWidget* padre, const QString& titulo, const std::function<void()>& accion)
@@ -109,8 +100,10 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
     , m_abrir_comanda(std::move(abrir_comanda))
 {
     if (!m_abrir_comanda) {
-        m_abrir_comanda = [this, empleado_getter](QWidget* p, std::int64_t comanda_id, std::function<void()> cambio) {
-            return new DialogoComanda(p, this->db(), comanda_id, std::move(cambio), empleado_getter, m_on_cobrar);
+        m_abrir_comanda = [this, empleado_getter](QWidget* p, std::int64_t comanda_id,
+                                                  std::function<void()> cambio) {
+            return new DialogoComanda(p, this->db(), comanda_id, std::move(cambio), empleado_getter,
+                                      m_on_cobrar);
         };
     }
     auto* capa = new QVBoxLayout(this);
@@ -133,10 +126,12 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
     m_ayuda = etiqueta(ayuda, QStringLiteral("#999999"), this);
     barra->addWidget(m_ayuda);
     if (m_puede_gestionar) {
-        m_tipos = boton(this, QStringLiteral("🪑 Tipos de mesa"), e::FONDO_ALT, [this] { _tipos_de_mesa(); },
-                        QStringLiteral("black"));
-        m_acomodar = boton(this, QStringLiteral("🎨 Acomodar por zonas"), e::FONDO_ALT, [this] { _acomodar(); },
-                           QStringLiteral("black"));
+        m_tipos = boton(
+            this, QStringLiteral("🪑 Tipos de mesa"), e::FONDO_ALT, [this] { _tipos_de_mesa(); },
+            QStringLiteral("black"));
+        m_acomodar = boton(
+            this, QStringLiteral("🎨 Acomodar por zonas"), e::FONDO_ALT, [this] { _acomodar(); },
+            QStringLiteral("black"));
         m_agregar = boton(this, QStringLiteral("+ Agregar mesa"), e::EXITO, [this] { _agregar_mesas(); });
         barra->addWidget(m_tipos);
         barra->addWidget(m_acomodar);
@@ -145,7 +140,8 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
     capa->addLayout(barra);
 
     auto protegida = [this](void (TabMesas::*metodo)(std::int64_t)) -> std::function<void(std::int64_t)> {
-        return errores::protegida([this, metodo](std::int64_t id) { (this->*metodo)(id); }, QStringLiteral("mesas"));
+        return errores::protegida([this, metodo](std::int64_t id) { (this->*metodo)(id); },
+                                  QStringLiteral("mesas"));
     };
     LlamadasCroquis llamadas;
     llamadas.on_abrir_mesa = protegida(&TabMesas::_abrir_mesa);
@@ -237,12 +233,14 @@ void TabMesas::_abrir_mesa(std::int64_t mesa_id)
     auto comanda = db().comanda_abierta_de_mesa(db().mesa_principal(mesa_id));
     if (!comanda) {
         if (const auto reserva = db().reservacion_que_bloquea(mesa_id)) {
-            const QString personas =
-                reserva->es_nulo("personas") ? QStringLiteral("?") : QString::number(reserva->entero("personas"));
-            const QString pregunta = QStringLiteral("La mesa %1 está apartada para %2 a las %3 (%4 personas).\n\n"
-                                                    "¿Ya llegaron?")
-                                         .arg(qs(mesa->texto("numero")), qs(reserva->texto("nombre")),
-                                              hora_de(*reserva), personas);
+            const QString personas = reserva->es_nulo("personas")
+                                         ? QStringLiteral("?")
+                                         : QString::number(reserva->entero("personas"));
+            const QString pregunta =
+                QStringLiteral("La mesa %1 está apartada para %2 a las %3 (%4 personas).\n\n"
+                               "¿Ya llegaron?")
+                    .arg(qs(mesa->texto("numero")), qs(reserva->texto("nombre")), hora_de(*reserva),
+                         personas);
             if (!messagebox::askyesno(QStringLiteral("Mesa apartada"), pregunta, this)) {
                 return;
             }
@@ -255,7 +253,8 @@ void TabMesas::_abrir_mesa(std::int64_t mesa_id)
             comanda = nueva;
             if (!reserva->es_nulo("personas")) {
                 const bool caben = intentar(this, QStringLiteral("No se pudo sentar"), [&] {
-                    db().cambiar_comensales(nueva.entero("id"), static_cast<double>(reserva->entero("personas")));
+                    db().cambiar_comensales(nueva.entero("id"),
+                                            static_cast<double>(reserva->entero("personas")));
                 });
                 if (!caben) {
                     refrescar();
@@ -276,8 +275,9 @@ void TabMesas::_abrir_mesa(std::int64_t mesa_id)
             }
             FilaComanda abierta;
             if (!intentar(this, QStringLiteral("No se pudo abrir"), [&] {
-                    abierta = db().abrir_comanda(mesa_id, mesero, std::nullopt,
-                                                 static_cast<double>(*dialogo.comensales()), dialogo.mesero_id());
+                    abierta =
+                        db().abrir_comanda(mesa_id, mesero, std::nullopt,
+                                           static_cast<double>(*dialogo.comensales()), dialogo.mesero_id());
                 })) {
                 return;
             }
@@ -329,9 +329,10 @@ void TabMesas::_quitar_mesa(std::int64_t mesa_id)
     if (!mesa) {
         return;
     }
-    const QString pregunta = QStringLiteral("¿Quitar la mesa %1 del salón?\n\nSus cuentas anteriores se conservan para "
-                                            "los reportes. Puedes volver a ponerla después con el mismo número.")
-                                 .arg(qs(mesa->texto("numero")));
+    const QString pregunta =
+        QStringLiteral("¿Quitar la mesa %1 del salón?\n\nSus cuentas anteriores se conservan para "
+                       "los reportes. Puedes volver a ponerla después con el mismo número.")
+            .arg(qs(mesa->texto("numero")));
     if (messagebox::askyesno(QStringLiteral("Quitar mesa"), pregunta, this)) {
         intentar(this, QStringLiteral("No se pudo quitar"),
                  [&] { db().editar_mesa(mesa_id, CambiosMesa{.activa = false}, empleado()); });
@@ -360,7 +361,8 @@ void TabMesas::_juntar_mesa(std::int64_t mesa_id)
     }
     if (candidatas.empty()) {
         messagebox::showinfo(QStringLiteral("Juntar mesas"),
-                             QStringLiteral("No hay ninguna mesa libre con la que juntarla ahora mismo."), this);
+                             QStringLiteral("No hay ninguna mesa libre con la que juntarla ahora mismo."),
+                             this);
         return;
     }
     DialogoElegirMesa dialogo(this, qs(mesa->texto("numero")), candidatas);
@@ -377,7 +379,8 @@ void TabMesas::_juntar_mesa(std::int64_t mesa_id)
 
 void TabMesas::_separar_mesa(std::int64_t mesa_id)
 {
-    intentar(this, QStringLiteral("No se pudieron separar"), [&] { db().separar_mesas(mesa_id, empleado()); });
+    intentar(this, QStringLiteral("No se pudieron separar"),
+             [&] { db().separar_mesas(mesa_id, empleado()); });
     refrescar();
 }
 
@@ -414,9 +417,10 @@ void TabMesas::_cancelar_reservacion(std::int64_t reservacion_id)
     if (!reserva) {
         return;
     }
-    const QString pregunta = QStringLiteral("¿Cancelar la reservación de %1 de las %2?\n\nSus mesas quedan libres de "
-                                            "inmediato.")
-                                 .arg(qs(reserva->texto("nombre")), hora_de(*reserva));
+    const QString pregunta =
+        QStringLiteral("¿Cancelar la reservación de %1 de las %2?\n\nSus mesas quedan libres de "
+                       "inmediato.")
+            .arg(qs(reserva->texto("nombre")), hora_de(*reserva));
     if (messagebox::askyesno(QStringLiteral("Cancelar reservación"), pregunta, this)) {
         intentar(this, QStringLiteral("No se pudo cancelar"),
                  [&] { db().cancelar_reservacion(reservacion_id, empleado()); });
@@ -443,16 +447,18 @@ void TabMesas::_acomodar()
 
 // ---- diners and waiter ----
 
-DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int64_t cupo, const Filas& meseros,
-                                     const std::optional<std::string>& yo)
+DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int64_t cupo,
+                                     const Filas& meseros, const std::optional<std::string>& yo)
     : Dialogo(padre, QStringLiteral("Mesa ") + qs(mesa.texto("numero")), QStringLiteral("🍽"))
 {
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
-    cuerpo->addWidget(encabezado_de_forma(QStringLiteral("🍽  Abrir la mesa ") + qs(mesa.texto("numero")), 15, this));
+    cuerpo->addWidget(
+        encabezado_de_forma(QStringLiteral("🍽  Abrir la mesa ") + qs(mesa.texto("numero")), 15, this));
     cuerpo->addWidget(new QLabel(QStringLiteral("¿Cuántas personas se sentaron?"), this));
-    auto* nota = etiqueta(QStringLiteral("Cada persona tendrá su propia pestaña para apuntarle lo que pida, y así, si "
-                                         "cada quien paga lo suyo, ya está repartido."),
-                          QStringLiteral("#666666"), this);
+    auto* nota =
+        etiqueta(QStringLiteral("Cada persona tendrá su propia pestaña para apuntarle lo que pida, y así, si "
+                                "cada quien paga lo suyo, ya está repartido."),
+                 QStringLiteral("#666666"), this);
     nota->setWordWrap(true);
     nota->setMaximumWidth(360);
     cuerpo->addWidget(nota);
@@ -502,7 +508,8 @@ DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int6
     cuerpo->addLayout(rejilla);
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
+    abajo->addWidget(boton(
+        this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
     cuerpo->addLayout(abajo);
     terminar();
 }
@@ -511,7 +518,8 @@ DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int6
 
 FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila> mesa,
                                std::optional<std::string> usuario)
-    : Dialogo(padre, mesa ? QStringLiteral("Editar mesa") : QStringLiteral("Agregar mesas"), QStringLiteral("🍽"))
+    : Dialogo(padre, mesa ? QStringLiteral("Editar mesa") : QStringLiteral("Agregar mesas"),
+              QStringLiteral("🍽"))
     , m_db(db)
     , m_mesa(std::move(mesa))
     , m_usuario(std::move(usuario))
@@ -550,8 +558,9 @@ FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila>
     }
     m_zona->setCurrentText(m_mesa ? qs(m_mesa->texto("zona")) : QString());
     rejilla->addWidget(m_zona, fila++, 1);
-    rejilla->addWidget(etiqueta(QStringLiteral("Terraza, Salón, Barra… (opcional)"), QStringLiteral("#999999"), this),
-                       fila++, 1);
+    rejilla->addWidget(
+        etiqueta(QStringLiteral("Terraza, Salón, Barra… (opcional)"), QStringLiteral("#999999"), this),
+        fila++, 1);
     rotulo(QStringLiteral("Tipo:"));
     m_tipo = new QComboBox(this);
     m_tipo->setMinimumWidth(280);
@@ -573,7 +582,8 @@ FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila>
     botones->addStretch(1);
     m_guardar = boton(this, QStringLiteral("Guardar"), e::EXITO, [this] { _guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(boton(this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
+    botones->addWidget(boton(
+        this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
     botones->addStretch(1);
     cuerpo->addLayout(botones);
     terminar();
@@ -591,8 +601,8 @@ void FormularioMesa::_guardar()
     if (m_mesa) {
         const std::string numero = ss(m_numero->text().trimmed());
         if (numero.empty()) {
-            messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("El número de la mesa es obligatorio."),
-                                    this);
+            messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                    QStringLiteral("El número de la mesa es obligatorio."), this);
             return;
         }
         CambiosMesa cambios{.numero = numero, .zona = zona};
@@ -604,12 +614,14 @@ void FormularioMesa::_guardar()
         hecho = intentar(this, QStringLiteral("No se pudo guardar"),
                          [&] { m_db.editar_mesa(m_mesa->entero("id"), cambios, m_usuario); });
     } else {
-        const std::optional<std::string> en_zona = zona.empty() ? std::nullopt : std::optional<std::string>(zona);
+        const std::optional<std::string> en_zona =
+            zona.empty() ? std::nullopt : std::optional<std::string>(zona);
         hecho = intentar(this, QStringLiteral("No se pudo guardar"), [&] {
             m_db.agregar_mesas(m_cuantas->value(), en_zona,
                                tipo ? std::optional<std::int64_t>(tipo->entero("capacidad")) : std::nullopt,
                                tipo ? std::optional<std::int64_t>(tipo->entero("id")) : std::nullopt,
-                               tipo ? std::optional<std::string>(tipo->texto("forma")) : std::nullopt, m_usuario);
+                               tipo ? std::optional<std::string>(tipo->texto("forma")) : std::nullopt,
+                               m_usuario);
         });
     }
     if (hecho) {
@@ -637,8 +649,9 @@ DialogoElegirMesa::DialogoElegirMesa(QWidget* padre, const QString& numero_orige
         m_lista->addItem(texto, QVariant::fromValue<qlonglong>(m.entero("id")));
     }
     cuerpo->addWidget(m_lista);
-    cuerpo->addWidget(etiqueta(QStringLiteral("La cuenta del grupo quedará en la mesa %1.").arg(numero_origen),
-                               QStringLiteral("#888888"), this));
+    cuerpo->addWidget(
+        etiqueta(QStringLiteral("La cuenta del grupo quedará en la mesa %1.").arg(numero_origen),
+                 QStringLiteral("#888888"), this));
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     m_juntar = boton(this, QStringLiteral("Juntar"), e::EXITO, [this] {
@@ -648,7 +661,8 @@ DialogoElegirMesa::DialogoElegirMesa(QWidget* padre, const QString& numero_orige
         }
     });
     botones->addWidget(m_juntar);
-    botones->addWidget(boton(this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
+    botones->addWidget(boton(
+        this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
     cuerpo->addLayout(botones);
     terminar();
 }
@@ -666,20 +680,22 @@ DialogoTiposMesa::DialogoTiposMesa(QWidget* padre, Database& db, std::optional<s
     setMinimumSize(560, 380);
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
     cuerpo->addWidget(encabezado_de_forma(QStringLiteral("🪑  Tipos de mesa"), 16, this));
-    auto* nota = etiqueta(QStringLiteral("Cuánta gente cabe en cada tipo de mesa. Al cambiar la capacidad de un tipo se "
-                                         "actualizan todas las mesas de ese tipo."),
-                          QStringLiteral("#666666"), this);
+    auto* nota = etiqueta(
+        QStringLiteral("Cuánta gente cabe en cada tipo de mesa. Al cambiar la capacidad de un tipo se "
+                       "actualizan todas las mesas de ese tipo."),
+        QStringLiteral("#666666"), this);
     nota->setWordWrap(true);
     cuerpo->addWidget(nota);
     std::vector<Columna> columnas{
-        Columna(QStringLiteral("Tipo"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 180),
+        Columna(
+            QStringLiteral("Tipo"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 180),
         Columna(
             QStringLiteral("Personas"), [](const Fila& f) { return QVariant(texto_de(f, "capacidad")); }, 90,
             [](const Fila& f) { return QVariant::fromValue<qlonglong>(f.entero("capacidad")); }, true),
         Columna(
             QStringLiteral("Se dibuja"),
-            [](const Fila& f) { return QVariant(qs(nombre_de_forma(f.texto("forma")).value_or("Redonda"))); }, 110, {},
-            true),
+            [](const Fila& f) { return QVariant(qs(nombre_de_forma(f.texto("forma")).value_or("Redonda"))); },
+            110, {}, true),
         Columna(
             QStringLiteral("Mesas que lo usan"),
             [](const Fila& f) {
@@ -696,7 +712,8 @@ DialogoTiposMesa::DialogoTiposMesa(QWidget* padre, Database& db, std::optional<s
     botones->addWidget(boton(this, QStringLiteral("Editar"), e::PRIMARIO, [this] { _editar(); }));
     botones->addWidget(boton(this, QStringLiteral("Dar de baja"), e::PELIGRO, [this] { _dar_de_baja(); }));
     botones->addStretch(1);
-    botones->addWidget(boton(this, QStringLiteral("Cerrar"), e::FONDO_ALT, [this] { accept(); }, QStringLiteral("black")));
+    botones->addWidget(boton(
+        this, QStringLiteral("Cerrar"), e::FONDO_ALT, [this] { accept(); }, QStringLiteral("black")));
     cuerpo->addLayout(botones);
     cargar();
     terminar();
@@ -735,7 +752,8 @@ void DialogoTiposMesa::_editar()
 {
     const auto tipo = elegido();
     if (!tipo) {
-        messagebox::showinfo(QStringLiteral("Tipos de mesa"), QStringLiteral("Elige primero un tipo de la lista."), this);
+        messagebox::showinfo(QStringLiteral("Tipos de mesa"),
+                             QStringLiteral("Elige primero un tipo de la lista."), this);
         return;
     }
     FormularioTipoMesa forma(this, m_db, *tipo, tipo->entero("usan"), m_usuario);
@@ -751,23 +769,26 @@ void DialogoTiposMesa::_dar_de_baja()
 {
     const auto tipo = elegido();
     if (!tipo) {
-        messagebox::showinfo(QStringLiteral("Tipos de mesa"), QStringLiteral("Elige primero un tipo de la lista."), this);
+        messagebox::showinfo(QStringLiteral("Tipos de mesa"),
+                             QStringLiteral("Elige primero un tipo de la lista."), this);
         return;
     }
     const QString nombre = qs(tipo->texto("nombre"));
     const std::int64_t usan = m_db.mesas_de_tipo(tipo->entero("id"));
     if (usan > 0) {
-        messagebox::showwarning(QStringLiteral("No se puede dar de baja"),
-                                QStringLiteral("El tipo «%1» lo usan %2 mesa(s).\n\nCámbialas a otro tipo antes de "
-                                               "darlo de baja.")
-                                    .arg(nombre)
-                                    .arg(usan),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("No se puede dar de baja"),
+            QStringLiteral("El tipo «%1» lo usan %2 mesa(s).\n\nCámbialas a otro tipo antes de "
+                           "darlo de baja.")
+                .arg(nombre)
+                .arg(usan),
+            this);
         return;
     }
-    const QString pregunta = QStringLiteral("¿Dar de baja el tipo «%1»?\n\nDeja de ofrecerse al dar de alta mesas. No se "
-                                            "borra: las mesas que alguna vez lo usaron conservan su historial.")
-                                 .arg(nombre);
+    const QString pregunta =
+        QStringLiteral("¿Dar de baja el tipo «%1»?\n\nDeja de ofrecerse al dar de alta mesas. No se "
+                       "borra: las mesas que alguna vez lo usaron conservan su historial.")
+            .arg(nombre);
     if (!messagebox::askyesno(QStringLiteral("Dar de baja"), pregunta, this)) {
         return;
     }
@@ -781,8 +802,8 @@ void DialogoTiposMesa::_dar_de_baja()
     }
 }
 
-FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::optional<Fila> tipo, std::int64_t usan,
-                                       std::optional<std::string> usuario)
+FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::optional<Fila> tipo,
+                                       std::int64_t usan, std::optional<std::string> usuario)
     : Dialogo(padre, tipo ? QStringLiteral("Editar tipo de mesa") : QStringLiteral("Nuevo tipo de mesa"),
               QStringLiteral("🪑"))
     , m_db(db)
@@ -801,7 +822,8 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
     m_nombre = new QLineEdit(m_tipo ? qs(m_tipo->texto("nombre")) : QString(), this);
     m_nombre->setMinimumWidth(200);
     rejilla->addWidget(m_nombre, 0, 1);
-    rejilla->addWidget(etiqueta(QStringLiteral("Chica, Mediana, Grande, Barra…"), QStringLiteral("#999999"), this), 1, 1);
+    rejilla->addWidget(
+        etiqueta(QStringLiteral("Chica, Mediana, Grande, Barra…"), QStringLiteral("#999999"), this), 1, 1);
     rotulo(QStringLiteral("Personas:"), 2);
     m_personas = new QSpinBox(this);
     m_personas->setRange(1, CAPACIDAD_MAXIMA_TIPO);
@@ -815,14 +837,16 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
     m_forma->setCurrentText(
         qs(m_tipo ? nombre_de_forma(m_tipo->texto("forma")).value_or("Redonda") : std::string("Redonda")));
     rejilla->addWidget(m_forma, 3, 1);
-    rejilla->addWidget(etiqueta(QStringLiteral("Rectangular para las de 6 a 8 personas"), QStringLiteral("#999999"), this),
-                       4, 1);
+    rejilla->addWidget(
+        etiqueta(QStringLiteral("Rectangular para las de 6 a 8 personas"), QStringLiteral("#999999"), this),
+        4, 1);
     cuerpo->addLayout(rejilla);
     if (m_tipo && usan > 0) {
-        auto* aviso = etiqueta(QStringLiteral("⚠  Este tipo lo usan %1 mesa(s). Cambiar las personas o la forma "
-                                              "actualiza a todas.")
-                                   .arg(usan),
-                               QStringLiteral("#8a6d3b"), this);
+        auto* aviso =
+            etiqueta(QStringLiteral("⚠  Este tipo lo usan %1 mesa(s). Cambiar las personas o la forma "
+                                    "actualiza a todas.")
+                         .arg(usan),
+                     QStringLiteral("#8a6d3b"), this);
         aviso->setWordWrap(true);
         cuerpo->addWidget(aviso);
     }
@@ -830,7 +854,8 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
     botones->addStretch(1);
     m_guardar = boton(this, QStringLiteral("Guardar"), e::EXITO, [this] { _guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(boton(this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
+    botones->addWidget(boton(
+        this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
     botones->addStretch(1);
     cuerpo->addLayout(botones);
     terminar();
@@ -840,8 +865,8 @@ void FormularioTipoMesa::_guardar()
 {
     const std::string nombre = ss(m_nombre->text().trimmed());
     if (nombre.empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("El nombre del tipo es obligatorio."),
-                                this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("El nombre del tipo es obligatorio."), this);
         return;
     }
     const std::string forma = forma_de_nombre(ss(m_forma->currentText()));
@@ -849,7 +874,8 @@ void FormularioTipoMesa::_guardar()
     const bool hecho = intentar(this, QStringLiteral("No se pudo guardar"), [&] {
         if (m_tipo) {
             m_db.editar_tipo_mesa(m_tipo->entero("id"),
-                                  CambiosTipoMesa{.nombre = nombre, .capacidad = personas, .forma = forma}, m_usuario);
+                                  CambiosTipoMesa{.nombre = nombre, .capacidad = personas, .forma = forma},
+                                  m_usuario);
         } else {
             m_db.agregar_tipo_mesa(nombre, personas, forma, m_usuario);
         }

@@ -38,10 +38,11 @@ using FabricaDeComanda =
 class TabMesas : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     // Without `abrir_comanda` the order window of the floor service opens.
-    TabMesas(Database& db, EmpleadoGetter empleado_getter = {}, bool puede_gestionar = true, bool oscuro = false,
-             CobrarCuenta on_cobrar = {}, FabricaDeComanda abrir_comanda = {}, QWidget* padre = nullptr);
+    TabMesas(Database& db, EmpleadoGetter empleado_getter = {}, bool puede_gestionar = true,
+             bool oscuro = false, CobrarCuenta on_cobrar = {}, FabricaDeComanda abrir_comanda = {},
+             QWidget* padre = nullptr);
 
     void refrescar() override;
     // The desk user's name as waiters read it: the employee's full name, else the login.
@@ -72,7 +73,7 @@ public:
     // The order window open right now, if any.
     QDialog* ventana_abierta() const { return m_ventana; }
 
-private:
+  private:
     bool negar(const QString& titulo, const std::function<void()>& accion);
 
     bool m_puede_gestionar;
@@ -94,7 +95,7 @@ private:
 class DialogoComensales : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     // `cupo` 0 means no limit (12 buttons); `meseros` are the active waiters.
     DialogoComensales(QWidget* padre, const Fila& mesa, std::int64_t cupo, const Filas& meseros,
                       const std::optional<std::string>& yo);
@@ -104,7 +105,7 @@ public:
     const std::vector<QPushButton*>& botones() const { return m_botones; }
     QComboBox* lista_meseros() const { return m_meseros; }
 
-private:
+  private:
     std::optional<std::int64_t> m_comensales;
     std::optional<std::int64_t> m_mesero_id;
     std::vector<QPushButton*> m_botones;
@@ -115,8 +116,9 @@ private:
 class FormularioMesa : public Dialogo
 {
     Q_OBJECT
-public:
-    FormularioMesa(QWidget* padre, Database& db, std::optional<Fila> mesa, std::optional<std::string> usuario);
+  public:
+    FormularioMesa(QWidget* padre, Database& db, std::optional<Fila> mesa,
+                   std::optional<std::string> usuario);
     void _guardar();
     QSpinBox* campo_cuantas() const { return m_cuantas; }
     QLineEdit* campo_numero() const { return m_numero; }
@@ -124,7 +126,7 @@ public:
     QComboBox* campo_tipo() const { return m_tipo; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     Database& m_db;
     std::optional<Fila> m_mesa;
     std::optional<std::string> m_usuario;
@@ -140,13 +142,13 @@ private:
 class DialogoElegirMesa : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoElegirMesa(QWidget* padre, const QString& numero_origen, const Filas& candidatas);
     std::optional<std::int64_t> resultado() const { return m_resultado; }
     QComboBox* lista() const { return m_lista; }
     QPushButton* boton_juntar() const { return m_juntar; }
 
-private:
+  private:
     std::optional<std::int64_t> m_resultado;
     QComboBox* m_lista = nullptr;
     QPushButton* m_juntar = nullptr;
@@ -156,7 +158,7 @@ private:
 class DialogoTiposMesa : public DialogoQueCabe
 {
     Q_OBJECT
-public:
+  public:
     DialogoTiposMesa(QWidget* padre, Database& db, std::optional<std::string> usuario,
                      std::function<void()> on_cambio = {});
     void cargar();
@@ -166,7 +168,7 @@ public:
     ModeloTabla* modelo() const { return m_modelo; }
     TablaProporcional* tabla() const { return m_tabla; }
 
-private:
+  private:
     std::optional<Fila> elegido() const;
 
     Database& m_db;
@@ -181,7 +183,7 @@ private:
 class FormularioTipoMesa : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     FormularioTipoMesa(QWidget* padre, Database& db, std::optional<Fila> tipo, std::int64_t usan,
                        std::optional<std::string> usuario);
     void _guardar();
@@ -190,7 +192,7 @@ public:
     QComboBox* campo_forma() const { return m_forma; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     Database& m_db;
     std::optional<Fila> m_tipo;
     std::optional<std::string> m_usuario;

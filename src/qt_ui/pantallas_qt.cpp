@@ -9,7 +9,9 @@ const std::vector<Registro>& registro()
 {
     // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
     static const std::vector<Registro> tabla = {
-        {"mesas", [](const Contexto& c) -> Pantalla* { return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar); }},
+        {"mesas", [](const Contexto& c) -> Pantalla* {
+             return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar);
+         }},
     };
     return tabla;
 }

@@ -13,21 +13,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPainter>
-#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QContextMenuEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,7 @@ void guardar(QWidget& w, const char* nombre)
 }
 
 // Runs `accion` on the first modal dialog of type T that opens, from the event loop it runs.
-template <class T>
-void cuando_abra(std::function<void(T*)> accion)
+template <class T> void cuando_abra(std::function<void(T*)> accion)
 {
     auto* timer = new QTimer;
     timer->setInterval(0);
@@ -64,11 +63,12 @@ void cuando_abra(std::function<void(T*)> accion)
 
 class PantallaMesas : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
-        db().conn().exec("INSERT INTO productos (nombre, precio_venta, precio_costo, activo) VALUES ('Tacos', 50, 20, 1)");
+        db().conn().exec(
+            "INSERT INTO productos (nombre, precio_venta, precio_costo, activo) VALUES ('Tacos', 50, 20, 1)");
         tacos = db().conn().getLastInsertRowid();
     }
 
@@ -113,8 +113,9 @@ protected:
 
     std::string pos(std::int64_t mesa_id)
     {
-        return valor("SELECT coalesce(pos_x, 'null') || ',' || coalesce(pos_y, 'null') FROM mesas WHERE id = " +
-                     std::to_string(mesa_id));
+        return valor(
+            "SELECT coalesce(pos_x, 'null') || ',' || coalesce(pos_y, 'null') FROM mesas WHERE id = " +
+            std::to_string(mesa_id));
     }
 
     // The texts one surface recorded, in order.
@@ -133,8 +134,8 @@ protected:
     static QString relleno_en(const LienzoCroquis& l, const QPointF& p)
     {
         for (const auto& o : l.ordenes()) {
-            if (const auto* f = std::get_if<FiguraCroquis>(&o); f && f->contiene(p) && f->grosor >= 2 &&
-                                                                  f->relleno.name() != QStringLiteral("#212121")) {
+            if (const auto* f = std::get_if<FiguraCroquis>(&o);
+                f && f->contiene(p) && f->grosor >= 2 && f->relleno.name() != QStringLiteral("#212121")) {
                 // zone regions are under the tables: keep looking for the last one
                 if (f->tipo == FiguraCroquis::Tipo::rectangulo && f->caja.width() > 200) {
                     continue;
@@ -162,7 +163,8 @@ struct CasoGesto
 };
 
 class GestoSobreUnaMesa : public PantallaMesas, public ::testing::WithParamInterface<CasoGesto>
-{};
+{
+};
 
 TEST_P(GestoSobreUnaMesa, SeisPixelesSonUnClicSieteUnArrastre)
 {
@@ -191,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Mesas, GestoSobreUnaMesa,
                                            CasoGesto{"SieteConDerechos", 7, true, false},
                                            CasoGesto{"SieteSinDerechos", 7, false, true},
                                            CasoGesto{"CuarentaSinDerechos", 40, false, true}),
-                         [](const ::testing::TestParamInfo<CasoGesto>& p) { return std::string(p.param.nombre); });
+                         [](const ::testing::TestParamInfo<CasoGesto>& p) {
+                             return std::string(p.param.nombre);
+                         });
 
 TEST_F(PantallaMesas, UnClicAbreLaMesaYUnArrastreNunca)
 {
@@ -292,8 +296,9 @@ TEST_F(PantallaMesas, LaBandejaNoGuardaUnaMesaConCuentaAbierta)
     QTest::mouseRelease(plano, Qt::LeftButton, {}, en_bandeja);
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, QStringLiteral("No se puede guardar"));
-    EXPECT_EQ(cajas.cajas()[0].mensaje, QStringLiteral("La mesa 3 tiene una cuenta abierta. Cóbrala o cancélala antes "
-                                                       "de quitarla del croquis."));
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              QStringLiteral("La mesa 3 tiene una cuenta abierta. Cóbrala o cancélala antes "
+                             "de quitarla del croquis."));
     EXPECT_EQ(pos(id), "0.5,0.5");
 }
 
@@ -401,8 +406,8 @@ TEST_F(PantallaMesas, LaBandejaSeDesplazaDeLado)
     EXPECT_EQ(marco->height(), mesas_comun::ALTO_BANDEJA);
     auto* barra = marco->horizontalScrollBar();
     ASSERT_GT(barra->maximum(), 0);
-    QWheelEvent rueda(QPointF(50, 50), marco->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent rueda(QPointF(50, 50), marco->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(tab->croquis()->bandeja(), &rueda);
     EXPECT_GT(barra->value(), 0);
     guardar(*tab, "mesas_bandeja_desplazada.png");
@@ -443,9 +448,11 @@ TEST_F(PantallaMesas, LaGuardaSeSueltaAunqueElAlmacenFalle)
     const auto id = mesa("1", 4, std::pair{0.5, 0.5});
     auto tab = pantalla();
     int errores_vistos = 0;
-    const auto anterior = errores::fijar_gancho([&](const QString&, const QString&, const QString&) { ++errores_vistos; });
+    const auto anterior =
+        errores::fijar_gancho([&](const QString&, const QString&, const QString&) { ++errores_vistos; });
     cuando_abra<DialogoComensales>([&](DialogoComensales* d) {
-        db().conn().exec("CREATE TEMP TRIGGER sin_disco BEFORE INSERT ON comandas BEGIN SELECT RAISE(ABORT, 'disco'); END");
+        db().conn().exec("CREATE TEMP TRIGGER sin_disco BEFORE INSERT ON comandas BEGIN SELECT RAISE(ABORT, "
+                         "'disco'); END");
         d->botones()[0]->click();
     });
     errores::proteger([&] { tab->_abrir_mesa(id); });
@@ -520,14 +527,16 @@ struct CasoCupo
 };
 
 class CupoDeComensales : public PantallaMesas, public ::testing::WithParamInterface<CasoCupo>
-{};
+{
+};
 
 TEST_P(CupoDeComensales, BotonesHastaElCupoODoce)
 {
     const auto id = mesa("8", GetParam().capacidad);
     db().agregar_mesero("Luis", std::nullopt, std::nullopt, std::nullopt);
     const auto mesa_fila = *db().obtener_mesa(id);
-    DialogoComensales d(nullptr, mesa_fila, db().capacidad_del_grupo(id), db().listar_meseros(), std::string("Ana"));
+    DialogoComensales d(nullptr, mesa_fila, db().capacidad_del_grupo(id), db().listar_meseros(),
+                        std::string("Ana"));
     EXPECT_EQ(d.botones().size(), GetParam().botones);
     bool consejo = false;
     for (auto* l : d.findChildren<QLabel*>()) {
@@ -623,7 +632,8 @@ TEST_F(PantallaMesas, AgregarYEditarMesas)
     guardar(forma, "mesas_formulario_editar.png");
     forma._guardar();
     EXPECT_EQ(forma.result(), QDialog::Accepted);
-    EXPECT_EQ(valor("SELECT numero || '|' || capacidad || '|' || forma || '|' || tipo_mesa_id FROM mesas WHERE id = " +
+    EXPECT_EQ(valor("SELECT numero || '|' || capacidad || '|' || forma || '|' || tipo_mesa_id FROM mesas "
+                    "WHERE id = " +
                     std::to_string(id)),
               "30|" + std::to_string(primero.entero("capacidad")) + "|" + primero.texto("forma") + "|" +
                   std::to_string(primero.entero("id")));
@@ -686,8 +696,9 @@ TEST_F(PantallaMesas, TiposDeMesa)
     d._dar_de_baja();
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, QStringLiteral("No se puede dar de baja"));
-    EXPECT_EQ(cajas.cajas()[0].mensaje, QStringLiteral("El tipo «Banca» lo usan 1 mesa(s).\n\nCámbialas a otro tipo "
-                                                       "antes de darlo de baja."));
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              QStringLiteral("El tipo «Banca» lo usan 1 mesa(s).\n\nCámbialas a otro tipo "
+                             "antes de darlo de baja."));
     elegir("Suelta"); // only a retired table uses it
     cajas.responder(QMessageBox::Yes);
     d._dar_de_baja();
@@ -760,7 +771,8 @@ TEST_F(PantallaMesas, UnGrupoDeTresCercaDeLaOrillaDerecha)
     db().juntar_mesas(d, c);
     auto tab = pantalla();
     const auto auditoria = contar("auditoria");
-    cuando_abra<DialogoAcomodoAutomatico>([](DialogoAcomodoAutomatico* dlg) { dlg->boton_acomodar()->click(); });
+    cuando_abra<DialogoAcomodoAutomatico>(
+        [](DialogoAcomodoAutomatico* dlg) { dlg->boton_acomodar()->click(); });
     tab->boton_acomodar()->click();
     EXPECT_EQ(contar("auditoria"), auditoria);
     EXPECT_FALSE(valor("SELECT pos_x FROM mesas WHERE id = " + std::to_string(a)).empty());
@@ -778,7 +790,8 @@ TEST_F(PantallaMesas, UnGrupoDeTresCercaDeLaOrillaDerecha)
         EXPECT_NEAR(xc, xd - 2 * paso, 1e-9);
     }
     EXPECT_TRUE(textos(*tab->croquis()->bandeja())
-                    .contains(QStringLiteral("Todas las mesas están acomodadas — arrastra una aquí para guardarla.")));
+                    .contains(QStringLiteral(
+                        "Todas las mesas están acomodadas — arrastra una aquí para guardarla.")));
     guardar(*tab, "mesas_acomodadas.png");
 }
 
