@@ -4,8 +4,8 @@
 
 int main(int argc, char** argv)
 {
-    // The document benchmarks draw text and the floor plan is a widget: both need an
-    // application object, offscreen; no screen is needed.
+    // The document benchmarks draw text and the start-up builds the main window: the toolkit
+    // and its widgets, no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -8,14 +8,15 @@
 //
 // Failures: ErrorDeRegla (a refused rule), ErrorDeIntegridad, ErrorDelAlmacen and
 // ErrorConexionCerrada (errores.h). Every writing operation commits before it returns
-// or rolls back whole.
+// or rolls back whole, through Transaccion (transaccion.h): the file's writer gate, then an
+// immediate transaction, so writers of this process queue in order instead of failing busy.
 #include "datos/errores.h"
 #include "datos/fila.h"
+#include "datos/transaccion.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <cstdint>
 #include <functional>
@@ -729,8 +730,5 @@ decltype(auto) Database::en_conexion(F&& f)
     }
 }
 
-// SQLite's immediate or deferred transaction, rolled back unless committed.
-using Transaccion = SQLite::Transaction;
-inline constexpr auto INMEDIATA = SQLite::TransactionBehavior::IMMEDIATE;
 
 } // namespace velmora

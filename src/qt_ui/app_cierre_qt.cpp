@@ -16,10 +16,7 @@ namespace velmora {
 
 namespace {
 
-QString mensaje_de(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
+QString mensaje_de(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 
@@ -28,21 +25,23 @@ void VentanaPrincipal::_respaldo_periodico()
     try {
         respaldos_bd::crear_respaldo(m_db);
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("Error al respaldar"),
-                              QStringLiteral("No se pudo generar el respaldo automático periódico:\n") + mensaje_de(e),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Error al respaldar"),
+            QStringLiteral("No se pudo generar el respaldo automático periódico:\n") + mensaje_de(e), this);
     }
 }
 
 void VentanaPrincipal::_respaldo_al_salir()
 {
-    messagebox::showinfo(QStringLiteral("Cerrando el sistema"),
-                         QStringLiteral("Se realizará una copia de seguridad de la base de datos antes de salir."), this);
+    messagebox::showinfo(
+        QStringLiteral("Cerrando el sistema"),
+        QStringLiteral("Se realizará una copia de seguridad de la base de datos antes de salir."), this);
     try {
         respaldos_bd::crear_respaldo(m_db);
     } catch (const std::exception& e) {
         messagebox::showerror(QStringLiteral("Error al respaldar"),
-                              QStringLiteral("No se pudo generar la copia de seguridad:\n") + mensaje_de(e), this);
+                              QStringLiteral("No se pudo generar la copia de seguridad:\n") + mensaje_de(e),
+                              this);
     }
 }
 
@@ -57,10 +56,11 @@ void VentanaPrincipal::avisar_del_respaldo_externo()
     if (toca) {
         messagebox::showinfo(
             QStringLiteral("Recordatorio de respaldo"),
-            QStringLiteral("El sistema hace copias de seguridad automáticas, pero todas quedan guardadas en esta misma "
-                           "computadora (carpeta «respaldos»).\n\nDe vez en cuando copia esa carpeta a una memoria USB, "
-                           "a un disco externo o a la nube — así no las pierdes si algo le llegara a pasar a este "
-                           "equipo."),
+            QStringLiteral(
+                "El sistema hace copias de seguridad automáticas, pero todas quedan guardadas en esta misma "
+                "computadora (carpeta «respaldos»).\n\nDe vez en cuando copia esa carpeta a una memoria USB, "
+                "a un disco externo o a la nube — así no las pierdes si algo le llegara a pasar a este "
+                "equipo."),
             this);
     }
 }
@@ -75,9 +75,10 @@ void VentanaPrincipal::arrancar_servicio_de_tablets()
     if (const auto error = servicio->arrancar_si_quedo_encendido(m_db)) {
         messagebox::showwarning(
             QStringLiteral("Las tablets no se pueden conectar"),
-            QStringLiteral("El servicio para las tablets no se pudo encender.\n\nCasi siempre es que hay otra copia del "
-                           "sistema abierta en esta computadora. El resto del sistema funciona normal; puedes volver a "
-                           "intentarlo desde Tablets.\n\nDetalle: ") +
+            QStringLiteral(
+                "El servicio para las tablets no se pudo encender.\n\nCasi siempre es que hay otra copia del "
+                "sistema abierta en esta computadora. El resto del sistema funciona normal; puedes volver a "
+                "intentarlo desde Tablets.\n\nDetalle: ") +
                 QString::fromStdString(*error),
             this);
         return;
@@ -90,10 +91,11 @@ void VentanaPrincipal::arrancar_servicio_de_tablets()
 bool VentanaPrincipal::hay_pendientes_que_impiden_salir()
 {
     if (CajaRegistradora* c = caja(); c && c->ventas_en_espera() > 0) {
-        messagebox::showwarning(QStringLiteral("Ventas en espera"),
-                                QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cerrar el "
-                                               "sistema."),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("Ventas en espera"),
+            QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cerrar el "
+                           "sistema."),
+            this);
         mostrar(VENTAS.ident);
         c->_ver_en_espera();
         return true;
@@ -104,7 +106,8 @@ bool VentanaPrincipal::hay_pendientes_que_impiden_salir()
     }
     if (hay_nota) {
         messagebox::showwarning(QStringLiteral("Notas pendientes"),
-                                QStringLiteral("Hay una nota guardada. Quítala antes de cerrar el sistema."), this);
+                                QStringLiteral("Hay una nota guardada. Quítala antes de cerrar el sistema."),
+                                this);
         if (m_complementos.abrir_notas) {
             m_complementos.abrir_notas(*this);
         }
@@ -119,10 +122,11 @@ bool VentanaPrincipal::exigir_corte_de_caja()
     if (!m_db.turno_abierto()) {
         return true;
     }
-    messagebox::showwarning(QStringLiteral("Turno de caja abierto"),
-                            QStringLiteral("Hay un turno de caja abierto. Debes cerrarlo (corte de caja) antes de "
-                                           "cerrar el sistema."),
-                            this);
+    messagebox::showwarning(
+        QStringLiteral("Turno de caja abierto"),
+        QStringLiteral("Hay un turno de caja abierto. Debes cerrarlo (corte de caja) antes de "
+                       "cerrar el sistema."),
+        this);
     mostrar(VENTAS.ident);
     if (CajaRegistradora* c = caja()) {
         c->_cerrar_turno();
@@ -185,10 +189,11 @@ void VentanaPrincipal::cerrar_sin_reglas()
 void VentanaPrincipal::_cambiar_usuario()
 {
     if (CajaRegistradora* c = caja(); c && c->ventas_en_espera() > 0) {
-        messagebox::showwarning(QStringLiteral("Ventas en espera"),
-                                QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cambiar de "
-                                               "usuario."),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("Ventas en espera"),
+            QStringLiteral("Hay una venta pendiente. Finalízala o elimínala antes de cambiar de "
+                           "usuario."),
+            this);
         mostrar(VENTAS.ident);
         c->_ver_en_espera();
         return;
@@ -230,13 +235,14 @@ void VentanaPrincipal::_cambiar_usuario()
     }
     const FilaEmpleado nuevo = *login.empleado();
 
+    // Built before the old one goes: should building fail, the current window stays in use.
+    auto* ventana = new VentanaPrincipal(m_db, nuevo);
+    ventana->setAttribute(Qt::WA_DeleteOnClose, testAttribute(Qt::WA_DeleteOnClose));
     detener_buscador();
     // The old window goes without the closing rules; the loop must not end in between.
     const bool salir_al_cerrar = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     cerrar_sin_reglas();
-    auto* ventana = new VentanaPrincipal(m_db, nuevo);
-    ventana->setAttribute(Qt::WA_DeleteOnClose, testAttribute(Qt::WA_DeleteOnClose));
     ventana->show();
     ventana->iniciar_buscador();
     app_qt::fijar_ventana_viva(ventana);

@@ -58,7 +58,7 @@ void escribir_en_el_registro(const QString& bloque) noexcept
 // search, a paint that reads the store): the hook gets it and the loop goes on.
 class Aplicacion : public QApplication
 {
-public:
+  public:
     using QApplication::QApplication;
 
     bool notify(QObject* receptor, QEvent* evento) override
@@ -119,11 +119,12 @@ void _anotar_error(const QString& tipo, const QString& mensaje, const QString& r
         escribir_en_el_registro(bloque_de_error(tipo, mensaje, rastro));
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (app && QThread::currentThread() == app->thread()) {
-            messagebox::showerror(QStringLiteral("Ocurrió un error inesperado"),
-                                  QStringLiteral("Algo no salió bien y la acción no se completó. Se guardó el detalle "
-                                                 "en errores.log — si el problema sigue, compártelo con soporte.\n\n") +
-                                      mensaje,
-                                  nullptr);
+            messagebox::showerror(
+                QStringLiteral("Ocurrió un error inesperado"),
+                QStringLiteral("Algo no salió bien y la acción no se completó. Se guardó el detalle "
+                               "en errores.log — si el problema sigue, compártelo con soporte.\n\n") +
+                    mensaje,
+                nullptr);
         }
     } catch (...) {
         // The hook never raises.
@@ -136,10 +137,7 @@ void instalar_gancho()
     std::set_terminate(&al_terminar);
 }
 
-bool hace_falta_estrenar(Database& db)
-{
-    return !db.hay_empleados();
-}
+bool hace_falta_estrenar(Database& db) { return !db.hay_empleados(); }
 
 bool estrenar(Database& db)
 {
@@ -162,18 +160,13 @@ bool resolver_turno(Database& db, const FilaEmpleado& empleado, QWidget* padre)
         return true;
     }
     const std::string usuario = empleado.texto("usuario");
-    return caja_qt::abrir_turno(padre, db, usuario.empty() ? std::nullopt : std::optional<std::string>(usuario));
+    return caja_qt::abrir_turno(padre, db,
+                                usuario.empty() ? std::nullopt : std::optional<std::string>(usuario));
 }
 
-VentanaPrincipal* ventana_viva()
-{
-    return viva().data();
-}
+VentanaPrincipal* ventana_viva() { return viva().data(); }
 
-void fijar_ventana_viva(VentanaPrincipal* ventana)
-{
-    viva() = ventana;
-}
+void fijar_ventana_viva(VentanaPrincipal* ventana) { viva() = ventana; }
 
 int main(int argc, char** argv)
 {

@@ -71,7 +71,7 @@ inline constexpr int PARPADEOS = 12;
 class VentanaPrincipal : public QMainWindow, public VentanaConTurno
 {
     Q_OBJECT
-public:
+  public:
     // Builds the whole window for the signed-in employee; the theme is the saved one unless
     // given. It does not show itself nor start the update checker.
     VentanaPrincipal(Database& db, const FilaEmpleado& empleado, std::optional<bool> oscuro = std::nullopt,
@@ -174,7 +174,7 @@ public:
     // Whether this employee sees an item with that permission.
     bool _puede_ver(const char* permiso) const;
 
-private:
+  private:
     struct Boton
     {
         QPushButton* boton = nullptr;
@@ -234,10 +234,10 @@ private:
     std::function<void()> m_iniciar_buscador;
     std::function<void()> m_detener_buscador;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* evento) override;
 
-private:
+  private:
     bool m_cerrando = false;
     bool m_sin_reglas = false;
 };

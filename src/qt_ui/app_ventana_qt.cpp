@@ -66,21 +66,26 @@ const std::vector<GrupoRail> GRUPOS = {
 };
 
 const std::map<std::string, QString, std::less<>> AYUDAS = {
-    {"ventas", "Cobrar: se busca el producto, se arma el ticket y se cierra la venta con su método de pago y su cambio."},
+    {"ventas", "Cobrar: se busca el producto, se arma el ticket y se cierra la venta con su método de pago y "
+               "su cambio."},
     {"inventario", "El catálogo: altas y bajas, precios, existencias y las presentaciones de cada producto."},
     {"proveedores", "A quién se le compra. De aquí salen los costos y las listas de compra."},
     {"compras", "Meter mercancía: sube la existencia y guarda el costo con el que se calcula la ganancia."},
-    {"meseros", "Quién atiende las mesas. Cada comanda se abre a nombre de uno y su propina se le apunta a él."},
+    {"meseros",
+     "Quién atiende las mesas. Cada comanda se abre a nombre de uno y su propina se le apunta a él."},
     {"clientes", "Quién compra. Guarda su descuento, su saldo pendiente y todo lo que se le ha vendido."},
     {"empleados", "Quién entra al sistema, con qué contraseña y qué puede hacer cada uno."},
     {"movimientos", "El dinero que entra y sale sin ser una venta: gastos del día, retiros, pagos sueltos."},
-    {"mesas", "El salón: qué mesa está libre, ocupada o apartada, y por dónde se cobra la que ya pidió su cuenta."},
+    {"mesas",
+     "El salón: qué mesa está libre, ocupada o apartada, y por dónde se cobra la que ya pidió su cuenta."},
     {"estaciones", "Lo que la cocina y la barra tienen que preparar, en el orden en que entró."},
     {"servicios", "Lo que se cobra sin ser un producto del inventario: mano de obra, arreglos, extras."},
     {"promociones", "2x1, 3x2, descuentos y cambios de precio, cada uno con sus días y su vigencia."},
     {"tickets", "Las ventas ya hechas: buscar una, volver a imprimirla o hacer una devolución."},
-    {"reportes", "Cuánto entró, cuánto se ganó y en qué se fue: el balance del día o del periodo que se pida."},
-    {"auditoria", "Quién hizo qué y cuándo. Aquí queda lo que se borra, lo que se cambia de precio y quién lo hizo."},
+    {"reportes",
+     "Cuánto entró, cuánto se ganó y en qué se fue: el balance del día o del periodo que se pida."},
+    {"auditoria",
+     "Quién hizo qué y cuándo. Aquí queda lo que se borra, lo que se cambia de precio y quién lo hizo."},
     {"tablets", "Las tablets de los meseros: vincular una con su QR y ver cuáles están conectadas."},
 };
 
@@ -100,7 +105,8 @@ QString nombre_del_negocio(Database& db)
 
 QString estilo_blanco()
 {
-    return estilo_boton(QStringLiteral("white"), QStringLiteral("#333333"), std::nullopt, QString(BORDE_BOTON));
+    return estilo_boton(QStringLiteral("white"), QStringLiteral("#333333"), std::nullopt,
+                        QString(BORDE_BOTON));
 }
 
 } // namespace
@@ -195,8 +201,8 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
             continue;
         }
         m_capa_rail->addSpacing(10);
-        auto* titulo = new QLabel(QString::fromUtf8(grupo.icono) + QStringLiteral("  ") + QString::fromUtf8(grupo.label),
-                                  m_rail);
+        auto* titulo = new QLabel(
+            QString::fromUtf8(grupo.icono) + QStringLiteral("  ") + QString::fromUtf8(grupo.label), m_rail);
         m_capa_rail->addWidget(titulo);
         m_titulos.emplace_back(titulo, QString::fromUtf8(grupo.color));
         for (const auto& [item, fabrica] : visibles) {
@@ -206,8 +212,9 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
         }
     }
     m_capa_rail->addStretch(1);
-    m_plegar = boton_pintado(QString(), QStringLiteral("transparent"), [this] { alternar_plegado(); },
-                             QStringLiteral("white"), std::nullopt, m_rail);
+    m_plegar = boton_pintado(
+        QString(), QStringLiteral("transparent"), [this] { alternar_plegado(); }, QStringLiteral("white"),
+        std::nullopt, m_rail);
     m_plegar->setMinimumHeight(28);
     m_capa_rail->addWidget(m_plegar);
 
@@ -225,7 +232,8 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
     m_parpadeos = 0;
     m_timer_parpadeo = new QTimer(this);
     m_timer_parpadeo->setInterval(MS_DE_PARPADEO);
-    connect(m_timer_parpadeo, &QTimer::timeout, this, errores::protegida([this] { _tic_parpadeo(); }, "parpadeo"));
+    connect(m_timer_parpadeo, &QTimer::timeout, this,
+            errores::protegida([this] { _tic_parpadeo(); }, "parpadeo"));
 
     actualizar_contadores();
     mostrar(VENTAS.ident);
@@ -290,7 +298,8 @@ QWidget* VentanaPrincipal::_barra_superior()
                            alertas(v);
                        })
                                : std::function<void(VentanaPrincipal&)>());
-    m_notas = blanco(QStringLiteral("📝 Notas"), m_complementos.abrir_notas, [this] { actualizar_contadores(); });
+    m_notas =
+        blanco(QStringLiteral("📝 Notas"), m_complementos.abrir_notas, [this] { actualizar_contadores(); });
     m_promociones = blanco(QStringLiteral("🏷 Promociones (0)"), m_complementos.abrir_promociones);
     fila->addSpacing(12);
 
@@ -301,11 +310,13 @@ QWidget* VentanaPrincipal::_barra_superior()
                        (es_admin() ? QStringLiteral(" (Administrador)") : QStringLiteral(" (Empleado)")));
     fila->addWidget(m_usuario);
 
-    m_boton_turno = boton_pintado(QStringLiteral("💰 Abrir turno"), EXITO, [this] { _turno(); },
-                                  QStringLiteral("white"), std::nullopt, barra);
+    m_boton_turno = boton_pintado(
+        QStringLiteral("💰 Abrir turno"), EXITO, [this] { _turno(); }, QStringLiteral("white"), std::nullopt,
+        barra);
     fila->addWidget(m_boton_turno);
-    m_cambiar_usuario = boton_pintado(QStringLiteral("Cambiar de usuario"), QStringLiteral("white"),
-                                      [this] { _cambiar_usuario(); }, QStringLiteral("#333333"), std::nullopt, barra);
+    m_cambiar_usuario = boton_pintado(
+        QStringLiteral("Cambiar de usuario"), QStringLiteral("white"), [this] { _cambiar_usuario(); },
+        QStringLiteral("#333333"), std::nullopt, barra);
     m_cambiar_usuario->setStyleSheet(estilo_blanco());
     fila->addWidget(m_cambiar_usuario);
 
@@ -320,10 +331,11 @@ QWidget* VentanaPrincipal::_barra_superior()
     return marco;
 }
 
-QPushButton* VentanaPrincipal::_boton_nav(const std::string& ident, const QString& label, const QString& fondo,
-                                         const QString& color_texto)
+QPushButton* VentanaPrincipal::_boton_nav(const std::string& ident, const QString& label,
+                                          const QString& fondo, const QString& color_texto)
 {
-    auto* b = boton_pintado(label, fondo, [this, ident] { mostrar(ident); }, color_texto, std::nullopt, m_rail);
+    auto* b = boton_pintado(
+        label, fondo, [this, ident] { mostrar(ident); }, color_texto, std::nullopt, m_rail);
     b->setMinimumHeight(38);
     m_capa_rail->addWidget(b);
     m_botones[ident] = Boton{b, fondo, color_texto, label};
@@ -344,10 +356,7 @@ void VentanaPrincipal::_agregar_pagina(const std::string& ident, Pantalla* panta
 
 // ---- who, what and where ----
 
-bool VentanaPrincipal::es_admin() const
-{
-    return m_empleado.entero("es_admin", 0) != 0;
-}
+bool VentanaPrincipal::es_admin() const { return m_empleado.entero("es_admin", 0) != 0; }
 
 std::optional<std::string> VentanaPrincipal::usuario() const
 {
@@ -416,15 +425,9 @@ CajaRegistradora* VentanaPrincipal::caja() const
     return dynamic_cast<CajaRegistradora*>(pantalla(VENTAS.ident));
 }
 
-std::vector<std::string> VentanaPrincipal::idents() const
-{
-    return m_orden;
-}
+std::vector<std::string> VentanaPrincipal::idents() const { return m_orden; }
 
-int VentanaPrincipal::paginas() const
-{
-    return m_stack->count();
-}
+int VentanaPrincipal::paginas() const { return m_stack->count(); }
 
 QWidget* VentanaPrincipal::pagina_en(int n) const
 {
@@ -439,10 +442,7 @@ QWidget* VentanaPrincipal::pagina_en(int n) const
     return marco;
 }
 
-Pantalla* VentanaPrincipal::pagina_actual() const
-{
-    return pantalla(m_pantalla_actual);
-}
+Pantalla* VentanaPrincipal::pagina_actual() const { return pantalla(m_pantalla_actual); }
 
 QPushButton* VentanaPrincipal::boton_de_rail(std::string_view ident) const
 {
@@ -509,7 +509,8 @@ void VentanaPrincipal::_pintar_boton(const std::string& ident, bool activo)
     if (m_plegado) {
         // Only the icon: the room of the usual padding would cut a two-glyph emoji.
         sheet += activo ? QStringLiteral("QPushButton { padding-right: 2px; text-align: center; }")
-                        : QStringLiteral("QPushButton { padding-left: 2px; padding-right: 2px; text-align: center; }");
+                        : QStringLiteral(
+                              "QPushButton { padding-left: 2px; padding-right: 2px; text-align: center; }");
     }
     it->second.boton->setStyleSheet(sheet);
 }
@@ -519,7 +520,8 @@ void VentanaPrincipal::_pintar_boton(const std::string& ident, bool activo)
 void VentanaPrincipal::aplicar_plegado()
 {
     const int ancho = m_plegado ? ANCHO_RAIL_PLEGADO : ANCHO_RAIL;
-    m_rail->setFixedWidth(ancho);
+    // The frame holds the width; the rail fills what its scroll bar leaves, so no button hides under it.
+    m_rail->setMaximumWidth(ancho);
     m_marco_rail->setFixedWidth(ancho);
     if (m_plegado) {
         m_plegar->setText(QStringLiteral("›"));
@@ -558,7 +560,8 @@ void VentanaPrincipal::pintar_rail()
     m_marco_rail->viewport()->setStyleSheet(QStringLiteral("background: %1;").arg(color_del_rail(m_oscuro)));
     for (auto& [titulo, color] : m_titulos) {
         titulo->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: bold; font-size: %2pt; padding: 4px 8px; background: transparent;")
+            QStringLiteral(
+                "color: %1; font-weight: bold; font-size: %2pt; padding: 4px 8px; background: transparent;")
                 .arg(color_de_seccion(color, m_oscuro))
                 .arg(PT_CHICA));
     }
@@ -648,12 +651,12 @@ void VentanaPrincipal::actualizar_contadores()
 void VentanaPrincipal::pintar_boton_alertas(bool encendido)
 {
     if (encendido) {
-        m_alertas->setStyleSheet(estilo_boton(COLOR_PARPADEO, QStringLiteral("black"), std::nullopt,
-                                              QString(BORDE_BOTON)));
+        m_alertas->setStyleSheet(
+            estilo_boton(COLOR_PARPADEO, QStringLiteral("black"), std::nullopt, QString(BORDE_BOTON)));
     } else {
-        m_alertas->setStyleSheet(estilo_boton(QStringLiteral("white"),
-                                              m_hay_algo_atrasado ? QString(PELIGRO) : QStringLiteral("#333333"),
-                                              std::nullopt, QString(BORDE_BOTON)));
+        m_alertas->setStyleSheet(estilo_boton(
+            QStringLiteral("white"), m_hay_algo_atrasado ? QString(PELIGRO) : QStringLiteral("#333333"),
+            std::nullopt, QString(BORDE_BOTON)));
     }
 }
 
@@ -702,7 +705,8 @@ void VentanaPrincipal::aplicar_atajos()
         }
         auto* atajo = new QShortcut(QKeySequence(tecla), this);
         atajo->setContext(Qt::WindowShortcut);
-        connect(atajo, &QShortcut::activated, this, errores::protegida([this, ident] { mostrar(ident); }, tecla));
+        connect(atajo, &QShortcut::activated, this,
+                errores::protegida([this, ident] { mostrar(ident); }, tecla));
         m_atajos.emplace_back(atajo, std::make_pair(tecla, ident));
     }
 }
@@ -718,11 +722,14 @@ bool VentanaPrincipal::_cobrar_cuenta(std::int64_t comanda_id, std::optional<std
     mostrar(VENTAS.ident);
     // After the current event: the caller closes its own window first.
     QPointer<Pantalla> destino(pantalla(VENTAS.ident));
-    QTimer::singleShot(0, destino.data(), errores::protegida([destino] {
-                           if (auto* c = dynamic_cast<CajaRegistradora*>(destino.data())) {
-                               c->cobrar_ahora();
-                           }
-                       }, "cobrar cuenta"));
+    QTimer::singleShot(0, destino.data(),
+                       errores::protegida(
+                           [destino] {
+                               if (auto* c = dynamic_cast<CajaRegistradora*>(destino.data())) {
+                                   c->cobrar_ahora();
+                               }
+                           },
+                           "cobrar cuenta"));
     return true;
 }
 

@@ -7,7 +7,7 @@ namespace velmora {
 
 class CursorDeEspera
 {
-public:
+  public:
     CursorDeEspera() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~CursorDeEspera() { QGuiApplication::restoreOverrideCursor(); }
     CursorDeEspera(const CursorDeEspera&) = delete;

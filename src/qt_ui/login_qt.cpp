@@ -36,8 +36,8 @@ VentanaLogin::VentanaLogin(Database& db, QWidget* padre, bool oscuro)
     m_usuarios = new QComboBox(this);
     for (const auto& e : db.listar_empleados_activos()) {
         const QString login = QString::fromStdString(e.texto("usuario"));
-        m_usuarios->addItem(QString::fromStdString(e.texto("nombre_completo")) + QStringLiteral(" (") + login +
-                                QStringLiteral(")"),
+        m_usuarios->addItem(QString::fromStdString(e.texto("nombre_completo")) + QStringLiteral(" (") +
+                                login + QStringLiteral(")"),
                             login);
     }
     cuerpo->addWidget(m_usuarios);
@@ -58,13 +58,15 @@ VentanaLogin::VentanaLogin(Database& db, QWidget* padre, bool oscuro)
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_entrar = boton_pintado(QStringLiteral("Entrar"), PRIMARIO, [this] { _entrar(); }, QStringLiteral("white"),
-                             PRIMARIO_OSCURO, this);
+    m_entrar = boton_pintado(
+        QStringLiteral("Entrar"), PRIMARIO, [this] { _entrar(); }, QStringLiteral("white"), PRIMARIO_OSCURO,
+        this);
     m_entrar->setMinimumHeight(38);
     // The one default of the program: Enter anywhere in the sign-in means "Entrar", once.
     m_entrar->setDefault(true);
-    m_cancelar = boton_pintado(QStringLiteral("Cancelar"), FONDO_ALT, [this] { reject(); },
-                               QStringLiteral("#333333"), QStringLiteral("#dcdcdc"), this);
+    m_cancelar = boton_pintado(
+        QStringLiteral("Cancelar"), FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("#dcdcdc"), this);
     m_cancelar->setMinimumHeight(38);
     botones->addWidget(m_entrar);
     botones->addWidget(m_cancelar);

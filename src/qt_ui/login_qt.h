@@ -17,7 +17,7 @@ class Database;
 class VentanaLogin : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     explicit VentanaLogin(Database& db, QWidget* padre = nullptr, bool oscuro = false);
 
     // The signed-in row once accepted; empty otherwise.
@@ -32,7 +32,7 @@ public:
 
     void reject() override;
 
-private:
+  private:
     void _entrar();
 
     Database& m_db;

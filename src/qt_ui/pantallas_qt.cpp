@@ -1,25 +1,101 @@
 #include "qt_ui/pantallas_qt.h"
 
-// Each screen's header, one per line, in rail order.
+// Each screen's header, one slot per screen in rail order: replace the slot's comment with the
+// #include (slots stay apart so branches that fill different ones merge cleanly).
+
+// ventas
+
+// inventario
+
+// proveedores
+
+// compras
+
+// meseros
+
+// clientes
+
+// empleados
+
+// movimientos
+
 #include "qt_ui/mesas_qt.h"
+
+// estaciones
+
+// servicios
+
+// promociones
+
+// tickets
+
+// reportes
+
+// auditoria
+
+// tablets
+
+// menu bar, notices, update button, tablet service
 
 namespace velmora::pantallas_qt {
 
 const std::vector<Registro>& registro()
 {
-    // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
+    // One slot per screen, in rail order: replace the slot's comment with the screen's line
+    // (see pantallas_qt.h for its form).
+    // clang-format off
     static const std::vector<Registro> tabla = {
+        // ventas
+
+        // inventario
+
+        // proveedores
+
+        // compras
+
+        // meseros
+
+        // clientes
+
+        // empleados
+
+        // movimientos
+
         {"mesas", [](const Contexto& c) -> Pantalla* {
              return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar);
          }},
+
+        // estaciones
+
+        // servicios
+
+        // promociones
+
+        // tickets
+
+        // reportes
+
+        // auditoria
+
+        // tablets
     };
+    // clang-format on
     return tabla;
 }
 
 static Complementos complementos_del_programa()
 {
     Complementos c;
-    // One line per piece that has landed, e.g. c.armar_menu = &armar_menu;
+    // One slot per piece: replace its comment with the assignment, e.g. c.armar_menu = &armar_menu;
+
+    // armar_menu
+
+    // poner_actualizacion
+
+    // abrir_alertas, abrir_notas, abrir_promociones, elegir_turno_abierto
+
+    // servicio_de_tablets
+
     return c;
 }
 
@@ -109,9 +185,6 @@ ComplementosDePrueba::ComplementosDePrueba(Complementos c)
     complementos_de_prueba() = std::move(c);
 }
 
-ComplementosDePrueba::~ComplementosDePrueba()
-{
-    complementos_de_prueba() = m_anterior;
-}
+ComplementosDePrueba::~ComplementosDePrueba() { complementos_de_prueba() = m_anterior; }
 
 } // namespace velmora::pantallas_qt

@@ -58,12 +58,13 @@ std::pair<std::string, std::string> pedir_nombre_y_logo(QWidget* padre, GuardarL
         try {
             logo = guardar_logo(dialogo.logo_elegido().toStdString());
         } catch (const std::exception& e) {
-            messagebox::showerror(QStringLiteral("No se pudo guardar el logo"),
-                                  QStringLiteral("El nombre del negocio sí se guardó, pero la imagen no:\n%1\n\n"
-                                                 "Lo puedes intentar después en Configuración > Mi Sistema > Cambiar "
-                                                 "logo.")
-                                      .arg(QString::fromUtf8(e.what())),
-                                  padre);
+            messagebox::showerror(
+                QStringLiteral("No se pudo guardar el logo"),
+                QStringLiteral("El nombre del negocio sí se guardó, pero la imagen no:\n%1\n\n"
+                               "Lo puedes intentar después en Configuración > Mi Sistema > Cambiar "
+                               "logo.")
+                    .arg(QString::fromUtf8(e.what())),
+                padre);
             logo.clear();
         }
     }
@@ -97,7 +98,8 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
     auto* capa_banda = new QVBoxLayout(banda);
     capa_banda->setContentsMargins(24, 18, 24, 18);
     auto* titulo = new QLabel(QStringLiteral("✨  Bienvenido a tu Velmora"), banda);
-    titulo->setStyleSheet(QStringLiteral("color: white; font-size: 16pt; font-weight: 600; background: transparent;"));
+    titulo->setStyleSheet(
+        QStringLiteral("color: white; font-size: 16pt; font-weight: 600; background: transparent;"));
     auto* marca = new QLabel(QStringLiteral("Tolvera"), banda);
     marca->setStyleSheet(QStringLiteral("color: white; font-weight: 600; background: transparent;"));
     capa_banda->addWidget(titulo);
@@ -109,7 +111,8 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
     auto* pregunta = new QLabel(QStringLiteral("¿Cómo se llama tu negocio?"), this);
     pregunta->setAlignment(Qt::AlignCenter);
     pregunta->setStyleSheet(
-        QStringLiteral("font-size: 20pt; font-weight: 600; color: %1; background: transparent;").arg(PRIMARIO_OSCURO));
+        QStringLiteral("font-size: 20pt; font-weight: 600; color: %1; background: transparent;")
+            .arg(PRIMARIO_OSCURO));
     cuerpo->addWidget(pregunta);
     auto* ayuda = new QLabel(QStringLiteral("Es el nombre que va a aparecer en los tickets, en los reportes\n"
                                             "y en la pantalla principal. Lo puedes cambiar después."),
@@ -135,10 +138,12 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
 
     auto* fila_logo = new QHBoxLayout;
     fila_logo->addStretch(1);
-    m_elegir = boton_de_bienvenida(QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); },
-                                   QStringLiteral("#333333"), this);
-    m_quitar = boton_de_bienvenida(QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); },
-                                   QStringLiteral("#333333"), this);
+    m_elegir = boton_de_bienvenida(
+        QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); }, QStringLiteral("#333333"),
+        this);
+    m_quitar = boton_de_bienvenida(
+        QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); }, QStringLiteral("#333333"),
+        this);
     m_quitar->setEnabled(false);
     fila_logo->addWidget(m_elegir);
     fila_logo->addWidget(m_quitar);
@@ -146,8 +151,8 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
     cuerpo->addLayout(fila_logo);
     cuerpo->addSpacing(8);
 
-    m_comenzar = boton_de_bienvenida(QStringLiteral("Comenzar"), EXITO, [this] { _comenzar(); },
-                                     QStringLiteral("white"), this);
+    m_comenzar = boton_de_bienvenida(
+        QStringLiteral("Comenzar"), EXITO, [this] { _comenzar(); }, QStringLiteral("white"), this);
     m_comenzar->setEnabled(false);
     cuerpo->addWidget(m_comenzar);
 
@@ -185,9 +190,9 @@ void DialogoBienvenida::_elegir_logo()
     }
     const QImage imagen = extension_de_logo(ruta) ? QImageReader(ruta).read() : QImage();
     if (imagen.isNull()) {
-        messagebox::showerror(QStringLiteral("No se pudo leer la imagen"),
-                              QStringLiteral("Ese archivo no se pudo abrir como imagen. Intenta con un PNG o un JPG."),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("No se pudo leer la imagen"),
+            QStringLiteral("Ese archivo no se pudo abrir como imagen. Intenta con un PNG o un JPG."), this);
         return;
     }
     m_previa->setPixmap(QPixmap::fromImage(
@@ -213,8 +218,8 @@ DialogoPrimerAdmin::DialogoPrimerAdmin(Database& db, QWidget* padre)
     setMinimumWidth(520);
     poner_encabezado(QStringLiteral("Crear cuenta de administrador"));
     QVBoxLayout* cuerpo = poner_cuerpo();
-    auto* ayuda = new QLabel(QStringLiteral("Antes de comenzar, crea la cuenta del\nadministrador principal del sistema."),
-                             this);
+    auto* ayuda = new QLabel(
+        QStringLiteral("Antes de comenzar, crea la cuenta del\nadministrador principal del sistema."), this);
     ayuda->setAlignment(Qt::AlignCenter);
     cuerpo->addWidget(ayuda);
     cuerpo->addSpacing(12);
@@ -241,8 +246,9 @@ DialogoPrimerAdmin::DialogoPrimerAdmin(Database& db, QWidget* padre)
     cuerpo->addLayout(rejilla);
     cuerpo->addSpacing(16);
 
-    m_crear = boton_pintado(QStringLiteral("Crear administrador"), EXITO, [this] { _crear(); },
-                            QStringLiteral("white"), std::nullopt, this);
+    m_crear = boton_pintado(
+        QStringLiteral("Crear administrador"), EXITO, [this] { _crear(); }, QStringLiteral("white"),
+        std::nullopt, this);
     m_crear->setMinimumHeight(36);
     cuerpo->addWidget(m_crear, 0, Qt::AlignHCenter);
     connect(m_confirmar, &QLineEdit::returnPressed, this, [this] { _crear(); });
@@ -266,10 +272,11 @@ void DialogoPrimerAdmin::_crear()
 
     const QString nombre = m_nombre->text().trimmed();
     if (!utilidades::_nombre_tiene_al_menos_3_palabras(nombre.toStdString())) {
-        messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("Escribe el nombre completo: nombre y los dos apellidos (mínimo 3 "
-                                             "palabras)."),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("Escribe el nombre completo: nombre y los dos apellidos (mínimo 3 "
+                           "palabras)."),
+            this);
         return;
     }
     if (m_password->text() != m_confirmar->text()) {
@@ -284,8 +291,8 @@ void DialogoPrimerAdmin::_crear()
         messagebox::showerror(QStringLiteral("Error"), QString::fromUtf8(e.what()), this);
         return;
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("Error"), QStringLiteral("No se pudo crear: ") + QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("Error"),
+                              QStringLiteral("No se pudo crear: ") + QString::fromUtf8(e.what()), this);
         return;
     }
     m_creado = true;
@@ -298,10 +305,11 @@ void DialogoPrimerAdmin::reject()
         Dialogo::reject();
         return;
     }
-    if (messagebox::askyesno(QStringLiteral("Salir"),
-                             QStringLiteral("Sin una cuenta de administrador no se puede usar el programa. ¿Salir del "
-                                            "programa?"),
-                             this)) {
+    if (messagebox::askyesno(
+            QStringLiteral("Salir"),
+            QStringLiteral("Sin una cuenta de administrador no se puede usar el programa. ¿Salir del "
+                           "programa?"),
+            this)) {
         m_salir = true;
         Dialogo::reject();
     }
