@@ -37,10 +37,7 @@ namespace velmora {
 
 namespace {
 
-QString dinero(double monto)
-{
-    return QStringLiteral("$") + QString::fromStdString(formato_dinero(monto));
-}
+QString dinero(double monto) { return QStringLiteral("$") + QString::fromStdString(formato_dinero(monto)); }
 
 // Dark text on a light fill, white on a dark one; white for a colour that is not "#rrggbb".
 QString texto_sobre(const QString& fondo)
@@ -95,9 +92,9 @@ Filas renglones_de_cuenta(const Filas& lineas)
                                               "P" + std::to_string(l.entero("cuenta_num", 1)), importe});
         const std::string notas = l.texto("notas");
         if (!notas.empty()) {
-            filas.emplace_back(NOMBRES_CUENTA(),
-                               std::vector<Valor>{l.entero("id"), std::string("nota"), cobrada,
-                                                  "    ↳ " + notas, Nulo{}, std::string(), std::string(), Nulo{}});
+            filas.emplace_back(NOMBRES_CUENTA(), std::vector<Valor>{l.entero("id"), std::string("nota"),
+                                                                    cobrada, "    ↳ " + notas, Nulo{},
+                                                                    std::string(), std::string(), Nulo{}});
         }
     }
     return filas;
@@ -117,8 +114,9 @@ std::optional<Fila> fila_actual(TablaProporcional* tabla, OrdenNatural* proxy, M
 
 // ---- BotonesDeCategoria ----
 
-BotonesDeCategoria::BotonesDeCategoria(QStringList categorias, AlElegir al_elegir, std::map<QString, QString> colores,
-                                       AlCambiarColor al_cambiar_color, QWidget* padre)
+BotonesDeCategoria::BotonesDeCategoria(QStringList categorias, AlElegir al_elegir,
+                                       std::map<QString, QString> colores, AlCambiarColor al_cambiar_color,
+                                       QWidget* padre)
     : QWidget(padre)
     , m_categorias(std::move(categorias))
     , m_al_elegir(std::move(al_elegir))
@@ -135,8 +133,10 @@ BotonesDeCategoria::BotonesDeCategoria(QStringList categorias, AlElegir al_elegi
     for (const QString& categoria : m_categorias) {
         auto* b = new QPushButton(categoria, this);
         b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(34);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, errores::protegida([this, categoria](auto&&...) { elegir(categoria); }));
+        connect(b, &QPushButton::clicked, this,
+                errores::protegida([this, categoria](auto&&...) { elegir(categoria); }));
         if (categoria != QStringLiteral("Todas")) {
             b->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(b, &QWidget::customContextMenuRequested, this,
@@ -203,15 +203,18 @@ void BotonesDeCategoria::pintar()
             // chosen one keeps its size.
             const QString relleno = color->second;
             const QString borde = elegida ? estilos_qt::PRIMARIO : relleno;
-            m_botones[i]->setStyleSheet(
-                "QPushButton { background: " + relleno + "; color: black; border: 3px solid " + borde +
-                "; border-radius: 8px; padding: 5px 13px; font-size: " + QString::number(estilos_qt::PT_CHICA) +
-                "pt; font-weight: bold; }\nQPushButton:hover { background: " + QColor(relleno).darker(106).name() +
-                "; }\n");
+            m_botones[i]->setStyleSheet("QPushButton { background: " + relleno +
+                                        "; color: black; border: 3px solid " + borde +
+                                        "; border-radius: 8px; padding: 5px 13px; font-size: " +
+                                        QString::number(estilos_qt::PT_CHICA) +
+                                        "pt; font-weight: bold; }\nQPushButton:hover { background: " +
+                                        QColor(relleno).darker(106).name() + "; }\n");
         } else if (elegida) {
-            m_botones[i]->setStyleSheet(estilos_qt::estilo_boton(estilos_qt::PRIMARIO, texto_sobre(estilos_qt::PRIMARIO)));
+            m_botones[i]->setStyleSheet(
+                estilos_qt::estilo_boton(estilos_qt::PRIMARIO, texto_sobre(estilos_qt::PRIMARIO)));
         } else {
-            m_botones[i]->setStyleSheet(estilos_qt::estilo_boton(estilos_qt::FONDO_ALT, QStringLiteral("black")));
+            m_botones[i]->setStyleSheet(
+                estilos_qt::estilo_boton(estilos_qt::FONDO_ALT, QStringLiteral("black")));
         }
     }
 }
@@ -242,20 +245,23 @@ QMenu* BotonesDeCategoria::menu_de_color(const QString& categoria)
         a->setCheckable(true);
         a->setChecked(actual == QLatin1String(hex));
         const QString color = QString::fromLatin1(hex);
-        connect(a, &QAction::triggered, this, errores::protegida([this, categoria, color](auto&&...) { poner_color(categoria, color); }));
+        connect(a, &QAction::triggered, this,
+                errores::protegida([this, categoria, color](auto&&...) { poner_color(categoria, color); }));
     }
     menu->addSeparator();
     QAction* otro = menu->addAction(QStringLiteral("Otro color…"));
     connect(otro, &QAction::triggered, this, errores::protegida([this, categoria, actual, titulo](auto&&...) {
-                const QString inicial =
-                    actual.isEmpty() ? QString::fromLatin1(catalogo_comun::COLORES_DE_CATEGORIA[0].hex) : actual;
+                const QString inicial = actual.isEmpty()
+                                            ? QString::fromLatin1(catalogo_comun::COLORES_DE_CATEGORIA[0].hex)
+                                            : actual;
                 if (const auto elegido = messagebox::elegir_color(this, inicial, titulo)) {
                     poner_color(categoria, *elegido);
                 }
             }));
     QAction* quitar = menu->addAction(QStringLiteral("Quitar el color"));
     quitar->setEnabled(!actual.isEmpty());
-    connect(quitar, &QAction::triggered, this, errores::protegida([this, categoria](auto&&...) { poner_color(categoria, {}); }));
+    connect(quitar, &QAction::triggered, this,
+            errores::protegida([this, categoria](auto&&...) { poner_color(categoria, {}); }));
     return menu;
 }
 
@@ -285,6 +291,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
 {
     const bool imprimir = modo == QStringLiteral("imprimir");
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
+    cuerpo->setSpacing(8);
     auto* encabezado = new QLabel(emoji() + QStringLiteral("  ") + windowTitle(), this);
     encabezado->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     cuerpo->addWidget(encabezado);
@@ -292,13 +299,14 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
     const QString n = QString::number(cuentas.size());
     auto* explicacion = new QLabel(
         QStringLiteral("Esta mesa se repartió entre %1 personas. ").arg(n) +
-            (imprimir ? QStringLiteral("Puedes llevarles un solo papel con todo, o uno por persona para que cada "
-                                       "quien vea lo suyo.")
-                      : QStringLiteral("Puedes cobrarles todo junto o de una en una — la mesa sigue abierta hasta "
-                                       "que no quede nada.")),
+            (imprimir
+                 ? QStringLiteral("Puedes llevarles un solo papel con todo, o uno por persona para que cada "
+                                  "quien vea lo suyo.")
+                 : QStringLiteral("Puedes cobrarles todo junto o de una en una — la mesa sigue abierta hasta "
+                                  "que no quede nada.")),
         this);
     explicacion->setWordWrap(true);
-    explicacion->setMaximumWidth(360);
+    explicacion->setFixedWidth(360);
     explicacion->setStyleSheet(QStringLiteral("color: #666666;"));
     cuerpo->addWidget(explicacion);
 
@@ -309,26 +317,28 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
         };
     };
     const QString separador = QStringLiteral("   —   ");
-    m_botones.push_back(_boton((imprimir ? QStringLiteral("Un solo ticket con todo") : QStringLiteral("Toda la mesa")) +
-                                   separador + dinero(static_cast<double>(db.total_de_cuenta(comanda_id).total)),
-                               estilos_qt::EXITO, responder({EleccionDeCuenta::Toda, 0})));
+    m_botones.push_back(
+        _boton((imprimir ? QStringLiteral("Un solo ticket con todo") : QStringLiteral("Toda la mesa")) +
+                   separador + dinero(static_cast<double>(db.total_de_cuenta(comanda_id).total)),
+               estilos_qt::EXITO, responder({EleccionDeCuenta::Toda, 0})));
     if (imprimir) {
-        m_botones.push_back(_boton(QStringLiteral("Un papel por persona") + separador + n + QStringLiteral(" tickets"),
-                                   estilos_qt::PRIMARIO, responder({EleccionDeCuenta::Separada, 0}),
-                                   texto_sobre(estilos_qt::PRIMARIO)));
+        m_botones.push_back(
+            _boton(QStringLiteral("Un papel por persona") + separador + n + QStringLiteral(" tickets"),
+                   estilos_qt::PRIMARIO, responder({EleccionDeCuenta::Separada, 0}),
+                   texto_sobre(estilos_qt::PRIMARIO)));
     }
     for (const std::int64_t persona : cuentas) {
-        m_botones.push_back(
-            _boton(QStringLiteral("Solo P%1").arg(persona) + separador +
-                       dinero(static_cast<double>(db.total_de_cuenta(comanda_id, persona).total)),
-                   estilos_qt::FONDO_ALT, responder({EleccionDeCuenta::Persona, persona}), QStringLiteral("black")));
+        m_botones.push_back(_boton(
+            QStringLiteral("Solo P%1").arg(persona) + separador +
+                dinero(static_cast<double>(db.total_de_cuenta(comanda_id, persona).total)),
+            estilos_qt::FONDO_ALT, responder({EleccionDeCuenta::Persona, persona}), QStringLiteral("black")));
     }
     for (auto* b : m_botones) {
         cuerpo->addWidget(b);
     }
     cuerpo->addSpacing(12);
-    m_botones.push_back(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                               QStringLiteral("#333333")));
+    m_botones.push_back(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     cuerpo->addWidget(m_botones.back());
     ningun_boton_por_omision(this);
     terminar();
@@ -336,8 +346,9 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
 
 // ---- DialogoComanda ----
 
-DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comanda_id, std::function<void()> on_cambio,
-                               Pantalla::EmpleadoGetter empleado_getter, OnCobrar on_cobrar)
+DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comanda_id,
+                               std::function<void()> on_cambio, Pantalla::EmpleadoGetter empleado_getter,
+                               OnCobrar on_cobrar)
     : Dialogo(padre, QString(), QStringLiteral("🍽"))
     , m_db(db)
     , m_comanda_id(comanda_id)
@@ -362,10 +373,11 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     resize(tamano_que_cabe(this, 1180, 720));
     setMinimumSize(tamano_que_cabe(this, 860, 520));
 
-    m_encabezado = new QLabel(emoji_ventana + QStringLiteral("  ") + etiqueta + QStringLiteral("   ·   Orden #") + numero,
-                              this);
+    m_encabezado = new QLabel(
+        emoji_ventana + QStringLiteral("  ") + etiqueta + QStringLiteral("   ·   Orden #") + numero, this);
     m_encabezado->setObjectName(QStringLiteral("encabezado_comanda"));
-    const QString banda = m_para_llevar ? QString::fromLatin1(mesas_comun::COLOR_PARA_LLEVAR) : estilos_qt::PRIMARIO;
+    const QString banda =
+        m_para_llevar ? QString::fromLatin1(mesas_comun::COLOR_PARA_LLEVAR) : estilos_qt::PRIMARIO;
     m_encabezado->setStyleSheet("QLabel { background: " + banda + "; color: " + texto_sobre(banda) +
                                 "; font-weight: bold; font-size: " + QString::number(estilos_qt::PT_MEDIANA) +
                                 "pt; padding: 14px 20px; }");
@@ -384,6 +396,7 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
 
     auto* pie = new QHBoxLayout;
     pie->setContentsMargins(16, 0, 16, 12);
+    pie->setSpacing(8);
     m_total = titulo_en_negritas(QString(), this);
     m_propinas = new QLabel(this);
     m_propinas->setStyleSheet(QStringLiteral("color: #666666;"));
@@ -391,10 +404,12 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     pie->addSpacing(12);
     pie->addWidget(m_propinas);
     pie->addStretch(1);
-    m_cobrar = _boton(QStringLiteral("💵  Cobrar"), estilos_qt::EXITO, [this] { _accion([this] { _cobrar(); }, "cobrar"); });
+    m_cobrar = _boton(QStringLiteral("💵  Cobrar"), estilos_qt::EXITO,
+                      [this] { _accion([this] { _cobrar(); }, "cobrar"); });
     m_cancelar = _boton(QStringLiteral("Cancelar orden"), estilos_qt::PELIGRO,
                         [this] { _accion([this] { _cancelar_orden(); }, "cancelar la orden"); });
-    m_cerrar = _boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("black"));
+    m_cerrar = _boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("black"));
     pie->addWidget(m_cobrar);
     pie->addWidget(m_cancelar);
     pie->addWidget(m_cerrar);
@@ -414,7 +429,8 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
     menu->addWidget(titulo_en_negritas(QStringLiteral("Menú"), this));
     m_busqueda = new QLineEdit(this);
     m_busqueda->setPlaceholderText(QStringLiteral("Buscar en el menú…"));
-    connect(m_busqueda, &QLineEdit::textChanged, this, errores::protegida([this](auto&&...) { _cargar_menu(); }, "buscar en el menú"));
+    connect(m_busqueda, &QLineEdit::textChanged, this,
+            errores::protegida([this](auto&&...) { _cargar_menu(); }, "buscar en el menú"));
     menu->addWidget(m_busqueda);
 
     QStringList categorias{QStringLiteral("Todas")};
@@ -435,8 +451,8 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
 
     m_usa_presentaciones = m_db.el_menu_usa_presentaciones();
     std::vector<Columna> columnas_menu;
-    columnas_menu.emplace_back(QStringLiteral("Platillo"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); },
-                               210);
+    columnas_menu.emplace_back(
+        QStringLiteral("Platillo"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 210);
     if (m_usa_presentaciones) {
         columnas_menu.emplace_back(
             QStringLiteral("Presentación"),
@@ -475,7 +491,8 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
     captura->addWidget(m_agregar);
     menu->addLayout(captura);
     auto* pista = new QLabel(
-        QStringLiteral("Sin cebolla, término medio, en tostada… la nota viaja a la cocina con ese platillo."), this);
+        QStringLiteral("Sin cebolla, término medio, en tostada… la nota viaja a la cocina con ese platillo."),
+        this);
     pista->setWordWrap(true);
     pista->setStyleSheet(QStringLiteral("color: #999999;"));
     menu->addWidget(pista);
@@ -499,7 +516,9 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
     columnas_cuenta.emplace_back(QStringLiteral("Persona"), texto("persona"), 60, FuncionCelda{}, true);
     columnas_cuenta.emplace_back(
         QStringLiteral("Importe"),
-        [](const Fila& f) { return f.es_nulo("importe") ? QVariant(QString()) : QVariant(dinero(f.real("importe"))); },
+        [](const Fila& f) {
+            return f.es_nulo("importe") ? QVariant(QString()) : QVariant(dinero(f.real("importe")));
+        },
         90, FuncionCelda{}, true);
     m_modelo_cuenta = new ModeloTabla(
         std::move(columnas_cuenta), {},
@@ -516,21 +535,24 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
     cuenta->addWidget(m_tabla_cuenta, 1);
 
     auto* acciones = new QHBoxLayout;
-    m_quitar = boton_pintado(QStringLiteral("Quitar platillo"), estilos_qt::FONDO_ALT,
-                             [this] { _accion([this] { _quitar_linea(); }, "quitar un platillo"); },
-                             estilos_qt::PELIGRO, std::nullopt, this);
+    m_quitar = boton_pintado(
+        QStringLiteral("Quitar platillo"), estilos_qt::FONDO_ALT,
+        [this] { _accion([this] { _quitar_linea(); }, "quitar un platillo"); }, estilos_qt::PELIGRO,
+        std::nullopt, this);
     m_quitar->setStyleSheet(estilos_qt::estilo_boton(estilos_qt::FONDO_ALT, estilos_qt::PELIGRO, std::nullopt,
                                                      QString::fromLatin1(estilos_qt::PELIGRO)));
     const QString persona = QString::fromLatin1(mesas_comun::COLOR_PERSONA);
-    m_confirmar = _boton(QStringLiteral("✓  Confirmar orden"), persona,
-                         [this] { _accion([this] { _confirmar_orden(); }, "confirmar la orden"); }, texto_sobre(persona));
+    m_confirmar = _boton(
+        QStringLiteral("✓  Confirmar orden"), persona,
+        [this] { _accion([this] { _confirmar_orden(); }, "confirmar la orden"); }, texto_sobre(persona));
     acciones->addWidget(m_quitar);
     acciones->addWidget(m_confirmar);
     acciones->addStretch(1);
     cuenta->addLayout(acciones);
-    m_imprimir = _boton(QStringLiteral("🧾  Imprimir la cuenta"), estilos_qt::PRIMARIO,
-                        [this] { _accion([this] { _imprimir_cuenta(); }, "imprimir la cuenta"); },
-                        texto_sobre(estilos_qt::PRIMARIO));
+    m_imprimir = _boton(
+        QStringLiteral("🧾  Imprimir la cuenta"), estilos_qt::PRIMARIO,
+        [this] { _accion([this] { _imprimir_cuenta(); }, "imprimir la cuenta"); },
+        texto_sobre(estilos_qt::PRIMARIO));
     cuenta->addWidget(m_imprimir);
 }
 
@@ -570,8 +592,9 @@ std::int64_t DialogoComanda::_cupo()
 void DialogoComanda::_cargar_menu()
 {
     const QString categoria = m_categorias->elegida();
-    const std::optional<std::string> filtro =
-        categoria == QStringLiteral("Todas") ? std::nullopt : std::optional<std::string>(categoria.toStdString());
+    const std::optional<std::string> filtro = categoria == QStringLiteral("Todas")
+                                                  ? std::nullopt
+                                                  : std::optional<std::string>(categoria.toStdString());
     m_modelo_menu->poner(m_db.menu_para_comanda(m_busqueda->text().toStdString(), filtro));
 }
 
@@ -601,26 +624,26 @@ void DialogoComanda::_armar_personas()
 
     const QString naranja = QString::fromLatin1(mesas_comun::COLOR_PERSONA);
     const auto celda = [&](const QString& texto, bool elegida, std::function<void()> al_pulsar) {
-        auto* b = boton_pintado(texto, elegida ? naranja : QString::fromLatin1(estilos_qt::FONDO_ALT),
-                                std::move(al_pulsar), elegida ? texto_sobre(naranja) : QStringLiteral("black"),
-                                std::nullopt, m_barra_personas);
+        auto* b = boton_pintado(
+            texto, elegida ? naranja : QString::fromLatin1(estilos_qt::FONDO_ALT), std::move(al_pulsar),
+            elegida ? texto_sobre(naranja) : QStringLiteral("black"), std::nullopt, m_barra_personas);
         b->setMinimumHeight(30);
         b->setAutoDefault(false);
         m_celdas.push_back(b);
     };
-    celda(QStringLiteral("TOTAL"), !m_cuenta_activa, [this] {
-        _accion([this] { _elegir_persona(std::nullopt); }, "elegir una persona");
-    });
+    celda(QStringLiteral("TOTAL"), !m_cuenta_activa,
+          [this] { _accion([this] { _elegir_persona(std::nullopt); }, "elegir una persona"); });
     for (std::int64_t p = 1; p <= m_personas; ++p) {
-        celda(QStringLiteral("P%1").arg(p), m_cuenta_activa == p, [this, p] {
-            _accion([this, p] { _elegir_persona(p); }, "elegir una persona");
-        });
+        celda(QStringLiteral("P%1").arg(p), m_cuenta_activa == p,
+              [this, p] { _accion([this, p] { _elegir_persona(p); }, "elegir una persona"); });
     }
-    celda(QStringLiteral("＋"), true, [this] { _accion([this] { _agregar_persona(); }, "agregar una persona"); });
+    celda(QStringLiteral("＋"), true,
+          [this] { _accion([this] { _agregar_persona(); }, "agregar una persona"); });
     if (m_personas >= cupo) {
         m_celdas.back()->setEnabled(false);
-        m_celdas.back()->setStyleSheet(estilos_qt::estilo_boton(QStringLiteral("#eeeeee"), QStringLiteral("#999999")) +
-                                       QStringLiteral("QPushButton:disabled { background: #eeeeee; color: #999999; }\n"));
+        m_celdas.back()->setStyleSheet(
+            estilos_qt::estilo_boton(QStringLiteral("#eeeeee"), QStringLiteral("#999999")) +
+            QStringLiteral("QPushButton:disabled { background: #eeeeee; color: #999999; }\n"));
     }
 
     QHBoxLayout* fila = nullptr;
@@ -649,7 +672,8 @@ void DialogoComanda::_pintar()
 
     const bool varias = !m_para_llevar && m_personas > 1;
     m_tabla_cuenta->setColumnHidden(3, !varias);
-    m_agregar->setText(varias ? QStringLiteral("+ Agregar a P%1").arg(_cuenta_activa()) : QStringLiteral("+ Agregar"));
+    m_agregar->setText(varias ? QStringLiteral("+ Agregar a P%1").arg(_cuenta_activa())
+                              : QStringLiteral("+ Agregar"));
 
     const TotalesDeCuenta totales = m_db.total_de_cuenta(m_comanda_id, m_cuenta_activa);
     const bool alguna_cobrada =
@@ -675,13 +699,14 @@ void DialogoComanda::_agregar()
 {
     const auto fila = fila_actual(m_tabla_menu, m_proxy_menu, m_modelo_menu);
     if (!fila) {
-        messagebox::showinfo(QStringLiteral("Agregar platillo"), QStringLiteral("Elige primero un platillo del menú."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Agregar platillo"),
+                             QStringLiteral("Elige primero un platillo del menú."), this);
         return;
     }
     try {
-        m_db.agregar_linea(m_comanda_id, fila->entero("producto_id"), m_cantidad->value(), fila->entero_opt("variante_id"),
-                           m_nota->text().toStdString(), _cuenta_activa(), std::nullopt, "Sin confirmar");
+        m_db.agregar_linea(m_comanda_id, fila->entero("producto_id"), m_cantidad->value(),
+                           fila->entero_opt("variante_id"), m_nota->text().toStdString(), _cuenta_activa(),
+                           std::nullopt, "Sin confirmar");
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo agregar"), QString::fromUtf8(e.what()), this);
         return;
@@ -694,11 +719,12 @@ void DialogoComanda::_agregar()
 void DialogoComanda::_agregar_persona()
 {
     const std::int64_t n = m_personas;
-    if (!messagebox::askyesno(QStringLiteral("Otra persona"),
-                              QStringLiteral("¿Agregar a la persona %1 en esta mesa?\n\nTendrá su propia pestaña para "
-                                             "apuntarle lo que pida.")
-                                  .arg(n + 1),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Otra persona"),
+            QStringLiteral("¿Agregar a la persona %1 en esta mesa?\n\nTendrá su propia pestaña para "
+                           "apuntarle lo que pida.")
+                .arg(n + 1),
+            this)) {
         return;
     }
     try {
@@ -729,9 +755,10 @@ void DialogoComanda::_confirmar_orden()
     for (const auto& l : pendientes) {
         cuantos += l.entero("cantidad");
     }
-    QString pregunta = QStringLiteral("Se van a mandar %1 platillo(s) a la cocina y al bar.\n\nDespués de esto ya no "
-                                      "se pueden quitar sin desperdiciarlos.")
-                           .arg(cuantos);
+    QString pregunta =
+        QStringLiteral("Se van a mandar %1 platillo(s) a la cocina y al bar.\n\nDespués de esto ya no "
+                       "se pueden quitar sin desperdiciarlos.")
+            .arg(cuantos);
     if (_cobra_al_confirmar()) {
         pregunta += QStringLiteral("\n\nEnseguida se pasa al cobro.");
     }
@@ -759,7 +786,8 @@ void DialogoComanda::_imprimir_cuenta()
 {
     const std::vector<std::int64_t> cuentas = m_db.cuentas_de_comanda(m_comanda_id);
     if (cuentas.empty()) {
-        messagebox::showinfo(QStringLiteral("La cuenta"), QStringLiteral("Todavía no hay nada que cobrar."), this);
+        messagebox::showinfo(QStringLiteral("La cuenta"), QStringLiteral("Todavía no hay nada que cobrar."),
+                             this);
         return;
     }
     std::vector<std::optional<std::int64_t>> papeles{std::nullopt};
@@ -791,13 +819,14 @@ void DialogoComanda::_imprimir_cuenta()
                          QStringLiteral("_orden") + QString::fromStdString(comanda->texto("numero_orden"));
     for (const auto& persona : papeles) {
         Filas lineas = m_db.listar_lineas(m_comanda_id, persona);
-        lineas.erase(std::remove_if(lineas.begin(), lineas.end(), [](const Fila& l) { return !l.es_nulo("venta_id"); }),
+        lineas.erase(std::remove_if(lineas.begin(), lineas.end(),
+                                    [](const Fila& l) { return !l.es_nulo("venta_id"); }),
                      lineas.end());
         if (lineas.empty()) {
             continue;
         }
-        const ImagenDocumento imagen = generar_cuenta_imagen(negocio, *comanda, lineas,
-                                                             m_db.total_de_cuenta(m_comanda_id, persona), config, persona);
+        const ImagenDocumento imagen = generar_cuenta_imagen(
+            negocio, *comanda, lineas, m_db.total_de_cuenta(m_comanda_id, persona), config, persona);
         mostrar_reporte(this, m_db, imagen, persona ? base + QStringLiteral("_P%1").arg(*persona) : base);
     }
 }
@@ -806,8 +835,8 @@ void DialogoComanda::_quitar_linea()
 {
     const auto fila = fila_actual(m_tabla_cuenta, m_proxy_cuenta, m_modelo_cuenta);
     if (!fila) {
-        messagebox::showinfo(QStringLiteral("La cuenta"), QStringLiteral("Elige primero un platillo de la cuenta."),
-                             this);
+        messagebox::showinfo(QStringLiteral("La cuenta"),
+                             QStringLiteral("Elige primero un platillo de la cuenta."), this);
         return;
     }
     if (fila->texto("tipo") == "nota") {
@@ -855,7 +884,8 @@ void DialogoComanda::_cobrar()
 {
     const std::vector<std::int64_t> cuentas = m_db.cuentas_de_comanda(m_comanda_id);
     if (cuentas.empty()) {
-        messagebox::showinfo(QStringLiteral("Cobrar"), QStringLiteral("Todavía no hay nada que cobrar."), this);
+        messagebox::showinfo(QStringLiteral("Cobrar"), QStringLiteral("Todavía no hay nada que cobrar."),
+                             this);
         return;
     }
     const Filas pendientes = m_db.lineas_sin_confirmar(m_comanda_id);
@@ -864,11 +894,12 @@ void DialogoComanda::_cobrar()
         for (const auto& l : pendientes) {
             n += l.entero("cantidad");
         }
-        messagebox::showwarning(QStringLiteral("Falta confirmar la orden"),
-                                QStringLiteral("Hay %1 platillo(s) que todavía no se mandan a la cocina.\n\nConfirma "
-                                               "la orden primero, o quítalos si el cliente ya no los quiere.")
-                                    .arg(n),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("Falta confirmar la orden"),
+            QStringLiteral("Hay %1 platillo(s) que todavía no se mandan a la cocina.\n\nConfirma "
+                           "la orden primero, o quítalos si el cliente ya no los quiere.")
+                .arg(n),
+            this);
         return;
     }
     std::optional<std::int64_t> persona;
@@ -885,7 +916,8 @@ void DialogoComanda::_cobrar()
     }
     if (!m_on_cobrar) {
         messagebox::showerror(QStringLiteral("No se puede cobrar aquí"),
-                              QStringLiteral("El cobro se hace en la Caja. Abre la mesa desde Distribución."), this);
+                              QStringLiteral("El cobro se hace en la Caja. Abre la mesa desde Distribución."),
+                              this);
         return;
     }
     if (m_on_cobrar(m_comanda_id, persona)) {
@@ -897,7 +929,8 @@ void DialogoComanda::_cancelar_orden()
 {
     const auto comanda = m_db.obtener_comanda(m_comanda_id);
     if (!comanda) {
-        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QStringLiteral("Esa comanda no existe."), this);
+        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QStringLiteral("Esa comanda no existe."),
+                              this);
         return;
     }
     const bool de_mesa = comanda->texto("tipo") != TIPO_PARA_LLEVAR;

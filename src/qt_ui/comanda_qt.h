@@ -102,8 +102,8 @@ class DialogoElegirCuenta : public Dialogo
     Q_OBJECT
 public:
     // `cuentas`: the persons that still owe something, ascending.
-    DialogoElegirCuenta(QWidget* padre, Database& db, std::int64_t comanda_id, std::vector<std::int64_t> cuentas,
-                        const QString& modo = QStringLiteral("cobrar"));
+    DialogoElegirCuenta(QWidget* padre, Database& db, std::int64_t comanda_id,
+                        std::vector<std::int64_t> cuentas, const QString& modo = QStringLiteral("cobrar"));
 
     // Cancelada until a button answers; closing by the frame or Escape leaves it so.
     const EleccionDeCuenta& resultado() const { return m_resultado; }
@@ -128,8 +128,9 @@ public:
     // account, after confirming and after cancelling; `empleado_getter` gives the signed-in
     // login; without `on_cobrar` the window cannot charge. When the order no longer reads,
     // exec() says "Esa comanda no existe." and returns Rejected without showing the window.
-    DialogoComanda(QWidget* padre, Database& db, std::int64_t comanda_id, std::function<void()> on_cambio = {},
-                   Pantalla::EmpleadoGetter empleado_getter = {}, OnCobrar on_cobrar = {});
+    DialogoComanda(QWidget* padre, Database& db, std::int64_t comanda_id,
+                   std::function<void()> on_cambio = {}, Pantalla::EmpleadoGetter empleado_getter = {},
+                   OnCobrar on_cobrar = {});
 
     int exec() override;
     bool existe() const { return m_existe; }

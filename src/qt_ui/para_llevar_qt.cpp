@@ -31,8 +31,8 @@ QString texto_sobre_cafe()
 QLabel* banda_cafe(const QString& texto, const QString& relleno, QWidget* padre)
 {
     auto* l = new QLabel(texto, padre);
-    l->setStyleSheet("QLabel { background: " + CAFE + "; color: " + texto_sobre_cafe() + "; font-weight: bold; " +
-                     relleno + " }");
+    l->setStyleSheet("QLabel { background: " + CAFE + "; color: " + texto_sobre_cafe() +
+                     "; font-weight: bold; " + relleno + " }");
     return l;
 }
 
@@ -44,14 +44,16 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
     : Dialogo(padre, QStringLiteral("Nuevo pedido para llevar"), QStringLiteral("🥡"))
 {
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
-    cuerpo->addWidget(banda_cafe(QStringLiteral("🥡  Nuevo pedido para llevar"), QStringLiteral("padding: 10px;"), this));
+    cuerpo->addWidget(
+        banda_cafe(QStringLiteral("🥡  Nuevo pedido para llevar"), QStringLiteral("padding: 10px;"), this));
     cuerpo->addWidget(new QLabel(QStringLiteral("¿A nombre de quién? (opcional)"), this));
-    auto* pista = new QLabel(QStringLiteral("Ayuda a entregarlo cuando regrese: «Juan», «el de la camioneta roja»… lo "
-                                            "que sirva para reconocerlo.\nSi lo dejas en blanco, el pedido va por su "
-                                            "número de orden, que es el que sale en el ticket."),
-                             this);
+    auto* pista =
+        new QLabel(QStringLiteral("Ayuda a entregarlo cuando regrese: «Juan», «el de la camioneta roja»… lo "
+                                  "que sirva para reconocerlo.\nSi lo dejas en blanco, el pedido va por su "
+                                  "número de orden, que es el que sale en el ticket."),
+                   this);
     pista->setWordWrap(true);
-    pista->setMaximumWidth(340);
+    pista->setFixedWidth(340);
     pista->setStyleSheet(QStringLiteral("color: #999999;"));
     cuerpo->addWidget(pista);
     m_nombre = new QLineEdit(this);
@@ -62,8 +64,8 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     m_empezar = _boton(QStringLiteral("Empezar el pedido"), estilos_qt::EXITO, [this] { _aceptar(); });
-    m_cancelar = _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QStringLiteral("#333333"));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
     botones->addWidget(m_empezar);
     botones->addWidget(m_cancelar);
     botones->addStretch(1);
@@ -92,9 +94,9 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
 {
     resize(820, 520);
     setMinimumSize(tamano_que_cabe(this, 640, 400));
-    capa()->addWidget(banda_cafe(QStringLiteral("🥡  Pedidos para llevar"),
-                                 "font-size: " + QString::number(estilos_qt::PT_MEDIANA) + "pt; padding: 14px 20px;",
-                                 this));
+    capa()->addWidget(banda_cafe(
+        QStringLiteral("🥡  Pedidos para llevar"),
+        "font-size: " + QString::number(estilos_qt::PT_MEDIANA) + "pt; padding: 14px 20px;", this));
     auto* cuerpo = poner_cuerpo(20, 14, 20, 14);
     cuerpo->setSpacing(8);
 
@@ -102,7 +104,8 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
     m_nuevo = _boton(QStringLiteral("+ Nuevo pedido"), estilos_qt::EXITO,
                      [this] { _accion([this] { _nuevo(); }, "nuevo pedido para llevar"); });
     barra->addWidget(m_nuevo);
-    auto* nota = new QLabel(QStringLiteral("Se cobra al pedirlo. El ticket es el comprobante para recoger."), this);
+    auto* nota =
+        new QLabel(QStringLiteral("Se cobra al pedirlo. El ticket es el comprobante para recoger."), this);
     nota->setStyleSheet(QStringLiteral("color: #666666;"));
     barra->addWidget(nota);
     barra->addStretch(1);
@@ -110,8 +113,9 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
 
     std::vector<Columna> columnas;
     columnas.emplace_back(
-        QStringLiteral("Orden"), [](const Fila& f) { return QVariant(QStringLiteral("#") + texto_de(f, "numero_orden")); },
-        70, [](const Fila& f) { return valor_de(f, "numero_orden"); }, true);
+        QStringLiteral("Orden"),
+        [](const Fila& f) { return QVariant(QStringLiteral("#") + texto_de(f, "numero_orden")); }, 70,
+        [](const Fila& f) { return valor_de(f, "numero_orden"); }, true);
     columnas.emplace_back(
         QStringLiteral("A nombre de"),
         [](const Fila& f) {
@@ -120,8 +124,9 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
         },
         200);
     columnas.emplace_back(
-        QStringLiteral("Pedido a las"), [](const Fila& f) { return QVariant(texto_de(f, "abierta_en").mid(11, 5)); },
-        90, FuncionCelda{}, true);
+        QStringLiteral("Pedido a las"),
+        [](const Fila& f) { return QVariant(texto_de(f, "abierta_en").mid(11, 5)); }, 90, FuncionCelda{},
+        true);
     columnas.emplace_back(
         QStringLiteral("Estado"),
         [](const Fila& f) {
@@ -129,14 +134,14 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
                                                        : QStringLiteral("Pagado — en preparación"));
         },
         160);
-    m_modelo = new ModeloTabla(std::move(columnas), {},
-                               [](const Fila& f) {
-                                   return QString::fromLatin1(f.entero("por_cobrar") > 0 ? estilos_qt::PELIGRO
-                                                                                         : estilos_qt::EXITO);
-                               },
-                               {}, this);
-    std::tie(m_tabla, m_proxy) =
-        armar_tabla(m_modelo, [this] { _accion([this] { _abrir_elegido(); }, "abrir un pedido para llevar"); });
+    m_modelo = new ModeloTabla(
+        std::move(columnas), {},
+        [](const Fila& f) {
+            return QString::fromLatin1(f.entero("por_cobrar") > 0 ? estilos_qt::PELIGRO : estilos_qt::EXITO);
+        },
+        {}, this);
+    std::tie(m_tabla, m_proxy) = armar_tabla(
+        m_modelo, [this] { _accion([this] { _abrir_elegido(); }, "abrir un pedido para llevar"); });
     cuerpo->addWidget(m_tabla, 1);
 
     auto* abajo = new QHBoxLayout;
@@ -144,7 +149,8 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
                      [this] { _accion([this] { _abrir_elegido(); }, "abrir un pedido para llevar"); });
     m_cancelar = _boton(QStringLiteral("Cancelar pedido"), estilos_qt::PELIGRO,
                         [this] { _accion([this] { _cancelar(); }, "cancelar un pedido para llevar"); });
-    m_cerrar = _boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("black"));
+    m_cerrar = _boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("black"));
     abajo->addWidget(m_abrir);
     abajo->addWidget(m_cancelar);
     abajo->addStretch(1);
@@ -224,7 +230,8 @@ void DialogoParaLlevar::_nuevo()
         meseros.size() == 1 ? std::optional<std::int64_t>(meseros.front().entero("id")) : std::nullopt;
     std::int64_t comanda_id = 0;
     try {
-        comanda_id = m_db.abrir_pedido_para_llevar(nombre->toStdString(), _empleado(), mesero_id).entero("id");
+        comanda_id =
+            m_db.abrir_pedido_para_llevar(nombre->toStdString(), _empleado(), mesero_id).entero("id");
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo abrir"), QString::fromUtf8(e.what()), this);
         return;
@@ -237,8 +244,8 @@ void DialogoParaLlevar::_abrir_elegido()
 {
     const auto elegida = _elegida();
     if (!elegida) {
-        messagebox::showinfo(QStringLiteral("Para llevar"), QStringLiteral("Elige primero un pedido de la lista."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Para llevar"),
+                             QStringLiteral("Elige primero un pedido de la lista."), this);
         return;
     }
     _abrir(*elegida);
@@ -248,10 +255,13 @@ void DialogoParaLlevar::_abrir(std::int64_t comanda_id)
 {
     OnCobrar cobrar;
     if (m_on_cobrar) {
-        cobrar = [this](std::int64_t id, std::optional<std::int64_t> cuenta) { return _cobrar_y_cerrar(id, cuenta); };
+        cobrar = [this](std::int64_t id, std::optional<std::int64_t> cuenta) {
+            return _cobrar_y_cerrar(id, cuenta);
+        };
     }
     {
-        DialogoComanda ventana(this, m_db, comanda_id, [this] { refrescar(); }, m_empleado_getter, std::move(cobrar));
+        DialogoComanda ventana(
+            this, m_db, comanda_id, [this] { refrescar(); }, m_empleado_getter, std::move(cobrar));
         ventana.exec();
     }
     // An order left open with nothing on it would never show here again, yet it would hold
@@ -273,24 +283,27 @@ void DialogoParaLlevar::_cancelar()
 {
     const auto elegida = _elegida();
     if (!elegida) {
-        messagebox::showinfo(QStringLiteral("Para llevar"), QStringLiteral("Elige primero un pedido de la lista."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Para llevar"),
+                             QStringLiteral("Elige primero un pedido de la lista."), this);
         return;
     }
     const auto comanda = m_db.obtener_comanda(*elegida);
     if (!comanda) {
-        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QStringLiteral("Esa comanda no existe."), this);
+        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QStringLiteral("Esa comanda no existe."),
+                              this);
         refrescar();
         return;
     }
     const QString cliente = QString::fromStdString(comanda->texto("cliente")).trimmed();
-    const QString cual = cliente.isEmpty() ? QStringLiteral("#") + QString::fromStdString(comanda->texto("numero_orden"))
-                                           : QStringLiteral("de ") + cliente;
-    if (!messagebox::askyesno(QStringLiteral("Cancelar pedido"),
-                              QStringLiteral("¿Cancelar el pedido %1?\n\nSi ya se cobró, el dinero NO se devuelve "
-                                             "solo: hazlo desde Devolución.")
-                                  .arg(cual),
-                              this)) {
+    const QString cual = cliente.isEmpty()
+                             ? QStringLiteral("#") + QString::fromStdString(comanda->texto("numero_orden"))
+                             : QStringLiteral("de ") + cliente;
+    if (!messagebox::askyesno(
+            QStringLiteral("Cancelar pedido"),
+            QStringLiteral("¿Cancelar el pedido %1?\n\nSi ya se cobró, el dinero NO se devuelve "
+                           "solo: hazlo desde Devolución.")
+                .arg(cual),
+            this)) {
         return;
     }
     try {

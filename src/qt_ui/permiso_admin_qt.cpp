@@ -24,12 +24,13 @@ DialogoPermisoAdmin::DialogoPermisoAdmin(QWidget* padre, const QString& que_se_q
 {
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
 
-    auto* texto = new QLabel(QStringLiteral("La cocina ya empezó «%1».\n\nSi se quita, ese platillo se desperdicia. "
-                                            "Pídele a un administrador que lo autorice.")
-                                 .arg(que_se_quita),
-                             this);
+    auto* texto =
+        new QLabel(QStringLiteral("La cocina ya empezó «%1».\n\nSi se quita, ese platillo se desperdicia. "
+                                  "Pídele a un administrador que lo autorice.")
+                       .arg(que_se_quita),
+                   this);
     texto->setWordWrap(true);
-    texto->setMaximumWidth(380);
+    texto->setFixedWidth(380);
     cuerpo->addWidget(texto);
 
     auto* etiqueta_usuario = new QLabel(QStringLiteral("Usuario del administrador"), this);
@@ -50,8 +51,8 @@ DialogoPermisoAdmin::DialogoPermisoAdmin(QWidget* padre, const QString& que_se_q
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     m_autorizar = _boton(QStringLiteral("Autorizar y quitar"), estilos_qt::PELIGRO, [this] { _aceptar(); });
-    m_cancelar = _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QStringLiteral("#333333"));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
     botones->addWidget(m_autorizar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
