@@ -3,6 +3,7 @@
 #include "datos/database.h"
 #include "datos/mesas_comun.h"
 #include "qt_ui/acomodo_qt.h"
+#include "qt_ui/comanda_qt.h"
 #include "qt_ui/croquis_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -841,6 +842,47 @@ TEST_F(PantallaMesas, ElMenuDeUnaMesaApartadaYDeUnGrupo)
     QContextMenuEvent evento(QContextMenuEvent::Mouse, p, sin_derechos->croquis()->plano()->mapToGlobal(p));
     QApplication::sendEvent(sin_derechos->croquis()->plano(), &evento);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(PantallaMesas, UnRefrescoFallidoNoApilaCajasDeError)
+{
+    mesa("1", 4, std::pair{0.5, 0.5});
+    auto tab = pantalla();
+    int cajas_de_error = 0;
+    const auto anterior = errores::fijar_gancho([&](const QString&, const QString&, const QString&) {
+        ++cajas_de_error;
+        tab->_al_tic(); // the timer fires again while the error box is open
+    });
+    db().conn().exec("ALTER TABLE mesas RENAME TO mesas_aparte");
+    tab->_al_tic();
+    db().conn().exec("ALTER TABLE mesas_aparte RENAME TO mesas");
+    errores::fijar_gancho(anterior);
+    EXPECT_EQ(cajas_de_error, 1);
+    tab->_al_tic(); // and the next tick works again
+    EXPECT_EQ(tab->resumen()->text(), QStringLiteral("0 de 1 ocupadas"));
+}
+
+TEST_F(PantallaMesas, SinFabricaAbreLaVentanaDeLaOrden)
+{
+    const auto id = mesa("1", 4, std::pair{0.5, 0.5});
+    const auto k = db().abrir_comanda(id).entero("id");
+    TabMesas tab(db(), [] { return std::optional<std::string>("ana"); });
+    tab.resize(1000, 700);
+    tab.show();
+    std::int64_t vista = 0;
+    cuando_abra<DialogoComanda>([&](DialogoComanda* d) {
+        vista = d->comanda_id();
+        d->reject();
+    });
+    tab._abrir_mesa(id);
+    EXPECT_EQ(vista, k);
+    EXPECT_EQ(tab.ventana_abierta(), nullptr);
 }
 
 } // namespace
