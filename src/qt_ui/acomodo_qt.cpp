@@ -7,10 +7,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -221,6 +223,7 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
     cuerpo->addWidget(aviso);
     cuerpo->addSpacing(16);
     auto* botones = new QHBoxLayout;
+    botones->setSpacing(8);
     botones->addStretch(1);
     m_acomodar = _boton(QStringLiteral("Acomodar"), e::EXITO, [this] {
         m_resultado = m_elegido;
@@ -242,20 +245,30 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
 
 void DialogoAcomodoAutomatico::ajustar()
 {
+    // The minimum heights just changed under the body: measure the dialog afresh.
+    auto remedir = [this] {
+        m_area->parentWidget()->layout()->invalidate();
+        m_area->parentWidget()->layout()->activate();
+        layout()->invalidate();
+        layout()->activate();
+    };
     igualar_alturas();
-    layout()->activate();
+    remedir();
     if (const auto area = area_disponible(this)) {
         // On a short screen the cards scroll rather than push the dialog past the screen.
         const int resto = layout()->minimumSize().height() - m_area->minimumHeight();
         const int cabe = area->height() - ALTO_DEL_MARCO - resto;
         if (m_area->minimumHeight() > cabe) {
             m_area->setMinimumHeight(std::max(120, cabe));
-            layout()->activate();
+            remedir();
         }
     }
     // The natural size: every card in view, the texts wrapped at the cards' width.
+    const bool se_desplaza = m_area->minimumHeight() < m_area->widget()->minimumSizeHint().height();
+    const int barra = se_desplaza ? m_area->verticalScrollBar()->sizeHint().width() : 0;
+    m_area->setVerticalScrollBarPolicy(se_desplaza ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     QSize deseado = layout()->minimumSize().expandedTo(
-        QSize(m_area->widget()->minimumSizeHint().width() + 48, layout()->minimumSize().height()));
+        QSize(m_area->widget()->minimumSizeHint().width() + 48 + barra, layout()->minimumSize().height()));
     if (const auto area = area_disponible(this)) {
         deseado = deseado.boundedTo(QSize(area->width(), area->height() - ALTO_DEL_MARCO));
         setMaximumSize(area->size());

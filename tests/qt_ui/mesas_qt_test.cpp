@@ -746,6 +746,7 @@ TEST_F(PantallaMesas, ElegirElAcomodoEnCuatroColumnasOEnDosPorDos)
     DialogoAcomodoAutomatico d(nullptr, db());
     EXPECT_EQ(d.columnas(), 2);
     d.show();
+    EXPECT_LE(d.height(), 768);
     guardar(d, "acomodo_dos_por_dos.png");
     d.boton_cancelar()->click();
     EXPECT_FALSE(d.resultado());
