@@ -174,13 +174,15 @@ void LienzoCroquis::mouseMoveEvent(QMouseEvent* evento) { m_croquis._mover(event
 void LienzoCroquis::mouseReleaseEvent(QMouseEvent* evento)
 {
     if (evento->button() == Qt::LeftButton) {
-        m_croquis._soltar(evento->globalPosition());
+        // A store failure while writing a drop reaches the error hook, never the event loop.
+        errores::proteger([&] { m_croquis._soltar(evento->globalPosition()); }, QStringLiteral("croquis"));
     }
 }
 
 void LienzoCroquis::contextMenuEvent(QContextMenuEvent* evento)
 {
-    m_croquis._menu(*this, evento->pos(), evento->globalPos());
+    errores::proteger([&] { m_croquis._menu(*this, evento->pos(), evento->globalPos()); },
+                      QStringLiteral("croquis"));
 }
 
 void LienzoCroquis::wheelEvent(QWheelEvent* evento)
