@@ -71,8 +71,9 @@ struct Salon
 
 Salon& salon()
 {
-    static Salon s;
-    return s;
+    // Never destroyed: its widgets must not outlive the application object, which main owns.
+    static Salon* s = new Salon;
+    return *s;
 }
 
 void BM_refrescar_croquis(benchmark::State& state)
