@@ -23,7 +23,7 @@
 
 // movimientos
 
-// mesas
+#include "qt_ui/mesas_qt.h"
 
 // estaciones
 
@@ -65,7 +65,9 @@ const std::vector<Registro>& registro()
 
         // movimientos
 
-        // mesas
+        {"mesas", [](const Contexto& c) -> Pantalla* {
+             return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar);
+         }},
 
         // estaciones
 
