@@ -8,6 +8,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/para_llevar_qt.h"
 #include "qt_ui/ticket_qt.h"
 
 #include <QComboBox>
@@ -264,6 +265,10 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     tira->addWidget(caja_qt::_boton(QStringLiteral("✨ Servicio"), estilos_qt::VIOLETA,
                                     errores::protegida([this] { _servicio(); }), QStringLiteral("white"),
                                     false, this));
+    m_para_llevar = caja_qt::_boton(QStringLiteral("🥡 Para llevar"), mesas_comun::COLOR_PARA_LLEVAR,
+                                    errores::protegida([this] { _para_llevar(); }), QStringLiteral("white"),
+                                    false, this);
+    tira->addWidget(m_para_llevar);
     m_por_cobrar =
         caja_qt::_boton(QStringLiteral("💳 Mandadas a cobrar"), estilos_qt::EXITO,
                         errores::protegida([this] { _por_cobrar(); }), QStringLiteral("white"), false, this);
@@ -506,8 +511,25 @@ void TabVentas::pintar_carrito()
     contar_cobros();
 }
 
+void TabVentas::_para_llevar()
+{
+    DialogoParaLlevar lista(
+        this, db(), [this] { return empleado(); }, [this] { contar_cobros(); },
+        [this](std::int64_t id, std::optional<std::int64_t> cuenta) { return _cobrar_pedido_aqui(id, cuenta); });
+    lista.exec();
+    contar_cobros();
+}
+
 void TabVentas::contar_cobros()
 {
+    std::size_t llevar = 0;
+    try {
+        llevar = db().listar_pedidos_para_llevar().size();
+    } catch (const std::exception&) {
+        llevar = 0;
+    }
+    m_para_llevar->setText(llevar > 0 ? QStringLiteral("🥡 Para llevar (%1)").arg(static_cast<int>(llevar))
+                                      : QStringLiteral("🥡 Para llevar"));
     std::size_t n = 0;
     try {
         n = db().listar_cobros_pedidos().size();

@@ -85,6 +85,9 @@ class TabVentas : public Pantalla, public CajaRegistradora
     void _buscar() override;
     // For the take-away list: loads, then opens the checkout once its windows have closed.
     bool _cobrar_pedido_aqui(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt);
+    // "🥡 Para llevar": the take-away list, charged here; the button counts the live orders.
+    void _para_llevar();
+    QPushButton* boton_para_llevar() const { return m_para_llevar; }
 
     // ---- the page's own actions ----
     void enfocar_busqueda();
@@ -140,6 +143,7 @@ class TabVentas : public Pantalla, public CajaRegistradora
     QLabel* m_reloj = nullptr;
     QLabel* m_sucursal = nullptr;
     QPushButton* m_por_cobrar = nullptr;
+    QPushButton* m_para_llevar = nullptr;
     QPushButton* m_en_espera = nullptr;
     QLabel* m_banner = nullptr;
     ModeloTabla* m_modelo_carrito = nullptr;

@@ -5,11 +5,13 @@
 #include "datos/database.h"
 #include "qt_ui/apariencia_qt.h"
 #include "qt_ui/app_qt.h"
+#include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 #include "qt_ui/sistema_qt.h"
+#include "qt_ui/ticket_qt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -107,10 +109,27 @@ const std::vector<Entrada>& entradas()
                  refrescar_todo(c.ventana);
              }
          }},
-        // (mail, invoicing, card terminal and its log go here as their dialogs land)
+        // (mail, invoicing and card terminal settings go here as their dialogs land)
+        {CONFIGURACION, "Mi Sistema", "Cobros con terminal…",
+         [](Contexto& c, QAction*) {
+             DialogoCobrosTerminal d(c.ventana.widget, c.db);
+             d.exec();
+         }},
 
         // "Implementación"
-        // (receipt settings and printers go first here, then the stations' printers)
+        {CONFIGURACION, "Implementación", "Ticket…",
+         [](Contexto& c, QAction*) {
+             DialogoConfigTicket d(c.ventana.widget, c.db);
+             if (guardo(d)) {
+                 si_ofrece(c.ventana.tras_configurar);
+             }
+         }},
+        {CONFIGURACION, "Implementación", "Impresoras…",
+         [](Contexto& c, QAction*) {
+             DialogoImpresoras d(c.ventana.widget, c.db);
+             d.exec();
+         }},
+        // (the stations' printers go here)
         {CONFIGURACION, "Implementación", "Atajos de teclado…",
          [](Contexto& c, QAction*) {
              sistema_qt::DialogoAtajos d(c.ventana.widget, c.db, destinos_de_atajos(c.ventana));

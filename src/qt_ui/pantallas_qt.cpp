@@ -40,6 +40,8 @@
 // tablets
 
 // menu bar, notices, update button, tablet service
+#include "qt_ui/app_qt.h"
+#include "qt_ui/avisos_qt.h"
 
 namespace velmora::pantallas_qt {
 
@@ -96,7 +98,38 @@ static Complementos complementos_del_programa()
 
     c.poner_actualizacion = &actualizacion_qt::poner_en_la_barra;
 
-    // abrir_alertas, abrir_notas, abrir_promociones, elegir_turno_abierto
+    c.abrir_alertas = [](VentanaPrincipal& v) {
+        std::vector<QDateTime> en_espera;
+        if (auto* caja = dynamic_cast<TabVentas*>(v.caja())) {
+            for (const auto& venta : caja->carrito().ventas_en_espera()) {
+                en_espera.push_back(venta.hora);
+            }
+        }
+        DialogoAlertas d(&v, v.db(), en_espera);
+        d.exec();
+    };
+    c.abrir_notas = [](VentanaPrincipal& v) {
+        DialogoNotas d(&v, v.db());
+        d.exec();
+    };
+    c.abrir_promociones = [](VentanaPrincipal& v) {
+        DialogoPromociones d(&v, v.db());
+        d.exec();
+    };
+    c.elegir_turno_abierto = [](VentanaPrincipal& v) {
+        DialogoTurnoAbierto d(&v);
+        d.exec();
+        if (d.eleccion() == QLatin1String("corte")) {
+            return EleccionTurno::cambiar_y_cortar;
+        }
+        if (d.eleccion() == QLatin1String("solo_corte")) {
+            return EleccionTurno::solo_cortar;
+        }
+        if (d.eleccion() == QLatin1String("cambiar")) {
+            return EleccionTurno::solo_cambiar;
+        }
+        return EleccionTurno::cancelar;
+    };
 
     // servicio_de_tablets
 

@@ -1,5 +1,5 @@
 // The top bar's notice dialogs and the open-shift choice, used as a person would.
-#include "qt_ui/avisos_dialogos_qt.h"
+#include "qt_ui/avisos_qt.h"
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
