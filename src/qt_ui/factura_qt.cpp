@@ -43,6 +43,9 @@ template <class Catalogo>
 QComboBox* lista_de(QWidget* padre, const Catalogo& catalogo, const std::string& elegida)
 {
     auto* c = new QComboBox(padre);
+    // The longest regime name would otherwise set the dialog's width.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(36);
     int fila = 0;
     for (const auto& [clave, nombre] : catalogo) {
         if (clave == elegida) {
@@ -157,7 +160,8 @@ void DialogoGenerarFactura::armar_formulario(const Fila& venta, bool sin_respues
     auto* cuerpo = poner_cuerpo(24, 18, 24, 20);
     m_aviso = new QLabel(QString::fromUtf8(factura_qt::AVISO_SIN_RESPUESTA), this);
     m_aviso->setWordWrap(true);
-    m_aviso->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(estilos_qt::PELIGRO));
+    m_aviso->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600; padding-bottom: 8px;").arg(estilos_qt::PELIGRO));
     m_aviso->setVisible(sin_respuesta);
     cuerpo->addWidget(m_aviso);
 

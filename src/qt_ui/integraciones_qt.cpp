@@ -111,6 +111,17 @@ _DialogoBase::_DialogoBase(QWidget* padre, Database& db, const QString& titulo, 
     m_cuerpo = poner_cuerpo(24, 18, 24, 20);
 }
 
+void _DialogoBase::showEvent(QShowEvent* evento)
+{
+    Dialogo::showEvent(evento);
+    // Wrapped help lines need the height their width asks for; the size hint alone falls short.
+    const int alto = capa()->totalHeightForWidth(width());
+    if (alto > height()) {
+        setMinimumHeight(alto);
+        resize(width(), alto);
+    }
+}
+
 QLabel* _DialogoBase::etiqueta(const QString& texto, bool ayuda)
 {
     auto* l = new QLabel(texto, this);
@@ -468,6 +479,7 @@ DialogoTerminal::DialogoTerminal(QWidget* padre, Database& db)
     cuerpo()->addLayout(acciones);
     m_estado = etiqueta({}, true);
     cuerpo()->addWidget(m_estado);
+    cuerpo()->addStretch(1);
     botonera(false);
 
     connect(m_proveedor, &QComboBox::currentIndexChanged, this, [this](int) { mostrar_grupo(); });

@@ -68,6 +68,7 @@ public:
 protected:
     _DialogoBase(QWidget* padre, Database& db, const QString& titulo, const QString& emoji);
 
+    void showEvent(QShowEvent* evento) override;
     QVBoxLayout* cuerpo() const { return m_cuerpo; }
     QLabel* etiqueta(const QString& texto, bool ayuda = false);
     // 16 px below the content, aligned right: "Probar conexión" (with the test), "Guardar",

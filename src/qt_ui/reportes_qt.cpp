@@ -190,7 +190,9 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
                                        QStringLiteral("white"), std::nullopt, this);
     m_exportar_ventas = boton_pintado(QStringLiteral("📄 Exportar ventas"), estilos_qt::FONDO_ALT, {},
                                       QStringLiteral("#333333"), std::nullopt, this);
+    filtro->setSpacing(8);
     filtro->addWidget(m_filtro);
+    filtro->addSpacing(8);
     filtro->addWidget(new QLabel(QStringLiteral("Desde:"), this));
     filtro->addWidget(m_desde);
     filtro->addWidget(new QLabel(QStringLiteral("Hasta:"), this));
@@ -259,7 +261,9 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
     auto* g_ventas = grupo(this, QStringLiteral("Historial de ventas del periodo"));
     new QVBoxLayout(g_ventas);
     m_tabla_ventas = tabla_en(g_ventas, columnas_ventas(), 0, m_ventas);
-    cuerpo->addWidget(g_ventas, 1);
+    // On a short screen the sales keep a few rows; the lists above give way first.
+    m_tabla_ventas->setMinimumHeight(170);
+    cuerpo->addWidget(g_ventas, 2);
 
     auto* g_turnos = grupo(this, QStringLiteral("Turnos de caja (últimos 20)"));
     new QVBoxLayout(g_turnos);
