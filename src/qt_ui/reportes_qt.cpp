@@ -272,6 +272,7 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
     cuerpo->addWidget(g_turnos);
 
     setStyleSheet(estilos_qt::hoja(oscuro));
+    m_oscuro_aplicado = oscuro;
 
     // One user action, one refresh: a date change with the filter off ticks it, which refreshes.
     connect(m_filtro, &QCheckBox::toggled, this, errores::protegida([this](bool) { refrescar(); }));
@@ -387,6 +388,10 @@ void TabReportes::refrescar()
     poner("Vendido en esas cuentas", _pesos(vendido));
     poner("Propinas del periodo", _pesos(total_propinas));
 
+    if (m_oscuro_aplicado != oscuro()) { // the theme changed since the last refresh
+        m_oscuro_aplicado = oscuro();
+        setStyleSheet(estilos_qt::hoja(oscuro()));
+    }
     m_mas->poner(std::move(l.mas));
     m_menos->poner(std::move(l.menos));
     m_bajo->poner(std::move(l.bajo));

@@ -101,6 +101,7 @@ private:
     ModeloTabla* m_turnos = nullptr;
     TablaProporcional* m_tabla_ventas = nullptr;
     int m_refrescos = 0;
+    bool m_oscuro_aplicado = false;
 };
 
 } // namespace velmora

@@ -3,12 +3,14 @@
 #include "comun/datos_test.h"
 #include "comun/servidor_falso.h"
 #include "comun/smtp_prueba.h"
+#include "guion_qt.h"
 
 #include "caja/cfdi.h"
 #include "caja/terminal_mercadopago.h"
 #include "caja/terminal_stripe.h"
 #include "datos/seguridad.h"
 #include "documentos/correo.h"
+#include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/integraciones_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
@@ -409,6 +411,27 @@ TEST_F(Terminal, BuscarTerminalesDeMercadoPagoYSuFalla)
     QTRY_COMPARE_WITH_TIMEOUT(cajas.cajas().size(), size_t{1}, 10000);
     EXPECT_EQ(cajas.cajas()[0].titulo, "Error");
     EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith("No se pudo consultar: ")) << cajas.cajas()[0].mensaje.toStdString();
+    EXPECT_EQ(db().config_texto("config_terminal"), "");
+}
+
+TEST_F(Terminal, CrearUbicacionLlenaElCampoConSuId)
+{
+    srv.guion({200, R"({"id":"tml_NUEVA","display_name":"La Tolvera"})"});
+    DialogoTerminal d(nullptr, db());
+    d.lista_proveedor()->setCurrentIndex(1);
+    d.campo_stripe_key()->setText(" sk_test_7 ");
+    Guion guion({paso<DialogoCrearLocationStripe>([](DialogoCrearLocationStripe& c) {
+        for (std::size_t i = 0; i < CAMPOS_LOCATION.size(); ++i) {
+            c.campo(i)->setText(i == 4 ? "64000" : "Dato");
+        }
+        QTest::mouseClick(c.boton_crear(), Qt::LeftButton);
+    })});
+    QTest::mouseClick(d.boton_crear(), Qt::LeftButton);
+    EXPECT_EQ(guion.pendientes(), 0u);
+    EXPECT_EQ(d.campo_stripe_location()->text(), "tml_NUEVA");
+    EXPECT_EQ(d.linea_estado()->text(), "Ubicación creada: tml_NUEVA");
+    ASSERT_EQ(srv.pedidos().size(), 1u);
+    EXPECT_EQ(srv.pedidos()[0].ruta, "/v1/terminal/locations");
     EXPECT_EQ(db().config_texto("config_terminal"), "");
 }
 

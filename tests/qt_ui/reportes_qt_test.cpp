@@ -150,6 +150,7 @@ TEST_F(Reportes, CadaAccionUnRefrescoYLasReglasDeLasFechas)
     al(10, 12);
     vender("Tamal", 30);
     al(14, 13, 30);
+    db().conn().exec("INSERT INTO productos (nombre, precio_venta) VALUES ('Mole', 90)");
     TabReportes t(db());
     t.refrescar();
     EXPECT_EQ(cifra(t, "No. de ventas"), "No. de ventas: 0");
@@ -173,6 +174,9 @@ TEST_F(Reportes, CadaAccionUnRefrescoYLasReglasDeLasFechas)
     EXPECT_EQ(cifra(t, "No. de ventas"), "No. de ventas: 0");
     EXPECT_EQ(t.modelo_ventas()->rowCount(), 0);
     EXPECT_EQ(cifra(t, "Ingresos"), "Ingresos: $0.00");
+    ASSERT_EQ(t.modelo_menos()->rowCount(), 1); // active products at 0 even in an empty period
+    EXPECT_EQ(texto(t.modelo_menos(), 0, 0), "Mole");
+    EXPECT_EQ(texto(t.modelo_menos(), 0, 2), "$0.00");
 
     t.casilla_filtro()->setChecked(false);
     EXPECT_EQ(t.refrescos(), 5);
