@@ -118,6 +118,12 @@ struct CasoRechazo
     const char* titulo;
     const char* mensaje;
 };
+std::string nombre_del_rechazo(const ::testing::TestParamInfo<CasoRechazo>& i)
+{
+    static const char* const nombres[] = {"SinCodigoPostal", "CuatroDigitos",   "ConLetra",
+                                          "SinCuenta",       "SinCpDelNegocio", "CuentaMalFormada"};
+    return nombres[i.index];
+}
 class RechazosDeFactura : public Factura, public ::testing::WithParamInterface<CasoRechazo>
 {};
 TEST_P(RechazosDeFactura, NoMandaNiEscribeNada)
@@ -152,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Falta el código postal del establecimiento — captúralo en Configuración > Mi Sistema > "
                     "Modificar información de tienda."},
         CasoRechazo{"06600", "{no es json", "64000", "Error",
-                    "La configuración de facturación es inválida. Vuelve a configurarla."}));
+                    "La configuración de facturación es inválida. Vuelve a configurarla."}),
+    nombre_del_rechazo);
 
 TEST_F(Factura, ErrorLuegoReintentoTimbraYGuardaElPdf)
 {
