@@ -403,10 +403,14 @@ Filas Database::productos_menos_vendidos(const std::optional<std::string>& fecha
                                          const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string dentro = "SELECT vd.variante_id, vd.cantidad, vd.subtotal FROM venta_detalle vd "
-                             "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NOT NULL";
+        // Summed per presentation before the join: joining every line to the catalogue first
+        // made SQLite probe the period's lines once per presentation.
+        std::string dentro = "SELECT vd.variante_id, SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
+                             "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
+                             "WHERE vd.variante_id IS NOT NULL";
         std::vector<std::string> valores;
         caja_sql::filtrar_fechas(dentro, valores, "v.fecha", fecha_inicio, fecha_fin);
+        dentro += " GROUP BY vd.variante_id";
         const std::string sql = "SELECT p.nombre AS nombre_producto, COALESCE(SUM(l.cantidad), 0) AS cantidad_total, "
                                 "COALESCE(SUM(l.subtotal), 0) AS total_vendido FROM productos p "
                                 "LEFT JOIN variantes va ON va.producto_id = p.id "

@@ -33,7 +33,7 @@
 
 // tickets
 
-// reportes
+#include "qt_ui/reportes_qt.h"
 
 // auditoria
 
@@ -79,7 +79,7 @@ const std::vector<Registro>& registro()
 
         // tickets
 
-        // reportes
+        {"reportes", [](const Contexto& c) -> Pantalla* { return new TabReportes(c.db, c.empleado_getter, c.oscuro); }},
 
         // auditoria
 

@@ -48,23 +48,6 @@ AbridorDeEnlaces g_abridor;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
-                             const QString& filtro)
-{
-    if (g_elegidor) {
-        return g_elegidor(padre, titulo, inicial, filtro);
-    }
-    return QFileDialog::getSaveFileName(padre, titulo, inicial, filtro);
-}
-
-bool abrir_enlace(const QUrl& enlace)
-{
-    if (g_abridor) {
-        return g_abridor(enlace);
-    }
-    return QDesktopServices::openUrl(enlace);
-}
-
 // A push button at least 36 x 130 px that never becomes the default on Enter.
 QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& fondo,
                           std::function<void()> accion, const QString& color_texto = QStringLiteral("white"))
@@ -111,6 +94,24 @@ QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
 } // namespace
 
 // ---- helpers ----
+
+QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
+                             const QString& filtro)
+{
+    if (g_elegidor) {
+        return g_elegidor(padre, titulo, inicial, filtro);
+    }
+    return QFileDialog::getSaveFileName(padre, titulo, inicial, filtro);
+}
+
+bool abrir_enlace(const QUrl& enlace)
+{
+    if (g_abridor) {
+        return g_abridor(enlace);
+    }
+    return QDesktopServices::openUrl(enlace);
+}
+
 
 MostradorDeReportes fijar_mostrador_de_reportes(MostradorDeReportes nuevo)
 {

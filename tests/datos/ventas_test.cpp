@@ -358,3 +358,35 @@ TEST_F(Reportes, HistorialDelCliente)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+class MenosVendidos : public DatosTest
+{};
+
+TEST_F(MenosVendidos, SumaLasLineasDeCadaPresentacionDelPeriodo)
+{
+    const auto chica = nueva_variante(db(), "Horchata", 20.0, 0, false, 0.0, "Chica");
+    const auto pid = db().conn().execAndGet("SELECT producto_id FROM variantes WHERE id = " + std::to_string(chica)).getInt64();
+    db().conn().exec("INSERT INTO variantes (producto_id, presentacion, stock) VALUES (" + std::to_string(pid) +
+                     ", 'Grande', 0)");
+    const auto grande = db().conn().getLastInsertRowid();
+    const auto sopa = nueva_variante(db(), "Sopa", 30.0, 0, false);
+    db().registrar_venta({renglon(db(), chica, 2, 20.0, "Horchata"), renglon(db(), grande, 1, 35.0, "Horchata"),
+                          renglon(db(), sopa, 4, 30.0, "Sopa")},
+                         "Efectivo", std::nullopt, std::nullopt);
+    db().registrar_venta({renglon(db(), chica, 3, 20.0, "Horchata")}, "Efectivo", std::nullopt, std::nullopt);
+    reloj().avanzar_segundos(2 * 86400); // outside the period asked for below
+    db().registrar_venta({renglon(db(), sopa, 9, 30.0, "Sopa")}, "Efectivo", std::nullopt, std::nullopt);
+    const auto menos = db().productos_menos_vendidos(std::string("2026-03-14"), std::string("2026-03-14"));
+    ASSERT_EQ(menos.size(), 2u);
+    EXPECT_EQ(menos[0].texto("nombre_producto"), "Sopa");
+    EXPECT_EQ(menos[0].entero("cantidad_total"), 4);
+    EXPECT_EQ(menos[1].texto("nombre_producto"), "Horchata");
+    EXPECT_EQ(menos[1].entero("cantidad_total"), 6);
+    EXPECT_DOUBLE_EQ(menos[1].real("total_vendido"), 135.0);
+}
+
+} // namespace
+} // namespace velmora::pruebas
