@@ -9,6 +9,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/integraciones_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 #include "qt_ui/sistema_qt.h"
 #include "qt_ui/ticket_qt.h"
@@ -109,7 +110,21 @@ const std::vector<Entrada>& entradas()
                  refrescar_todo(c.ventana);
              }
          }},
-        // (mail, invoicing and card terminal settings go here as their dialogs land)
+        {CONFIGURACION, "Mi Sistema", "Correo…",
+         [](Contexto& c, QAction*) {
+             DialogoCorreo d(c.ventana.widget, c.db);
+             d.exec();
+         }},
+        {CONFIGURACION, "Mi Sistema", "Facturación (CFDI)…",
+         [](Contexto& c, QAction*) {
+             DialogoFacturacion d(c.ventana.widget, c.db);
+             d.exec();
+         }},
+        {CONFIGURACION, "Mi Sistema", "Terminal de cobro…",
+         [](Contexto& c, QAction*) {
+             DialogoTerminal d(c.ventana.widget, c.db);
+             d.exec();
+         }},
         {CONFIGURACION, "Mi Sistema", "Cobros con terminal…",
          [](Contexto& c, QAction*) {
              DialogoCobrosTerminal d(c.ventana.widget, c.db);
