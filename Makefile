@@ -2,6 +2,9 @@
 BUILD ?= build
 TIPO ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Compiler cache entries are shared between clones of the project in different folders.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: run test bench build deps clean
 
