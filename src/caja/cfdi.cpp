@@ -1,6 +1,6 @@
 #include "caja/cfdi.h"
 
-#include "caja/http.h"
+#include "plataforma/http.h"
 #include "datos/seguridad.h"
 
 #include <QByteArray>

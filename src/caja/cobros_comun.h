@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "caja/http.h"
+#include "plataforma/http.h"
 
 namespace velmora {
 

@@ -1,43 +1,15 @@
 #include "escritorio/version.h"
 
-#include "plataforma/red.h"
+#include "plataforma/http.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace velmora::version {
 
 namespace {
-
-template <auto F>
-struct FreeWith
-{
-    void operator()(auto* p) const noexcept { F(p); }
-};
-using CurlPtr = std::unique_ptr<CURL, FreeWith<curl_easy_cleanup>>;
-using ListaPtr = std::unique_ptr<curl_slist, FreeWith<curl_slist_free_all>>;
-
-struct Descarga
-{
-    std::string cuerpo;
-    bool demasiado = false;
-};
-
-std::size_t al_recibir(char* datos, std::size_t tam, std::size_t n, void* usuario)
-{
-    auto* d = static_cast<Descarga*>(usuario);
-    const std::size_t total = tam * n;
-    if (d->cuerpo.size() + total > CUERPO_MAXIMO) {
-        d->demasiado = true;
-        return 0; // libcurl stops with a write error
-    }
-    d->cuerpo.append(datos, total);
-    return total;
-}
 
 Resultado fallo(std::string frase)
 {
@@ -96,72 +68,40 @@ Resultado leer_catalogo(const std::string& cuerpo, const std::string& id)
 Resultado consultar(const std::string& url, const std::string& id, const AjustesDeConsulta& ajustes)
 {
     try {
-        plataforma::preparar_red();
-        CurlPtr curl(curl_easy_init());
-        if (!curl) {
-            return fallo(ERROR_SIN_CONEXION);
-        }
-        CURL* c = curl.get();
-        Descarga descarga;
-        char error[CURL_ERROR_SIZE] = {};
-        ListaPtr cabeceras(curl_slist_append(nullptr, "User-Agent: Tolvera"));
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabeceras.get());
+        http::Peticion p;
+        p.url = url;
+        p.encabezados = {{"User-Agent", "Tolvera"}};
         // HTTPS only, also after a redirect; the certificate is always checked.
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!ajustes.ca_adicional.empty()) {
-            curl_easy_setopt(c, CURLOPT_CAINFO, ajustes.ca_adicional.c_str());
-        }
+        p.solo_https = true;
+        p.redirecciones = 5;
+        p.autoridad = ajustes.ca_adicional;
         // A stalled peer counts as a time-out: nothing for `espera` seconds ends the query.
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ajustes.espera);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, ajustes.espera);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, al_recibir);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &descarga);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-
-        const CURLcode rc = curl_easy_perform(c);
-        long codigo = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &codigo);
-        if (descarga.demasiado) {
+        p.espera_conexion = ajustes.espera;
+        p.espera_lectura = ajustes.espera;
+        p.tope_respuesta = CUERPO_MAXIMO;
+        const http::Respuesta r = http::enviar(p);
+        if (r.excedida) {
             return fallo(ERROR_NO_SE_ENTIENDE);
         }
-        if (rc != CURLE_OK) {
+        switch (r.falla) {
+        case http::Falla::ninguna:
+            break;
+        case http::Falla::sin_conexion:
+            return fallo(ERROR_SIN_CONEXION);
+        case http::Falla::tiempo_agotado:
+        case http::Falla::cortada:
             // Before the head of the final reply arrived, a failure is a failed connection.
-            const bool sin_cabeza = descarga.cuerpo.empty() && (codigo == 0 || (codigo >= 300 && codigo < 400));
-            switch (rc) {
-            case CURLE_COULDNT_CONNECT:
-            case CURLE_COULDNT_RESOLVE_HOST:
-            case CURLE_COULDNT_RESOLVE_PROXY:
-            case CURLE_UNSUPPORTED_PROTOCOL:
-            case CURLE_SSL_CONNECT_ERROR:
-            case CURLE_PEER_FAILED_VERIFICATION:
-            case CURLE_SSL_CERTPROBLEM:
-            case CURLE_SSL_CACERT_BADFILE:
+            if (r.cuerpo.empty() && (r.estado == 0 || (r.estado >= 300 && r.estado < 400))) {
                 return fallo(ERROR_SIN_CONEXION);
-            case CURLE_OPERATION_TIMEDOUT:
-            case CURLE_RECV_ERROR:
-            case CURLE_SEND_ERROR:
-            case CURLE_GOT_NOTHING:
-                if (sin_cabeza) {
-                    return fallo(ERROR_SIN_CONEXION);
-                }
-                break;
-            default:
-                break;
             }
-            return fallo(error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(rc)));
+            return fallo(r.mensaje);
+        case http::Falla::otra:
+            return fallo(r.mensaje.empty() ? std::string(ERROR_SIN_CONEXION) : r.mensaje);
         }
-        if (codigo < 200 || codigo >= 300) {
+        if (r.estado < 200 || r.estado >= 300) {
             return fallo(ERROR_SIN_CONEXION);
         }
-        return leer_catalogo(descarga.cuerpo, id);
+        return leer_catalogo(r.cuerpo, id);
     } catch (const std::exception& e) {
         return fallo(e.what());
     } catch (...) {

@@ -1,4 +1,4 @@
-#include "caja/http.h"
+#include "plataforma/http.h"
 
 #include "plataforma/red.h"
 
@@ -26,6 +26,7 @@ using ListaPtr = std::unique_ptr<curl_slist, LiberarCon<curl_slist_free_all>>;
 struct Recepcion
 {
     std::string* destino;
+    std::size_t tope;
     bool excedida = false;
 };
 
@@ -71,7 +72,7 @@ std::size_t recibir(char* datos, std::size_t tam, std::size_t n, void* usuario)
 {
     auto* r = static_cast<Recepcion*>(usuario);
     const std::size_t total = tam * n;
-    if (r->destino->size() + total > TOPE_RESPUESTA) {
+    if (r->destino->size() + total > r->tope) {
         r->excedida = true;
         return 0; // aborts the transfer
     }
@@ -117,12 +118,17 @@ Respuesta enviar(const Peticion& p)
         }
         CURL* h = curl.get();
         char error[CURL_ERROR_SIZE] = {};
-        Recepcion recepcion{&r.cuerpo};
+        Recepcion recepcion{&r.cuerpo, p.tope_respuesta};
         curl_easy_setopt(h, CURLOPT_URL, p.url.c_str());
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, p.solo_https ? "https" : "https,http");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, p.redirecciones > 0 ? 1L : 0L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, p.redirecciones);
+        if (!p.autoridad.empty()) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, p.autoridad.c_str());
+        }
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, p.espera_conexion);
@@ -177,8 +183,11 @@ Respuesta enviar(const Peticion& p)
             r.mensaje = "Se agotó el tiempo de espera: la respuesta no llegó en " + std::to_string(p.espera_lectura) +
                         " segundos.";
         } else if (recepcion.excedida) {
+            r.excedida = true;
             r.falla = Falla::otra;
             r.mensaje = "la respuesta es demasiado grande";
+        } else if (c == CURLE_TOO_MANY_REDIRECTS) {
+            r.falla = Falla::otra; // answered, but in circles
         } else if (!r.conectado && (es_de_conexion(c) || c == CURLE_OPERATION_TIMEDOUT)) {
             r.falla = Falla::sin_conexion;
         } else if (c == CURLE_OPERATION_TIMEDOUT) {

@@ -1,6 +1,6 @@
 #pragma once
-// The one HTTPS client of the outside services (card terminals, invoicing): one blocking
-// request at a time per call, on whatever thread calls it (never the interface thread: the
+// The one HTTPS client of the outside services (card terminals, invoicing, the update check):
+// one blocking request per call, on whatever thread calls it (never the interface thread: the
 // screens run it through the background-work helper). Never throws.
 //
 // Waits: `espera_conexion` seconds to connect, then the request fails when no byte arrives for
@@ -23,6 +23,12 @@ struct Peticion
     std::optional<std::string> cuerpo; // none: no body (an empty POST sends Content-Length 0)
     long espera_conexion = 20;
     long espera_lectura = 20;
+    // HTTPS only (http:// refused, also after a redirect); 0 follows no redirect.
+    bool solo_https = false;
+    long redirecciones = 0;
+    // For tests: a PEM file that replaces the system's certificate store.
+    std::string autoridad;
+    std::size_t tope_respuesta = 8u * 1024u * 1024u; // a bigger reply is a failure
 };
 
 enum class Falla
@@ -42,10 +48,8 @@ struct Respuesta
     std::string mensaje; // libcurl's own words for a failure
     // The request may have reached the peer (a connection was made).
     bool conectado = false;
+    bool excedida = false; // the reply passed tope_respuesta
 };
-
-// A bigger reply is refused as a failure (the providers' replies are a few KB).
-inline constexpr std::size_t TOPE_RESPUESTA = 8u * 1024u * 1024u;
 
 Respuesta enviar(const Peticion& p);
 
