@@ -440,6 +440,8 @@ public:
                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
     Filas listar_lineas(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
                         bool incluir_canceladas = false);
+    // One order line by id (every column), cancelled or not; nothing when there is none.
+    std::optional<FilaLinea> obtener_linea(std::int64_t linea_id);
     void cambiar_estado_linea(std::int64_t linea_id, std::string_view nuevo_estado,
                               const std::optional<std::string>& empleado_usuario = std::nullopt,
                               const std::optional<std::string>& autorizado_por = std::nullopt,
@@ -576,6 +578,11 @@ public:
     // matches as it is and is replaced by its digest. The row leaves without its token.
     std::optional<Fila> dispositivo_por_token(std::string_view token);
     void desvincular_dispositivo(std::int64_t dispositivo_id, const std::optional<std::string>& empleado_usuario);
+    // A newly paired device: only the token's digest is stored, `vinculado_en` is now.
+    std::int64_t agregar_dispositivo(std::string_view nombre, std::string_view token,
+                                     std::optional<std::int64_t> mesero_id = std::nullopt,
+                                     std::optional<std::int64_t> area_id = std::nullopt,
+                                     bool todas_las_areas = false);
     std::int64_t enviar_mensaje_tablet(std::string_view texto, std::optional<std::int64_t> dispositivo_id,
                                        const std::optional<std::string>& empleado_usuario);
     Filas mensajes_sin_leer(std::int64_t dispositivo_id);
