@@ -163,7 +163,10 @@ bool verdadero(const Json& v)
     if (v.is_number()) {
         return v.get<double>() != 0.0;
     }
-    if (v.is_string() || v.is_array() || v.is_object()) {
+    if (v.is_string()) {
+        return !v.get_ref<const std::string&>().empty();
+    }
+    if (v.is_array() || v.is_object()) {
         return !v.empty();
     }
     return true;
