@@ -520,6 +520,9 @@ public:
     std::optional<Fila> turno_abierto();
     std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario, std::optional<double> monto_apertura);
     CorteCaja calcular_corte_caja(std::int64_t turno_id);
+    // The total of every sale, whatever its method, with `fecha` from `desde` to `hasta`
+    // (stored text, both included); 0 when there is none.
+    double total_vendido_entre(const std::string& desde, const std::string& hasta);
     CorteCaja cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
                            const std::optional<std::string>& notas_cierre = std::nullopt);
     ResumenFaltantes resumen_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
