@@ -345,9 +345,11 @@ Json ServidorRestaurante::mesas()
         g["pos_x"] = opcional_json(*principal, "pos_x");
         g["pos_y"] = opcional_json(*principal, "pos_y");
         g["miembros"] = std::move(detalle_miembros);
-        g["ocupada"] = comanda != nullptr;
-        g["mandada_a_cobrar"] = comanda != nullptr && !comanda->es_nulo("cobro_pedido_en") &&
-                                !comanda->texto("cobro_pedido_en").empty();
+        // The plan's own precedence, so the desk and the tablets never disagree on a table.
+        const auto estado = mesas_comun::estado_que_gana(comanda && mesas_comun::_mandada_a_cobrar(*comanda),
+                                                         comanda != nullptr, reservacion != nullptr);
+        g["ocupada"] = estado == mesas_comun::Estado::ocupada || estado == mesas_comun::Estado::mandada_a_cobrar;
+        g["mandada_a_cobrar"] = estado == mesas_comun::Estado::mandada_a_cobrar;
         g["comanda_id"] = comanda ? Json(comanda->entero("id")) : Json(nullptr);
         g["numero_orden"] = comanda ? opcional_json(*comanda, "numero_orden") : Json(nullptr);
         g["mesero"] = comanda ? opcional_json(*comanda, "mesero") : Json(nullptr);

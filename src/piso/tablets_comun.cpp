@@ -34,6 +34,12 @@ std::optional<std::string> arrancar_si_quedo_encendido(Database& db, servidor::S
     return std::nullopt;
 }
 
+servidor::ServidorRestaurante* servidor_existente()
+{
+    std::lock_guard<std::mutex> guarda(g_mutex);
+    return g_servidor.get();
+}
+
 void olvidar_servidor_compartido()
 {
     std::unique_ptr<servidor::ServidorRestaurante> viejo;

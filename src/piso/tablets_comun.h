@@ -21,6 +21,8 @@ servidor::ServidorRestaurante& servidor_compartido(Database& db);
 // When the flag is "1", switches the service on; the operating system's error of a failed
 // start comes back (never thrown) so start-up goes on. Nothing when off or started.
 std::optional<std::string> arrancar_si_quedo_encendido(Database& db, servidor::ServidorRestaurante& servidor);
+// The shared service when one was created, else null (closing never creates one).
+servidor::ServidorRestaurante* servidor_existente();
 // Switches the shared service off, if there is one, and forgets it.
 void olvidar_servidor_compartido();
 

@@ -1,6 +1,7 @@
 #include "qt_ui/pantallas_qt.h"
 
 // Each screen's header, one per line, in rail order.
+#include "qt_ui/tablets_qt.h"
 
 namespace velmora::pantallas_qt {
 
@@ -8,6 +9,7 @@ const std::vector<Registro>& registro()
 {
     // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
     static const std::vector<Registro> tabla = {
+        {"tablets", [](const Contexto& c) -> Pantalla* { return new TabTablets(c.db, c.empleado_getter, c.oscuro); }},
     };
     return tabla;
 }
@@ -16,6 +18,7 @@ static Complementos complementos_del_programa()
 {
     Complementos c;
     // One line per piece that has landed, e.g. c.armar_menu = &armar_menu;
+    c.servicio_de_tablets = &tablets_qt::servicio_de_tablets;
     return c;
 }
 

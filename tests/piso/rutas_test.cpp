@@ -252,6 +252,7 @@ TEST_F(Rutas, ElCobroContestaLaPropinaComoQuedoGuardada)
     EXPECT_EQ(una.json["pedido_en"], valor("SELECT cobro_pedido_en FROM comandas"));
     EXPECT_EQ(una.json["propina"].get<double>(), std::stod(valor("SELECT propina_pedida FROM comandas")));
     EXPECT_EQ(una.json["propina"].get<double>(), 13.0);
+    EXPECT_EQ(get("/mesas", t_beto).json["mesas"][0]["mandada_a_cobrar"], true);
     const auto otra = post("/comandas/cobro", Json{{"comanda_id", c}, {"cuenta", 2}}, t_ana);
     EXPECT_EQ(otra.json["error"], "Esa cuenta ya está esperando en la caja.");
     (void)l2;
