@@ -470,6 +470,7 @@ void TabTablets::vincular()
         return;
     }
     m_qr_mostrado = true;
+    m_texto_qr = texto;
     m_qr->setPixmap(imagen);
     m_qr->show();
     m_ayuda->show();
@@ -511,6 +512,7 @@ void TabTablets::ocultar_qr()
     m_vigia.stop();
     m_servidor.cerrar_vinculacion();
     m_qr_mostrado = false;
+    m_texto_qr.clear();
     m_qr->hide();
     m_qr->clear();
     m_ayuda->hide();

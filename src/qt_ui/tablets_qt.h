@@ -118,6 +118,8 @@ public:
     ModeloTabla* modelo() const { return m_modelo; }
     const QTimer& vigia() const { return m_vigia; }
     bool qr_a_la_vista() const { return m_qr_mostrado; }
+    // The text inside the code on screen ("" when none), so tests can act as the tablet.
+    const std::string& texto_del_qr() const { return m_texto_qr; }
 
 private:
     void cambiar_servicio();
@@ -142,6 +144,7 @@ private:
     OrdenNatural* m_proxy = nullptr;
     QTimer m_vigia;
     bool m_qr_mostrado = false;
+    std::string m_texto_qr;
 };
 
 namespace tablets_qt {

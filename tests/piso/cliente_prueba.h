@@ -1,6 +1,7 @@
 #pragma once
 // A running tablet service on a free port over a fresh store, and a raw-socket client on
 // 127.0.0.1 that sees exactly the bytes the service writes (none at all included).
+#include "comun/cliente_crudo.h"
 #include "datos/piso_prueba.h"
 #include "piso/servidor.h"
 
@@ -21,11 +22,7 @@ struct Contestacion
     bool vacia() const { return crudo.empty(); }
 };
 
-// Sends `bytes` and reads until the service closes; nothing when it cannot connect.
-std::string enviar_crudo(int puerto, const std::string& bytes, int espera_ms = 15000);
 Contestacion leer_contestacion(const std::string& crudo);
-std::string peticion_post(const std::string& ruta, const std::string& cuerpo, const std::string& token = {});
-std::string peticion_get(const std::string& ruta, const std::string& token = {});
 
 class ServicioTest : public PisoTest
 {
