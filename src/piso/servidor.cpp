@@ -239,6 +239,37 @@ std::string recortar_espacios(std::string_view s)
     return std::string(s);
 }
 
+// No request of the protocol nests beyond two levels; a deep one would only cost stack
+// (the JSON values copy themselves recursively).
+constexpr int PROFUNDIDAD_MAXIMA = 64;
+
+bool demasiado_profundo(std::string_view texto)
+{
+    int profundidad = 0;
+    bool en_texto = false;
+    bool escapado = false;
+    for (const char c : texto) {
+        if (en_texto) {
+            if (escapado) {
+                escapado = false;
+            } else if (c == '\\') {
+                escapado = true;
+            } else if (c == '"') {
+                en_texto = false;
+            }
+        } else if (c == '"') {
+            en_texto = true;
+        } else if (c == '[' || c == '{') {
+            if (++profundidad > PROFUNDIDAD_MAXIMA) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --profundidad;
+        }
+    }
+    return false;
+}
+
 Respuesta respuesta_json(int estado, const Json& valor)
 {
     Respuesta r;
@@ -350,7 +381,8 @@ private:
             throw SinRespuesta();
         }
         // nlohmann would skip a byte-order mark; the protocol has none.
-        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0 || !QUtf8StringView(bytes).isValidUtf8()) {
+        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0 || !QUtf8StringView(bytes).isValidUtf8() ||
+            demasiado_profundo(bytes)) {
             return std::nullopt;
         }
         Json valor = Json::parse(bytes, nullptr, false);

@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                        400, "El valor de «mesa_id» debe ser un número entero."},
         CasoTransporte{"json_cortado", con_cuerpo("/comandas", R"({"mesa_id":)"), 400, "No se entendió la petición."},
         CasoTransporte{"cuerpo_mas_corto_que_su_largo", con_largo("/comandas", "20", R"({"mesa_id":)"), 0, ""},
+        CasoTransporte{"anidado_hasta_64", con_cuerpo("/nada", std::string(64, '[') + std::string(64, ']')), 404,
+                       "No existe esa dirección."},
+        CasoTransporte{"anidado_de_mas", con_cuerpo("/nada", std::string(65, '[') + std::string(65, ']')), 400,
+                       "No se entendió la petición."},
         CasoTransporte{"metodo_ajeno", "PUT /quien HTTP/1.0\r\n\r\n", 501, ""},
         CasoTransporte{"linea_ilegible", "ESTO NO ES HTTP\r\n\r\n", 400, ""}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
