@@ -14,11 +14,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <system_error>
@@ -83,21 +86,30 @@ public:
         , m_limite_lectura(Reloj::now() + std::chrono::seconds(SEGUNDOS_DE_ESPERA))
     {}
 
-    bool is_readable() const override { return esperar(POLLIN, restante_de_lectura()); }
+    bool is_readable() const override { return m_inicio != m_fin || esperar(POLLIN, restante_de_lectura()); }
     bool is_writable() const override { return esperar(POLLOUT, SEGUNDOS_DE_ESPERA * 1000); }
 
+    // httplib reads the head one byte at a time: served from a buffer, one recv per chunk.
     ssize_t read(char* ptr, size_t size) override
     {
-        if (!esperar(POLLIN, restante_de_lectura())) {
-            return -1;
-        }
-        for (;;) {
-            const ssize_t n = ::recv(m_sock, ptr, size, 0);
-            if (n < 0 && errno == EINTR) {
-                continue;
+        if (m_inicio == m_fin) {
+            if (!esperar(POLLIN, restante_de_lectura())) {
+                return -1;
             }
-            return n;
+            ssize_t n = 0;
+            do {
+                n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                return n;
+            }
+            m_inicio = 0;
+            m_fin = static_cast<std::size_t>(n);
         }
+        const std::size_t n = std::min(size, m_fin - m_inicio);
+        std::memcpy(ptr, m_buffer + m_inicio, n);
+        m_inicio += n;
+        return static_cast<ssize_t>(n);
     }
 
     ssize_t write(const char* ptr, size_t size) override
@@ -171,6 +183,9 @@ private:
 
     socket_t m_sock;
     Reloj::time_point m_limite_lectura;
+    char m_buffer[4096];
+    std::size_t m_inicio = 0;
+    std::size_t m_fin = 0;
 };
 
 // The connection being served by this thread, for the body reader of the pre-routing step.
@@ -311,6 +326,10 @@ public:
 private:
     bool process_and_close_socket(socket_t sock) override
     {
+        // The reply goes out in two writes (head, body): without this the body would wait
+        // for the client's delayed acknowledgement.
+        int si = 1;
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &si, sizeof(si));
         try {
             ConexionTablet conexion(sock);
             t_conexion = &conexion;
