@@ -360,6 +360,23 @@ TEST_F(PantallaTablets, LosTresEstadosDeUnMensaje)
     EXPECT_FALSE(d.recarga().isActive());
 }
 
+TEST_F(PantallaTablets, RegistradaAnteLaVentanaConSuServicio)
+{
+    const auto* fabrica = pantallas_qt::fabrica_de("tablets");
+    ASSERT_NE(fabrica, nullptr);
+    pantallas_qt::Contexto contexto{db(), {}, false, true, {}, {}, {}, {}};
+    std::unique_ptr<Pantalla> p((*fabrica)(contexto));
+    EXPECT_NE(dynamic_cast<TabTablets*>(p.get()), nullptr);
+    auto* servicio = pantallas_qt::complementos().servicio_de_tablets();
+    ASSERT_EQ(servicio, tablets_qt::servicio_de_tablets());
+    // Left off: start-up opens no port; closing stops what there is.
+    EXPECT_EQ(servicio->arrancar_si_quedo_encendido(db()), std::nullopt);
+    EXPECT_FALSE(tablets_comun::servidor_compartido(db()).encendido());
+    servicio->apagar();
+    p.reset();
+    tablets_comun::olvidar_servidor_compartido();
+}
+
 TEST(DialogoDueno, ElBotonDeTodasLasEstaciones)
 {
     const auto area = [](std::int64_t id, const char* nombre) {
