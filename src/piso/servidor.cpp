@@ -205,7 +205,7 @@ public:
             ++estado->vivos;
         }
         try {
-            std::thread([estado, fn = std::move(fn)] {
+            std::thread([estado, fn] {
                 try {
                     fn();
                 } catch (...) {
@@ -216,10 +216,16 @@ public:
                 estado->cambio.notify_all();
             }).detach();
         } catch (...) {
-            // No thread could be made: the connection is dropped by its closure's owner.
-            std::lock_guard<std::mutex> guarda(estado->mutex);
-            --estado->vivos;
-            estado->cambio.notify_all();
+            // No thread could be made: served here, so its socket is still closed.
+            {
+                std::lock_guard<std::mutex> guarda(estado->mutex);
+                --estado->vivos;
+                estado->cambio.notify_all();
+            }
+            try {
+                fn();
+            } catch (...) {
+            }
         }
     }
 
@@ -321,6 +327,13 @@ public:
         // Leaves process_request, so our connection closes without reply.
         set_exception_handler(
             [](const httplib::Request&, httplib::Response&, std::exception_ptr ep) { std::rethrow_exception(ep); });
+    }
+
+    // httplib listens with a backlog of 5: a room of tablets polling at once would have
+    // their connections dropped and retried a second later. Listening again only widens it.
+    void ampliar_la_cola()
+    {
+        ::listen(svr_sock_, SOMAXCONN);
     }
 
 private:
@@ -504,7 +517,7 @@ ServidorRestaurante::~ServidorRestaurante()
 
 bool ServidorRestaurante::encendido() const
 {
-    std::lock_guard<std::mutex> guarda(const_cast<std::mutex&>(m_encendido));
+    std::lock_guard<std::mutex> guarda(m_encendido);
     return m_http != nullptr;
 }
 
@@ -529,6 +542,7 @@ void ServidorRestaurante::encender()
         throw std::system_error(error, std::generic_category(),
                                 "No se pudo abrir el puerto " + std::to_string(m_puerto));
     }
+    http->ampliar_la_cola();
     ServidorHttp* crudo = http.get();
     m_hilo = std::thread([crudo] { crudo->listen_after_bind(); });
     // stop() only reaches a loop that has started.

@@ -134,7 +134,7 @@ private:
     int m_puerto;
     std::atomic<int> m_puerto_real;
 
-    std::mutex m_encendido; // encender/apagar against each other
+    mutable std::mutex m_encendido; // encender/apagar against each other
     std::unique_ptr<ServidorHttp> m_http;
     std::thread m_hilo;
 

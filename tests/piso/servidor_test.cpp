@@ -7,6 +7,11 @@
 
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <system_error>
@@ -331,6 +336,33 @@ TEST_F(ServicioTest, UnClienteLentoSeSueltaALosCincoSegundos)
     EXPECT_TRUE(r.empty() || r.rfind("HTTP/1.1 400", 0) == 0) << r;
     EXPECT_GE(segundos, 4.5);
     EXPECT_LT(segundos, 8.0);
+}
+
+TEST_F(ServicioTest, MasDeSesentaYCuatroConexionesEsperanTurno)
+{
+    // 64 clients that connect and say nothing hold every connection thread until their
+    // read time-out; the next one is accepted only then.
+    std::vector<int> mudos;
+    for (int i = 0; i < servidor::MAX_CONEXIONES; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in dir{};
+        dir.sin_family = AF_INET;
+        dir.sin_port = htons(static_cast<uint16_t>(puerto()));
+        inet_pton(AF_INET, "127.0.0.1", &dir.sin_addr);
+        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
+        mudos.push_back(s);
+        // httplib listens with a short backlog: let each one be accepted.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto r = leer_contestacion(enviar_crudo(puerto(), peticion_get("/quien"), 15000));
+    const auto espera = std::chrono::steady_clock::now() - inicio;
+    for (const int s : mudos) {
+        ::close(s);
+    }
+    EXPECT_EQ(r.estado, 200);
+    EXPECT_GE(espera, std::chrono::milliseconds(3500));
 }
 
 TEST_F(ServicioTest, LasConexionesDeLosHilosVuelvenASuCuenta)
