@@ -6,6 +6,7 @@
 #include "datos/database_comun.h"
 #include "datos/sql.h"
 
+#include <algorithm>
 #include <set>
 
 namespace velmora {
@@ -196,7 +197,7 @@ void Database::editar_producto(std::int64_t producto_id, const CambiosProducto& 
     validar_precios(d.precio_costo, d.precio_venta);
     const std::string nombre = nombre_obligatorio(d.nombre);
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the stock switches are read and written as one step
+        Transaccion tx(c); // the stock switches are read and written as one step
         {
             SQLite::Statement upd(c, "UPDATE productos SET nombre = ?, descripcion = ?, categoria = ?, "
                                      "tipo_producto = ?, precio_costo = ?, precio_venta = ?, proveedor = ?, "
@@ -254,7 +255,7 @@ void Database::eliminar_producto(std::int64_t producto_id, const std::optional<s
     static const std::string HISTORIAL =
         consulta_historial("variante_id IN (SELECT id FROM variantes WHERE producto_id = ?)");
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::string nombre = "id " + std::to_string(producto_id);
         {
             SQLite::Statement st(c, "SELECT nombre FROM productos WHERE id = ?");
@@ -341,7 +342,7 @@ Database::agregar_variante(std::int64_t producto_id, const std::optional<std::st
     const auto texto = presentacion_o_nulo(presentacion);
     validar_stock_variante(stock, stock_minimo);
     return en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the text test and the insert as one step
+        Transaccion tx(c); // the text test and the insert as one step
         {
             SQLite::Statement st(c, "SELECT 1 FROM productos WHERE id = ? AND activo = 1");
             st.bind(1, producto_id);
@@ -379,7 +380,7 @@ void Database::editar_variante(std::int64_t variante_id, const std::optional<std
     const auto texto = presentacion_o_nulo(presentacion);
     validar_stock_variante(stock, stock_minimo);
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::int64_t producto_id = 0;
         {
             SQLite::Statement st(c, "SELECT producto_id FROM variantes WHERE id = ?");
@@ -415,7 +416,7 @@ void Database::eliminar_variante(std::int64_t variante_id, const std::optional<s
 {
     static const std::string HISTORIAL = consulta_historial("variante_id = ?");
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::optional<std::string> presentacion;
         std::string producto;
         {
@@ -469,7 +470,8 @@ Filas Database::listar_variantes_producto(std::int64_t producto_id, bool solo_ac
 }
 
 Filas Database::buscar_variantes(std::string_view texto, bool solo_activos,
-                                 std::optional<std::int64_t> proveedor_id, std::string_view campo)
+                                 std::optional<std::int64_t> proveedor_id, std::string_view campo,
+                                 std::optional<int> limite)
 {
     const std::string buscado = recortar(texto);
     const bool solo_nombre = campo == "nombre";
@@ -485,11 +487,13 @@ Filas Database::buscar_variantes(std::string_view texto, bool solo_activos,
                    "v.codigo LIKE '%' || ?1 || '%' OR p.categoria LIKE '%' || ?1 || '%' "
                    "OR v.presentacion LIKE '%' || ?1 || '%'))) "
                    "AND (?3 = 0 OR (v.activo = 1 AND p.activo = 1)) AND (?4 IS NULL OR p.proveedor_id = ?4) "
-                   "ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id");
+                   "ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id LIMIT ?5");
         st.bind(1, buscado);
         st.bind(2, solo_nombre ? 1 : 0);
         st.bind(3, solo_activos ? 1 : 0);
         vincular(st, 4, proveedor_id);
+        // A negative limit is none in SQLite.
+        st.bind(5, limite ? std::max(0, *limite) : -1);
         return leer_filas(st);
     });
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+class QCloseEvent;
 class QHBoxLayout;
 class QLabel;
 class QMenuBar;
@@ -64,14 +65,13 @@ inline constexpr int MS_ENTRE_CONTADORES = 5000;
 inline constexpr char COLOR_PARPADEO[] = "#f9a825";
 inline constexpr int MS_DE_PARPADEO = 450;
 inline constexpr int PARPADEOS = 12;
-inline constexpr int INTERVALO_RESPALDO_PERIODICO_MS = 1200000;
 
 // ---- the main window ----
 
 class VentanaPrincipal : public QMainWindow, public VentanaConTurno
 {
     Q_OBJECT
-public:
+  public:
     // Builds the whole window for the signed-in employee; the theme is the saved one unless
     // given. It does not show itself nor start the update checker.
     VentanaPrincipal(Database& db, const FilaEmpleado& empleado, std::optional<bool> oscuro = std::nullopt,
@@ -131,8 +131,26 @@ public:
     void iniciar_buscador();
     void detener_buscador();
 
-    // The close that follows a database import: none of the closing rules run.
+    // ---- closing, changing user and timed backups ----
+    // Before a database import closes the store: every timer of the window and its screens
+    // stops, and the next close runs none of the closing rules.
+    void preparar_cierre_sin_reglas();
+    // preparar_cierre_sin_reglas, then the close.
     void cerrar_sin_reglas();
+    // The periodic backup timer's action; a failure is shown and tried again next time.
+    void _respaldo_periodico();
+    // The exit notice and backup; a failure is shown and the close goes on.
+    void _respaldo_al_salir();
+    // The reminder to copy the backups elsewhere (start-up, once).
+    void avisar_del_respaldo_externo();
+    // Switches the tablet service on when it was left on (start-up, once).
+    void arrancar_servicio_de_tablets();
+    // True when held sales or a staff note refuse the close (after showing why).
+    bool hay_pendientes_que_impiden_salir();
+    // True when no cash shift stays open after the forced cash cut.
+    bool exigir_corte_de_caja();
+    // "Cambiar de usuario".
+    void _cambiar_usuario();
 
     // The top-bar widgets and the rail, for the menu, the notices and tests.
     QMenuBar* barra_de_menu() const { return m_menu; }
@@ -159,7 +177,7 @@ public:
     // Whether this employee sees an item with that permission.
     bool _puede_ver(const char* permiso) const;
 
-private:
+  private:
     struct Boton
     {
         QPushButton* boton = nullptr;
@@ -179,6 +197,7 @@ private:
     void _poner_nombre_del_negocio();
     void _tic_parpadeo();
     void _refrescar_sin_fallar(Pantalla* p);
+    void _detener_timers();
 
     Database& m_db;
     FilaEmpleado m_empleado;
@@ -219,9 +238,13 @@ private:
     std::function<void()> m_iniciar_buscador;
     std::function<void()> m_detener_buscador;
 
-protected:
+  protected:
+    void closeEvent(QCloseEvent* evento) override;
+
+  private:
     bool m_cerrando = false;
     bool m_sin_reglas = false;
+    bool m_avisando_respaldo = false;
 };
 
 // ---- start-up ----
@@ -231,6 +254,8 @@ namespace app_qt {
 // The whole program: 0 when start-up is abandoned, otherwise the event loop's result; an
 // error escaping start-up goes to the hook and gives a non-zero code.
 int main(int argc, char** argv);
+// Everything after the hook and the application object (tests run it on theirs).
+int arrancar(int argc, char** argv);
 
 // The process-wide handler of every error nothing catches: appends the block to errores.log
 // in the program folder, then shows the error box. Never throws.
@@ -250,6 +275,7 @@ bool resolver_turno(Database& db, const FilaEmpleado& empleado, QWidget* padre =
 
 // The process's current main window (the one start-up built, then each user switch's).
 VentanaPrincipal* ventana_viva();
+void fijar_ventana_viva(VentanaPrincipal* ventana);
 
 } // namespace app_qt
 

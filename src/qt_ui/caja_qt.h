@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,7 +28,7 @@ class Database;
 // window hands no bill over and counts no held sale.
 class CajaRegistradora
 {
-public:
+  public:
     virtual ~CajaRegistradora() = default;
 
     // How many sales are held (kept in memory only, oldest first).
@@ -50,17 +50,17 @@ public:
 // What a screen asks of the window that holds it. The main window implements it.
 class VentanaConTurno
 {
-public:
+  public:
     virtual ~VentanaConTurno() = default;
     // Repaints the top bar's shift button from the store.
     virtual void pintar_turno() = 0;
 };
 
 // The cash-shift opening: the amount, with the factory sheet when there is no parent.
+// (No Q_OBJECT: the header has no source of its own name for the meta-object compiler.)
 class DialogoAbrirTurno : public Dialogo
 {
-    Q_OBJECT
-public:
+  public:
     explicit DialogoAbrirTurno(QWidget* padre = nullptr, Database* db = nullptr);
 
     // The amount typed (meaningful once accepted).
@@ -69,7 +69,7 @@ public:
     QPushButton* boton_abrir() const { return m_abrir; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
 
-private:
+  private:
     QDoubleSpinBox* m_monto = nullptr;
     QPushButton* m_abrir = nullptr;
     QPushButton* m_cancelar = nullptr;
@@ -79,8 +79,7 @@ private:
 // the notes and the close. Accepted only when it closed the shift.
 class DialogoCerrarTurno : public Dialogo
 {
-    Q_OBJECT
-public:
+  public:
     // `turno` is the open shift's row (turno_abierto).
     DialogoCerrarTurno(QWidget* padre, Database& db, const Fila& turno);
 
@@ -97,7 +96,7 @@ public:
     // Each breakdown row as shown: label and amount text.
     std::vector<std::pair<QString, QString>> renglones() const;
 
-private:
+  private:
     void pintar_diferencia();
     void _cerrar();
 

@@ -11,7 +11,6 @@
 #include "qt_ui/sistema_qt.h"
 
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +28,7 @@ namespace {
 
 constexpr double TOLERANCIA = 0.005;
 
-QString pesos(double monto)
-{
-    return QStringLiteral("$") + caja_qt::cifra(monto);
-}
+QString pesos(double monto) { return QStringLiteral("$") + caja_qt::cifra(monto); }
 
 // The amount as config monto_caja_inicial keeps it: the shortest decimal text that reads back
 // as the same number, always with a decimal point (500 -> "500.0").
@@ -96,13 +92,15 @@ bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>&
     }
     const double monto = dialogo.monto();
     if (!messagebox::askyesno(QStringLiteral("Confirmar apertura de turno"),
-                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(cifra(monto)), padre, true)) {
+                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(cifra(monto)), padre,
+                              true)) {
         return false;
     }
     try {
         db.abrir_turno(usuario, monto);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo abrir el turno"), QString::fromUtf8(e.what()), padre);
+        messagebox::showerror(QStringLiteral("No se pudo abrir el turno"), QString::fromUtf8(e.what()),
+                              padre);
         return false;
     }
     db.set_config("monto_caja_inicial", texto_del_monto(monto));
@@ -165,10 +163,12 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_abrir = caja_qt::_boton(QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); },
-                              QStringLiteral("white"), false, this);
-    m_cancelar = caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                 QStringLiteral("#333333"), false, this);
+    m_abrir = caja_qt::_boton(
+        QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); }, QStringLiteral("white"),
+        false, this);
+    m_cancelar = caja_qt::_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        false, this);
     botones->addWidget(m_abrir);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
@@ -178,10 +178,7 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
     QTimer::singleShot(0, m_monto, [campo = m_monto] { campo->selectAll(); });
 }
 
-double DialogoAbrirTurno::monto() const
-{
-    return m_monto->value();
-}
+double DialogoAbrirTurno::monto() const { return m_monto->value(); }
 
 // ---- DialogoCerrarTurno ----
 
@@ -208,10 +205,9 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     }
     const double fuera_del_cajon = vendido - corte.ventas_efectivo;
 
-    auto* rejilla = new QGridLayout;
-    rejilla->setColumnStretch(0, 1);
-    int fila = 0;
+    // One row per line of the breakdown: the label takes the spare width, the amount sits right.
     const auto renglon = [&](const QString& etiqueta, double monto, const QString& estilo = {}) {
+        auto* fila = new QHBoxLayout;
         auto* izq = new QLabel(etiqueta, this);
         auto* der = new QLabel(pesos(monto), this);
         der->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -219,17 +215,16 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
             der->setStyleSheet(estilo);
             izq->setStyleSheet(estilo.contains(QStringLiteral("color")) ? estilo : QString());
         }
-        rejilla->addWidget(izq, fila, 0);
-        rejilla->addWidget(der, fila, 1);
+        fila->addWidget(izq, 1);
+        fila->addWidget(der);
+        cuerpo->addLayout(fila);
         m_renglones.emplace_back(izq, der);
-        ++fila;
     };
     const auto nota = [&](const QString& texto) {
         auto* n = new QLabel(texto, this);
         n->setObjectName(QStringLiteral("ayuda"));
         n->setWordWrap(true);
-        rejilla->addWidget(n, fila, 0, 1, 2);
-        ++fila;
+        cuerpo->addWidget(n);
     };
     const QString tenue = QStringLiteral("color: %1;").arg(estilos_qt::TEXTO_TENUE);
 
@@ -244,16 +239,17 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     renglon(QStringLiteral("Debería haber en caja"), corte.monto_esperado,
             QStringLiteral("font-size: 14pt; font-weight: 600;"));
     if (corte.propinas_efectivo > TOLERANCIA) {
-        renglon(QStringLiteral("Propinas en efectivo, apartadas para los meseros"), corte.propinas_efectivo, tenue);
-        nota(QStringLiteral("No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
+        renglon(QStringLiteral("Propinas en efectivo, apartadas para los meseros"), corte.propinas_efectivo,
+                tenue);
+        nota(QStringLiteral(
+            "No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
     }
     if (vendido_leido && fuera_del_cajon > TOLERANCIA) {
-        rejilla->addItem(new QSpacerItem(0, 10), fila++, 0);
+        cuerpo->addSpacing(10);
         renglon(QStringLiteral("Vendido en el turno (todos los métodos)"), vendido, tenue);
         nota(QStringLiteral("De eso, $%1 se cobró con tarjeta o transferencia y no entra al cajón.")
                  .arg(caja_qt::cifra(fuera_del_cajon)));
     }
-    cuerpo->addLayout(rejilla);
     cuerpo->addSpacing(14);
 
     auto* contado = new QLabel(QStringLiteral("¿Cuánto hay contado?"), this);
@@ -274,10 +270,12 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
 
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_cerrar = caja_qt::_boton(QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); },
-                               QStringLiteral("white"), false, this);
-    m_cancelar = caja_qt::_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                                 QStringLiteral("#333333"), false, this);
+    m_cerrar = caja_qt::_boton(
+        QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); }, QStringLiteral("white"),
+        false, this);
+    m_cancelar = caja_qt::_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        false, this);
     botones->addWidget(m_cerrar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
@@ -285,13 +283,14 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     connect(m_contado, &QDoubleSpinBox::valueChanged, this, [this] { pintar_diferencia(); });
     pintar_diferencia();
     terminar();
+    // The box layout under-counts the wrapped notes at the wider minimum width; the height of
+    // the narrowest layout always holds them.
+    ensurePolished();
+    setMinimumHeight(sizeHint().height());
     m_contado->setFocus();
 }
 
-double DialogoCerrarTurno::diferencia() const
-{
-    return m_contado->value() - m_esperado;
-}
+double DialogoCerrarTurno::diferencia() const { return m_contado->value() - m_esperado; }
 
 std::vector<std::pair<QString, QString>> DialogoCerrarTurno::renglones() const
 {

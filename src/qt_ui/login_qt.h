@@ -1,6 +1,6 @@
 #pragma once
 // The sign-in dialog of start-up and of the user switch. Interface thread only.
-#include "datos/fila.h"
+#include "datos/personas.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <optional>
@@ -17,7 +17,7 @@ class Database;
 class VentanaLogin : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     explicit VentanaLogin(Database& db, QWidget* padre = nullptr, bool oscuro = false);
 
     // The signed-in row once accepted; empty otherwise.
@@ -32,7 +32,7 @@ public:
 
     void reject() override;
 
-private:
+  private:
     void _entrar();
 
     Database& m_db;

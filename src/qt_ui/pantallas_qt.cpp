@@ -1,24 +1,99 @@
 #include "qt_ui/pantallas_qt.h"
 
-// Each screen's header, one per line, in rail order.
+// Each screen's header, one slot per screen in rail order: replace the slot's comment with the
+// #include (slots stay apart so branches that fill different ones merge cleanly).
+
+#include "qt_ui/caja_ventas_qt.h"
+
+// inventario
+
+// proveedores
+
+// compras
+
+// meseros
+
+// clientes
+
+// empleados
+
+// movimientos
+
+// mesas
+
+// estaciones
+
+// servicios
+
+// promociones
+
+// tickets
+
+// reportes
+
+// auditoria
+
 #include "qt_ui/tablets_qt.h"
+
+// menu bar, notices, update button, tablet service
 
 namespace velmora::pantallas_qt {
 
 const std::vector<Registro>& registro()
 {
-    // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
+    // One slot per screen, in rail order: replace the slot's comment with the screen's line
+    // (see pantallas_qt.h for its form).
+    // clang-format off
     static const std::vector<Registro> tabla = {
+        {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
+
+        // inventario
+
+        // proveedores
+
+        // compras
+
+        // meseros
+
+        // clientes
+
+        // empleados
+
+        // movimientos
+
+        // mesas
+
+        // estaciones
+
+        // servicios
+
+        // promociones
+
+        // tickets
+
+        // reportes
+
+        // auditoria
+
         {"tablets", [](const Contexto& c) -> Pantalla* { return new TabTablets(c.db, c.empleado_getter, c.oscuro); }},
     };
+    // clang-format on
     return tabla;
 }
 
 static Complementos complementos_del_programa()
 {
     Complementos c;
-    // One line per piece that has landed, e.g. c.armar_menu = &armar_menu;
+    // One slot per piece: replace its comment with the assignment, e.g. c.armar_menu = &armar_menu;
+
+    // armar_menu
+
+    // poner_actualizacion
+
+    // abrir_alertas, abrir_notas, abrir_promociones, elegir_turno_abierto
+
     c.servicio_de_tablets = &tablets_qt::servicio_de_tablets;
+
     return c;
 }
 
@@ -108,9 +183,6 @@ ComplementosDePrueba::ComplementosDePrueba(Complementos c)
     complementos_de_prueba() = std::move(c);
 }
 
-ComplementosDePrueba::~ComplementosDePrueba()
-{
-    complementos_de_prueba() = m_anterior;
-}
+ComplementosDePrueba::~ComplementosDePrueba() { complementos_de_prueba() = m_anterior; }
 
 } // namespace velmora::pantallas_qt

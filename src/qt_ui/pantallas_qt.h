@@ -5,12 +5,12 @@
 // file. No self-registering statics: the linker drops an unreferenced object of a static
 // library, so everything the window uses is named in that one file.
 //
-// To add a screen, add ONE line to the table in pantallas_qt.cpp (and its #include):
+// To add a screen, replace its slot in the table of pantallas_qt.cpp (the comment naming its
+// ident) with ONE line, and its include slot at the top with the #include:
 //
-//     {"clientes", [](const Contexto& c) -> Pantalla* {
-//          return new TabClientes(c.db, c.empleado_getter, c.oscuro, c.puede("eliminar_clientes"));
-//      }},
+//     {"clientes", [](const Contexto& c) -> Pantalla* { return new TabClientes(c.db, c.empleado_getter, c.oscuro, c.puede("eliminar_clientes")); }},
 //
+// The slots stand apart, so branches that fill different ones merge without conflict.
 // The factory gets the store, the signed-in employee's login getter, the theme, the
 // employee's rights (`puede`: true for an administrator, else the permission flag) and the
 // window's callbacks; it returns a new screen with no parent (the window takes it). Who may
@@ -79,13 +79,13 @@ const Fabrica* fabrica_de(std::string_view ident);
 // added over it when `sobre_el_registro` is true).
 class PantallasDePrueba
 {
-public:
+  public:
     explicit PantallasDePrueba(std::vector<Registro> pantallas, bool sobre_el_registro = false);
     ~PantallasDePrueba();
     PantallasDePrueba(const PantallasDePrueba&) = delete;
     PantallasDePrueba& operator=(const PantallasDePrueba&) = delete;
 
-private:
+  private:
     const std::vector<Registro>* m_anterior;
     bool m_anterior_sobre;
     std::vector<Registro> m_pantallas;
@@ -95,7 +95,7 @@ private:
 // the program closes). Does nothing until the tablet service registers one.
 class ServicioDeTablets
 {
-public:
+  public:
     virtual ~ServicioDeTablets() = default;
     // Switches the service on when config servidor_tablets_encendido is "1"; the error of a
     // failed start, or nothing. Never throws.
@@ -105,8 +105,7 @@ public:
 };
 
 // The open-shift choice of a user switch.
-enum class EleccionTurno
-{
+enum class EleccionTurno {
     cancelar,
     cambiar_y_cortar,
     solo_cortar,
@@ -140,13 +139,13 @@ Complementos complementos();
 // For tests: while alive, these pieces replace the shipped ones.
 class ComplementosDePrueba
 {
-public:
+  public:
     explicit ComplementosDePrueba(Complementos c);
     ~ComplementosDePrueba();
     ComplementosDePrueba(const ComplementosDePrueba&) = delete;
     ComplementosDePrueba& operator=(const ComplementosDePrueba&) = delete;
 
-private:
+  private:
     std::optional<Complementos> m_anterior;
 };
 

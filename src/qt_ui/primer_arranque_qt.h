@@ -20,14 +20,16 @@ class Database;
 namespace primer_arranque_qt {
 
 inline constexpr char NOMBRE_POR_DEFECTO[] = "Mi Restaurante";
-inline constexpr char FILTRO_IMAGENES[] = "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*)";
+inline constexpr char FILTRO_IMAGENES[] =
+    "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*)";
 inline constexpr int ALTO_PREVIA_LOGO = 130;
 
 // Stores a chosen image as the logo and returns its file name (sistema_qt::guardar_logo).
 using GuardarLogo = std::function<std::string(const std::string& ruta_origen)>;
 
 // (business name, stored logo file name or empty).
-std::pair<std::string, std::string> pedir_nombre_y_logo(QWidget* padre = nullptr, GuardarLogo guardar_logo = {});
+std::pair<std::string, std::string> pedir_nombre_y_logo(QWidget* padre = nullptr,
+                                                        GuardarLogo guardar_logo = {});
 // The first administrator, then the sample data; true when one was stored.
 bool crear_primer_admin(Database& db, QWidget* padre = nullptr);
 
@@ -36,7 +38,7 @@ bool crear_primer_admin(Database& db, QWidget* padre = nullptr);
 class DialogoBienvenida : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     explicit DialogoBienvenida(QWidget* padre = nullptr);
 
     // The trimmed name once accepted; empty otherwise.
@@ -51,7 +53,7 @@ public:
     QPushButton* boton_quitar() const { return m_quitar; }
     QPushButton* boton_comenzar() const { return m_comenzar; }
 
-private:
+  private:
     void _comenzar();
     void _elegir_logo();
     void _quitar_logo();
@@ -69,7 +71,7 @@ private:
 class DialogoPrimerAdmin : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     explicit DialogoPrimerAdmin(Database& db, QWidget* padre = nullptr);
 
     bool creado() const { return m_creado; }
@@ -81,12 +83,10 @@ public:
     QLineEdit* campo_confirmar() const { return m_confirmar; }
     QPushButton* boton_crear() const { return m_crear; }
 
+    // Closing or Escape: asks whether to leave the program; "No" keeps the dialog open.
     void reject() override;
 
-protected:
-    void closeEvent(QCloseEvent* evento) override;
-
-private:
+  private:
     void _crear();
     // Asks whether to leave; true when the user said yes.
     bool _preguntar_salir();

@@ -121,8 +121,8 @@ QString elegir_archivo(QWidget* padre, const QString& titulo, const QString& fil
 
 bool cambiar_logo(QWidget* padre, Database& db)
 {
-    const QString elegido = elegir_archivo(padre, QStringLiteral("Elegir logo de la tienda"),
-                                           QString::fromUtf8(FILTRO_LOGO));
+    const QString elegido =
+        elegir_archivo(padre, QStringLiteral("Elegir logo de la tienda"), QString::fromUtf8(FILTRO_LOGO));
     if (elegido.isEmpty()) {
         return false;
     }
@@ -133,13 +133,15 @@ bool cambiar_logo(QWidget* padre, Database& db)
         }
         nombre = guardar_logo(fs::path(elegido.toStdString()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("No se pudo copiar la imagen:\n%1").arg(QString::fromUtf8(e.what())), padre);
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("No se pudo copiar la imagen:\n%1").arg(QString::fromUtf8(e.what())), padre);
         return false;
     }
     db.set_config("logo_path", nombre);
     messagebox::showinfo(QStringLiteral("Logo cambiado"),
-                         QStringLiteral("El logo nuevo sale en el ticket y en la pantalla de inicio."), padre);
+                         QStringLiteral("El logo nuevo sale en el ticket y en la pantalla de inicio."),
+                         padre);
     return true;
 }
 
@@ -233,10 +235,11 @@ DialogoAtajos::DialogoAtajos(QWidget* padre, Database& db, Destinos destinos)
     setMinimumWidth(560);
     poner_encabezado();
     QVBoxLayout* cuerpo = poner_cuerpo(28, 20, 28, 24);
-    auto* ayuda = new QLabel(QStringLiteral("Asigna una pantalla a las teclas F1–F12 que quieras. Es opcional: ninguna "
-                                            "viene asignada de fábrica. Una misma pantalla se puede asignar a varias "
-                                            "teclas, y siempre se puede volver a cambiar."),
-                             this);
+    auto* ayuda =
+        new QLabel(QStringLiteral("Asigna una pantalla a las teclas F1–F12 que quieras. Es opcional: ninguna "
+                                  "viene asignada de fábrica. Una misma pantalla se puede asignar a varias "
+                                  "teclas, y siempre se puede volver a cambiar."),
+                   this);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     cuerpo->addWidget(ayuda);
@@ -245,7 +248,8 @@ DialogoAtajos::DialogoAtajos(QWidget* padre, Database& db, Destinos destinos)
     std::map<QString, QString> guardados;
     try {
         for (const auto& [tecla, destino] : atajos_guardados(db)) {
-            guardados[tecla] = QString::fromStdString(utilidades::_normalizar_destino_atajo(destino.toStdString()));
+            guardados[tecla] =
+                QString::fromStdString(utilidades::_normalizar_destino_atajo(destino.toStdString()));
         }
     } catch (const std::exception&) {
         // An unreadable setting counts as no assignments.
@@ -283,15 +287,16 @@ DialogoAtajos::DialogoAtajos(QWidget* padre, Database& db, Destinos destinos)
         m_guardado = true;
         accept();
     });
-    m_quitar = _boton(QStringLiteral("Quitar todos"), estilos_qt::FONDO_ALT,
-                      [this] {
-                          for (auto* lista : m_listas) {
-                              lista->setCurrentIndex(0);
-                          }
-                      },
-                      QStringLiteral("#333333"));
-    m_cancelar = _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QStringLiteral("#333333"));
+    m_quitar = _boton(
+        QStringLiteral("Quitar todos"), estilos_qt::FONDO_ALT,
+        [this] {
+            for (auto* lista : m_listas) {
+                lista->setCurrentIndex(0);
+            }
+        },
+        QStringLiteral("#333333"));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
     botones->addWidget(m_guardar);
     botones->addWidget(m_quitar);
     botones->addWidget(m_cancelar);

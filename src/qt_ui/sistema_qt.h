@@ -31,7 +31,8 @@ inline constexpr int AIRE_LOGO = 8;
 inline constexpr double MAXIMO_AGRANDAR = 2.0;
 inline constexpr char SIN_ASIGNAR[] = "(Sin asignar)";
 inline constexpr char CLAVE_ATAJOS[] = "atajos_teclado";
-inline constexpr char FILTRO_LOGO[] = "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)";
+inline constexpr char FILTRO_LOGO[] =
+    "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)";
 
 // Copies the chosen image over "logo" + its extension (lower case) in the program folder,
 // through a temporary file and a rename, so a failed copy never destroys the logo in place;
@@ -66,7 +67,7 @@ using Destinos = std::vector<std::pair<QString, QString>>;
 class DialogoAtajos : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoAtajos(QWidget* padre, Database& db, Destinos destinos);
 
     bool guardado() const { return m_guardado; }
@@ -78,7 +79,7 @@ public:
     QPushButton* boton_quitar() const { return m_quitar; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
 
-private:
+  private:
     Database& m_db;
     Destinos m_destinos;
     bool m_guardado = false;
