@@ -706,6 +706,8 @@ public:
     // every row the business added or edited.
     void cargar_bd_ejemplo();
     ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // What eliminar_bd_ejemplo would remove now, by the same selection; writes nothing.
+    ConteoEjemplo contar_bd_ejemplo();
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's

@@ -1,5 +1,9 @@
 #include "qt_ui/pantallas_qt.h"
 
+// The window's pluggable pieces.
+#include "qt_ui/actualizacion_qt.h"
+#include "qt_ui/configuracion_qt.h"
+
 // Each screen's header, one slot per screen in rail order: replace the slot's comment with the
 // #include (slots stay apart so branches that fill different ones merge cleanly).
 
@@ -19,7 +23,7 @@
 
 // movimientos
 
-// mesas
+#include "qt_ui/mesas_qt.h"
 
 // estaciones
 
@@ -61,7 +65,9 @@ const std::vector<Registro>& registro()
 
         // movimientos
 
-        // mesas
+        {"mesas", [](const Contexto& c) -> Pantalla* {
+             return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar);
+         }},
 
         // estaciones
 
@@ -86,9 +92,9 @@ static Complementos complementos_del_programa()
     Complementos c;
     // One slot per piece: replace its comment with the assignment, e.g. c.armar_menu = &armar_menu;
 
-    // armar_menu
+    c.armar_menu = &configuracion_qt::armar_menu_de;
 
-    // poner_actualizacion
+    c.poner_actualizacion = &actualizacion_qt::poner_en_la_barra;
 
     // abrir_alertas, abrir_notas, abrir_promociones, elegir_turno_abierto
 
