@@ -356,8 +356,8 @@ Json ServidorRestaurante::mesas()
         g["mesero_id"] = comanda ? opcional_json(*comanda, "mesero_id") : Json(nullptr);
         g["reservada"] = reservacion != nullptr;
         g["reservada_para"] = reservacion ? opcional_json(*reservacion, "nombre") : Json(nullptr);
-        g["reservada_hora"] =
-            reservacion ? Json(reservacion->texto("fecha_hora").substr(11, 5)) : Json(nullptr);
+        const std::string hora = reservacion ? reservacion->texto("fecha_hora") : std::string();
+        g["reservada_hora"] = reservacion ? Json(hora.size() > 11 ? hora.substr(11, 5) : std::string()) : Json(nullptr);
         lista.push_back(std::move(g));
     }
     return lista;
