@@ -332,6 +332,8 @@ TEST_F(Rutas, LaListaDeMesasAgrupaPorLaPrincipal)
     db().juntar_mesas(m3, m1);
     db().editar_mesa(m4, CambiosMesa{.activa = false});
     const auto c = abrir(t_beto, m3);
+    const std::string en_media_hora = reloj::texto_de(reloj::ahora().addSecs(1800));
+    db().agregar_reservacion("Familia Ruiz", en_media_hora, {m2}, std::int64_t{4});
     const auto r = get("/mesas", t_ana);
     ASSERT_EQ(r.estado, 200);
     ASSERT_TRUE(r.json["colores_de_categorias"].is_object());
@@ -359,6 +361,10 @@ TEST_F(Rutas, LaListaDeMesasAgrupaPorLaPrincipal)
     EXPECT_TRUE(mesas[1]["pos_x"].is_null());
     EXPECT_EQ(mesas[1]["ocupada"], false);
     EXPECT_TRUE(mesas[1]["comanda_id"].is_null());
+    EXPECT_EQ(mesas[1]["reservada"], true);
+    EXPECT_EQ(mesas[1]["reservada_para"], "Familia Ruiz");
+    EXPECT_EQ(mesas[1]["reservada_hora"], en_media_hora.substr(11, 5));
+    EXPECT_EQ(grupo["reservada"], false);
 }
 
 TEST_F(Rutas, ListasDeEstacion)
