@@ -590,6 +590,11 @@ public:
     // matches as it is and is replaced by its digest. The row leaves without its token.
     std::optional<Fila> dispositivo_por_token(std::string_view token);
     void desvincular_dispositivo(std::int64_t dispositivo_id, const std::optional<std::string>& empleado_usuario);
+    // A newly paired device: only the token's digest is stored, `vinculado_en` is now.
+    std::int64_t agregar_dispositivo(std::string_view nombre, std::string_view token,
+                                     std::optional<std::int64_t> mesero_id = std::nullopt,
+                                     std::optional<std::int64_t> area_id = std::nullopt,
+                                     bool todas_las_areas = false);
     std::int64_t enviar_mensaje_tablet(std::string_view texto, std::optional<std::int64_t> dispositivo_id,
                                        const std::optional<std::string>& empleado_usuario);
     Filas mensajes_sin_leer(std::int64_t dispositivo_id);

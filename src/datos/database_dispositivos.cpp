@@ -138,6 +138,28 @@ void Database::desvincular_dispositivo(std::int64_t dispositivo_id, const std::o
                         nombre);
 }
 
+std::int64_t Database::agregar_dispositivo(std::string_view nombre, std::string_view token,
+                                          std::optional<std::int64_t> mesero_id, std::optional<std::int64_t> area_id,
+                                          bool todas_las_areas)
+{
+    const std::string digesto = digesto_de_token(token);
+    return en_conexion([&](SQLite::Database& c) {
+        Transaccion tx(c);
+        SQLite::Statement st(c, "INSERT INTO dispositivos (nombre, token, mesero_id, area_id, todas_las_areas, "
+                                "vinculado_en, activo) VALUES (?, ?, ?, ?, ?, ?, 1)");
+        st.bind(1, std::string(nombre));
+        st.bind(2, digesto);
+        vincular(st, 3, mesero_id);
+        vincular(st, 4, area_id);
+        st.bind(5, todas_las_areas ? 1 : 0);
+        st.bind(6, reloj::ahora_texto());
+        st.exec();
+        const std::int64_t id = c.getLastInsertRowid();
+        tx.commit();
+        return id;
+    });
+}
+
 // ---- tablet messages ----
 
 std::int64_t Database::enviar_mensaje_tablet(std::string_view texto, std::optional<std::int64_t> dispositivo_id,

@@ -37,7 +37,7 @@
 
 // auditoria
 
-// tablets
+#include "qt_ui/tablets_qt.h"
 
 // menu bar, notices, update button, tablet service
 #include "qt_ui/app_qt.h"
@@ -83,7 +83,7 @@ const std::vector<Registro>& registro()
 
         // auditoria
 
-        // tablets
+        {"tablets", [](const Contexto& c) -> Pantalla* { return new TabTablets(c.db, c.empleado_getter, c.oscuro); }},
     };
     // clang-format on
     return tabla;
@@ -131,7 +131,7 @@ static Complementos complementos_del_programa()
         return EleccionTurno::cancelar;
     };
 
-    // servicio_de_tablets
+    c.servicio_de_tablets = &tablets_qt::servicio_de_tablets;
 
     return c;
 }
