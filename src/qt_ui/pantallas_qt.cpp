@@ -3,6 +3,7 @@
 // Each screen's header, one per line, in rail order.
 #include "qt_ui/caja_ventas_qt.h"
 #include "qt_ui/estaciones_qt.h"
+#include "qt_ui/meseros_qt.h"
 
 namespace velmora::pantallas_qt {
 
@@ -13,6 +14,7 @@ const std::vector<Registro>& registro()
         {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
         {"estaciones",
          [](const Contexto& c) -> Pantalla* { return new TabEstaciones(c.db, c.empleado_getter, c.oscuro); }},
+        {"meseros", [](const Contexto& c) -> Pantalla* { return new TabMeseros(c.db, c.empleado_getter, c.oscuro); }},
     };
     return tabla;
 }
