@@ -46,6 +46,44 @@ QString destino_de(const Fila& linea)
     return QStringLiteral("Mesa ") + q(linea.texto("mesa_numero"));
 }
 
+// The card's background class, one per painted station colour.
+QString clase_de_estacion(const std::string& area)
+{
+    return QString::fromLatin1(ec::fondo_de_estacion(area)).remove(QLatin1Char('#'));
+}
+
+// The one sheet of a panel: cards, clocks, notes and the three step buttons.
+QString hoja_de_tarjetas()
+{
+    QString h;
+    QStringList fondos{QString::fromLatin1(ec::FONDO_SIN_ESTACION)};
+    for (const auto& f : ec::FONDO_ESTACION) {
+        fondos << QString::fromLatin1(f.color);
+    }
+    for (const QString& f : fondos) {
+        h += QStringLiteral("QFrame#tarjeta[fondo=\"%1\"] { background: %2; }").arg(QString(f).remove('#'), f);
+    }
+    h += QStringLiteral("QFrame#tarjeta { border: 1px solid #d0d3d9; border-radius: 6px; }"
+                        "QFrame#tarjeta QLabel { background: transparent; border: none; color: #1a1a1a; }"
+                        "QFrame#tarjeta QLabel#platillo { font-weight: bold; font-size: 14pt; }"
+                        "QFrame#tarjeta QLabel#nota { font-weight: bold; color: #bf360c; background: white; "
+                        "padding: 4px; }");
+    for (const std::optional<std::int64_t> m : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{12},
+                                                std::optional<std::int64_t>{20}}) {
+        const QString c = QString::fromLatin1(ec::color_por_espera(m));
+        h += QStringLiteral("QFrame#tarjeta QLabel#reloj[espera=\"%1\"] { font-weight: bold; color: %2; }")
+                 .arg(c.mid(1), c);
+    }
+    const std::pair<QString, QString> pasos[] = {{QStringLiteral("#1565c0"), QStringLiteral("white")},
+                                                 {QString::fromLatin1(estilos_qt::EXITO), QStringLiteral("white")},
+                                                 {QString::fromLatin1(estilos_qt::FONDO_ALT), QStringLiteral("#333333")}};
+    for (int i = 0; i < 3; ++i) {
+        h += estilos_qt::estilo_boton(pasos[i].first, pasos[i].second)
+                 .replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#paso%1").arg(i));
+    }
+    return h;
+}
+
 } // namespace
 
 // ---- one panel ----
@@ -88,6 +126,8 @@ _PanelEstacion::_PanelEstacion(Database& db, std::vector<FilaArea> areas, Pantal
         fila->addWidget(marco, 1);
         m_columnas[i] = {titulo, vacio, cartas};
     }
+    static const QString hoja = hoja_de_tarjetas();
+    setStyleSheet(hoja);
 }
 
 std::optional<std::int64_t> _PanelEstacion::area_id() const
@@ -158,41 +198,36 @@ int _PanelEstacion::refrescar()
 
 QWidget* _PanelEstacion::tarjeta(const Fila& linea, int columna)
 {
+    // Every look comes from the panel's one sheet through these properties: a sheet per card
+    // would be parsed again for each of them at every refresh.
     const std::string area = linea.texto("area_nombre");
     auto* carta = new QFrame;
     carta->setObjectName(QStringLiteral("tarjeta"));
-    QString hoja = QStringLiteral("QFrame#tarjeta { background: %1; border: 1px solid #d0d3d9; border-radius: 6px; }"
-                                  "QFrame#tarjeta QLabel { background: transparent; border: none; color: #1a1a1a; }")
-                       .arg(QLatin1String(ec::fondo_de_estacion(area)));
+    carta->setProperty("fondo", clase_de_estacion(area));
     auto* v = new QVBoxLayout(carta);
     v->setContentsMargins(10, 8, 10, 10);
     v->setSpacing(6);
 
     auto* arriba = new QHBoxLayout;
     arriba->setSpacing(8);
-    auto* destino = new QLabel(destino_de(linea), carta);
-    destino->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    arriba->addWidget(destino);
+    QString texto = QStringLiteral("<b>") + destino_de(linea).toHtmlEscaped() + QStringLiteral("</b>");
     if (m_areas.size() > 1) {
         if (const auto color = ec::color_de_estacion(area)) {
-            auto* insignia = new QLabel(QStringLiteral(" %1 ").arg(q(area)), carta);
-            insignia->setObjectName(QStringLiteral("insignia"));
-            hoja += QStringLiteral("QFrame#tarjeta QLabel#insignia { background: %1; color: %2; font-weight: bold; "
-                                   "padding: 1px 6px; border-radius: 4px; }")
-                        .arg(q(*color), q(paleta::_color_texto_contrastante(*color)));
-            arriba->addWidget(insignia);
+            texto += QStringLiteral("&nbsp;&nbsp;<span style=\"background-color:%1; color:%2; font-weight:bold;\">"
+                                    "&nbsp;&nbsp;%3&nbsp;&nbsp;</span>")
+                         .arg(q(*color), q(paleta::_color_texto_contrastante(*color)), q(area).toHtmlEscaped());
         }
     }
-    auto* orden = new QLabel(QStringLiteral("orden #%1").arg(q(linea.texto("numero_orden"))), carta);
-    orden->setObjectName(QStringLiteral("orden"));
-    arriba->addWidget(orden);
-    arriba->addStretch(1);
+    texto += QStringLiteral("&nbsp;&nbsp;<span style=\"color:#6B6B6B;\">orden #%1</span>")
+                 .arg(q(linea.texto("numero_orden")).toHtmlEscaped());
+    auto* destino = new QLabel(texto, carta);
+    destino->setObjectName(QStringLiteral("destino"));
+    destino->setTextFormat(Qt::RichText);
+    arriba->addWidget(destino, 1);
     const auto minutos = ec::minutos_desde(linea.texto_opt("pedida_en"));
     auto* reloj = new QLabel(minutos ? QStringLiteral("⏱ %1 min").arg(*minutos) : QStringLiteral("—"), carta);
     reloj->setObjectName(QStringLiteral("reloj"));
-    hoja += QStringLiteral("QFrame#tarjeta QLabel#orden { color: #6B6B6B; }"
-                           "QFrame#tarjeta QLabel#reloj { font-weight: bold; color: %1; }")
-                .arg(QLatin1String(ec::color_por_espera(minutos)));
+    reloj->setProperty("espera", QString::fromLatin1(ec::color_por_espera(minutos)).mid(1));
     arriba->addWidget(reloj);
     v->addLayout(arriba);
 
@@ -202,31 +237,27 @@ QWidget* _PanelEstacion::tarjeta(const Fila& linea, int columna)
     }
     auto* plato = new QLabel(platillo, carta);
     plato->setObjectName(QStringLiteral("platillo"));
+    plato->setTextFormat(Qt::PlainText);
     plato->setWordWrap(true);
-    hoja += QStringLiteral("QFrame#tarjeta QLabel#platillo { font-weight: bold; font-size: 14pt; }");
     v->addWidget(plato);
 
     if (const auto notas = linea.texto_opt("notas"); notas && !notas->empty()) {
         auto* nota = new QLabel(QStringLiteral("⚠  ") + q(*notas), carta);
         nota->setObjectName(QStringLiteral("nota"));
+        nota->setTextFormat(Qt::PlainText);
         nota->setWordWrap(true);
-        hoja += QStringLiteral("QFrame#tarjeta QLabel#nota { font-weight: bold; color: #bf360c; background: white; "
-                               "padding: 4px; }");
         v->addWidget(nota);
     }
 
-    const auto& paso = ec::SIGUIENTE[columna];
-    const bool listo = columna == 2;
-    const char* hacia = paso.hacia;
+    const char* hacia = ec::SIGUIENTE[columna].hacia;
     const std::int64_t id = linea.entero("id");
-    auto* boton = boton_pintado(QString::fromUtf8(paso.boton),
-                                columna == 0 ? QStringLiteral("#1565c0")
-                                             : (listo ? QLatin1String(estilos_qt::FONDO_ALT) : QLatin1String(estilos_qt::EXITO)),
-                                [this, id, hacia] { mover(id, hacia); },
-                                listo ? QStringLiteral("#333333") : QStringLiteral("white"), std::nullopt, carta);
+    auto* boton = new QPushButton(QString::fromUtf8(ec::SIGUIENTE[columna].boton), carta);
+    boton->setObjectName(QStringLiteral("paso%1").arg(columna));
+    boton->setCursor(Qt::PointingHandCursor);
     boton->setMinimumHeight(38);
+    boton->setAutoDefault(false);
+    connect(boton, &QPushButton::clicked, this, errores::protegida([this, id, hacia] { mover(id, hacia); }));
     v->addWidget(boton);
-    carta->setStyleSheet(hoja);
     return carta;
 }
 

@@ -126,9 +126,9 @@ TEST_F(PantallaEstaciones, LasInsigniasSoloEnLaVistaJuntasYSoloDeEstacionesConCo
 {
     const auto postres = nueva_area("Postres", 3);
     const auto pastel = producto("Pastel", 60, 20, postres);
-    linea(tacos, "Pedido", 0, std::string("sin cebolla"));
-    linea(cerveza, "En preparación");
-    linea(pastel, "Listo");
+    linea(tacos, "Pedido", 22, std::string("sin cebolla"));
+    linea(cerveza, "En preparación", 13);
+    linea(pastel, "Listo", 4);
 
     {
         TabEstaciones tab(db());
@@ -136,7 +136,7 @@ TEST_F(PantallaEstaciones, LasInsigniasSoloEnLaVistaJuntasYSoloDeEstacionesConCo
         for (int i = 0; i < 3; ++i) {
             for (int c = 0; c < 3; ++c) {
                 for (auto* carta : tab.panel(i)->tarjetas(c)) {
-                    EXPECT_EQ(hijo(carta, "insignia"), nullptr);
+                    EXPECT_FALSE(hijo(carta, "destino")->text().contains("background-color"));
                 }
             }
         }
@@ -147,14 +147,18 @@ TEST_F(PantallaEstaciones, LasInsigniasSoloEnLaVistaJuntasYSoloDeEstacionesConCo
     auto* p = tab.panel(0);
     EXPECT_EQ(p->area_id(), std::nullopt);
     auto* de_cocina = p->tarjetas(0).at(0);
-    ASSERT_NE(hijo(de_cocina, "insignia"), nullptr);
-    EXPECT_EQ(hijo(de_cocina, "insignia")->text(), QStringLiteral(" Cocina "));
-    EXPECT_TRUE(de_cocina->styleSheet().contains("#FFE0B2"));
+    EXPECT_TRUE(hijo(de_cocina, "destino")->text().contains(
+        QStringLiteral("background-color:#E65100; color:#ffffff; font-weight:bold;\">&nbsp;&nbsp;Cocina&nbsp;")));
+    EXPECT_EQ(de_cocina->property("fondo").toString(), QStringLiteral("FFE0B2"));
     EXPECT_EQ(hijo(de_cocina, "nota")->text(), QStringLiteral("⚠  sin cebolla"));
-    EXPECT_EQ(hijo(p->tarjetas(1).at(0), "insignia")->text(), QStringLiteral(" Bar "));
+    EXPECT_TRUE(hijo(p->tarjetas(1).at(0), "destino")->text().contains(QStringLiteral("background-color:#1565C0")));
     auto* de_postres = p->tarjetas(2).at(0);
-    EXPECT_EQ(hijo(de_postres, "insignia"), nullptr);
-    EXPECT_TRUE(de_postres->styleSheet().contains("background: white"));
+    EXPECT_FALSE(hijo(de_postres, "destino")->text().contains(QStringLiteral("background-color")));
+    EXPECT_EQ(de_postres->property("fondo").toString(), QStringLiteral("white"));
+    de_postres->ensurePolished();
+    EXPECT_EQ(de_postres->palette().color(QPalette::Window).name(), QStringLiteral("#ffffff"));
+    de_cocina->ensurePolished();
+    EXPECT_EQ(de_cocina->palette().color(QPalette::Window).name(), QStringLiteral("#ffe0b2"));
     tab.resize(1200, 640);
     tab.show();
     QApplication::processEvents();
