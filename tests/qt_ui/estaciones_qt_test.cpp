@@ -306,3 +306,28 @@ TEST_F(PantallaEstaciones, QuinientosRefrescosConClicsNoAmontonanTarjetas)
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(PantallaEstaciones, UnaLecturaFallidaDejaLaPantallaVaciaSinAvisos)
+{
+    linea(tacos);
+    TabEstaciones tab(db());
+    ASSERT_EQ(tab.panel(0)->tarjetas(0).size(), 1u);
+    db().conn().exec("ALTER TABLE comanda_lineas RENAME TO lineas_escondidas");
+    messagebox::PresentadorGrabado cajas;
+    for (int i = 0; i < 3; ++i) {
+        tab.refrescar();
+    }
+    vaciar_borrados();
+    EXPECT_TRUE(cajas.cajas().empty());
+    EXPECT_TRUE(tab.panel(0)->tarjetas(0).empty());
+    EXPECT_EQ(tab.resumen()->text(), QStringLiteral("Al día"));
+    db().conn().exec("ALTER TABLE lineas_escondidas RENAME TO comanda_lineas");
+    tab.refrescar();
+    EXPECT_EQ(tab.panel(0)->tarjetas(0).size(), 1u);
+}
+
+} // namespace
+} // namespace velmora

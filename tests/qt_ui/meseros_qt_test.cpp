@@ -227,3 +227,24 @@ TEST_F(PantallaMeseros, SinPermisoNoHayBotonesNiEdicion)
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(PantallaMeseros, LecturasFallidasDejanLasTablasVaciasSinAvisos)
+{
+    mesero("Ana");
+    venta("2026-12-15 13:00:00", 500, 50, std::nullopt, std::string("Ana"));
+    TabMeseros tab(db());
+    db().conn().exec("ALTER TABLE meseros RENAME TO m2");
+    db().conn().exec("ALTER TABLE ventas RENAME TO v2");
+    messagebox::PresentadorGrabado cajas;
+    tab.refrescar();
+    EXPECT_TRUE(cajas.cajas().empty());
+    EXPECT_EQ(tab.modelo_meseros()->rowCount(), 0);
+    EXPECT_EQ(tab.modelo_propinas()->rowCount(), 0);
+    EXPECT_EQ(tab.total()->text(), QStringLiteral("Sin cuentas cobradas en ese periodo"));
+}
+
+} // namespace
+} // namespace velmora

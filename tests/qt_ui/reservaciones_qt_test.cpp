@@ -338,3 +338,24 @@ TEST(EstiloListaDeMesas, PintaLaElegidaIgualConYSinFoco)
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(Reservaciones, SentarDondeYaHayCuentaUsaEsaOrden)
+{
+    db().abrir_comanda(m5);
+    db().abrir_comanda(m3);
+    reservar("Luis", "19:30", {m3});
+    DialogoReservaciones d(nullptr, db(), ana());
+    d.tabla()->selectRow(0);
+    messagebox::PresentadorGrabado cajas;
+    QTest::mouseClick(d.boton_llegaron(), Qt::LeftButton);
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_EQ(cajas.cajas()[0].mensaje, QStringLiteral("Cuenta abierta para Luis.\n\nOrden #2 — mesa 3."));
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM comandas"), "2");
+    EXPECT_EQ(valor("SELECT estado FROM reservaciones"), "Sentada");
+}
+
+} // namespace
+} // namespace velmora
