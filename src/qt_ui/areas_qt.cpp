@@ -305,41 +305,35 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, Database& db, Fil
     rotulo->setStyleSheet(QStringLiteral("color: #888888; font-weight: bold;"));
     cuerpo->addWidget(rotulo);
 
-    QStringList nombres;
-    auto sumar = [&nombres](const std::string& n) {
-        const QString t = q(n);
-        if (!t.isEmpty() && !nombres.contains(t)) {
-            nombres << t;
+    auto sumar = [](QStringList& lista, const QString& t) {
+        if (!t.isEmpty() && !lista.contains(t)) {
+            lista << t;
         }
     };
-    for (const auto& n : detectar_impresoras_sistema()) {
-        sumar(n);
-    }
     try {
         for (const auto& f : m_db.listar_impresoras()) {
-            sumar(f.texto("nombre_sistema"));
+            sumar(m_conocidas, q(f.texto("nombre_sistema")));
         }
     } catch (const std::exception&) {
         // The printers already known are only a help for typing.
     }
     const QString actual = m_area.impresora ? q(*m_area.impresora) : QString();
-    sumar(actual.toStdString());
+    sumar(m_conocidas, actual);
 
     m_campo = new QComboBox(this);
     m_campo->setEditable(true);
     m_campo->setInsertPolicy(QComboBox::NoInsert);
     m_campo->setMinimumWidth(400);
-    m_campo->addItems(nombres);
+    m_campo->addItems(m_conocidas);
     m_campo->setEditText(actual);
     cuerpo->addWidget(m_campo);
-    if (nombres.isEmpty()) {
-        m_aviso = new QLabel(QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. Puedes "
-                                            "escribir su nombre de todos modos."),
-                             this);
-        m_aviso->setWordWrap(true);
-        m_aviso->setStyleSheet(QStringLiteral("color: #B26A00;"));
-        cuerpo->addWidget(m_aviso);
-    }
+    m_aviso = new QLabel(QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. Puedes "
+                                        "escribir su nombre de todos modos."),
+                         this);
+    m_aviso->setWordWrap(true);
+    m_aviso->setStyleSheet(QStringLiteral("color: #B26A00;"));
+    m_aviso->setVisible(false);
+    cuerpo->addWidget(m_aviso);
     auto* pista = new QLabel(QStringLiteral("Tiene que ser el nombre exacto con el que aparece en Windows, en "
                                             "Configuración → Impresoras y escáneres."),
                              this);
@@ -354,6 +348,32 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, Database& db, Fil
     botones->addStretch(1);
     cuerpo->addLayout(botones);
     terminar();
+    // The system's printers go first once found; asking the system may take seconds.
+    m_trabajos.iniciar<std::vector<std::string>>(
+        [] { return detectar_impresoras_sistema(); },
+        [this](std::vector<std::string> encontradas) { poner_encontradas(encontradas); },
+        [this] { poner_encontradas({}); }, QStringLiteral("Buscar impresoras"));
+}
+
+void DialogoElegirImpresora::poner_encontradas(const std::vector<std::string>& encontradas)
+{
+    QStringList nombres;
+    for (const auto& n : encontradas) {
+        if (const QString t = q(n); !t.isEmpty() && !nombres.contains(t)) {
+            nombres << t;
+        }
+    }
+    for (const QString& t : m_conocidas) {
+        if (!nombres.contains(t)) {
+            nombres << t;
+        }
+    }
+    // Whatever is in the field (typed meanwhile or the current printer) stays.
+    const QString escrito = m_campo->currentText();
+    m_campo->clear();
+    m_campo->addItems(nombres);
+    m_campo->setEditText(escrito);
+    m_aviso->setVisible(nombres.isEmpty());
 }
 
 QStringList DialogoElegirImpresora::candidatas() const

@@ -74,12 +74,15 @@ public:
     QComboBox* campo() const { return m_campo; }
     // The candidates in the order offered.
     QStringList candidatas() const;
-    // The no-printer warning, or null when candidates were found.
+    // The no-printer warning, shown only when the search found nothing and nothing is known.
     QLabel* aviso() const { return m_aviso; }
     QPushButton* boton_guardar() const { return m_guardar; }
+    // The installed printers are still being looked for (lpstat may take seconds).
+    bool detectando() const { return m_trabajos.ocupado(); }
 
 private:
     void guardar();
+    void poner_encontradas(const std::vector<std::string>& encontradas);
 
     Database& m_db;
     FilaArea m_area;
@@ -87,6 +90,8 @@ private:
     QComboBox* m_campo = nullptr;
     QLabel* m_aviso = nullptr;
     QPushButton* m_guardar = nullptr;
+    QStringList m_conocidas; // known to the store, then the current printer
+    trabajo::Trabajos m_trabajos{this};
 };
 
 } // namespace velmora

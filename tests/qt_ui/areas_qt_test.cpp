@@ -95,10 +95,11 @@ TEST_F(DialogoDeAreas, CandidatasEnOrdenSinRepetir)
     con_impresora(cocina, "Vieja_Termica");
     DialogoElegirImpresora d(nullptr, db(), *db().obtener_area(cocina), jefa());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Impresora de Cocina"));
+    ASSERT_TRUE(esperar_a([&] { return !d.detectando(); }));
     EXPECT_EQ(d.candidatas(),
               (QStringList{"Epson_Cocina", "HP_Bar", "Star_Red", "Vieja_Termica"}));
     EXPECT_EQ(d.campo()->currentText(), QStringLiteral("Vieja_Termica"));
-    EXPECT_EQ(d.aviso(), nullptr);
+    EXPECT_TRUE(d.aviso()->isHidden());
     d.show();
     QApplication::processEvents();
     guardar_captura(d, "elegir_impresora.png");
@@ -107,8 +108,9 @@ TEST_F(DialogoDeAreas, CandidatasEnOrdenSinRepetir)
 TEST_F(DialogoDeAreas, SinNingunaCandidataAvisaYDejaEscribir)
 {
     DialogoElegirImpresora d(nullptr, db(), *db().obtener_area(bar), jefa());
+    ASSERT_TRUE(esperar_a([&] { return !d.detectando(); }));
     EXPECT_TRUE(d.candidatas().isEmpty());
-    ASSERT_NE(d.aviso(), nullptr);
+    EXPECT_FALSE(d.aviso()->isHidden());
     EXPECT_EQ(d.aviso()->text(), QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. "
                                                 "Puedes escribir su nombre de todos modos."));
     d.campo()->lineEdit()->clear();
@@ -117,6 +119,23 @@ TEST_F(DialogoDeAreas, SinNingunaCandidataAvisaYDejaEscribir)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(db().obtener_area(bar)->impresora, std::optional<std::string>("\\\\caja\\Termica"));
     EXPECT_EQ(valor("SELECT empleado_usuario FROM auditoria WHERE accion = 'EDITAR_AREA'"), "jefa");
+}
+
+TEST_F(DialogoDeAreas, UnaBusquedaLentaNoDetieneElDialogoNiBorraLoEscrito)
+{
+    comandos->guion("lpstat", "/bin/sleep 1\necho 'printer Epson_Cocina is idle.'\nexit 0\n");
+    db().agregar_impresora("Red", "Star_Red");
+    QElapsedTimer reloj_abrir;
+    reloj_abrir.start();
+    DialogoElegirImpresora d(nullptr, db(), *db().obtener_area(cocina), jefa());
+    EXPECT_LT(reloj_abrir.elapsed(), 800);
+    EXPECT_TRUE(d.detectando());
+    EXPECT_EQ(d.candidatas(), QStringList{"Star_Red"});
+    QTest::keyClicks(d.campo()->lineEdit(), "Termica");
+    ASSERT_TRUE(esperar_a([&] { return !d.detectando(); }));
+    EXPECT_EQ(d.candidatas(), (QStringList{"Epson_Cocina", "Star_Red"}));
+    EXPECT_EQ(d.campo()->currentText(), QStringLiteral("Termica"));
+    EXPECT_TRUE(d.aviso()->isHidden());
 }
 
 struct CasoVirtual
