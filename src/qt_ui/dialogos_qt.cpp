@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -109,6 +111,25 @@ std::optional<QString> elegir_color(QWidget* padre, const QString& actual, const
     return elegido.name(QColor::HexRgb).toLower();
 }
 
+std::optional<QString> pedir_texto(const QString& titulo, const QString& texto, QWidget* parent)
+{
+    if (presentador().pedir_texto) {
+        return presentador().pedir_texto(parent, titulo, texto);
+    }
+    QInputDialog caja(parent);
+    caja.setWindowTitle(titulo);
+    caja.setLabelText(texto);
+    caja.setInputMode(QInputDialog::TextInput);
+    caja.setTextEchoMode(QLineEdit::Normal);
+    caja.setOkButtonText(QStringLiteral("Aceptar"));
+    caja.setCancelButtonText(QStringLiteral("Cancelar"));
+    caja.setStyleSheet(estilos_qt::hoja_de(parent));
+    if (caja.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return caja.textValue();
+}
+
 bool de_las_que_no_se_vuelve(const QString& titulo, const QString& mensaje)
 {
     const QString junto = (titulo + u' ' + mensaje).normalized(QString::NormalizationForm_D);
@@ -183,6 +204,16 @@ PresentadorGrabado::PresentadorGrabado()
             const auto c = m_colores.front();
             m_colores.pop_front();
             return c.value_or(QColor());
+        },
+        [this](QWidget*, const QString& titulo, const QString& texto) -> std::optional<QString> {
+            m_textos_pedidos.push_back({titulo, texto});
+            if (m_textos.empty()) {
+                return std::nullopt;
+            }
+            const QString t = m_textos.front().value_or(QString());
+            const bool cancelado = !m_textos.front().has_value();
+            m_textos.pop_front();
+            return cancelado ? std::nullopt : std::optional<QString>(t);
         }});
 }
 

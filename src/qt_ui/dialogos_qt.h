@@ -35,6 +35,10 @@ bool askretrycancel(const QString& titulo, const QString& mensaje, QWidget* pare
 // or nothing when cancelled or the choice is invalid.
 std::optional<QString> elegir_color(QWidget* padre, const QString& actual, const QString& titulo);
 
+// A one-line text question with "Aceptar" and "Cancelar": the text as typed (possibly blank),
+// or nothing when cancelled.
+std::optional<QString> pedir_texto(const QString& titulo, const QString& texto, QWidget* parent = nullptr);
+
 // True when the title or the message, without accents and in lower case, holds a destructive phrase.
 bool de_las_que_no_se_vuelve(const QString& titulo, const QString& mensaje);
 // "Sí" green and "No" red, swapped for a destructive question, so green always loses nothing.
@@ -46,6 +50,7 @@ struct Presentador
 {
     std::function<QMessageBox::StandardButton(QMessageBox& caja)> mostrar;
     std::function<QColor(QWidget* padre, const QColor& actual, const QString& titulo)> elegir_color;
+    std::function<std::optional<QString>(QWidget* padre, const QString& titulo, const QString& texto)> pedir_texto;
 };
 // Installs a presenter and returns the one it replaces.
 Presentador poner_presentador(Presentador nuevo);
@@ -66,7 +71,7 @@ CajaVista describir(const QMessageBox& caja);
 
 // For tests: while alive, records every box and colour request and answers from a script.
 // A box with no scripted answer gets its default button, as if Enter were pressed; a colour
-// request with none is cancelled.
+// or text request with none is cancelled.
 class PresentadorGrabado
 {
 public:
@@ -77,6 +82,8 @@ public:
 
     void responder(QMessageBox::StandardButton boton) { m_respuestas.push_back(boton); }
     void responder_color(std::optional<QColor> color) { m_colores.push_back(color); }
+    // Nothing answers "Cancelar".
+    void responder_texto(std::optional<QString> texto) { m_textos.push_back(std::move(texto)); }
     const std::vector<CajaVista>& cajas() const { return m_cajas; }
     struct ColorPedido
     {
@@ -84,6 +91,12 @@ public:
         QString actual;
     };
     const std::vector<ColorPedido>& colores_pedidos() const { return m_colores_pedidos; }
+    struct TextoPedido
+    {
+        QString titulo;
+        QString texto;
+    };
+    const std::vector<TextoPedido>& textos_pedidos() const { return m_textos_pedidos; }
 
 private:
     Presentador m_anterior;
@@ -91,6 +104,8 @@ private:
     std::deque<std::optional<QColor>> m_colores;
     std::vector<CajaVista> m_cajas;
     std::vector<ColorPedido> m_colores_pedidos;
+    std::deque<std::optional<QString>> m_textos;
+    std::vector<TextoPedido> m_textos_pedidos;
 };
 
 } // namespace velmora::messagebox

@@ -8,6 +8,8 @@
 // #include (slots stay apart so branches that fill different ones merge cleanly).
 
 #include "qt_ui/caja_ventas_qt.h"
+#include "qt_ui/estaciones_qt.h"
+#include "qt_ui/meseros_qt.h"
 
 // inventario
 
@@ -59,7 +61,7 @@ const std::vector<Registro>& registro()
 
         // compras
 
-        // meseros
+        {"meseros", [](const Contexto& c) -> Pantalla* { return new TabMeseros(c.db, c.empleado_getter, c.oscuro); }},
 
         // clientes
 
@@ -71,7 +73,8 @@ const std::vector<Registro>& registro()
              return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar);
          }},
 
-        // estaciones
+        {"estaciones",
+         [](const Contexto& c) -> Pantalla* { return new TabEstaciones(c.db, c.empleado_getter, c.oscuro); }},
 
         // servicios
 
