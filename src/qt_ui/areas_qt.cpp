@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace velmora {
+namespace velmora::areas_qt {
 
 namespace {
 
@@ -409,4 +409,4 @@ void DialogoElegirImpresora::guardar()
     accept();
 }
 
-} // namespace velmora
+} // namespace velmora::areas_qt

@@ -17,6 +17,10 @@ class ModeloTabla;
 class OrdenNatural;
 class TablaProporcional;
 
+// The stations' own dialogs; in a namespace of their own because the output dialog has a
+// printer chooser of the same name.
+namespace areas_qt {
+
 // What the list shows for a station without printer.
 inline constexpr char SIN_IMPRESORA[] = "— sin impresora, solo pantalla —";
 
@@ -94,4 +98,5 @@ private:
     trabajo::Trabajos m_trabajos{this};
 };
 
+} // namespace areas_qt
 } // namespace velmora

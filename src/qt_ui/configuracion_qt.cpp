@@ -4,6 +4,7 @@
 #include "caja/catalogos_sat.h"
 #include "datos/database.h"
 #include "qt_ui/apariencia_qt.h"
+#include "qt_ui/areas_qt.h"
 #include "qt_ui/app_qt.h"
 #include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -144,7 +145,11 @@ const std::vector<Entrada>& entradas()
              DialogoImpresoras d(c.ventana.widget, c.db);
              d.exec();
          }},
-        // (the stations' printers go here)
+        {CONFIGURACION, "Implementación", "Áreas y sus impresoras…",
+         [](Contexto& c, QAction*) {
+             areas_qt::DialogoAreas d(c.ventana.widget, c.db, c.empleado_getter);
+             d.exec();
+         }},
         {CONFIGURACION, "Implementación", "Atajos de teclado…",
          [](Contexto& c, QAction*) {
              sistema_qt::DialogoAtajos d(c.ventana.widget, c.db, destinos_de_atajos(c.ventana));

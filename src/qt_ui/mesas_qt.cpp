@@ -1,5 +1,7 @@
 #include "qt_ui/mesas_qt.h"
 
+#include "qt_ui/reservaciones_qt.h"
+
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "datos/mesas_comun.h"
@@ -132,9 +134,12 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
         m_acomodar = boton(
             this, QStringLiteral("🎨 Acomodar por zonas"), e::FONDO_ALT, [this] { _acomodar(); },
             QStringLiteral("black"));
+        m_reservaciones = boton(this, QStringLiteral("📅 Reservaciones"), QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES),
+                                [this] { _reservaciones(); });
         m_agregar = boton(this, QStringLiteral("+ Agregar mesa"), e::EXITO, [this] { _agregar_mesas(); });
         barra->addWidget(m_tipos);
         barra->addWidget(m_acomodar);
+        barra->addWidget(m_reservaciones);
         barra->addWidget(m_agregar);
     }
     capa->addLayout(barra);
@@ -432,6 +437,13 @@ void TabMesas::_tipos_de_mesa()
 {
     DialogoTiposMesa dialogo(this, db(), empleado(), [this] { refrescar(); });
     dialogo.exec();
+    refrescar();
+}
+
+void TabMesas::_reservaciones()
+{
+    DialogoReservaciones d(this, db(), [this] { return empleado(); }, [this] { refrescar(); });
+    d.exec();
     refrescar();
 }
 

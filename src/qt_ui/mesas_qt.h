@@ -60,6 +60,7 @@ class TabMesas : public Pantalla
     void _agregar_mesas();
     void _tipos_de_mesa();
     void _acomodar();
+    void _reservaciones();
     // One tick of the timed refresh.
     void _al_tic();
 
@@ -70,6 +71,7 @@ class TabMesas : public Pantalla
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_tipos() const { return m_tipos; }
     QPushButton* boton_acomodar() const { return m_acomodar; }
+    QPushButton* boton_reservaciones() const { return m_reservaciones; }
     // The order window open right now, if any.
     QDialog* ventana_abierta() const { return m_ventana; }
 
@@ -84,6 +86,7 @@ class TabMesas : public Pantalla
     QLabel* m_ayuda = nullptr;
     QPushButton* m_tipos = nullptr;
     QPushButton* m_acomodar = nullptr;
+    QPushButton* m_reservaciones = nullptr;
     QPushButton* m_agregar = nullptr;
     QTimer* m_timer = nullptr;
     bool m_abriendo = false;

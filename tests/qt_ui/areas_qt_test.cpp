@@ -26,6 +26,7 @@
 namespace velmora {
 namespace {
 
+using namespace areas_qt;
 using pruebas::ComandosFalsos;
 using pruebas::PisoTest;
 
