@@ -116,6 +116,7 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     auto* fila_caja = new QHBoxLayout;
     m_tipo_caja = eleccion_de_tipo(caja);
     m_monto = campos_qt::campo_de_importe(caja);
+    m_monto->setMaximumWidth(170);
     m_concepto = new QLineEdit(caja);
     m_concepto->setPlaceholderText(QStringLiteral("Concepto (obligatorio)"));
     m_registrar_caja = _boton(QStringLiteral("Registrar"), estilos_qt::EXITO,
@@ -155,6 +156,7 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     m_cantidad = new QSpinBox(inv);
     m_cantidad->setRange(1, 1000000);
     m_cantidad->setPrefix(QStringLiteral("× "));
+    m_cantidad->setMaximumWidth(120);
     m_motivo = new QLineEdit(inv);
     m_motivo->setPlaceholderText(QStringLiteral("Motivo (obligatorio)"));
     m_registrar_inv = _boton(QStringLiteral("Registrar"), estilos_qt::EXITO,

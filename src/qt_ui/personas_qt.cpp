@@ -158,6 +158,8 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     auto* rejilla = new QGridLayout;
     rejilla->setHorizontalSpacing(16);
     rejilla->setVerticalSpacing(10);
+    rejilla->setColumnStretch(0, 1);
+    rejilla->setColumnStretch(1, 1);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Nombre *"), m_nombre, this), 0, 0);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Teléfono (10 dígitos)"), m_telefono, this), 0, 1);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Correo"), m_correo, this), 1, 0);
@@ -168,6 +170,11 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
 
     m_regimen = eleccion_de_catalogo(cfdi::REGIMENES_FISCALES, texto("regimen_fiscal").toStdString(), this);
     m_uso = eleccion_de_catalogo(cfdi::USOS_CFDI, texto("uso_cfdi").toStdString(), this);
+    for (auto* eleccion : {m_regimen, m_uso}) {
+        // The long regime names would otherwise push the grid's columns apart.
+        eleccion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        eleccion->setMinimumContentsLength(20);
+    }
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Régimen fiscal (para facturar)"), m_regimen, this),
                        3, 0);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Uso de CFDI (para facturar)"), m_uso, this), 3, 1);
@@ -178,6 +185,7 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     m_descuento->setDecimals(2);
     m_descuento->setSuffix(QStringLiteral(" %"));
     m_descuento->setValue(c.tiene("descuento") ? c.real("descuento") : 0.0);
+    m_descuento->setMaximumWidth(200);
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Descuento en cada venta"), m_descuento, this));
 
     m_con_tarjeta = new QCheckBox(QStringLiteral("¿Cuenta con tarjeta de cliente?"), this);
@@ -193,6 +201,7 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     m_limite = campos_qt::campo_de_importe(this);
     const double limite = c.tiene("limite_credito") ? c.real("limite_credito") : 0.0;
     m_limite->setValue(limite);
+    m_limite->setMaximumWidth(240);
     cuerpo->addWidget(m_con_limite);
     cuerpo->addWidget(m_limite);
     connect(m_con_limite, &QCheckBox::toggled, m_limite, &QWidget::setVisible);
@@ -707,6 +716,10 @@ FormularioEmpleado::FormularioEmpleado(QWidget* padre, Database& db, std::option
         // A new employee is always created with access.
         m_acceso->setChecked(true);
         m_acceso->setEnabled(false);
+        // The shared sheet paints every disabled box empty; this one must read as ticked.
+        m_acceso->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked:disabled { background: %1; border: 2px "
+                                               "solid %1; }")
+                                    .arg(QString::fromLatin1(estilos_qt::TEXTO_MUY_TENUE)));
     }
 
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Nombre completo *"), m_nombre, this));

@@ -271,6 +271,10 @@ void TabPromociones::_armar_caja(QVBoxLayout* capa)
     caja->addWidget(m_producto);
     m_categoria = new QComboBox(m_caja);
     caja->addWidget(m_categoria);
+    for (QWidget* w : {static_cast<QWidget*>(m_busqueda), static_cast<QWidget*>(m_producto),
+                       static_cast<QWidget*>(m_categoria)}) {
+        w->setMaximumWidth(520);
+    }
 
     auto* fila_tipo = new QHBoxLayout;
     m_tipo = new QComboBox(m_caja);

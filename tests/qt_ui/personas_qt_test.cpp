@@ -159,7 +159,13 @@ TEST_F(PantallaPersonas, DatosFiscalesRfcEnMayusculasYVaciosNulos)
     QTest::keyClicks(f.campo_telefono(), "5512345678");
     QTest::keyClicks(f.campo_rfc(), "loaa800101abc");
     f.eleccion_uso()->setCurrentIndex(f.eleccion_uso()->findData("S01"));
+    f.casilla_limite()->setChecked(true);
+    f.campo_limite()->setValue(1500);
+    f.casilla_tarjeta()->setChecked(true);
+    f.campo_tarjeta()->setText("000123");
     guardar_captura(f, "cliente_formulario.png", {});
+    f.casilla_limite()->setChecked(false);
+    f.casilla_tarjeta()->setChecked(false);
     clic(f.boton_guardar());
     ASSERT_TRUE(f.guardado());
     EXPECT_EQ(valor("SELECT rfc || '|' || uso_cfdi || '|' || (regimen_fiscal IS NULL) FROM clientes"),
@@ -174,18 +180,19 @@ TEST_F(PantallaPersonas, EliminarClientePreguntaAuditaYLoQuita)
 {
     cliente_ana();
     db().agregar_cliente("Beto Ruiz", "5500000001", "", "");
+    db().agregar_cliente("Carla Peña", "3398765432", "carla@correo.mx", "Av. Juárez 10", 12.5, true, "000123");
     TabClientes t(db(), como("gerente"), false, true);
+    guardar_captura(t, "clientes.png");
     ASSERT_NE(t.boton_eliminar(), nullptr);
     EXPECT_FALSE(t.boton_eliminar()->isEnabled());
     t.tabla()->selectRow(0);
     responder_si();
     clic(t.boton_eliminar());
     EXPECT_EQ(cajas().cajas().back().mensaje, "¿Eliminar a 'Ana López'?");
-    EXPECT_EQ(t.modelo()->rowCount(), 1);
+    EXPECT_EQ(t.modelo()->rowCount(), 2);
     EXPECT_EQ(valor("SELECT accion || '|' || empleado_usuario || '|' || detalle FROM auditoria"),
               "ELIMINAR_CLIENTE|gerente|Eliminó al cliente 'Ana López'");
     EXPECT_FALSE(t.boton_eliminar()->isEnabled());
-    guardar_captura(t, "clientes.png");
 }
 
 TEST_F(PantallaPersonas, HistorialMasAllaDeCienVentas)
@@ -238,13 +245,17 @@ TEST_F(PantallaPersonas, ProveedoresAgregaEditaBorraYAvisaCadaVez)
     clic(t.boton_editar());
     EXPECT_EQ(t.pie()->text(), "Entrega martes");
     EXPECT_EQ(cambios, 2);
+    db().agregar_proveedor("Carnes Selectas", "Marta", "3312345678", "ventas@carnes.mx", "Mercado de Abastos");
+    t.refrescar();
+    guardar_captura(t, "proveedores.png");
 
     responder_si();
     clic(t.boton_eliminar());
-    EXPECT_EQ(t.modelo()->rowCount(), 0);
+    EXPECT_EQ(cajas().cajas().back().mensaje, "¿Eliminar a 'Abarrotes Norte'?");
+    EXPECT_EQ(t.modelo()->rowCount(), 1);
     EXPECT_EQ(valor("SELECT detalle FROM auditoria"), "Eliminó al proveedor 'Abarrotes Norte'");
     EXPECT_EQ(cambios, 3);
-    EXPECT_EQ(t.pie()->text(), "0 proveedor(es). Doble clic para editar.");
+    EXPECT_EQ(t.pie()->text(), "1 proveedor(es). Doble clic para editar.");
 }
 
 TEST_F(PantallaPersonas, ProveedorSinNombreSeNiega)
