@@ -14,7 +14,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,14 +78,14 @@ QHBoxLayout* fila_de_botones(QPushButton* guardar, QPushButton* cancelar)
     return botones;
 }
 
-// A read-only history table with its "Cerrar" button, under a summary line.
+// A read-only history table under a summary line, and its "Cerrar" button.
 struct PiezasDeHistorial
 {
     QLabel* resumen;
     ModeloTabla* modelo;
 };
 
-PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QWidget* dialogo, std::vector<Columna> columnas,
+PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QDialog* dialogo, std::vector<Columna> columnas,
                                   Filas filas, const QString& resumen, const QString& sin_filas)
 {
     auto* rotulo = new QLabel(resumen, dialogo);
@@ -103,13 +102,12 @@ PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QWidget* dialogo, std::ve
         ayuda->setWordWrap(true);
         cuerpo->addWidget(ayuda);
     }
+    auto* botones = new QHBoxLayout;
+    botones->addStretch(1);
+    botones->addWidget(boton_pintado(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [dialogo] { dialogo->accept(); },
+                                     QStringLiteral("#333333"), std::nullopt, dialogo));
+    cuerpo->addLayout(botones);
     return {rotulo, modelo};
-}
-
-void olvidar_eleccion(TablaProporcional* tabla)
-{
-    tabla->clearSelection();
-    tabla->setCurrentIndex(QModelIndex());
 }
 
 Columna columna_de_fecha(int ancho)
@@ -295,29 +293,16 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
                        "eligiéndolo por su nombre al momento de cobrar."));
     m_resumen = piezas.resumen;
     m_modelo = piezas.modelo;
-    auto* botones = new QHBoxLayout;
-    botones->addStretch(1);
-    botones->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
-                              QStringLiteral("#333333")));
-    cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(this);
     terminar();
 }
 
 TabClientes::TabClientes(Database& db, EmpleadoGetter empleado_getter, bool oscuro, bool puede_eliminar,
                          QWidget* padre)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro, padre)
+    : PantallaDeFichas(db, std::move(empleado_getter), oscuro, padre)
     , m_puede_eliminar(puede_eliminar)
 {
-    armar();
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _seguir_eleccion(); });
-    _seguir_eleccion();
-}
-
-void TabClientes::refrescar()
-{
-    PantallaTabla::refrescar();
-    _seguir_eleccion();
+    armar_fichas();
 }
 
 std::vector<Columna> TabClientes::columnas()
@@ -350,27 +335,23 @@ Filas TabClientes::buscar(const std::string& texto)
 
 void TabClientes::poner_botones(QHBoxLayout* barra)
 {
-    const QString blanco = QStringLiteral("white");
-    m_agregar = boton(QStringLiteral("+ Agregar cliente"), estilos_qt::EXITO, blanco, std::nullopt,
-                      errores::protegida([this] { _abrir_formulario(std::nullopt); }));
-    m_editar = boton(QStringLiteral("Editar"), estilos_qt::AZUL_SUAVE, estilos_qt::PRIMARIO_OSCURO, std::nullopt,
-                     errores::protegida([this] { al_doble_clic(); }));
-    m_historial = boton(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
-                        std::nullopt, errores::protegida([this] { _historial(); }));
+    m_agregar = boton_libre(QStringLiteral("+ Agregar cliente"), estilos_qt::EXITO, QStringLiteral("white"),
+                            [this] { _abrir_formulario(std::nullopt); });
+    m_editar = boton_de_editar();
+    m_historial = boton_de_fila(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT,
+                                QStringLiteral("#333333"),
+                                [this](const Fila& f) { DialogoHistorialCompras(this, db(), f).exec(); });
     barra->addWidget(m_agregar);
     barra->addWidget(m_editar);
     barra->addWidget(m_historial);
     if (m_puede_eliminar) {
-        m_eliminar = boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, blanco, std::nullopt,
-                           errores::protegida([this] { _eliminar(); }));
+        m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
+                                   [this](const Fila& f) {
+                                       eliminar_con_pregunta(
+                                           QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(f, "nombre")),
+                                           [&] { db().eliminar_cliente(f.entero("id"), empleado()); });
+                                   });
         barra->addWidget(m_eliminar);
-    }
-}
-
-void TabClientes::al_doble_clic()
-{
-    if (auto fila = fila_elegida()) {
-        _abrir_formulario(std::move(fila));
     }
 }
 
@@ -379,23 +360,13 @@ QString TabClientes::texto_pie(const Filas& filas)
     return QStringLiteral("%1 cliente(s). Doble clic para editar.").arg(filas.size());
 }
 
-void TabClientes::_seguir_eleccion()
+QString TabClientes::pie_de(const Fila& fila)
 {
-    const auto fila = fila_elegida();
-    for (auto* b : {m_editar, m_historial, m_eliminar}) {
-        if (b) {
-            b->setEnabled(fila.has_value());
-        }
-    }
-    if (!fila) {
-        pie()->setText(texto_pie(modelo()->filas()));
-        return;
-    }
-    const QString nombre = texto_de(*fila, "nombre");
-    const double descuento = fila->real("descuento");
-    pie()->setText(descuento == 0.0
-                       ? QStringLiteral("%1  |  sin descuento").arg(nombre)
-                       : QStringLiteral("%1  |  descuento de %2 en cada venta").arg(nombre, formato_descuento(descuento)));
+    const QString nombre = texto_de(fila, "nombre");
+    const double descuento = fila.real("descuento");
+    return descuento == 0.0
+               ? QStringLiteral("%1  |  sin descuento").arg(nombre)
+               : QStringLiteral("%1  |  descuento de %2 en cada venta").arg(nombre, formato_descuento(descuento));
 }
 
 void TabClientes::_abrir_formulario(std::optional<FilaCliente> cliente)
@@ -405,33 +376,6 @@ void TabClientes::_abrir_formulario(std::optional<FilaCliente> cliente)
     if (formulario.guardado()) {
         refrescar();
     }
-}
-
-void TabClientes::_historial()
-{
-    if (const auto fila = fila_elegida()) {
-        DialogoHistorialCompras(this, db(), *fila).exec();
-    }
-}
-
-void TabClientes::_eliminar()
-{
-    const auto fila = fila_elegida();
-    if (!fila || !m_puede_eliminar) {
-        return;
-    }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar"),
-                              QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(*fila, "nombre")), this)) {
-        return;
-    }
-    try {
-        db().eliminar_cliente(fila->entero("id"), empleado());
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
-        return;
-    }
-    olvidar_eleccion(tabla());
-    refrescar();
 }
 
 // ---- suppliers ----
@@ -526,29 +470,16 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
                        "capturadas en la pantalla de Compras eligiéndolo a él."));
     m_resumen = piezas.resumen;
     m_modelo = piezas.modelo;
-    auto* botones = new QHBoxLayout;
-    botones->addStretch(1);
-    botones->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
-                              QStringLiteral("#333333")));
-    cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(this);
     terminar();
 }
 
 TabProveedores::TabProveedores(Database& db, EmpleadoGetter empleado_getter, bool oscuro,
                                std::function<void()> on_cambio, QWidget* padre)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro, padre)
+    : PantallaDeFichas(db, std::move(empleado_getter), oscuro, padre)
     , m_on_cambio(std::move(on_cambio))
 {
-    armar();
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _seguir_eleccion(); });
-    _seguir_eleccion();
-}
-
-void TabProveedores::refrescar()
-{
-    PantallaTabla::refrescar();
-    _seguir_eleccion();
+    armar_fichas();
 }
 
 std::vector<Columna> TabProveedores::columnas()
@@ -567,24 +498,22 @@ Filas TabProveedores::buscar(const std::string& texto)
 
 void TabProveedores::poner_botones(QHBoxLayout* barra)
 {
-    const QString blanco = QStringLiteral("white");
-    m_agregar = boton(QStringLiteral("+ Agregar proveedor"), estilos_qt::EXITO, blanco, std::nullopt,
-                      errores::protegida([this] { _abrir_formulario(std::nullopt); }));
-    m_editar = boton(QStringLiteral("Editar"), estilos_qt::AZUL_SUAVE, estilos_qt::PRIMARIO_OSCURO, std::nullopt,
-                     errores::protegida([this] { al_doble_clic(); }));
-    m_historial = boton(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
-                        std::nullopt, errores::protegida([this] { _historial(); }));
-    m_eliminar = boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, blanco, std::nullopt,
-                       errores::protegida([this] { _eliminar(); }));
+    m_agregar = boton_libre(QStringLiteral("+ Agregar proveedor"), estilos_qt::EXITO, QStringLiteral("white"),
+                            [this] { _abrir_formulario(std::nullopt); });
+    m_editar = boton_de_editar();
+    m_historial = boton_de_fila(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT,
+                                QStringLiteral("#333333"),
+                                [this](const Fila& f) { DialogoHistorialProveedor(this, db(), f).exec(); });
+    m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
+                               [this](const Fila& f) {
+                                   if (eliminar_con_pregunta(
+                                           QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(f, "nombre")),
+                                           [&] { db().eliminar_proveedor(f.entero("id"), empleado()); })) {
+                                       _avisar_cambio();
+                                   }
+                               });
     for (auto* b : {m_agregar, m_editar, m_historial, m_eliminar}) {
         barra->addWidget(b);
-    }
-}
-
-void TabProveedores::al_doble_clic()
-{
-    if (auto fila = fila_elegida()) {
-        _abrir_formulario(std::move(fila));
     }
 }
 
@@ -593,20 +522,10 @@ QString TabProveedores::texto_pie(const Filas& filas)
     return QStringLiteral("%1 proveedor(es). Doble clic para editar.").arg(filas.size());
 }
 
-void TabProveedores::_seguir_eleccion()
+QString TabProveedores::pie_de(const Fila& fila)
 {
-    const auto fila = fila_elegida();
-    for (auto* b : {m_editar, m_historial, m_eliminar}) {
-        if (b) {
-            b->setEnabled(fila.has_value());
-        }
-    }
-    if (!fila) {
-        pie()->setText(texto_pie(modelo()->filas()));
-        return;
-    }
-    const QString notas = texto_de(*fila, "notas").trimmed();
-    pie()->setText(notas.isEmpty() ? texto_de(*fila, "nombre") : notas);
+    const QString notas = texto_de(fila, "notas").trimmed();
+    return notas.isEmpty() ? texto_de(fila, "nombre") : notas;
 }
 
 void TabProveedores::_avisar_cambio()
@@ -624,34 +543,6 @@ void TabProveedores::_abrir_formulario(std::optional<FilaProveedor> proveedor)
         refrescar();
         _avisar_cambio();
     }
-}
-
-void TabProveedores::_historial()
-{
-    if (const auto fila = fila_elegida()) {
-        DialogoHistorialProveedor(this, db(), *fila).exec();
-    }
-}
-
-void TabProveedores::_eliminar()
-{
-    const auto fila = fila_elegida();
-    if (!fila) {
-        return;
-    }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar"),
-                              QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(*fila, "nombre")), this)) {
-        return;
-    }
-    try {
-        db().eliminar_proveedor(fila->entero("id"), empleado());
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
-        return;
-    }
-    olvidar_eleccion(tabla());
-    refrescar();
-    _avisar_cambio();
 }
 
 // ---- employees ----
@@ -890,17 +781,9 @@ void DialogoEmpleadosInactivos::_eliminar_para_siempre()
 }
 
 TabEmpleados::TabEmpleados(Database& db, EmpleadoGetter empleado_getter, bool oscuro, QWidget* padre)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro, padre)
+    : PantallaDeFichas(db, std::move(empleado_getter), oscuro, padre)
 {
-    armar();
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _seguir_eleccion(); });
-    _seguir_eleccion();
-}
-
-void TabEmpleados::refrescar()
-{
-    PantallaTabla::refrescar();
-    _seguir_eleccion();
+    armar_fichas();
 }
 
 std::vector<Columna> TabEmpleados::columnas()
@@ -943,24 +826,15 @@ FuncionColor TabEmpleados::fondo_fila()
 
 void TabEmpleados::poner_botones(QHBoxLayout* barra)
 {
-    const QString blanco = QStringLiteral("white");
-    m_agregar = boton(QStringLiteral("+ Agregar empleado"), estilos_qt::EXITO, blanco, std::nullopt,
-                      errores::protegida([this] { _abrir_formulario(std::nullopt); }));
-    m_editar = boton(QStringLiteral("Editar"), estilos_qt::AZUL_SUAVE, estilos_qt::PRIMARIO_OSCURO, std::nullopt,
-                     errores::protegida([this] { al_doble_clic(); }));
-    m_eliminar = boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, blanco, std::nullopt,
-                       errores::protegida([this] { _eliminar(); }));
-    m_inactivos = boton(QStringLiteral("🗑 Inactivos"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"), std::nullopt,
-                        errores::protegida([this] { _inactivos(); }));
+    m_agregar = boton_libre(QStringLiteral("+ Agregar empleado"), estilos_qt::EXITO, QStringLiteral("white"),
+                            [this] { _abrir_formulario(std::nullopt); });
+    m_editar = boton_de_editar();
+    m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
+                               [this](const Fila& f) { _eliminar(f); });
+    m_inactivos = boton_libre(QStringLiteral("🗑 Inactivos"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+                              [this] { _inactivos(); });
     for (auto* b : {m_agregar, m_editar, m_eliminar, m_inactivos}) {
         barra->addWidget(b);
-    }
-}
-
-void TabEmpleados::al_doble_clic()
-{
-    if (auto fila = fila_elegida()) {
-        _abrir_formulario(std::move(fila));
     }
 }
 
@@ -973,15 +847,6 @@ QString TabEmpleados::texto_pie(const Filas& filas)
     return QStringLiteral("%1 con acceso, %2 dados de baja.").arg(activos).arg(filas.size() - activos);
 }
 
-void TabEmpleados::_seguir_eleccion()
-{
-    const bool hay = fila_elegida().has_value();
-    if (m_editar) {
-        m_editar->setEnabled(hay);
-        m_eliminar->setEnabled(hay);
-    }
-}
-
 void TabEmpleados::_abrir_formulario(std::optional<FilaEmpleado> empleado_)
 {
     FormularioEmpleado formulario(this, db(), std::move(empleado_), [this] { return empleado(); });
@@ -991,33 +856,19 @@ void TabEmpleados::_abrir_formulario(std::optional<FilaEmpleado> empleado_)
     }
 }
 
-void TabEmpleados::_eliminar()
+void TabEmpleados::_eliminar(const Fila& fila)
 {
-    const auto fila = fila_elegida();
-    if (!fila) {
-        return;
-    }
-    const QString usuario = texto_de(*fila, "usuario");
+    const QString usuario = texto_de(fila, "usuario");
+    // Refused before any question: the signed-in work would lose its own login.
     if (const auto yo = empleado(); yo && QString::fromStdString(*yo) == usuario) {
         messagebox::showerror(QStringLiteral("No se puede"),
                               QStringLiteral("No puedes eliminar el usuario con el que estás trabajando."), this);
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar"),
-                              QStringLiteral("¿Eliminar a '%1'?\n\nSi ya trabajó, se da de baja en vez de borrarse: su "
-                                             "nombre está en las ventas y los cortes.")
-                                  .arg(usuario),
-                              this)) {
-        return;
-    }
-    try {
-        db().eliminar_empleado(fila->entero("id"), empleado());
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
-        return;
-    }
-    olvidar_eleccion(tabla());
-    refrescar();
+    eliminar_con_pregunta(QStringLiteral("¿Eliminar a '%1'?\n\nSi ya trabajó, se da de baja en vez de borrarse: su "
+                                         "nombre está en las ventas y los cortes.")
+                              .arg(usuario),
+                          [&] { db().eliminar_empleado(fila.entero("id"), empleado()); });
 }
 
 void TabEmpleados::_inactivos()

@@ -3,7 +3,7 @@
 // limit), suppliers and employees, each a list screen with its form and history dialogs.
 // Interface thread only.
 #include "datos/personas.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/formularios_qt.h"
 
 #include <array>
 #include <functional>
@@ -85,14 +85,12 @@ private:
     ModeloTabla* m_modelo = nullptr;
 };
 
-class TabClientes : public PantallaTabla
+class TabClientes : public PantallaDeFichas
 {
     Q_OBJECT
 public:
     TabClientes(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, bool puede_eliminar = false,
                 QWidget* padre = nullptr);
-
-    void refrescar() override;
 
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_editar() const { return m_editar; }
@@ -104,16 +102,14 @@ protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
-    void al_doble_clic() override;
+    void editar(const Fila& fila) override { _abrir_formulario(fila); }
     QString texto_pie(const Filas& filas) override;
+    QString pie_de(const Fila& fila) override;
     QString titulo() const override { return QStringLiteral("👥  Clientes"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre, teléfono, correo…)"); }
 
 private:
-    void _seguir_eleccion();
     void _abrir_formulario(std::optional<FilaCliente> cliente);
-    void _historial();
-    void _eliminar();
 
     bool m_puede_eliminar;
     QPushButton* m_agregar = nullptr;
@@ -160,14 +156,12 @@ private:
     ModeloTabla* m_modelo = nullptr;
 };
 
-class TabProveedores : public PantallaTabla
+class TabProveedores : public PantallaDeFichas
 {
     Q_OBJECT
 public:
     TabProveedores(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                    std::function<void()> on_cambio = {}, QWidget* padre = nullptr);
-
-    void refrescar() override;
 
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_editar() const { return m_editar; }
@@ -178,16 +172,14 @@ protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
-    void al_doble_clic() override;
+    void editar(const Fila& fila) override { _abrir_formulario(fila); }
     QString texto_pie(const Filas& filas) override;
+    QString pie_de(const Fila& fila) override;
     QString titulo() const override { return QStringLiteral("🚚  Proveedores"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre, contacto, teléfono…)"); }
 
 private:
-    void _seguir_eleccion();
     void _abrir_formulario(std::optional<FilaProveedor> proveedor);
-    void _historial();
-    void _eliminar();
     void _avisar_cambio();
 
     std::function<void()> m_on_cambio;
@@ -259,13 +251,11 @@ private:
     QPushButton* m_eliminar = nullptr;
 };
 
-class TabEmpleados : public PantallaTabla
+class TabEmpleados : public PantallaDeFichas
 {
     Q_OBJECT
 public:
     TabEmpleados(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, QWidget* padre = nullptr);
-
-    void refrescar() override;
 
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_editar() const { return m_editar; }
@@ -276,16 +266,15 @@ protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
-    void al_doble_clic() override;
+    void editar(const Fila& fila) override { _abrir_formulario(fila); }
     QString texto_pie(const Filas& filas) override;
     QString titulo() const override { return QStringLiteral("👤  Empleados"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(usuario o nombre)"); }
     FuncionColor fondo_fila() override;
 
 private:
-    void _seguir_eleccion();
     void _abrir_formulario(std::optional<FilaEmpleado> empleado);
-    void _eliminar();
+    void _eliminar(const Fila& fila);
     void _inactivos();
 
     QPushButton* m_agregar = nullptr;

@@ -9,7 +9,6 @@
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,18 +90,10 @@ void FormularioServicio::_guardar()
 
 TabServicios::TabServicios(Database& db, EmpleadoGetter empleado_getter, bool oscuro, std::function<void()> on_cambio,
                            QWidget* padre)
-    : PantallaTabla(db, std::move(empleado_getter), oscuro, padre)
+    : PantallaDeFichas(db, std::move(empleado_getter), oscuro, padre)
     , m_on_cambio(std::move(on_cambio))
 {
-    armar();
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _actualizar_botones(); });
-    _actualizar_botones();
-}
-
-void TabServicios::refrescar()
-{
-    PantallaTabla::refrescar();
-    _actualizar_botones();
+    armar_fichas();
 }
 
 std::vector<Columna> TabServicios::columnas()
@@ -122,36 +113,19 @@ Filas TabServicios::buscar(const std::string& texto)
 
 void TabServicios::poner_botones(QHBoxLayout* barra)
 {
-    m_agregar = boton(QStringLiteral("+ Agregar servicio"), estilos_qt::EXITO, QStringLiteral("white"), std::nullopt,
-                      errores::protegida([this] { _abrir_formulario(std::nullopt); }));
-    m_editar = boton(QStringLiteral("Editar"), estilos_qt::AZUL_SUAVE, estilos_qt::PRIMARIO_OSCURO, std::nullopt,
-                     errores::protegida([this] { al_doble_clic(); }));
-    m_eliminar = boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"), std::nullopt,
-                       errores::protegida([this] { _eliminar(); }));
+    m_agregar = boton_libre(QStringLiteral("+ Agregar servicio"), estilos_qt::EXITO, QStringLiteral("white"),
+                            [this] { _abrir_formulario(std::nullopt); });
+    m_editar = boton_de_editar();
+    m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
+                               [this](const Fila& f) { _eliminar(f); });
     barra->addWidget(m_agregar);
     barra->addWidget(m_editar);
     barra->addWidget(m_eliminar);
 }
 
-void TabServicios::al_doble_clic()
-{
-    if (auto fila = fila_elegida()) {
-        _abrir_formulario(std::move(fila));
-    }
-}
-
 QString TabServicios::texto_pie(const Filas& filas)
 {
     return QStringLiteral("%1 servicio(s). Doble clic para editar.").arg(filas.size());
-}
-
-void TabServicios::_actualizar_botones()
-{
-    const bool hay = fila_elegida().has_value();
-    if (m_editar) {
-        m_editar->setEnabled(hay);
-        m_eliminar->setEnabled(hay);
-    }
 }
 
 void TabServicios::_abrir_formulario(std::optional<FilaServicio> servicio)
@@ -166,21 +140,12 @@ void TabServicios::_abrir_formulario(std::optional<FilaServicio> servicio)
     }
 }
 
-void TabServicios::_eliminar()
+void TabServicios::_eliminar(const Fila& fila)
 {
-    const auto fila = fila_elegida();
-    if (!fila) {
-        return;
-    }
-    const QString nombre = texto_de(*fila, "nombre");
-    if (!messagebox::askyesno(QStringLiteral("Confirmar"), QStringLiteral("¿Eliminar '%1'?").arg(nombre), this)) {
-        return;
-    }
-    db().eliminar_servicio(fila->entero("id"));
-    tabla()->clearSelection();
-    tabla()->setCurrentIndex(QModelIndex());
-    refrescar();
-    if (m_on_cambio) {
+    // Switching a service off leaves the sales that charged it as they are: no audit row.
+    if (eliminar_con_pregunta(QStringLiteral("¿Eliminar '%1'?").arg(texto_de(fila, "nombre")),
+                              [&] { db().eliminar_servicio(fila.entero("id")); }) &&
+        m_on_cambio) {
         m_on_cambio();
     }
 }

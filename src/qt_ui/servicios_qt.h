@@ -2,7 +2,7 @@
 // The service-charges screen (charges that are not merchandise: corkage, delivery, room hire)
 // and its add/edit form. Interface thread only.
 #include "datos/personas.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/formularios_qt.h"
 
 #include <functional>
 #include <optional>
@@ -36,14 +36,12 @@ private:
     bool m_guardando = false;
 };
 
-class TabServicios : public PantallaTabla
+class TabServicios : public PantallaDeFichas
 {
     Q_OBJECT
 public:
     TabServicios(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                  std::function<void()> on_cambio = {}, QWidget* padre = nullptr);
-
-    void refrescar() override;
 
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_editar() const { return m_editar; }
@@ -53,15 +51,14 @@ protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
-    void al_doble_clic() override;
+    void editar(const Fila& fila) override { _abrir_formulario(fila); }
     QString texto_pie(const Filas& filas) override;
     QString titulo() const override { return QStringLiteral("✨  Servicios"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre del servicio)"); }
 
 private:
-    void _actualizar_botones();
     void _abrir_formulario(std::optional<FilaServicio> servicio);
-    void _eliminar();
+    void _eliminar(const Fila& fila);
 
     std::function<void()> m_on_cambio;
     QPushButton* m_agregar = nullptr;
