@@ -209,3 +209,28 @@ TEST_F(PantallaMovimientos, UnaPresentacionApagadaDejaElSelectorVacio)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+// A second press while the question is still open records nothing more.
+TEST_F(PantallaMovimientos, UnaPulsacionRegistraUnaVez)
+{
+    auto t = pantalla();
+    t->campo_monto()->setValue(80);
+    t->campo_concepto()->setText("Propinas");
+    int preguntas = 0;
+    const auto anterior = messagebox::poner_presentador({[&](QMessageBox&) {
+        if (++preguntas == 1) {
+            clic(t->registrar_caja());
+        }
+        return QMessageBox::Yes;
+    }, {}});
+    clic(t->registrar_caja());
+    messagebox::poner_presentador(anterior);
+    EXPECT_EQ(preguntas, 1);
+    EXPECT_EQ(contar("movimientos_caja"), 1);
+}
+
+} // namespace
+} // namespace velmora::pruebas

@@ -342,3 +342,27 @@ TEST_F(PantallaOficina, PrecioEnCeroSePideOtraVez)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+TEST_F(PantallaPromociones, UnaPulsacionCreaUnaVez)
+{
+    auto t = pantalla();
+    t->eleccion_alcance()->setCurrentIndex(2);
+    int cajas_vistas = 0;
+    const auto anterior = messagebox::poner_presentador({[&](QMessageBox&) {
+        if (++cajas_vistas == 1) {
+            clic(t->boton_crear()); // while "Promoción agregada" is still open
+        }
+        return QMessageBox::Ok;
+    }, {}});
+    clic(t->boton_crear());
+    messagebox::poner_presentador(anterior);
+    EXPECT_EQ(cajas_vistas, 1);
+    EXPECT_EQ(contar("promociones"), 1);
+    EXPECT_EQ(m_cambios, 1);
+}
+
+} // namespace
+} // namespace velmora::pruebas
