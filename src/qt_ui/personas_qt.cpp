@@ -277,7 +277,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
     HistorialCliente historial;
     try {
         historial = db.historial_compras_cliente(cliente.entero("id"));
-    } catch (const std::exception&) {
+    } catch (const ErrorDelAlmacen&) {
         historial = {}; // an unreadable history shows as none
     }
     std::vector<Columna> columnas{
@@ -453,7 +453,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
     HistorialComprasProveedor historial;
     try {
         historial = db.historial_compras_proveedor(proveedor.entero("id"));
-    } catch (const std::exception&) {
+    } catch (const ErrorDelAlmacen&) {
         historial = {}; // an unreadable history shows as none
     }
     std::vector<Columna> columnas{
@@ -747,7 +747,7 @@ void DialogoEmpleadosInactivos::recargar()
                 inactivos.push_back(std::move(f));
             }
         }
-    } catch (const std::exception&) {
+    } catch (const ErrorDelAlmacen&) {
         inactivos.clear(); // an unreadable list shows as empty
     }
     m_modelo->poner(std::move(inactivos));

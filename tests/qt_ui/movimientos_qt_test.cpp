@@ -234,3 +234,22 @@ TEST_F(PantallaMovimientos, UnaPulsacionRegistraUnaVez)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+TEST_F(PantallaMovimientos, UnaBaseQueNoSeLeeDejaLaPaginaAbiertaYVacia)
+{
+    db().registrar_movimiento_caja("SALIDA", 150, "Gas", "caja1");
+    auto t = pantalla();
+    ASSERT_EQ(t->modelo_caja()->rowCount(), 1);
+    db().close();
+    t->refrescar();
+    EXPECT_EQ(t->modelo_caja()->rowCount(), 0);
+    EXPECT_EQ(t->modelo_inventario()->rowCount(), 0);
+    EXPECT_EQ(t->eleccion_producto()->count(), 0);
+    EXPECT_EQ(t->saldo()->text(), "Saldo neto: $0.00");
+}
+
+} // namespace
+} // namespace velmora::pruebas

@@ -549,3 +549,20 @@ TEST_F(PantallaEmpleados, UnaContrasenaNuncaSeVe)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+TEST_F(PantallaPersonas, UnHistorialQueNoSeLeeMuestraCero)
+{
+    const auto cliente = db().obtener_cliente(cliente_ana());
+    const auto proveedor = db().obtener_proveedor(db().agregar_proveedor("Abarrotes Norte"));
+    db().close();
+    DialogoHistorialCompras d(nullptr, db(), *cliente);
+    EXPECT_EQ(d.resumen()->text(), "0 compras registradas · $0.00 gastados en total");
+    DialogoHistorialProveedor p(nullptr, db(), *proveedor);
+    EXPECT_EQ(p.resumen()->text(), "0 compra(s) registradas · $0.00 comprados en total");
+}
+
+} // namespace
+} // namespace velmora::pruebas
