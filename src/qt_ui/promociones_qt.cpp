@@ -132,7 +132,6 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget* padre, const QString& nomb
 
     m_aviso = new QLabel(this);
     m_aviso->setWordWrap(true);
-    m_aviso->setObjectName(QStringLiteral("aviso"));
     cuerpo->addWidget(m_aviso);
     connect(m_precio, &QDoubleSpinBox::valueChanged, this, [this] { _recalcular(); });
     _recalcular();
@@ -166,6 +165,10 @@ void DialogoCambioDePrecio::_recalcular()
         aviso = QStringLiteral("Baja %1 por pieza.").arg(formularios::dinero(m_actual - nuevo));
     }
     m_aviso->setText(aviso);
+    // Red only for what deserves a second look; the rest reads as a plain note.
+    const bool alerta = aviso.startsWith(QStringLiteral("⚠"));
+    m_aviso->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                               .arg(QString::fromLatin1(alerta ? estilos_qt::PELIGRO : estilos_qt::TEXTO_TENUE)));
 }
 
 void DialogoCambioDePrecio::_usar()

@@ -366,3 +366,25 @@ TEST_F(PantallaPromociones, UnaPulsacionCreaUnaVez)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+TEST_F(PantallaPromociones, DosPorcentajesDeUnaCategoriaElMismoDiaSeAceptan)
+{
+    auto t = pantalla();
+    t->eleccion_alcance()->setCurrentIndex(1);
+    t->eleccion_tipo()->setCurrentIndex(2);
+    t->eleccion_categoria()->setCurrentIndex(t->eleccion_categoria()->findText("Bebidas"));
+    elegir_dias(*t, {5});
+    clic(t->boton_crear());
+    t->eleccion_porcentaje()->setCurrentIndex(0);
+    clic(t->boton_crear());
+    EXPECT_EQ(ultima_caja(), "Promoción agregada|La promoción corre sábado.");
+    EXPECT_EQ(contar("promociones"), 2);
+    EXPECT_EQ(t->eleccion_categoria()->currentText(), "Bebidas") << "la categoría elegida sigue tras recargar";
+    EXPECT_EQ(t->pie()->text(), "2 promoción(es) · 2 corren hoy");
+}
+
+} // namespace
+} // namespace velmora::pruebas
