@@ -327,6 +327,7 @@ TEST_F(PantallaEmpleados, ListaBuscaSinMayusculasYPintaInactivos)
     guardar_captura(t, "empleados.png");
 
     TabEmpleados oscura(db(), como("admin"), true);
+    guardar_captura(oscura, "empleados_oscuro.png");
     EXPECT_EQ(oscura.proxy()->data(oscura.proxy()->index(fila_de(oscura, "CAJERO1"), 0), Qt::BackgroundRole)
                   .value<QColor>(),
               QColor("#3a3a3a"));
