@@ -567,3 +567,28 @@ TEST_F(PantallaPersonas, UnHistorialQueNoSeLeeMuestraCero)
 
 } // namespace
 } // namespace velmora::pruebas
+
+namespace velmora::pruebas {
+namespace {
+
+TEST_F(PantallaEmpleados, ConOtroAdministradorUnoPuedeQuitarseloYElAccesoSeDevuelve)
+{
+    db().crear_empleado("jefa", "jefa1234", "Carla Jefa", true);
+    {
+        FormularioEmpleado f(nullptr, db(), fila(m_admin), como("admin"));
+        f.casilla_admin()->setChecked(false);
+        clic(f.boton_guardar());
+        ASSERT_TRUE(f.guardado());
+    }
+    EXPECT_EQ(ultima_auditoria(), "admin|Editó a 'admin' (ya no es admin)");
+    db().eliminar_empleado(m_cajero, JEFE);
+    FormularioEmpleado f(nullptr, db(), fila(m_cajero), como("admin"));
+    EXPECT_FALSE(f.casilla_acceso()->isChecked());
+    EXPECT_TRUE(f.casilla_acceso()->isEnabled());
+    f.casilla_acceso()->setChecked(true);
+    clic(f.boton_guardar());
+    EXPECT_TRUE(db().autenticar("CAJERO1", "caja1234").has_value()) << "vuelve a entrar";
+}
+
+} // namespace
+} // namespace velmora::pruebas
