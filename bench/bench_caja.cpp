@@ -10,7 +10,10 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,53 @@ void BM_registrar_venta_base(benchmark::State& state)
     }
 }
 BENCHMARK(BM_registrar_venta_base)->Unit(benchmark::kMicrosecond);
+
+// 32 threads of one process, each on its own connection (as tablet request threads are),
+// recording the same number of sales as the single-thread run beside it. The counters give
+// the slowest single call, which is what a cashier would feel.
+constexpr int VENTAS_POR_RONDA = 640;
+
+void grabar_ventas(benchmark::State& state, int hilos)
+{
+    auto m = preparar_mostrador();
+    double peor_ms = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> trabajadores;
+        std::vector<double> peores(static_cast<std::size_t>(hilos), 0.0);
+        for (int h = 0; h < hilos; ++h) {
+            trabajadores.emplace_back([&, h] {
+                for (int i = 0; i < VENTAS_POR_RONDA / hilos; ++i) {
+                    const auto inicio = std::chrono::steady_clock::now();
+                    m.db->registrar_venta(m.carrito, "Efectivo", std::string("Público en general"), 1000.0,
+                                          std::string("caja"));
+                    const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - inicio;
+                    peores[static_cast<std::size_t>(h)] = std::max(peores[static_cast<std::size_t>(h)], t.count());
+                }
+                m.db->cerrar_conexion_del_hilo();
+            });
+        }
+        for (auto& t : trabajadores) {
+            t.join();
+        }
+        for (double p : peores) {
+            peor_ms = std::max(peor_ms, p);
+        }
+    }
+    state.counters["llamada_mas_lenta_ms"] = peor_ms;
+    state.SetItemsProcessed(state.iterations() * VENTAS_POR_RONDA);
+}
+
+void BM_registrar_venta_32_hilos(benchmark::State& state)
+{
+    grabar_ventas(state, 32);
+}
+BENCHMARK(BM_registrar_venta_32_hilos)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_registrar_venta_32_hilos_base(benchmark::State& state)
+{
+    grabar_ventas(state, 1);
+}
+BENCHMARK(BM_registrar_venta_32_hilos_base)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_resumen_periodo(benchmark::State& state)
 {

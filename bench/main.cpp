@@ -4,7 +4,8 @@
 
 int main(int argc, char** argv)
 {
-    // The document benchmarks draw text and the screen benchmarks build widgets; no screen is needed.
+    // The document benchmarks draw text and the start-up builds the main window: the toolkit
+    // and its widgets, no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

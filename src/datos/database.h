@@ -8,14 +8,15 @@
 //
 // Failures: ErrorDeRegla (a refused rule), ErrorDeIntegridad, ErrorDelAlmacen and
 // ErrorConexionCerrada (errores.h). Every writing operation commits before it returns
-// or rolls back whole.
+// or rolls back whole, through Transaccion (transaccion.h): the file's writer gate, then an
+// immediate transaction, so writers of this process queue in order instead of failing busy.
 #include "datos/errores.h"
 #include "datos/fila.h"
+#include "datos/transaccion.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <cstdint>
 #include <functional>
@@ -519,6 +520,9 @@ public:
     std::optional<Fila> turno_abierto();
     std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario, std::optional<double> monto_apertura);
     CorteCaja calcular_corte_caja(std::int64_t turno_id);
+    // The total of every sale, whatever its method, with `fecha` from `desde` to `hasta`
+    // (stored text, both included); 0 when there is none.
+    double total_vendido_entre(const std::string& desde, const std::string& hasta);
     CorteCaja cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
                            const std::optional<std::string>& notas_cierre = std::nullopt);
     ResumenFaltantes resumen_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
@@ -724,8 +728,5 @@ decltype(auto) Database::en_conexion(F&& f)
     }
 }
 
-// SQLite's immediate or deferred transaction, rolled back unless committed.
-using Transaccion = SQLite::Transaction;
-inline constexpr auto INMEDIATA = SQLite::TransactionBehavior::IMMEDIATE;
 
 } // namespace velmora

@@ -65,7 +65,7 @@ std::int64_t Database::agregar_area(const std::string& nombre, const std::option
         throw ErrorDeRegla("El nombre del área es obligatorio.");
     }
     const std::int64_t id = en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the name test, the order number and the insert as one step
+        Transaccion tx(c); // the name test, the order number and the insert as one step
         // Adding compares with full Unicode lower case (ÁREA equals área here), unlike editing.
         const std::string buscado = minusculas_unicode(limpio);
         std::set<std::string> nombres;
@@ -115,7 +115,7 @@ void Database::editar_area(std::int64_t area_id, const CambiosArea& cambios,
         return;
     }
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the name test and the update as one step
+        Transaccion tx(c); // the name test and the update as one step
         if (nombre) {
             // The store's lower() folds only A to Z, as every test of names after adding does.
             SQLite::Statement st(c, "SELECT 1 FROM areas WHERE lower(nombre) = lower(?) AND id <> ?");

@@ -141,7 +141,7 @@ std::int64_t Database::abrir_turno(const std::optional<std::string>& empleado_us
     }
     return en_conexion([&](SQLite::Database& c) {
         // The write lock first: two openings can never both find the drawer closed.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         {
             SQLite::Statement hay(c, "SELECT 1 FROM turnos_caja WHERE fecha_cierre IS NULL LIMIT 1");
             if (hay.executeStep()) {
@@ -171,6 +171,13 @@ CorteCaja Database::calcular_corte_caja(std::int64_t turno_id)
     });
 }
 
+double Database::total_vendido_entre(const std::string& desde, const std::string& hasta)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        return suma(c, "SELECT SUM(total) FROM ventas WHERE fecha >= ? AND fecha <= ?", {desde, hasta});
+    });
+}
+
 CorteCaja Database::cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
                                  const std::optional<std::string>& notas_cierre)
 {
@@ -179,7 +186,7 @@ CorteCaja Database::cerrar_turno(std::int64_t turno_id, std::optional<double> mo
     }
     return en_conexion([&](SQLite::Database& c) {
         // The cut and the closing see the same sales: none can slip in between.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto turno = leer_turno(c, turno_id);
         if (!turno) {
             throw ErrorDeRegla("Ese turno no existe.");

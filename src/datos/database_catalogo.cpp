@@ -196,7 +196,7 @@ void Database::editar_producto(std::int64_t producto_id, const CambiosProducto& 
     validar_precios(d.precio_costo, d.precio_venta);
     const std::string nombre = nombre_obligatorio(d.nombre);
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the stock switches are read and written as one step
+        Transaccion tx(c); // the stock switches are read and written as one step
         {
             SQLite::Statement upd(c, "UPDATE productos SET nombre = ?, descripcion = ?, categoria = ?, "
                                      "tipo_producto = ?, precio_costo = ?, precio_venta = ?, proveedor = ?, "
@@ -254,7 +254,7 @@ void Database::eliminar_producto(std::int64_t producto_id, const std::optional<s
     static const std::string HISTORIAL =
         consulta_historial("variante_id IN (SELECT id FROM variantes WHERE producto_id = ?)");
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::string nombre = "id " + std::to_string(producto_id);
         {
             SQLite::Statement st(c, "SELECT nombre FROM productos WHERE id = ?");
@@ -341,7 +341,7 @@ Database::agregar_variante(std::int64_t producto_id, const std::optional<std::st
     const auto texto = presentacion_o_nulo(presentacion);
     validar_stock_variante(stock, stock_minimo);
     return en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the text test and the insert as one step
+        Transaccion tx(c); // the text test and the insert as one step
         {
             SQLite::Statement st(c, "SELECT 1 FROM productos WHERE id = ? AND activo = 1");
             st.bind(1, producto_id);
@@ -379,7 +379,7 @@ void Database::editar_variante(std::int64_t variante_id, const std::optional<std
     const auto texto = presentacion_o_nulo(presentacion);
     validar_stock_variante(stock, stock_minimo);
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::int64_t producto_id = 0;
         {
             SQLite::Statement st(c, "SELECT producto_id FROM variantes WHERE id = ?");
@@ -415,7 +415,7 @@ void Database::eliminar_variante(std::int64_t variante_id, const std::optional<s
 {
     static const std::string HISTORIAL = consulta_historial("variante_id = ?");
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::optional<std::string> presentacion;
         std::string producto;
         {

@@ -218,7 +218,7 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
         try {
             // The write lock before the reads: the group, the open order and the day's
             // number cannot change until the insert commits.
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const Fila ahora_mesa = piso::mesa_o_error(c, mesa_id);
             if (ahora_mesa.entero("activa") == 0) {
                 throw dada_de_baja(ahora_mesa);
@@ -297,7 +297,7 @@ std::int64_t Database::cambiar_comensales(std::int64_t comanda_id, std::optional
             throw ErrorDeRegla("En esta mesa caben " + std::to_string(cupo) +
                                " personas. Para un grupo más grande, júntala con otra desde el croquis.");
         }
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const std::int64_t ultima = ultima_persona(c, comanda_id);
         if (n < ultima) {
             throw ErrorDeRegla("La persona " + std::to_string(ultima) +
@@ -328,7 +328,7 @@ void Database::cancelar_comanda(std::int64_t comanda_id, const std::optional<std
     en_conexion([&](SQLite::Database& c) {
         std::string detalle;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const auto k = piso::leer_comanda(c, comanda_id);
             if (!k) {
                 throw ErrorDeRegla("Esa comanda no existe.");
@@ -383,7 +383,7 @@ FilaComanda Database::abrir_pedido_para_llevar(const std::optional<std::string>&
     return en_conexion([&](SQLite::Database& c) {
         std::int64_t id = 0;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const std::string hoy = reloj::hoy_texto();
             SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
                                     "mesero_id, tipo, cliente, mesero, abierta_en, estado) "
@@ -407,7 +407,7 @@ std::string Database::pedir_cobro(std::int64_t comanda_id, std::optional<std::in
 {
     const double tip = leer_propina(propina);
     return en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto k = piso::leer_comanda(c, comanda_id);
         if (!k) {
             throw ErrorDeRegla("Esa cuenta ya no existe.");
@@ -476,10 +476,12 @@ std::string Database::pedir_cobro(std::int64_t comanda_id, std::optional<std::in
 void Database::cancelar_cobro_pedido(std::int64_t comanda_id)
 {
     en_conexion([&](SQLite::Database& c) {
+        Transaccion tx(c);
         SQLite::Statement st(c, "UPDATE comandas SET cobro_pedido_en = NULL, propina_pedida = NULL, "
                                 "cobro_cuenta = NULL WHERE id = ?");
         st.bind(1, comanda_id);
         st.exec();
+        tx.commit();
     });
 }
 
@@ -524,7 +526,7 @@ std::int64_t Database::agregar_linea(std::int64_t comanda_id, std::int64_t produ
 {
     return en_conexion([&](SQLite::Database& c) {
         // Under the write lock, so the order cannot close between the check and the insert.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto k = piso::leer_comanda(c, comanda_id);
         if (!k) {
             throw ErrorDeRegla("Esa comanda no existe.");
@@ -613,7 +615,7 @@ std::vector<std::int64_t> Database::confirmar_comanda(std::int64_t comanda_id,
         {
             // One conditional update: a line another caller confirmed a moment ago is not
             // sent again.
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             SQLite::Statement st(c, "UPDATE comanda_lineas SET estado = 'Pedido', pedida_en = ? "
                                     "WHERE comanda_id = ? AND estado = 'Sin confirmar' RETURNING id");
             st.bind(1, reloj::ahora_texto());
@@ -668,7 +670,7 @@ void Database::cambiar_estado_linea(std::int64_t linea_id, std::string_view nuev
         std::optional<std::string> usuario = empleado_usuario;
         Fila linea;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const auto leida = leer_linea(c, linea_id);
             if (!leida) {
                 throw ErrorDeRegla("Esa línea no existe.");

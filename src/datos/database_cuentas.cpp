@@ -40,7 +40,7 @@ void Database::mover_linea_de_cuenta(std::int64_t linea_id, std::int64_t cuenta_
     }
     en_conexion([&](SQLite::Database& c) {
         // A charge running on another thread must not mark the line while it moves.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         {
             SQLite::Statement st(c, "SELECT venta_id FROM comanda_lineas WHERE id = ?");
             st.bind(1, linea_id);
@@ -164,7 +164,7 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
     // transaction: a retry after any failure can never charge the same dishes twice, and
     // a line cancelled from a tablet meanwhile is never charged.
     const Cobro cobro = en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto comanda = obtener_comanda(comanda_id);
         if (!comanda) {
             throw ErrorDeRegla("Esa comanda no existe.");

@@ -94,7 +94,7 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
 {
     return en_conexion([&](SQLite::Database& c) {
         // Read and write as one step: two returns of one sale must not both see the same remainder.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         {
             SQLite::Statement st(c, "SELECT 1 FROM ventas WHERE id = ?");
             st.bind(1, venta_id);

@@ -78,7 +78,7 @@ std::optional<Fila> Database::dispositivo_por_token(std::string_view token)
     }
     const std::string digesto = digesto_de_token(presentado);
     return en_conexion([&](SQLite::Database& c) -> std::optional<Fila> {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::optional<std::int64_t> id;
         {
             SQLite::Statement st(c, "SELECT id FROM dispositivos WHERE activo = 1 AND token = ?");
@@ -261,7 +261,7 @@ std::int64_t Database::agregar_mesero(std::string_view nombre, const std::option
         throw ErrorDeRegla("El nombre del mesero es obligatorio.");
     }
     const std::int64_t id = en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         probar_nombre_libre(c, limpio, std::nullopt);
         SQLite::Statement st(c, "INSERT INTO meseros (nombre, telefono, notas, activo, creado_en) "
                                 "VALUES (?, ?, ?, 1, ?)");
@@ -290,7 +290,7 @@ void Database::editar_mesero(std::int64_t mesero_id, const std::optional<std::st
         }
     }
     const auto nombre_antes = en_conexion([&](SQLite::Database& c) -> std::optional<std::string> {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::string antes;
         {
             SQLite::Statement st(c, "SELECT nombre FROM meseros WHERE id = ?");
@@ -397,7 +397,7 @@ Filas Database::propinas_por_mesero(const std::optional<std::string>& fecha_inic
 void Database::asignar_mesero(std::int64_t comanda_id, std::optional<std::int64_t> mesero_id)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::optional<std::int64_t> id;
         std::optional<std::string> nombre;
         if (mesero_id) {

@@ -246,7 +246,7 @@ void Database::editar_empleado(std::int64_t empleado_id, const std::string& nomb
         hash = _hash_password(*nueva_password);
     }
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto actual = leer_empleado(c, empleado_id);
         if (!actual) {
             throw ErrorDeRegla(FRASE_YA_NO_EXISTE);
@@ -299,7 +299,7 @@ void Database::editar_empleado(std::int64_t empleado_id, const std::string& nomb
 void Database::eliminar_empleado(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto actual = leer_empleado(c, empleado_id);
         if (!actual) {
             throw ErrorDeRegla(FRASE_YA_NO_EXISTE);
@@ -321,7 +321,7 @@ void Database::eliminar_empleado_permanente(std::int64_t empleado_id,
                                             const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto actual = leer_empleado(c, empleado_id);
         if (!actual) {
             throw ErrorDeRegla(FRASE_YA_NO_EXISTE);
@@ -431,7 +431,7 @@ void Database::set_permisos_empleado(std::int64_t empleado_id, const PermisosEmp
         concedidos = "ninguno";
     }
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto actual = leer_empleado(c, empleado_id);
         if (!actual) {
             throw ErrorDeRegla("Ese empleado no existe.");

@@ -118,7 +118,7 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
     return en_conexion([&](SQLite::Database& c) {
         // The write lock first, then a fresh plan: what is written matches the catalogue as
         // it is now, and no other writer can change it before the commit.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         CatalogoConocido conocido = leer_catalogo(c);
         ResumenImportacion r;
         r.plan = planear(filas, conocido);

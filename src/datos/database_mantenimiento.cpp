@@ -115,7 +115,7 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
     return en_conexion([&](SQLite::Database& c) {
         // The write lock from the first check to the commit: no sale, shift or order can slip
         // in between the checks, the safety copy and the wipe.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         {
             SQLite::Statement st(c, "SELECT 1 FROM turnos_caja WHERE fecha_cierre IS NULL LIMIT 1");
             if (st.executeStep()) {

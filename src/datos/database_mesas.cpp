@@ -61,7 +61,7 @@ void auditar_aparte(Database& db, SQLite::Database& c, const std::optional<std::
                     std::string_view accion, std::string_view entidad, std::int64_t entidad_id,
                     std::string_view detalle)
 {
-    Transaccion tx(c, INMEDIATA);
+    Transaccion tx(c);
     db._registrar_auditoria(c, usuario, accion, std::string(entidad), entidad_id, detalle);
     tx.commit();
 }
@@ -252,7 +252,7 @@ std::int64_t Database::agregar_tipo_mesa(const std::string& nombre, std::optiona
         probar_forma(forma);
         std::int64_t id = 0;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             if (hay_otro_tipo_llamado(c, limpio, std::nullopt)) {
                 throw ErrorDeRegla("Ya existe un tipo de mesa llamado «" + limpio + "».");
             }
@@ -276,7 +276,7 @@ void Database::editar_tipo_mesa(std::int64_t tipo_id, const CambiosTipoMesa& cam
     en_conexion([&](SQLite::Database& c) {
         std::string nombre_antes;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const auto tipo = leer_tipo(c, tipo_id);
             if (!tipo) {
                 throw ErrorDeRegla("Ese tipo de mesa no existe.");
@@ -361,7 +361,7 @@ std::int64_t Database::agregar_mesa(const std::string& numero, const std::option
         bool revivida = false;
         std::string detalle;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const auto existente = mesa_por_numero(c, limpio);
             if (existente && existente->entero("activa") == 0) {
                 id = existente->entero("id");
@@ -397,7 +397,7 @@ void Database::editar_mesa(std::int64_t mesa_id, const CambiosMesa& cambios,
     en_conexion([&](SQLite::Database& c) {
         std::optional<std::string> numero_antes;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             numero_antes = editar_mesa_en(c, mesa_id, cambios);
             if (!numero_antes) {
                 return;
@@ -435,7 +435,7 @@ std::vector<std::int64_t> Database::agregar_mesas(std::int64_t cuantas, const st
         std::vector<std::int64_t> creadas;
         std::vector<std::int64_t> revividas;
         // One transaction, audit rows included: a failure leaves nothing of the batch.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         for (std::int64_t i = 0; i < cuantas; ++i) {
             const std::string numero = siguiente_numero_en(c);
             std::int64_t id = 0;
@@ -496,18 +496,20 @@ std::vector<std::string> Database::zonas_de_mesas()
 void Database::mover_mesa(std::int64_t mesa_id, double pos_x, double pos_y)
 {
     en_conexion([&](SQLite::Database& c) {
+        Transaccion tx(c);
         SQLite::Statement st(c, "UPDATE mesas SET pos_x = ?, pos_y = ? WHERE id = ?");
         st.bind(1, en_el_plano(pos_x));
         st.bind(2, en_el_plano(pos_y));
         st.bind(3, mesa_id);
         st.exec();
+        tx.commit();
     });
 }
 
 void Database::mover_grupo(std::int64_t mesa_id, double dx, double dy)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         double min_x = 1, max_x = 0, min_y = 1, max_y = 0;
         std::vector<std::int64_t> colocadas;
         for (const auto& m : piso::grupo_de(c, mesa_id)) {
@@ -541,7 +543,7 @@ void Database::mover_grupo(std::int64_t mesa_id, double dx, double dy)
 void Database::desacomodar_mesa(std::int64_t mesa_id)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const Fila mesa = piso::mesa_o_error(c, mesa_id);
         const std::int64_t p = piso::principal_de(mesa);
         if (piso::comanda_abierta(c, p)) {
@@ -613,14 +615,14 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
         {
             // A refusal needs no write lock: decide it on one snapshot, so a busy floor
             // is not held up by joins that cannot happen.
-            Transaccion lectura(c);
+            LecturaConsistente lectura(c);
             revisar();
         }
         std::string detalle;
         {
             // Checks again and writes under one write lock: no order can be opened on the
             // other table between the check and the join.
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const auto [principal, otra] = revisar();
             if (otra.es_nulo("unida_a")) {
                 SQLite::Statement st(c, "UPDATE mesas SET unida_a = ? WHERE unida_a = ?");
@@ -656,7 +658,7 @@ void Database::separar_mesas(std::int64_t mesa_id, const std::optional<std::stri
         {
             // Charging calls this for every order: most tables are alone, and nothing to
             // separate needs no write lock.
-            Transaccion lectura(c);
+            LecturaConsistente lectura(c);
             if (revisar().second == 0) {
                 return;
             }
@@ -665,7 +667,7 @@ void Database::separar_mesas(std::int64_t mesa_id, const std::optional<std::stri
         std::int64_t n = 0;
         std::string numero;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             p = revisar().first;
             numero = piso::mesa_o_error(c, p).texto("numero");
             SQLite::Statement st(c, "UPDATE mesas SET unida_a = NULL WHERE unida_a = ?");

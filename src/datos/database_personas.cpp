@@ -211,7 +211,7 @@ void Database::editar_cliente(std::int64_t cliente_id, const std::string& nombre
 void Database::eliminar_cliente(std::int64_t cliente_id, const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const std::string nombre = nombre_o_id(c, "SELECT nombre FROM clientes WHERE id = ?", cliente_id);
         SQLite::Statement st(c, "UPDATE clientes SET activo = 0 WHERE id = ?");
         st.bind(1, cliente_id);
@@ -302,7 +302,7 @@ void Database::eliminar_proveedor(std::int64_t proveedor_id,
                                   const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const std::string nombre =
             nombre_o_id(c, "SELECT nombre FROM proveedores WHERE id = ?", proveedor_id);
         SQLite::Statement st(c, "UPDATE proveedores SET activo = 0 WHERE id = ?");

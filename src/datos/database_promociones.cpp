@@ -250,7 +250,7 @@ void Database::desactivar_promociones_vencidas()
                 return;
             }
         }
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         {
             SQLite::Statement st(c, "SELECT id, fecha_inicio, fecha_fin, repetir FROM promociones "
                                     "WHERE activo = 1 AND repetir IN ('SEMANAL', 'MENSUAL', 'ANUAL') "
@@ -352,7 +352,7 @@ std::int64_t Database::agregar_promocion_producto(const NuevaPromocionProducto& 
         fin = hoy_mas_dias(*p.dias_duracion);
     }
     return en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA); // the overlap test and the insert as one step
+        Transaccion tx(c); // the overlap test and the insert as one step
         std::string nombre;
         {
             SQLite::Statement st(c, "SELECT nombre FROM productos WHERE id = ? AND activo = 1");
@@ -476,7 +476,7 @@ std::int64_t Database::agregar_promocion_dia(const NuevaPromocionDia& p,
         producto_id = p.producto_id;
     }
     return en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::optional<std::string> nombre;
         if (producto_id) {
             SQLite::Statement st(c, "SELECT nombre FROM productos WHERE id = ? AND activo = 1");
@@ -524,7 +524,7 @@ void Database::eliminar_promocion(std::int64_t promocion_id,
                                   const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         std::optional<Fila> fila;
         {
             SQLite::Statement st(c, "SELECT * FROM promociones WHERE id = ?");

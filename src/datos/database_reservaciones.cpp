@@ -255,7 +255,7 @@ std::int64_t Database::agregar_reservacion(const std::string& nombre, const std:
         {
             // The conflict test and the insert under one write lock: two desks cannot
             // both take the same table.
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             for (std::int64_t m : mesas) {
                 const auto mesa = piso::leer_mesa(c, m);
                 if (!mesa) {
@@ -295,7 +295,7 @@ void Database::editar_reservacion(std::int64_t reservacion_id, const CambiosRese
     en_conexion([&](SQLite::Database& c) {
         std::string nombre_antes;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const Fila r = reservacion_o_error(c, reservacion_id);
             nombre_antes = r.texto("nombre");
             if (r.texto("estado") != "Pendiente") {
@@ -358,7 +358,7 @@ void Database::cancelar_reservacion(std::int64_t reservacion_id, const std::opti
     en_conexion([&](SQLite::Database& c) {
         std::string nombre;
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             const Fila r = reservacion_o_error(c, reservacion_id);
             const std::string estado = r.texto("estado");
             if (estado != "Pendiente" && estado != "Sentada") {
@@ -395,7 +395,7 @@ FilaComanda Database::sentar_reservacion(std::int64_t reservacion_id, const std:
         }
         FilaComanda comanda = abrir_comanda(mesas.front().entero("id"), mesero, reservacion_id);
         {
-            Transaccion tx(c, INMEDIATA);
+            Transaccion tx(c);
             SQLite::Statement st(c, "UPDATE reservaciones SET estado = 'Sentada', cerrada_en = ?, cerrada_por = ?, "
                                     "comanda_id = ? WHERE id = ? AND estado = 'Pendiente'");
             st.bind(1, reloj::ahora_texto());
@@ -430,12 +430,15 @@ std::int64_t Database::liberar_reservaciones_vencidas()
                 return 0;
             }
         }
+        Transaccion tx(c);
         SQLite::Statement st(c, "UPDATE reservaciones SET estado = 'No se presentó', cerrada_en = ?, "
                                 "cerrada_por = NULL WHERE estado = 'Pendiente' AND fecha_hora < ?");
         st.bind(1, reloj::ahora_texto());
         st.bind(2, limite);
         st.exec();
-        return piso::cambios(c);
+        const std::int64_t n = piso::cambios(c);
+        tx.commit();
+        return n;
     });
 }
 

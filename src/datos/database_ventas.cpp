@@ -150,7 +150,7 @@ std::int64_t Database::registrar_venta(const std::vector<RenglonCarrito>& carrit
 {
     return en_conexion([&](SQLite::Database& c) {
         // The stock test and the stock change are one step against the other threads.
-        Transaccion tx(c, INMEDIATA);
+        Transaccion tx(c);
         const auto id = _insertar_venta(c, carrito, metodo_pago, cliente, recibido, empleado_usuario,
                                         descuento_porcentaje, cliente_id, true);
         tx.commit();

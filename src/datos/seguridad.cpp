@@ -4,7 +4,8 @@
 
 #include <openssl/crypto.h>
 
-#include <array>
+#include <QByteArray>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,28 +13,6 @@
 namespace velmora::seguridad {
 
 namespace {
-
-constexpr char ALFABETO[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int valor_base64(char ch)
-{
-    if (ch >= 'A' && ch <= 'Z') {
-        return ch - 'A';
-    }
-    if (ch >= 'a' && ch <= 'z') {
-        return ch - 'a' + 26;
-    }
-    if (ch >= '0' && ch <= '9') {
-        return ch - '0' + 52;
-    }
-    if (ch == '+') {
-        return 62;
-    }
-    if (ch == '/') {
-        return 63;
-    }
-    return -1;
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool es_utf8(std::span<const std::uint8_t> b)
@@ -85,75 +64,21 @@ std::span<const std::uint8_t> como_bytes(std::string_view s)
 
 std::string a_base64(std::string_view bytes)
 {
-    std::string salida;
-    salida.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    auto byte = [&](std::size_t k) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
-    };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t g = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-        salida += ALFABETO[(g >> 18) & 63];
-        salida += ALFABETO[(g >> 12) & 63];
-        salida += ALFABETO[(g >> 6) & 63];
-        salida += ALFABETO[g & 63];
-    }
-    const std::size_t resto = bytes.size() - i;
-    if (resto == 1) {
-        const std::uint32_t g = byte(i) << 16;
-        salida += ALFABETO[(g >> 18) & 63];
-        salida += ALFABETO[(g >> 12) & 63];
-        salida += "==";
-    } else if (resto == 2) {
-        const std::uint32_t g = (byte(i) << 16) | (byte(i + 1) << 8);
-        salida += ALFABETO[(g >> 18) & 63];
-        salida += ALFABETO[(g >> 12) & 63];
-        salida += ALFABETO[(g >> 6) & 63];
-        salida += '=';
-    }
-    return salida;
+    const QByteArray b64 = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+    return std::string(b64.constData(), static_cast<std::size_t>(b64.size()));
 }
 
 bool de_base64(std::string_view texto, std::string& bytes)
 {
     bytes.clear();
-    if (texto.size() % 4 != 0) {
+    const QByteArray entrada = QByteArray::fromRawData(texto.data(), static_cast<qsizetype>(texto.size()));
+    const auto r = QByteArray::fromBase64Encoding(entrada, QByteArray::AbortOnBase64DecodingErrors);
+    // Qt lets a missing pad, or pad bits that are not zero, pass: only the one canonical text of
+    // the bytes counts as Base64 here.
+    if (!r || r.decoded.toBase64() != entrada) {
         return false;
     }
-    bytes.reserve(texto.size() / 4 * 3);
-    for (std::size_t i = 0; i < texto.size(); i += 4) {
-        const bool ultimo = i + 4 == texto.size();
-        std::array<int, 4> v{};
-        int relleno = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char ch = texto[i + static_cast<std::size_t>(k)];
-            if (ch == '=' && ultimo && k >= 2) {
-                v[static_cast<std::size_t>(k)] = 0;
-                ++relleno;
-                continue;
-            }
-            if (relleno > 0) {
-                return false; // a character after "="
-            }
-            v[static_cast<std::size_t>(k)] = valor_base64(ch);
-            if (v[static_cast<std::size_t>(k)] < 0) {
-                return false;
-            }
-        }
-        const std::uint32_t g = (static_cast<std::uint32_t>(v[0]) << 18) |
-                                (static_cast<std::uint32_t>(v[1]) << 12) |
-                                (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
-        if ((relleno == 1 && (g & 0xFF) != 0) || (relleno == 2 && (g & 0xFFFF) != 0)) {
-            return false; // bits the padding should have left at zero
-        }
-        bytes += static_cast<char>((g >> 16) & 0xFF);
-        if (relleno < 2) {
-            bytes += static_cast<char>((g >> 8) & 0xFF);
-        }
-        if (relleno < 1) {
-            bytes += static_cast<char>(g & 0xFF);
-        }
-    }
+    bytes.assign(r.decoded.constData(), static_cast<std::size_t>(r.decoded.size()));
     return true;
 }
 

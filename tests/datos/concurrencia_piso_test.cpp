@@ -102,7 +102,7 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
                     } else {
                         // What charging the account does to an order whose lines are all paid.
                         auto& c = db().conn();
-                        Transaccion tx(c, INMEDIATA);
+                        Transaccion tx(c);
                         c.exec("UPDATE comanda_lineas SET estado = 'Cancelada' WHERE comanda_id = " +
                                std::to_string(id) + " AND estado <> 'Entregado'");
                         c.exec("UPDATE comandas SET estado = 'Cobrada', cerrada_en = '2026-03-14 14:00:00' "

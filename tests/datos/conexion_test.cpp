@@ -164,24 +164,13 @@ TEST_F(Conexiones, CerrarConUnaConsultaAbiertaEnOtroHilo)
     EXPECT_EQ(db().conexiones_listadas(), 0u);
 }
 
-TEST_F(Conexiones, UnaTransaccionInmediataRetenidaHaceEsperarYLuegoFallar)
+TEST_F(Conexiones, OtroProgramaQueRetieneLaEscrituraHaceEsperarYLuegoFallar)
 {
     db().conn();
-    std::atomic<bool> retenida{false};
-    std::atomic<bool> soltar{false};
-    std::thread dueno([&] {
-        db().en_conexion([&](SQLite::Database& c) {
-            Transaccion tx(c, INMEDIATA);
-            retenida = true;
-            while (!soltar) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-        db().cerrar_conexion_del_hilo();
-    });
-    while (!retenida) {
-        std::this_thread::yield();
-    }
+    // Another program on the same file (the sqlite3 command line, a second copy): the writer
+    // gate cannot see it, so the busy timeout is what makes our writer wait.
+    SQLite::Database otro(db().db_name(), SQLite::OPEN_READWRITE);
+    otro.exec("BEGIN IMMEDIATE");
     const auto inicio = std::chrono::steady_clock::now();
     try {
         db().set_config("bloqueada", "1");
@@ -193,9 +182,9 @@ TEST_F(Conexiones, UnaTransaccionInmediataRetenidaHaceEsperarYLuegoFallar)
     }
     const auto espera = std::chrono::steady_clock::now() - inicio;
     EXPECT_GE(espera, std::chrono::milliseconds(4900));
-    soltar = true;
-    dueno.join();
-    // Once released, the write goes through, and the failed attempt left nothing behind.
+    otro.exec("ROLLBACK");
+    // Once released, the write goes through, and the failed attempt left nothing behind
+    // (and gave the gate back).
     EXPECT_NO_THROW(db().set_config("bloqueada", "2"));
     EXPECT_EQ(db().get_config("bloqueada"), "2");
 }

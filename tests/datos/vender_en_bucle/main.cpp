@@ -10,7 +10,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "uso: vender_en_bucle <archivo> <variante_a> <variante_b>\n");
+        std::fprintf(stderr, "uso: vender_en_bucle <archivo> <variante_a> <variante_b> [ventas]\n");
         return 2;
     }
     try {
@@ -29,7 +29,12 @@ int main(int argc, char** argv)
         carrito[2].nombre = "Envío";
         carrito[2].precio_unitario = 30.0;
         // Bounded, so a child the test failed to kill still ends.
-        for (int i = 0; i < 20000; ++i) {
+        const int ventas = argc > 4 ? std::atoi(argv[4]) : 20000;
+        if (ventas <= 0) {
+            std::fprintf(stderr, "la cantidad de ventas debe ser un entero positivo\n");
+            return 2;
+        }
+        for (int i = 0; i < ventas; ++i) {
             const auto id = db.registrar_venta(carrito, "Efectivo", std::string("Público en general"), std::nullopt);
             std::printf("OK %lld\n", static_cast<long long>(id));
             std::fflush(stdout);

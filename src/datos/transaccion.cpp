@@ -1,0 +1,178 @@
+#include "datos/transaccion.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "datos/errores.h"
+
+namespace velmora {
+
+// A ticket lock: each writer takes the next number and waits until it is served, so a thread
+// writing in a tight loop cannot take the gate again ahead of one already waiting.
+class PuertaDeEscritura
+{
+public:
+    void entrar()
+    {
+        const auto inicio = std::chrono::steady_clock::now();
+        std::unique_lock lk(m_mutex);
+        if (m_dueno == std::this_thread::get_id()) {
+            throw ErrorDelAlmacen("Este hilo ya tiene una transacción de escritura abierta en esta base de datos; "
+                                  "no se puede abrir otra dentro de ella.",
+                                  SQLITE_MISUSE, SQLITE_MISUSE);
+        }
+        const std::uint64_t turno = m_siguiente++;
+        m_avance.wait(lk, [&] { return m_atendiendo == turno; });
+        m_dueno = std::this_thread::get_id();
+        lk.unlock();
+        anotar_espera(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio));
+    }
+
+    void salir() noexcept
+    {
+        {
+            std::lock_guard lk(m_mutex);
+            m_dueno = std::thread::id();
+            ++m_atendiendo;
+        }
+        m_avance.notify_all();
+    }
+
+    static void anotar_espera(std::chrono::microseconds espera)
+    {
+        auto previa = s_espera_mas_larga.load();
+        while (espera.count() > previa && !s_espera_mas_larga.compare_exchange_weak(previa, espera.count())) {
+        }
+    }
+
+    static inline std::atomic<std::int64_t> s_espera_mas_larga{0};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_avance;
+    std::uint64_t m_siguiente = 0;
+    std::uint64_t m_atendiendo = 0;
+    std::thread::id m_dueno;
+};
+
+namespace {
+
+std::mutex g_mutex;
+// Keyed by the name SQLite gives the file and by its canonical path, so two Database objects
+// on one file (or one reached through a link) share a gate.
+std::unordered_map<std::string, std::shared_ptr<PuertaDeEscritura>> g_por_nombre;
+std::unordered_map<std::string, std::shared_ptr<PuertaDeEscritura>> g_por_ruta;
+
+std::shared_ptr<PuertaDeEscritura> puerta_de(SQLite::Database& c)
+{
+    const char* archivo = sqlite3_db_filename(c.getHandle(), "main");
+    if (!archivo || !*archivo) {
+        return nullptr; // a database in memory is private to its connection
+    }
+    const std::string nombre(archivo);
+    std::lock_guard lk(g_mutex);
+    if (auto it = g_por_nombre.find(nombre); it != g_por_nombre.end()) {
+        return it->second;
+    }
+    std::error_code ec;
+    auto ruta = std::filesystem::weakly_canonical(std::filesystem::path(nombre), ec);
+    const std::string clave = ec ? nombre : ruta.string();
+    auto& puerta = g_por_ruta[clave];
+    if (!puerta) {
+        puerta = std::make_shared<PuertaDeEscritura>();
+    }
+    g_por_nombre.emplace(nombre, puerta);
+    return puerta;
+}
+
+} // namespace
+
+Transaccion::Transaccion(SQLite::Database& c)
+    : m_c(c)
+    , m_puerta(puerta_de(c))
+{
+    if (m_puerta) {
+        m_puerta->entrar();
+    }
+    try {
+        m_c.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        soltar();
+        throw;
+    }
+    m_abierta = true;
+}
+
+Transaccion::~Transaccion()
+{
+    rollback();
+}
+
+void Transaccion::commit()
+{
+    if (!m_abierta) {
+        throw SQLite::Exception("Transaction already committed.");
+    }
+    m_c.exec("COMMIT"); // on failure the destructor rolls back and releases the gate
+    m_abierta = false;
+    soltar();
+}
+
+void Transaccion::rollback() noexcept
+{
+    if (m_abierta) {
+        m_abierta = false;
+        try {
+            m_c.exec("ROLLBACK");
+        } catch (...) {
+            // A failed statement may already have ended the transaction.
+        }
+    }
+    soltar();
+}
+
+void Transaccion::soltar() noexcept
+{
+    if (m_puerta) {
+        m_puerta->salir();
+        m_puerta.reset();
+    }
+}
+
+LecturaConsistente::LecturaConsistente(SQLite::Database& c)
+    : m_c(c)
+{
+    m_c.exec("BEGIN");
+}
+
+LecturaConsistente::~LecturaConsistente()
+{
+    try {
+        m_c.exec("ROLLBACK");
+    } catch (...) {
+    }
+}
+
+namespace puerta {
+
+std::chrono::microseconds espera_mas_larga()
+{
+    return std::chrono::microseconds(PuertaDeEscritura::s_espera_mas_larga.load());
+}
+
+void reiniciar_espera_mas_larga()
+{
+    PuertaDeEscritura::s_espera_mas_larga = 0;
+}
+
+} // namespace puerta
+
+} // namespace velmora
