@@ -148,9 +148,10 @@ public:
     std::optional<FilaCliente> obtener_cliente(std::int64_t cliente_id);
     // Active first, then the lowest id; switched-off clients answer too.
     std::optional<FilaCliente> cliente_por_telefono(std::string_view telefono);
+    // descuento is a percentage and keeps its decimals (12.5 stays 12.5).
     std::int64_t agregar_cliente(const std::string& nombre, const std::string& telefono,
                                  const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
-                                 std::int64_t descuento = 0, bool tiene_tarjeta = false,
+                                 double descuento = 0, bool tiene_tarjeta = false,
                                  const std::string& numero_tarjeta = {}, bool es_ejemplo = false,
                                  const std::string& rfc = {}, const std::string& uso_cfdi = {},
                                  const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
@@ -158,7 +159,7 @@ public:
     // An id that names no client changes nothing.
     void editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
                         const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
-                        std::int64_t descuento = 0, bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
+                        double descuento = 0, bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
                         const std::string& rfc = {}, const std::string& uso_cfdi = {},
                         const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
                         double limite_credito = 0.0);

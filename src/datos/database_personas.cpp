@@ -142,7 +142,7 @@ std::optional<FilaCliente> Database::cliente_por_telefono(std::string_view telef
 
 std::int64_t Database::agregar_cliente(const std::string& nombre, const std::string& telefono,
                                        const std::optional<std::string>& correo,
-                                       const std::optional<std::string>& direccion, std::int64_t descuento,
+                                       const std::optional<std::string>& direccion, double descuento,
                                        bool tiene_tarjeta, const std::string& numero_tarjeta, bool es_ejemplo,
                                        const std::string& rfc, const std::string& uso_cfdi,
                                        const std::string& regimen_fiscal,
@@ -178,7 +178,7 @@ std::int64_t Database::agregar_cliente(const std::string& nombre, const std::str
 
 void Database::editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
                               const std::optional<std::string>& correo,
-                              const std::optional<std::string>& direccion, std::int64_t descuento,
+                              const std::optional<std::string>& direccion, double descuento,
                               bool tiene_tarjeta, const std::string& numero_tarjeta, const std::string& rfc,
                               const std::string& uso_cfdi, const std::string& regimen_fiscal,
                               const std::string& codigo_postal_fiscal, double limite_credito)

@@ -13,25 +13,25 @@
 
 // inventario
 
-// proveedores
+#include "qt_ui/personas_qt.h"
 
 // compras
 
 // meseros
 
-// clientes
+#include "qt_ui/personas_qt.h"
 
-// empleados
+#include "qt_ui/personas_qt.h"
 
-// movimientos
+#include "qt_ui/movimientos_qt.h"
 
 #include "qt_ui/mesas_qt.h"
 
 // estaciones
 
-// servicios
+#include "qt_ui/servicios_qt.h"
 
-// promociones
+#include "qt_ui/promociones_qt.h"
 
 // tickets
 
@@ -57,17 +57,25 @@ const std::vector<Registro>& registro()
 
         // inventario
 
-        // proveedores
+        {"proveedores", [](const Contexto& c) -> Pantalla* {
+             return new TabProveedores(c.db, c.empleado_getter, c.oscuro, c.al_cambiar_catalogo);
+         }},
 
         // compras
 
         {"meseros", [](const Contexto& c) -> Pantalla* { return new TabMeseros(c.db, c.empleado_getter, c.oscuro); }},
 
-        // clientes
+        {"clientes", [](const Contexto& c) -> Pantalla* {
+             return new TabClientes(c.db, c.empleado_getter, c.oscuro, c.puede("eliminar_clientes"));
+         }},
 
-        // empleados
+        {"empleados", [](const Contexto& c) -> Pantalla* {
+             return new TabEmpleados(c.db, c.empleado_getter, c.oscuro);
+         }},
 
-        // movimientos
+        {"movimientos", [](const Contexto& c) -> Pantalla* {
+             return new TabMovimientos(c.db, c.empleado_getter, c.oscuro, c.al_cambiar_catalogo);
+         }},
 
         {"mesas", [](const Contexto& c) -> Pantalla* {
              return new TabMesas(c.db, c.empleado_getter, true, c.oscuro, c.on_cobrar);
@@ -76,9 +84,14 @@ const std::vector<Registro>& registro()
         {"estaciones",
          [](const Contexto& c) -> Pantalla* { return new TabEstaciones(c.db, c.empleado_getter, c.oscuro); }},
 
-        // servicios
+        {"servicios", [](const Contexto& c) -> Pantalla* {
+             return new TabServicios(c.db, c.empleado_getter, c.oscuro);
+         }},
 
-        // promociones
+        {"promociones", [](const Contexto& c) -> Pantalla* {
+             return new TabPromociones(c.db, c.empleado_getter, c.oscuro, c.puede("gestionar_promociones"),
+                                       c.actualizar_contadores);
+         }},
 
         // tickets
 

@@ -127,6 +127,16 @@ TEST_F(PersonasTest, ClienteGuardaCamposComoSeDice)
     EXPECT_EQ(contar("auditoria"), 0);
 }
 
+TEST_F(PersonasTest, DescuentoDeClienteConservaSusDecimales)
+{
+    const auto id = db().agregar_cliente("Ana", "5512345678", "", "", 12.5);
+    EXPECT_DOUBLE_EQ(db().obtener_cliente(id)->real("descuento"), 12.5);
+    db().editar_cliente(id, "Ana", "5512345678", "", "", 7.25);
+    EXPECT_DOUBLE_EQ(db().obtener_cliente(id)->real("descuento"), 7.25);
+    db().editar_cliente(id, "Ana", "5512345678", "", "", 10);
+    EXPECT_EQ(de_cliente(id, "descuento"), "10") << "un entero sigue guardándose entero";
+}
+
 TEST_F(PersonasTest, EditarClienteInexistenteNoHaceNada)
 {
     db().editar_cliente(42, "Nadie", "5512345678", "", "");
