@@ -1,6 +1,6 @@
 #include "qt_ui/personas_qt.h"
 
-#include "caja/catalogos_usos_cfdi.h"
+#include "caja/catalogos_sat.h"
 #include "datos/database.h"
 #include "datos/utilidades.h"
 #include "qt_ui/campos_qt.h"

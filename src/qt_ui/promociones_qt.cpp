@@ -361,7 +361,7 @@ void TabPromociones::_buscar_producto(const QString& texto)
     }
     Filas filas;
     try {
-        filas = db().buscar_variantes(buscado);
+        filas = db().buscar_variantes(buscado, true, std::nullopt, {}, static_cast<int>(FILAS_DE_BUSQUEDA));
     } catch (const ErrorDelAlmacen&) {
         return; // a failed search leaves the choice empty
     }
