@@ -105,6 +105,11 @@ Database::Database(std::string db_name)
     , m_id(g_siguiente_id.fetch_add(1))
     , m_registro(std::make_shared<Registro>())
 {
+    // SQLite's memory statistics take one process-wide lock on every allocation, which every
+    // tablet request thread (a fresh connection each) would queue on. Only possible before
+    // the library starts, so the first object of the process does it.
+    static std::once_flag sin_estadisticas;
+    std::call_once(sin_estadisticas, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     try {
         _crear_tablas();
         _migrar_esquema();
