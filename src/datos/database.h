@@ -492,6 +492,18 @@ public:
     std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
     Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,
                            const std::optional<std::string>& fecha_fin = std::nullopt);
+    // The seven columns the Tickets screen lists, of every sale, newest first.
+    struct VentaDelHistorial
+    {
+        std::int64_t id = 0;
+        std::string fecha{};
+        std::optional<std::string> cliente{};
+        std::optional<std::string> empleado_usuario{};
+        std::optional<std::string> metodo_pago{};
+        std::optional<double> total{};
+        std::optional<double> costo_total{};
+    };
+    std::vector<VentaDelHistorial> historial_ventas_breve();
     HistorialCliente historial_compras_cliente(std::int64_t cliente_id, int limite = 100);
     // One entry (dia, ingresos, costos, ganancia, num_ventas) per calendar day.
     Filas ganancia_por_dia(const std::optional<std::string>& fecha_inicio = std::nullopt,

@@ -2,6 +2,7 @@
 
 // Each screen's header, one per line, in rail order.
 #include "qt_ui/caja_ventas_qt.h"
+#include "qt_ui/historial_qt.h"
 
 namespace velmora::pantallas_qt {
 
@@ -10,6 +11,8 @@ const std::vector<Registro>& registro()
     // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
     static const std::vector<Registro> tabla = {
         {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
+        {"tickets", [](const Contexto& c) -> Pantalla* { return new TabHistorial(c.db, c.empleado_getter, c.oscuro); }},
+        {"auditoria", [](const Contexto& c) -> Pantalla* { return new TabAuditoria(c.db, c.empleado_getter, c.oscuro); }},
     };
     return tabla;
 }
