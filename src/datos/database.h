@@ -224,6 +224,12 @@ public:
     std::int64_t agregar_producto(const DatosProducto& datos);
     std::int64_t agregar_producto_con_variantes(const DatosProducto& datos,
                                                 const std::vector<VarianteNueva>& variantes);
+    // The same, also storing the station, the two stock switches and the sample mark of
+    // `datos`: the product form's new product in one transaction.
+    std::int64_t agregar_producto_con_variantes_completo(const DatosProducto& datos,
+                                                         const std::vector<VarianteNueva>& variantes);
+    std::int64_t agregar_producto_y_variantes(const DatosProducto& datos, const std::vector<VarianteNueva>& variantes,
+                                              bool completo);
     void editar_producto(std::int64_t producto_id, const CambiosProducto& cambios,
                          const std::optional<std::string>& empleado_usuario = std::nullopt);
     // Deleted while nothing refers to it, switched off (with all its presentations) otherwise.

@@ -3,6 +3,7 @@
 // Each screen's header, one per line, in rail order.
 #include "qt_ui/caja_ventas_qt.h"
 #include "qt_ui/historial_qt.h"
+#include "qt_ui/inventario_qt.h"
 
 namespace velmora::pantallas_qt {
 
@@ -11,6 +12,11 @@ const std::vector<Registro>& registro()
     // One line per screen, in rail order (see pantallas_qt.h for the form of a line).
     static const std::vector<Registro> tabla = {
         {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
+        {"inventario",
+         [](const Contexto& c) -> Pantalla* {
+             return new TabInventario(c.db, c.empleado_getter, c.oscuro, c.puede("agregar_producto"),
+                                      c.puede("editar_precios"), c.puede("eliminar_producto"), c.al_cambiar_catalogo);
+         }},
         {"tickets", [](const Contexto& c) -> Pantalla* { return new TabHistorial(c.db, c.empleado_getter, c.oscuro); }},
         {"auditoria", [](const Contexto& c) -> Pantalla* { return new TabAuditoria(c.db, c.empleado_getter, c.oscuro); }},
     };
