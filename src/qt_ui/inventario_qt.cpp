@@ -159,6 +159,8 @@ TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool 
     , m_on_cambio(std::move(on_cambio))
 {
     armar();
+    // Five buttons share the row: the field keeps room for a code.
+    campo_busqueda()->setMinimumWidth(180);
     connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { poner_estado(); });
 }
 

@@ -174,7 +174,9 @@ class PantallaAuditoria : public pruebas::DatosTest
         SQLite::Statement st(db().conn(),
                              "INSERT INTO auditoria (fecha, empleado_usuario, accion, detalle) VALUES (?, ?, ?, ?)");
         st.bind(1, fecha);
-        st.bind(2, usuario);
+        if (usuario) {
+            st.bind(2, usuario);
+        }
         st.bind(3, accion);
         st.bind(4, detalle);
         st.exec();
@@ -282,6 +284,37 @@ TEST_F(PantallaAuditoria, ExportaEnElOrdenDelAlmacenConLaLineaDelFiltro)
     tab.filtro_fecha()->setChecked(true);
     tab.campo_busqueda()->setText("");
     EXPECT_EQ(tab.linea_del_filtro(), tab.periodo_texto());
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(PantallaTickets, Captura)
+{
+    venta(1250.0, 400.0, "Efectivo", "María Pérez", "josé", "2026-03-01 13:05:00");
+    venta(89.5, 102.0, "Tarjeta", nullptr, "ana", "2026-03-01 14:10:00");
+    venta(430.0, 120.0, "Transferencia", "Luis", "ana", "2026-03-02 09:00:00");
+    TabHistorial tab(db());
+    tab.resize(1280, 600);
+    tab.show();
+    tab.tabla()->selectRow(1);
+    pruebas::guardar_captura(tab, "tickets.png");
+    EXPECT_EQ(tab.modelo()->rowCount(), 3);
+}
+
+TEST_F(PantallaAuditoria, Captura)
+{
+    fila("2026-03-01 09:00:00", "ana", "EDITAR_PRODUCTO", "Producto 'Enchiladas suizas'");
+    fila("2026-03-01 10:00:00", "luis", "COBRAR_CUENTA", "Mesa 4, orden #12");
+    fila("2026-03-01 11:00:00", nullptr, "FALTANTE_CAJA", "Turno 3: faltan $120.00");
+    TabAuditoria tab(db());
+    tab.resize(1280, 600);
+    tab.show();
+    pruebas::guardar_captura(tab, "auditoria.png");
+    EXPECT_EQ(tab.modelo()->rowCount(), 3);
 }
 
 } // namespace
