@@ -557,6 +557,19 @@ public:
     // ---- returns ----
     // variante_id -> units already returned; the lines without presentation under nullopt.
     std::map<std::optional<std::int64_t>, std::int64_t> cantidades_devueltas(std::int64_t venta_id);
+    // What a sale sold per presentation (null: the lines without one, pooled), from its lines
+    // (variante_id, nombre_producto, cantidad, subtotal).
+    struct VendidoDeVariante
+    {
+        std::int64_t cantidad = 0;
+        double pagado_por_unidad = 0.0; // the most paid for one unit, promotions and discount applied
+        std::map<std::string, double> pagado_por_nombre; // the same per name, for the pool
+    };
+    using VendidoPorVariante = std::map<std::optional<std::int64_t>, VendidoDeVariante>;
+    static VendidoPorVariante vendido_por_variante(const Filas& lineas);
+    // What one returned unit refunds: its recorded unit price, never above what was paid for it.
+    static double reembolso_por_unidad(const VendidoPorVariante& vendido, const std::optional<std::int64_t>& variante_id,
+                                       const std::string& nombre_producto, double precio_unitario);
     std::int64_t registrar_devolucion(std::int64_t venta_id, const std::vector<ArticuloDevolucion>& articulos,
                                       const std::optional<std::string>& motivo,
                                       const std::optional<std::string>& empleado_usuario);
