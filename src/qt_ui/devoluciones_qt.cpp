@@ -7,6 +7,7 @@
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +258,11 @@ void DialogoDevolucion::pintar()
     }
     m_modelo_devolucion->poner(std::move(devolucion));
     m_total->setText(QStringLiteral("A REEMBOLSAR: $%1").arg(q(monto_con_comas(reembolso()))));
+    // The amount is never cut: the window grows instead.
+    QFont letra = m_total->font();
+    letra.setPointSize(22);
+    letra.setBold(true);
+    m_total->setMinimumWidth(QFontMetrics(letra).horizontalAdvance(m_total->text()) + 12);
 }
 
 void DialogoDevolucion::_agregar()

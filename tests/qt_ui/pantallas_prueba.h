@@ -33,6 +33,8 @@ inline void guardar_captura(QWidget& w, const char* nombre)
 {
     const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
     if (!carpeta.isEmpty()) {
+        // Let pending layout and polish run, as they would before the user sees the window.
+        QApplication::processEvents();
         w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
     }
 }
