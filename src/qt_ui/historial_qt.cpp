@@ -147,6 +147,10 @@ std::vector<Columna> TabHistorial::columnas()
 
 void TabHistorial::leer()
 {
+    // The old year goes before the new one comes: never two copies at once. The model's rows
+    // point past the end until the model takes the new rows, and venta_de guards that.
+    m_ventas = {};
+    m_claves = {};
     auto ventas = db().historial_ventas_breve();
     std::vector<std::array<std::string, 3>> claves;
     claves.reserve(ventas.size());
