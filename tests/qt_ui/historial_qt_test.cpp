@@ -7,6 +7,7 @@
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/ticket_qt.h"
 
+#include "comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "pantallas_prueba.h"
 
@@ -117,13 +118,26 @@ TEST_F(PantallaTickets, ReimprimeConElDialogoDelTicketYUnaVentaQueYaNoEstaSeAvis
     EXPECT_TRUE(tab.boton_factura()->isEnabled());
     EXPECT_EQ(tab.pie()->text(), QString::fromUtf8("1 venta(s) · $35.00"));
 
+    // The receipt goes out through the real printing path, to a fake lp first on PATH.
+    pruebas::ComandosFalsos falsos;
+    falsos.lp("exit 0\n");
     bool visto = false;
-    pruebas::cuando_se_abra<DialogoTicket>([&](DialogoTicket* d) {
-        visto = d->tiene_imagen() && d->windowTitle().contains(QStringLiteral("%1").arg(id, 6, 10, QChar('0')));
-        d->reject();
-    });
-    QTest::mouseClick(tab.boton_reimprimir(), Qt::LeftButton);
+    bool impreso = false;
+    {
+        messagebox::PresentadorGrabado enviado;
+        pruebas::cuando_se_abra<DialogoTicket>([&](DialogoTicket* d) {
+            visto = d->tiene_imagen() && d->windowTitle().contains(QStringLiteral("%1").arg(id, 6, 10, QChar('0')));
+            QTest::mouseClick(d->boton_imprimir(), Qt::LeftButton);
+            impreso = QTest::qWaitFor([&] { return !d->imprimiendo() && !enviado.cajas().empty(); }, 10000);
+            d->reject();
+        });
+        QTest::mouseClick(tab.boton_reimprimir(), Qt::LeftButton);
+        ASSERT_FALSE(enviado.cajas().empty());
+        EXPECT_EQ(enviado.cajas()[0].titulo, "Enviado");
+    }
     EXPECT_TRUE(visto);
+    EXPECT_TRUE(impreso);
+    EXPECT_FALSE(falsos.lineas().isEmpty());
 
     // Someone wiped the history meanwhile.
     db().conn().exec("DELETE FROM venta_detalle");

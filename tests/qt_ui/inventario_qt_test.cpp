@@ -234,3 +234,38 @@ TEST_F(Inventario, Captura)
 
 } // namespace
 } // namespace velmora
+
+#include "qt_ui/historial_qt.h"
+#include "qt_ui/pantallas_qt.h"
+
+namespace velmora {
+namespace {
+
+TEST_F(Inventario, RegistradaConLosPermisosDelEmpleadoYElAvisoALaCaja)
+{
+    producto("Arroz", true, true, 4, 3);
+    int avisos = 0;
+    pantallas_qt::Contexto c{db(), [] { return std::optional<std::string>("caja"); }};
+    c.permisos = {{"agregar_producto", false}, {"editar_precios", false}, {"eliminar_producto", true}};
+    c.al_cambiar_catalogo = [&] { ++avisos; };
+    std::unique_ptr<Pantalla> p((*pantallas_qt::fabrica_de("inventario"))(c));
+    auto* tab = dynamic_cast<TabInventario*>(p.get());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->boton_agregar_producto(), nullptr);
+    ASSERT_NE(tab->boton_eliminar(), nullptr);
+    tab->tabla()->selectRow(0);
+    PresentadorGrabado cajas;
+    cajas.responder(QMessageBox::Yes);
+    QTest::mouseClick(tab->boton_eliminar(), Qt::LeftButton);
+    EXPECT_EQ(avisos, 1);
+    c.es_admin = true;
+    std::unique_ptr<Pantalla> admin((*pantallas_qt::fabrica_de("inventario"))(c));
+    EXPECT_NE(dynamic_cast<TabInventario*>(admin.get())->boton_agregar_producto(), nullptr);
+    std::unique_ptr<Pantalla> tickets((*pantallas_qt::fabrica_de("tickets"))(c));
+    EXPECT_NE(dynamic_cast<TabHistorial*>(tickets.get()), nullptr);
+    std::unique_ptr<Pantalla> auditoria((*pantallas_qt::fabrica_de("auditoria"))(c));
+    EXPECT_NE(dynamic_cast<TabAuditoria*>(auditoria.get()), nullptr);
+}
+
+} // namespace
+} // namespace velmora
