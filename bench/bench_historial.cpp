@@ -61,8 +61,8 @@ std::vector<VentaPlana> leer_ventas(SQLite::Database& c)
     std::vector<VentaPlana> r;
     while (st.executeStep()) {
         r.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), texto_o_nada(st.getColumn(2)),
-                     texto_o_nada(st.getColumn(3)), texto_o_nada(st.getColumn(4)), st.getColumn(5).getDouble(),
-                     st.getColumn(6).getDouble()});
+                     texto_o_nada(st.getColumn(3)), texto_o_nada(st.getColumn(4)),
+                     st.getColumn(5).getDouble(), st.getColumn(6).getDouble()});
     }
     return r;
 }
@@ -100,7 +100,8 @@ void BM_historial_al_teclear(benchmark::State& state)
     // The year's own heap: the process already holds what building the test file left.
     const auto antes = mallinfo2().uordblks;
     velmora::TabHistorial tab(db);
-    state.counters["anio_en_memoria_mb"] = static_cast<double>(mallinfo2().uordblks - antes) / (1024.0 * 1024.0);
+    state.counters["anio_en_memoria_mb"] =
+        static_cast<double>(mallinfo2().uordblks - antes) / (1024.0 * 1024.0);
     for (auto _ : state) {
         tab.campo_busqueda()->setText(QStringLiteral("e"));
         benchmark::DoNotOptimize(tab.pie()->text());
@@ -150,8 +151,9 @@ const std::string& auditoria_grande()
         Database db(r);
         auto& c = db.conn();
         velmora::Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO auditoria (fecha, empleado_usuario, accion, entidad, entidad_id, "
-                                "detalle) VALUES (?, ?, ?, 'productos', ?, ?)");
+        SQLite::Statement st(c,
+                             "INSERT INTO auditoria (fecha, empleado_usuario, accion, entidad, entidad_id, "
+                             "detalle) VALUES (?, ?, ?, 'productos', ?, ?)");
         const char* acciones[] = {"EDITAR_PRODUCTO", "ELIMINAR_VARIANTE", "COBRAR_CUENTA", "CANCELAR_LINEA"};
         char texto[96];
         for (int i = 0; i < 100000; ++i) {
@@ -172,10 +174,7 @@ const std::string& auditoria_grande()
     return ruta;
 }
 
-const char* texto_auditoria(int i)
-{
-    return i % 2 == 0 ? "mesa 1" : "mesa 2";
-}
+const char* texto_auditoria(int i) { return i % 2 == 0 ? "mesa 1" : "mesa 2"; }
 
 void BM_auditoria_al_teclear(benchmark::State& state)
 {
@@ -193,9 +192,10 @@ BENCHMARK(BM_auditoria_al_teclear)->Unit(benchmark::kMillisecond);
 void BM_auditoria_al_teclear_base(benchmark::State& state)
 {
     SQLite::Database c(auditoria_grande(), SQLite::OPEN_READONLY, 5000);
-    SQLite::Statement st(c, "SELECT id, fecha, empleado_usuario, accion, entidad, entidad_id, detalle FROM auditoria "
-                            "WHERE (empleado_usuario LIKE '%' || ?1 || '%' OR accion LIKE '%' || ?1 || '%' "
-                            "OR detalle LIKE '%' || ?1 || '%') ORDER BY fecha DESC, id DESC LIMIT 500");
+    SQLite::Statement st(
+        c, "SELECT id, fecha, empleado_usuario, accion, entidad, entidad_id, detalle FROM auditoria "
+           "WHERE (empleado_usuario LIKE '%' || ?1 || '%' OR accion LIKE '%' || ?1 || '%' "
+           "OR detalle LIKE '%' || ?1 || '%') ORDER BY fecha DESC, id DESC LIMIT 500");
     int i = 0;
     int filas = 0;
     for (auto _ : state) {
@@ -231,10 +231,12 @@ const std::string& inventario_grande()
         Database db(r);
         auto& c = db.conn();
         velmora::Transaccion tx(c);
-        SQLite::Statement p(c, "INSERT INTO productos (nombre, descripcion, categoria, precio_venta, precio_costo, "
-                               "controla_stock, alerta_stock) VALUES (?, 'Receta de la casa', ?, 80, 30, ?, 1)");
-        SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo) "
-                               "VALUES (?, ?, ?, ?, 3)");
+        SQLite::Statement p(
+            c, "INSERT INTO productos (nombre, descripcion, categoria, precio_venta, precio_costo, "
+               "controla_stock, alerta_stock) VALUES (?, 'Receta de la casa', ?, 80, 30, ?, 1)");
+        SQLite::Statement v(c,
+                            "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo) "
+                            "VALUES (?, ?, ?, ?, 3)");
         char texto[64];
         for (int i = 0; i < 2000; ++i) {
             std::snprintf(texto, sizeof texto, "Platillo %04d", (i * 7919) % 2000);
@@ -262,10 +264,7 @@ const std::string& inventario_grande()
     return ruta;
 }
 
-const char* texto_inventario(int i)
-{
-    return i % 2 == 0 ? "Plat" : "Pla";
-}
+const char* texto_inventario(int i) { return i % 2 == 0 ? "Plat" : "Pla"; }
 
 void BM_inventario_al_teclear(benchmark::State& state)
 {
@@ -301,12 +300,14 @@ void BM_inventario_al_teclear_base(benchmark::State& state)
 {
     SQLite::Database c(inventario_grande(), SQLite::OPEN_READONLY, 5000);
     SQLite::Statement st(
-        c, "SELECT v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, p.nombre, p.descripcion, "
-           "p.categoria, p.controla_stock, p.alerta_stock, COALESCE(v.precio_venta, p.precio_venta), "
-           "COALESCE(v.precio_costo, p.precio_costo) FROM variantes v JOIN productos p ON p.id = v.producto_id "
-           "WHERE (?1 = '' OR p.nombre LIKE '%' || ?1 || '%' OR v.codigo LIKE '%' || ?1 || '%' "
-           "OR p.categoria LIKE '%' || ?1 || '%' OR v.presentacion LIKE '%' || ?1 || '%') "
-           "AND v.activo = 1 AND p.activo = 1 ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id");
+        c,
+        "SELECT v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, p.nombre, "
+        "p.descripcion, "
+        "p.categoria, p.controla_stock, p.alerta_stock, COALESCE(v.precio_venta, p.precio_venta), "
+        "COALESCE(v.precio_costo, p.precio_costo) FROM variantes v JOIN productos p ON p.id = v.producto_id "
+        "WHERE (?1 = '' OR p.nombre LIKE '%' || ?1 || '%' OR v.codigo LIKE '%' || ?1 || '%' "
+        "OR p.categoria LIKE '%' || ?1 || '%' OR v.presentacion LIKE '%' || ?1 || '%') "
+        "AND v.activo = 1 AND p.activo = 1 ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id");
     int i = 0;
     std::size_t filas = 0;
     for (auto _ : state) {
@@ -314,11 +315,12 @@ void BM_inventario_al_teclear_base(benchmark::State& state)
         st.bind(1, texto_inventario(i++));
         std::vector<VariantePlana> r;
         while (st.executeStep()) {
-            r.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64(), texto_o_nada(st.getColumn(2)),
-                         texto_o_nada(st.getColumn(3)), st.getColumn(4).getInt64(), st.getColumn(5).getInt64(),
-                         st.getColumn(6).getString(), texto_o_nada(st.getColumn(7)), texto_o_nada(st.getColumn(8)),
-                         st.getColumn(9).getInt64(), st.getColumn(10).getInt64(), st.getColumn(11).getDouble(),
-                         st.getColumn(12).getDouble()});
+            r.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64(),
+                         texto_o_nada(st.getColumn(2)), texto_o_nada(st.getColumn(3)),
+                         st.getColumn(4).getInt64(), st.getColumn(5).getInt64(), st.getColumn(6).getString(),
+                         texto_o_nada(st.getColumn(7)), texto_o_nada(st.getColumn(8)),
+                         st.getColumn(9).getInt64(), st.getColumn(10).getInt64(),
+                         st.getColumn(11).getDouble(), st.getColumn(12).getDouble()});
         }
         filas = r.size();
         benchmark::DoNotOptimize(r);

@@ -22,10 +22,7 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& texto)
-{
-    return QString::fromStdString(texto);
-}
+QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
 QString seis(std::int64_t n)
 {
@@ -34,7 +31,8 @@ QString seis(std::int64_t n)
     return QString::fromLatin1(buf);
 }
 
-std::string nombre_de(const std::optional<std::string>& nombre_producto, const std::optional<std::string>& nombre,
+std::string nombre_de(const std::optional<std::string>& nombre_producto,
+                      const std::optional<std::string>& nombre,
                       const std::optional<std::string>& variante_desc)
 {
     std::string base = nombre_producto && !nombre_producto->empty() ? *nombre_producto
@@ -52,8 +50,8 @@ const std::shared_ptr<const std::vector<std::string>>& nombres_venta()
 
 const std::shared_ptr<const std::vector<std::string>>& nombres_devolucion()
 {
-    static const auto n =
-        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"i", "nombre", "cantidad", "reembolso"});
+    static const auto n = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"i", "nombre", "cantidad", "reembolso"});
     return n;
 }
 
@@ -81,7 +79,8 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
     m_ticket->setMaximumWidth(160);
     m_ticket->setPlaceholderText(QStringLiteral("000123"));
     fila_ticket->addWidget(m_ticket);
-    m_boton_buscar = _boton(QStringLiteral("Buscar"), estilos_qt::PRIMARIO, errores::protegida([this] { _buscar(); }));
+    m_boton_buscar =
+        _boton(QStringLiteral("Buscar"), estilos_qt::PRIMARIO, errores::protegida([this] { _buscar(); }));
     fila_ticket->addWidget(m_boton_buscar);
     fila_ticket->addStretch(1);
     cuerpo->addLayout(fila_ticket);
@@ -93,13 +92,12 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
         return [campo](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero(campo))); };
     };
     const auto nombre = [](const Fila& f) { return QVariant(texto_de(f, "nombre")); };
-    m_modelo_venta = new ModeloTabla({Columna(QStringLiteral("Producto"), nombre, 340, nombre),
-                                      Columna(QStringLiteral("Vendido"), numero("vendido"), 120, numero("vendido"), true),
-                                      Columna(QStringLiteral("Ya devuelto"), numero("devuelto"), 140, numero("devuelto"),
-                                              true),
-                                      Columna(QStringLiteral("Se puede devolver"), numero("disponible"), 170,
-                                              numero("disponible"), true)},
-                                     {}, {}, {}, this);
+    m_modelo_venta = new ModeloTabla(
+        {Columna(QStringLiteral("Producto"), nombre, 340, nombre),
+         Columna(QStringLiteral("Vendido"), numero("vendido"), 120, numero("vendido"), true),
+         Columna(QStringLiteral("Ya devuelto"), numero("devuelto"), 140, numero("devuelto"), true),
+         Columna(QStringLiteral("Se puede devolver"), numero("disponible"), 170, numero("disponible"), true)},
+        {}, {}, {}, this);
     std::tie(m_tabla_venta, m_orden_venta) = armar_tabla(m_modelo_venta);
     cuerpo->addWidget(m_tabla_venta, 1);
 
@@ -119,8 +117,10 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
          Columna(QStringLiteral("Cant."), numero("cantidad"), 110, numero("cantidad"), true),
          Columna(
              QStringLiteral("Se reembolsa"),
-             [](const Fila& f) { return QVariant(QStringLiteral("$") + q(monto_con_comas(f.real("reembolso")))); }, 170,
-             [](const Fila& f) { return valor_de(f, "reembolso"); }, true)},
+             [](const Fila& f) {
+                 return QVariant(QStringLiteral("$") + q(monto_con_comas(f.real("reembolso"))));
+             },
+             170, [](const Fila& f) { return valor_de(f, "reembolso"); }, true)},
         {}, {}, {}, this);
     std::tie(m_tabla_devolucion, m_orden_devolucion) = armar_tabla(m_modelo_devolucion);
     cuerpo->addWidget(m_tabla_devolucion, 1);
@@ -135,14 +135,14 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
     m_motivo->setMinimumWidth(260);
     m_motivo->setPlaceholderText(QStringLiteral("Por qué se devuelve"));
     pie->addWidget(m_motivo);
-    m_boton_quitar = _boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT, errores::protegida([this] { _quitar(); }),
-                            QStringLiteral("#333333"));
+    m_boton_quitar = _boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
+                            errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"));
     pie->addWidget(m_boton_quitar);
     m_boton_registrar = _boton(QStringLiteral("Registrar devolución"), estilos_qt::PELIGRO,
                                errores::protegida([this] { _registrar(); }));
     pie->addWidget(m_boton_registrar);
-    pie->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QStringLiteral("#333333")));
+    pie->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     cuerpo->addLayout(pie);
 
     connect(m_ticket, &QLineEdit::returnPressed, this, errores::protegida([this] { _buscar(); }));
@@ -163,7 +163,8 @@ void DialogoDevolucion::_buscar()
         return;
     }
     if (texto.find_first_not_of("0123456789") != std::string::npos) {
-        messagebox::showerror(QStringLiteral("Error"), QStringLiteral("El número de ticket debe ser numérico."), this);
+        messagebox::showerror(QStringLiteral("Error"),
+                              QStringLiteral("El número de ticket debe ser numérico."), this);
         return;
     }
     std::int64_t numero = 0;
@@ -174,18 +175,19 @@ void DialogoDevolucion::_buscar()
         std::tie(venta, lineas) = m_db.obtener_venta(numero);
     }
     if (!venta) {
-        messagebox::showerror(QStringLiteral("No se encontró"), QStringLiteral("No hay ninguna venta con ese número."),
-                              this);
+        messagebox::showerror(QStringLiteral("No se encontró"),
+                              QStringLiteral("No hay ninguna venta con ese número."), this);
         return;
     }
     m_venta = std::move(venta);
     m_lineas = std::move(lineas);
     m_devolucion.clear();
     const std::string cliente = m_venta->texto("cliente");
-    m_linea_venta->setText(QStringLiteral("Venta #%1 · %2 · $%3 · %4")
-                               .arg(seis(m_venta->entero("id")), q(m_venta->texto("fecha")),
-                                    q(monto_con_comas(m_venta->real("total"))),
-                                    cliente.empty() ? QString::fromUtf8(caja::CLIENTE_MOSTRADOR) : q(cliente)));
+    m_linea_venta->setText(
+        QStringLiteral("Venta #%1 · %2 · $%3 · %4")
+            .arg(seis(m_venta->entero("id")), q(m_venta->texto("fecha")),
+                 q(monto_con_comas(m_venta->real("total"))),
+                 cliente.empty() ? QString::fromUtf8(caja::CLIENTE_MOSTRADOR) : q(cliente)));
     m_devueltas = m_db.cantidades_devueltas(m_venta->entero("id"));
     m_vendido = Database::vendido_por_variante(m_lineas);
     pintar();
@@ -234,15 +236,17 @@ void DialogoDevolucion::pintar()
         const auto& l = m_lineas[i];
         const auto clave = l.entero_opt("variante_id");
         const auto it_d = m_devueltas.find(clave);
-        venta.emplace_back(nombres_venta(),
-                           std::vector<Valor>{static_cast<std::int64_t>(i),
-                                              nombre_de(l.texto_opt("nombre_producto"),
-                                                        l.tiene("nombre") ? l.texto_opt("nombre") : std::nullopt,
-                                                        l.texto_opt("variante_desc")),
-                                              l.entero("cantidad"), it_d == m_devueltas.end() ? 0 : it_d->second,
-                                              disponible(l, en_devolucion(clave))});
+        venta.emplace_back(
+            nombres_venta(),
+            std::vector<Valor>{static_cast<std::int64_t>(i),
+                               nombre_de(l.texto_opt("nombre_producto"),
+                                         l.tiene("nombre") ? l.texto_opt("nombre") : std::nullopt,
+                                         l.texto_opt("variante_desc")),
+                               l.entero("cantidad"), it_d == m_devueltas.end() ? 0 : it_d->second,
+                               disponible(l, en_devolucion(clave))});
     }
-    const auto elegida = m_tabla_venta->selectionModel() ? m_tabla_venta->selectionModel()->selectedRows() : QModelIndexList();
+    const auto elegida =
+        m_tabla_venta->selectionModel() ? m_tabla_venta->selectionModel()->selectedRows() : QModelIndexList();
     const int fila = elegida.isEmpty() ? -1 : elegida.first().row();
     m_modelo_venta->poner(std::move(venta));
     if (fila >= 0 && fila < m_modelo_venta->rowCount()) {
@@ -251,10 +255,11 @@ void DialogoDevolucion::pintar()
     Filas devolucion;
     for (std::size_t i = 0; i < m_devolucion.size(); ++i) {
         const auto& r = m_devolucion[i];
-        devolucion.emplace_back(nombres_devolucion(),
-                                std::vector<Valor>{static_cast<std::int64_t>(i),
-                                                   nombre_de(r.nombre_producto, std::nullopt, r.variante_desc),
-                                                   r.cantidad, reembolso_de(r)});
+        devolucion.emplace_back(
+            nombres_devolucion(),
+            std::vector<Valor>{static_cast<std::int64_t>(i),
+                               nombre_de(r.nombre_producto, std::nullopt, r.variante_desc), r.cantidad,
+                               reembolso_de(r)});
     }
     m_modelo_devolucion->poner(std::move(devolucion));
     m_total->setText(QStringLiteral("A REEMBOLSAR: $%1").arg(q(monto_con_comas(reembolso()))));
@@ -283,7 +288,8 @@ void DialogoDevolucion::_agregar()
     const std::int64_t pedida = m_cantidad->value();
     const std::int64_t ya = en_devolucion(clave);
     if (pedida > disponible(linea, ya)) {
-        const QString llevas = ya > 0 ? QStringLiteral(" y ya llevas %1 en esta devolución").arg(ya) : QString();
+        const QString llevas =
+            ya > 0 ? QStringLiteral(" y ya llevas %1 en esta devolución").arg(ya) : QString();
         messagebox::showwarning(QStringLiteral("No se puede devolver tanto"),
                                 QStringLiteral("De '%1' quedan %2 por devolver%3.")
                                     .arg(q(fila->texto("nombre")))
@@ -330,25 +336,30 @@ void DialogoDevolucion::_registrar()
     } fin{m_registrando};
 
     if (!m_venta || m_devolucion.empty()) {
-        messagebox::showinfo(QStringLiteral("Devolución vacía"), QStringLiteral("Agrega al menos un producto."), this);
+        messagebox::showinfo(QStringLiteral("Devolución vacía"),
+                             QStringLiteral("Agrega al menos un producto."), this);
         return;
     }
     const std::string motivo = recortar(m_motivo->text().toStdString());
     if (motivo.empty()) {
-        messagebox::showerror(QStringLiteral("Falta el motivo"), QStringLiteral("Escribe por qué se devuelve."), this);
+        messagebox::showerror(QStringLiteral("Falta el motivo"),
+                              QStringLiteral("Escribe por qué se devuelve."), this);
         return;
     }
     if (!m_db.turno_abierto()) {
         messagebox::showwarning(
             QStringLiteral("Sin turno de caja abierto"),
-            QStringLiteral("No hay un turno de caja abierto. Abre un turno antes de registrar una devolución."), this);
+            QStringLiteral(
+                "No hay un turno de caja abierto. Abre un turno antes de registrar una devolución."),
+            this);
         return;
     }
     const std::int64_t venta_id = m_venta->entero("id");
     if (!messagebox::askyesno(
             QStringLiteral("Confirmar devolución"),
-            QStringLiteral("Se van a devolver %1 producto(s) de la venta #%2.\n\nSe reembolsan $%3, se repone el stock "
-                           "y queda registrada una SALIDA DE CAJA por ese monto.\n\n¿Continuar?")
+            QStringLiteral(
+                "Se van a devolver %1 producto(s) de la venta #%2.\n\nSe reembolsan $%3, se repone el stock "
+                "y queda registrada una SALIDA DE CAJA por ese monto.\n\n¿Continuar?")
                 .arg(m_devolucion.size())
                 .arg(seis(venta_id), q(monto_con_comas(reembolso()))),
             this)) {
@@ -360,7 +371,8 @@ void DialogoDevolucion::_registrar()
                                                r.precio_unitario});
     }
     try {
-        m_db.registrar_devolucion(venta_id, articulos, motivo, m_empleado_getter ? m_empleado_getter() : std::nullopt);
+        m_db.registrar_devolucion(venta_id, articulos, motivo,
+                                  m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo registrar"), QString::fromUtf8(e.what()), this);
         return;

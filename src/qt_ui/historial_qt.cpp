@@ -24,15 +24,9 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& texto)
-{
-    return QString::fromStdString(texto);
-}
+QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
-QString dinero(double monto)
-{
-    return QStringLiteral("$") + q(monto_con_comas(monto));
-}
+QString dinero(double monto) { return QStringLiteral("$") + q(monto_con_comas(monto)); }
 
 // Most texts are plain ASCII: fold those by hand and leave the rest to the full Unicode rule.
 std::string minusculas(std::string_view texto)
@@ -57,16 +51,14 @@ QString o_raya(const std::optional<std::string>& texto)
 
 const std::shared_ptr<const std::vector<std::string>>& nombres_de_renglon()
 {
-    static const auto n = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"id", "i"});
+    static const auto n =
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"id", "i"});
     return n;
 }
 
 } // namespace
 
-QString etiqueta_metodo(const std::optional<std::string>& metodo_pago)
-{
-    return o_raya(metodo_pago);
-}
+QString etiqueta_metodo(const std::optional<std::string>& metodo_pago) { return o_raya(metodo_pago); }
 
 // ---- Tickets ----
 
@@ -75,13 +67,11 @@ TabHistorial::TabHistorial(Database& db, EmpleadoGetter empleado_getter, bool os
     , m_empleado_getter(std::move(empleado_getter))
 {
     armar();
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { poner_estado(); });
+    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { poner_estado(); });
 }
 
-QString TabHistorial::titulo() const
-{
-    return QStringLiteral("🧾  Tickets");
-}
+QString TabHistorial::titulo() const { return QStringLiteral("🧾  Tickets"); }
 
 QString TabHistorial::ayuda_busqueda() const
 {
@@ -119,8 +109,8 @@ std::vector<Columna> TabHistorial::columnas()
             [venta](const Fila& f) { return QVariant(venta(f) ? q(venta(f)->fecha) : QString()); }, true),
         Columna(
             QStringLiteral("Cliente"),
-            [venta](const Fila& f) { return QVariant(venta(f) ? o_raya(venta(f)->cliente) : QString()); }, 220,
-            [clave](const Fila& f) { return clave(f, 0); }),
+            [venta](const Fila& f) { return QVariant(venta(f) ? o_raya(venta(f)->cliente) : QString()); },
+            220, [clave](const Fila& f) { return clave(f, 0); }),
         Columna(
             QStringLiteral("Atendió"),
             [venta](const Fila& f) {
@@ -129,18 +119,33 @@ std::vector<Columna> TabHistorial::columnas()
             150, [clave](const Fila& f) { return clave(f, 1); }, true),
         Columna(
             QStringLiteral("Método"),
-            [venta](const Fila& f) { return QVariant(venta(f) ? etiqueta_metodo(venta(f)->metodo_pago) : QString()); },
-            160, [venta](const Fila& f) { return QVariant(venta(f) ? q(venta(f)->metodo_pago.value_or("")) : QString()); },
+            [venta](const Fila& f) {
+                return QVariant(venta(f) ? etiqueta_metodo(venta(f)->metodo_pago) : QString());
+            },
+            160,
+            [venta](const Fila& f) {
+                return QVariant(venta(f) ? q(venta(f)->metodo_pago.value_or("")) : QString());
+            },
             true),
         Columna(
             QStringLiteral("Total"),
-            [venta](const Fila& f) { return QVariant(venta(f) ? dinero(venta(f)->total.value_or(0.0)) : QString()); },
-            130, [venta](const Fila& f) { return venta(f) ? QVariant(venta(f)->total.value_or(0.0)) : QVariant(); },
+            [venta](const Fila& f) {
+                return QVariant(venta(f) ? dinero(venta(f)->total.value_or(0.0)) : QString());
+            },
+            130,
+            [venta](const Fila& f) {
+                return venta(f) ? QVariant(venta(f)->total.value_or(0.0)) : QVariant();
+            },
             true),
         Columna(
             QStringLiteral("Ganancia"),
-            [venta, ganancia](const Fila& f) { return QVariant(venta(f) ? dinero(ganancia(*venta(f))) : QString()); },
-            130, [venta, ganancia](const Fila& f) { return venta(f) ? QVariant(ganancia(*venta(f))) : QVariant(); },
+            [venta, ganancia](const Fila& f) {
+                return QVariant(venta(f) ? dinero(ganancia(*venta(f))) : QString());
+            },
+            130,
+            [venta, ganancia](const Fila& f) {
+                return venta(f) ? QVariant(ganancia(*venta(f))) : QVariant();
+            },
             true),
     };
 }
@@ -151,7 +156,14 @@ void TabHistorial::leer()
     // point past the end until the model takes the new rows, and venta_de guards that.
     m_ventas = {};
     m_claves = {};
-    auto ventas = db().historial_ventas_breve();
+    std::vector<Database::VentaDelHistorial> ventas;
+    try {
+        ventas = db().historial_ventas_breve();
+    } catch (...) {
+        // Nothing left to show for the old rows; the error goes on to the hook.
+        modelo()->poner({});
+        throw;
+    }
     std::vector<std::array<std::string, 3>> claves;
     claves.reserve(ventas.size());
     for (const auto& v : ventas) {
@@ -190,11 +202,12 @@ Filas TabHistorial::buscar(const std::string& texto)
 
 void TabHistorial::poner_botones(QHBoxLayout* barra)
 {
-    m_reimprimir = boton(QStringLiteral("Ver / Reimprimir ticket"), estilos_qt::PRIMARIO, QStringLiteral("white"),
-                         std::nullopt, errores::protegida([this] { _reimprimir(); }));
+    m_reimprimir =
+        boton(QStringLiteral("Ver / Reimprimir ticket"), estilos_qt::PRIMARIO, QStringLiteral("white"),
+              std::nullopt, errores::protegida([this] { _reimprimir(); }));
     barra->addWidget(m_reimprimir);
-    m_factura = boton(QStringLiteral("🧾 Generar factura"), estilos_qt::PRIMARIO_OSCURO, QStringLiteral("white"),
-                      std::nullopt, errores::protegida([this] { _facturar(); }));
+    m_factura = boton(QStringLiteral("🧾 Generar factura"), estilos_qt::PRIMARIO_OSCURO,
+                      QStringLiteral("white"), std::nullopt, errores::protegida([this] { _facturar(); }));
     barra->addWidget(m_factura);
 }
 
@@ -226,10 +239,7 @@ QString TabHistorial::texto_pie(const Filas& filas)
     return QStringLiteral("%1 venta(s) · $%2").arg(filas.size()).arg(q(monto_con_comas(suma)));
 }
 
-void TabHistorial::al_doble_clic()
-{
-    _reimprimir();
-}
+void TabHistorial::al_doble_clic() { _reimprimir(); }
 
 void TabHistorial::_reimprimir()
 {
@@ -239,8 +249,8 @@ void TabHistorial::_reimprimir()
     }
     auto [venta, detalle] = db().obtener_venta(elegida->entero("id"));
     if (!venta) {
-        messagebox::showerror(QStringLiteral("No se encontró"), QStringLiteral("No hay ninguna venta con ese número."),
-                              this);
+        messagebox::showerror(QStringLiteral("No se encontró"),
+                              QStringLiteral("No hay ninguna venta con ese número."), this);
         refrescar();
         return;
     }
@@ -311,15 +321,9 @@ TabAuditoria::TabAuditoria(Database& db, EmpleadoGetter empleado_getter, bool os
     armar();
 }
 
-QString TabAuditoria::titulo() const
-{
-    return QStringLiteral("🔍  Auditoría");
-}
+QString TabAuditoria::titulo() const { return QStringLiteral("🔍  Auditoría"); }
 
-QString TabAuditoria::ayuda_busqueda() const
-{
-    return QStringLiteral("(empleado, acción o detalle)");
-}
+QString TabAuditoria::ayuda_busqueda() const { return QStringLiteral("(empleado, acción o detalle)"); }
 
 std::vector<Columna> TabAuditoria::columnas()
 {
@@ -335,11 +339,12 @@ std::vector<Columna> TabAuditoria::columnas()
             [](const Fila& f) { return QVariant(o_raya(f.texto_opt("empleado_usuario"))); }, 180,
             [menor](const Fila& f) { return menor(f, "empleado_usuario"); }, true),
         Columna(
-            QStringLiteral("Acción"), [](const Fila& f) { return QVariant(etiqueta_de(f.texto_opt("accion"))); },
-            240, [](const Fila& f) { return QVariant(etiqueta_de(f.texto_opt("accion")).toLower()); }, true),
+            QStringLiteral("Acción"),
+            [](const Fila& f) { return QVariant(etiqueta_de(f.texto_opt("accion"))); }, 240,
+            [](const Fila& f) { return QVariant(etiqueta_de(f.texto_opt("accion")).toLower()); }, true),
         Columna(
-            QStringLiteral("Detalle"), [](const Fila& f) { return QVariant(o_raya(f.texto_opt("detalle"))); }, 520,
-            [menor](const Fila& f) { return menor(f, "detalle"); }),
+            QStringLiteral("Detalle"), [](const Fila& f) { return QVariant(o_raya(f.texto_opt("detalle"))); },
+            520, [menor](const Fila& f) { return menor(f, "detalle"); }),
     };
 }
 
@@ -364,12 +369,12 @@ void TabAuditoria::poner_botones(QHBoxLayout* barra)
     barra->addWidget(hasta);
     m_hasta = campo_fecha(hoy);
     barra->addWidget(m_hasta);
-    m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"), std::nullopt,
-                       errores::protegida([this] { _ver_todo(); }));
+    m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+                       std::nullopt, errores::protegida([this] { _ver_todo(); }));
     barra->addWidget(m_ver_todo);
     barra->addSpacing(10);
-    m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"), std::nullopt,
-                       errores::protegida([this] { _exportar(); }));
+    m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
+                       std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);
 
     connect(m_filtrar, &QCheckBox::toggled, this, errores::protegida([this] { refrescar(); }));
@@ -401,7 +406,8 @@ std::pair<QString, QString> TabAuditoria::rango() const
     if (!m_filtrar || !m_filtrar->isChecked()) {
         return {};
     }
-    return {m_desde->date().toString(QStringLiteral("yyyy-MM-dd")), m_hasta->date().toString(QStringLiteral("yyyy-MM-dd"))};
+    return {m_desde->date().toString(QStringLiteral("yyyy-MM-dd")),
+            m_hasta->date().toString(QStringLiteral("yyyy-MM-dd"))};
 }
 
 QString TabAuditoria::periodo_texto() const
@@ -449,10 +455,11 @@ void TabAuditoria::_exportar()
     const QString filtro = linea_del_filtro();
     std::optional<ImagenDocumento> imagen;
     try {
-        imagen = generar_auditoria_imagen(nombre_negocio(db()), filtro.toStdString(), modelo()->filas(), etiquetas(),
-                                          1150, logo_del_reporte(db()));
+        imagen = generar_auditoria_imagen(nombre_negocio(db()), filtro.toStdString(), modelo()->filas(),
+                                          etiquetas(), 1150, logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
+                              this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("auditoria_%1.pdf").arg(sello_de_tiempo()));

@@ -27,10 +27,11 @@ class TabHistorial : public PantallaTabla
     Q_OBJECT
   public:
     // Opens the invoice of a sale (modal); empty: the button does nothing yet.
-    using AbridorDeFactura =
-        std::function<void(QWidget* padre, Database& db, std::int64_t venta_id, EmpleadoGetter empleado_getter)>;
+    using AbridorDeFactura = std::function<void(QWidget* padre, Database& db, std::int64_t venta_id,
+                                                EmpleadoGetter empleado_getter)>;
 
-    TabHistorial(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, QWidget* padre = nullptr);
+    TabHistorial(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
+                 QWidget* padre = nullptr);
 
     void refrescar() override;
     void _reimprimir();
@@ -77,7 +78,8 @@ class TabAuditoria : public PantallaTabla
     static QString etiqueta_de(const std::optional<std::string>& accion);
     static const std::map<std::string, std::string>& etiquetas();
 
-    TabAuditoria(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, QWidget* padre = nullptr);
+    TabAuditoria(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
+                 QWidget* padre = nullptr);
 
     // ("yyyy-MM-dd", "yyyy-MM-dd") while filtering by date, else two empty texts.
     std::pair<QString, QString> rango() const;

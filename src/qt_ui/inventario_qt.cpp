@@ -26,15 +26,9 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& texto)
-{
-    return QString::fromStdString(texto);
-}
+QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
-QVariant menor(const Fila& f, const char* campo)
-{
-    return QVariant(q(minusculas_unicode(f.texto(campo))));
-}
+QVariant menor(const Fila& f, const char* campo) { return QVariant(q(minusculas_unicode(f.texto(campo)))); }
 
 } // namespace
 
@@ -93,7 +87,9 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget* padre, Database& db, const Fil
     m_queda = new QLabel(this);
     m_queda->setObjectName(QStringLiteral("ayuda"));
     cuerpo->addWidget(m_queda);
-    const auto pintar = [this, stock] { m_queda->setText(QStringLiteral("Queda en: %1").arg(stock + m_cantidad->value())); };
+    const auto pintar = [this, stock] {
+        m_queda->setText(QStringLiteral("Queda en: %1").arg(stock + m_cantidad->value()));
+    };
     pintar();
     connect(m_cantidad, &QSpinBox::valueChanged, this, pintar);
     cuerpo->addSpacing(8);
@@ -105,10 +101,11 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget* padre, Database& db, const Fil
     cuerpo->addSpacing(18);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_agregar = _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); }));
+    m_agregar =
+        _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); }));
     botones->addWidget(m_agregar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QStringLiteral("#333333")));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     cuerpo->addLayout(botones);
     // Enter in either field adds, once.
     connect(m_nota, &QLineEdit::returnPressed, this, errores::protegida([this] { _agregar(); }));
@@ -148,9 +145,9 @@ void DialogoAgregarStock::_agregar()
 
 // ---- the page ----
 
-TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool oscuro, bool puede_agregar_producto,
-                             bool puede_editar_precios, bool puede_eliminar_producto, std::function<void()> on_cambio,
-                             QWidget* padre)
+TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool oscuro,
+                             bool puede_agregar_producto, bool puede_editar_precios,
+                             bool puede_eliminar_producto, std::function<void()> on_cambio, QWidget* padre)
     : PantallaTabla(db, empleado_getter, oscuro, padre)
     , m_empleado_getter(std::move(empleado_getter))
     , m_puede_agregar(puede_agregar_producto)
@@ -161,13 +158,11 @@ TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool 
     armar();
     // Five buttons share the row: the field keeps room for a code.
     campo_busqueda()->setMinimumWidth(180);
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { poner_estado(); });
+    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { poner_estado(); });
 }
 
-QString TabInventario::titulo() const
-{
-    return QStringLiteral("📦  Inventario");
-}
+QString TabInventario::titulo() const { return QStringLiteral("📦  Inventario"); }
 
 QString TabInventario::ayuda_busqueda() const
 {
@@ -189,20 +184,29 @@ std::vector<Columna> TabInventario::columnas()
     const auto importe = [](const char* campo) {
         return [campo](const Fila& f) { return QVariant(q(monto_con_comas(f.real(campo)))); };
     };
-    const auto clave = [](const char* campo) { return [campo](const Fila& f) { return valor_de(f, campo); }; };
+    const auto clave = [](const char* campo) {
+        return [campo](const Fila& f) { return valor_de(f, campo); };
+    };
     return {
-        Columna(QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(nombre_mostrado(f)); }, 230,
-                [](const Fila& f) { return menor(f, "nombre_producto"); }),
-        Columna(QStringLiteral("Descripción"), [](const Fila& f) { return QVariant(texto_de(f, "descripcion")); }, 300,
-                [](const Fila& f) { return menor(f, "descripcion"); }),
-        Columna(QStringLiteral("Categoría"), [](const Fila& f) { return QVariant(texto_de(f, "categoria")); }, 130,
-                [](const Fila& f) { return menor(f, "categoria"); }, true),
-        Columna(QStringLiteral("Costo"), importe("precio_costo_efectivo"), 100, clave("precio_costo_efectivo"), true),
-        Columna(QStringLiteral("P. Venta"), importe("precio_venta_efectivo"), 100, clave("precio_venta_efectivo"), true),
-        Columna(QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_stock(f)); }, 90, clave("stock"),
-                true),
-        Columna(QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_minimo(f)); }, 130,
-                clave("stock_minimo"), true),
+        Columna(
+            QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(nombre_mostrado(f)); }, 230,
+            [](const Fila& f) { return menor(f, "nombre_producto"); }),
+        Columna(
+            QStringLiteral("Descripción"), [](const Fila& f) { return QVariant(texto_de(f, "descripcion")); },
+            300, [](const Fila& f) { return menor(f, "descripcion"); }),
+        Columna(
+            QStringLiteral("Categoría"), [](const Fila& f) { return QVariant(texto_de(f, "categoria")); },
+            130, [](const Fila& f) { return menor(f, "categoria"); }, true),
+        Columna(QStringLiteral("Costo"), importe("precio_costo_efectivo"), 100,
+                clave("precio_costo_efectivo"), true),
+        Columna(QStringLiteral("P. Venta"), importe("precio_venta_efectivo"), 100,
+                clave("precio_venta_efectivo"), true),
+        Columna(
+            QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_stock(f)); }, 90,
+            clave("stock"), true),
+        Columna(
+            QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_minimo(f)); }, 130,
+            clave("stock_minimo"), true),
     };
 }
 
@@ -239,22 +243,25 @@ Filas TabInventario::buscar(const std::string& texto)
 void TabInventario::poner_botones(QHBoxLayout* barra)
 {
     if (m_puede_agregar) {
-        m_agregar_producto = boton(QStringLiteral("+ Agregar producto"), estilos_qt::EXITO, QStringLiteral("white"),
-                                   std::nullopt, errores::protegida([this] { _agregar_producto(); }));
+        m_agregar_producto =
+            boton(QStringLiteral("+ Agregar producto"), estilos_qt::EXITO, QStringLiteral("white"),
+                  std::nullopt, errores::protegida([this] { _agregar_producto(); }));
         barra->addWidget(m_agregar_producto);
     }
-    m_agregar_cantidad = boton(QStringLiteral("+ Agregar cantidad"), estilos_qt::AZUL, QStringLiteral("white"),
-                               std::nullopt, errores::protegida([this] { _agregar_cantidad(); }));
+    m_agregar_cantidad =
+        boton(QStringLiteral("+ Agregar cantidad"), estilos_qt::AZUL, QStringLiteral("white"), std::nullopt,
+              errores::protegida([this] { _agregar_cantidad(); }));
     barra->addWidget(m_agregar_cantidad);
-    m_editar = boton(QStringLiteral("Editar producto completo"), estilos_qt::AZUL_SUAVE, estilos_qt::PRIMARIO_OSCURO,
-                     std::nullopt, errores::protegida([this] { _editar(); }));
+    m_editar = boton(QStringLiteral("Editar producto completo"), estilos_qt::AZUL_SUAVE,
+                     estilos_qt::PRIMARIO_OSCURO, std::nullopt, errores::protegida([this] { _editar(); }));
     barra->addWidget(m_editar);
-    m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"), std::nullopt,
-                       errores::protegida([this] { _exportar(); }));
+    m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
+                       std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);
     if (m_puede_eliminar) {
-        m_eliminar = boton(QStringLiteral("Eliminar presentación"), estilos_qt::PELIGRO, QStringLiteral("white"),
-                           std::nullopt, errores::protegida([this] { _eliminar(); }));
+        m_eliminar =
+            boton(QStringLiteral("Eliminar presentación"), estilos_qt::PELIGRO, QStringLiteral("white"),
+                  std::nullopt, errores::protegida([this] { _eliminar(); }));
         barra->addWidget(m_eliminar);
     }
 }
@@ -288,10 +295,7 @@ QString TabInventario::texto_pie(const Filas&)
     return QStringLiteral("%1  |  Stock actual: %2").arg(nombre_mostrado(*elegida), texto_stock(*elegida));
 }
 
-void TabInventario::al_doble_clic()
-{
-    _editar();
-}
+void TabInventario::al_doble_clic() { _editar(); }
 
 void TabInventario::cambio()
 {
@@ -347,7 +351,8 @@ void TabInventario::_editar()
         se_fue();
         return;
     }
-    FormularioProducto formulario(this, db(), producto, variante, m_puede_editar_precios, true, m_empleado_getter);
+    FormularioProducto formulario(this, db(), producto, variante, m_puede_editar_precios, true,
+                                  m_empleado_getter);
     formulario.exec();
     if (formulario.guardado()) {
         cambio();
@@ -357,7 +362,8 @@ void TabInventario::_editar()
 QString TabInventario::linea_del_filtro() const
 {
     const QString buscado = campo_busqueda()->text().trimmed();
-    return buscado.isEmpty() ? QStringLiteral("Todo el inventario") : QStringLiteral("Búsqueda: \"%1\"").arg(buscado);
+    return buscado.isEmpty() ? QStringLiteral("Todo el inventario")
+                             : QStringLiteral("Búsqueda: \"%1\"").arg(buscado);
 }
 
 const Filas& TabInventario::filas_para_exportar() const
@@ -373,7 +379,8 @@ void TabInventario::_exportar()
         imagen = generar_inventario_imagen(nombre_negocio(db()), linea_del_filtro().toStdString(),
                                            filas_para_exportar(), 1150, logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
+                              this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("inventario_%1.pdf").arg(sello_de_tiempo()));

@@ -27,10 +27,7 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& texto)
-{
-    return QString::fromStdString(texto);
-}
+QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
 QLabel* rotulo(const QString& texto, const char* objeto, QWidget* padre)
 {
@@ -40,7 +37,8 @@ QLabel* rotulo(const QString& texto, const char* objeto, QWidget* padre)
 }
 
 // Each field takes three rows of its column (label, control, hint), so both columns align.
-void poner_campo(QGridLayout* grid, int n, const QString& etiqueta, QWidget* control, const QString& ayuda = {})
+void poner_campo(QGridLayout* grid, int n, const QString& etiqueta, QWidget* control,
+                 const QString& ayuda = {})
 {
     const int columna = n % 2;
     const int fila = (n / 2) * 3;
@@ -85,9 +83,10 @@ DialogoAreaDeCategoria::DialogoAreaDeCategoria(QWidget* padre, const QString& ca
     auto* titulo = new QLabel(QStringLiteral("🍳  ¿Dónde se prepara «%1»?").arg(categoria), this);
     titulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
     cuerpo->addWidget(titulo);
-    auto* explica = new QLabel(QStringLiteral("Se pregunta una sola vez. Todo lo que captures en esta categoría va a "
-                                              "salir ahí, y lo puedes cambiar producto por producto si hace falta."),
-                               this);
+    auto* explica =
+        new QLabel(QStringLiteral("Se pregunta una sola vez. Todo lo que captures en esta categoría va a "
+                                  "salir ahí, y lo puedes cambiar producto por producto si hace falta."),
+                   this);
     explica->setWordWrap(true);
     explica->setMaximumWidth(340);
     explica->setStyleSheet(QStringLiteral("color: #666666;"));
@@ -95,19 +94,21 @@ DialogoAreaDeCategoria::DialogoAreaDeCategoria(QWidget* padre, const QString& ca
     cuerpo->addSpacing(10);
     for (const auto& area : areas) {
         const std::int64_t id = area.id;
-        auto* b = _boton(q(area.nombre), estilos_qt::FONDO_ALT,
-                         [this, id] {
-                             m_resultado = id;
-                             accept();
-                         },
-                         QStringLiteral("#333333"));
+        auto* b = _boton(
+            q(area.nombre), estilos_qt::FONDO_ALT,
+            [this, id] {
+                m_resultado = id;
+                accept();
+            },
+            QStringLiteral("#333333"));
         b->setMinimumHeight(42);
         cuerpo->addWidget(b);
         m_botones.push_back(b);
     }
     cuerpo->addSpacing(8);
-    m_despues = _boton(QStringLiteral("Decidirlo después"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                       QStringLiteral("#333333"));
+    m_despues = _boton(
+        QStringLiteral("Decidirlo después"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QStringLiteral("#333333"));
     cuerpo->addWidget(m_despues);
     terminar();
 }
@@ -169,9 +170,10 @@ FormularioProducto::FormularioProducto(QWidget* padre, Database& db, std::option
     poner_campo(grid, 6, QStringLiteral("Precio de costo *"), m_costo);
     poner_campo(grid, 7, QStringLiteral("Precio de venta *"), m_venta);
     poner_campo(grid, 8, QStringLiteral("Stock"), m_stock);
-    poner_campo(grid, 9, QStringLiteral("Stock mínimo"), m_minimo,
-                QStringLiteral("¿No cuentas piezas? Elige «%1» — aplica a todas las presentaciones del platillo.")
-                    .arg(QString::fromUtf8(catalogo_comun::TEXTO_OMITIR_STOCK)));
+    poner_campo(
+        grid, 9, QStringLiteral("Stock mínimo"), m_minimo,
+        QStringLiteral("¿No cuentas piezas? Elige «%1» — aplica a todas las presentaciones del platillo.")
+            .arg(QString::fromUtf8(catalogo_comun::TEXTO_OMITIR_STOCK)));
     cuerpo->addWidget(caja);
 
     auto* caja2 = new QWidget(this);
@@ -190,15 +192,17 @@ FormularioProducto::FormularioProducto(QWidget* padre, Database& db, std::option
     cuerpo->addSpacing(18);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
-    m_cancelar = _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QStringLiteral("#333333"));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
     botones->addWidget(m_guardar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
 
     cargar();
-    connect(m_categoria, &QComboBox::currentTextChanged, this, errores::protegida([this] { proponer_area(); }));
+    connect(m_categoria, &QComboBox::currentTextChanged, this,
+            errores::protegida([this] { proponer_area(); }));
     connect(m_minimo, &QComboBox::currentTextChanged, this, [this] { al_cambiar_minimo(); });
     // Enter in a text field saves, once.
     for (auto* campo : {m_codigo, m_nombre, m_descripcion, m_presentacion}) {
@@ -263,13 +267,18 @@ void FormularioProducto::cargar()
         const auto& v = *m_variante;
         m_codigo->setText(q(v.texto("codigo")));
         const auto stock = v.entero("stock");
-        m_stock->setMaximum(std::max<std::int64_t>(m_stock->maximum(), std::min<std::int64_t>(stock, INT32_MAX)));
-        m_stock->setMinimum(std::min<std::int64_t>(m_stock->minimum(), std::max<std::int64_t>(stock, INT32_MIN)));
+        m_stock->setMaximum(
+            std::max<std::int64_t>(m_stock->maximum(), std::min<std::int64_t>(stock, INT32_MAX)));
+        m_stock->setMinimum(
+            std::min<std::int64_t>(m_stock->minimum(), std::max<std::int64_t>(stock, INT32_MIN)));
         m_stock->setValue(static_cast<int>(stock));
         m_presentacion->setText(q(v.texto("presentacion")));
-        const bool controla = m_producto ? m_producto->entero("controla_stock") != 0 : v.entero("controla_stock") != 0;
-        const bool alerta = m_producto ? m_producto->entero("alerta_stock", 1) != 0 : v.entero("alerta_stock", 1) != 0;
-        const int i = m_minimo->findText(q(catalogo_comun::opcion_de_stock(controla, alerta, v.entero_opt("stock_minimo"))));
+        const bool controla =
+            m_producto ? m_producto->entero("controla_stock") != 0 : v.entero("controla_stock") != 0;
+        const bool alerta =
+            m_producto ? m_producto->entero("alerta_stock", 1) != 0 : v.entero("alerta_stock", 1) != 0;
+        const int i = m_minimo->findText(
+            q(catalogo_comun::opcion_de_stock(controla, alerta, v.entero_opt("stock_minimo"))));
         m_minimo->setCurrentIndex(std::max(i, 0));
     } else {
         m_minimo->setCurrentText(QString::fromUtf8(catalogo_comun::TEXTO_OMITIR_STOCK));
@@ -286,8 +295,9 @@ void FormularioProducto::proponer_area()
         recordada && m_area->findData(QVariant::fromValue<qlonglong>(*recordada)) >= 0) {
         area = recordada;
     }
-    if (!area && std::find(catalogo_comun::CATEGORIAS_DEL_BAR.begin(), catalogo_comun::CATEGORIAS_DEL_BAR.end(),
-                           texto) != catalogo_comun::CATEGORIAS_DEL_BAR.end()) {
+    if (!area &&
+        std::find(catalogo_comun::CATEGORIAS_DEL_BAR.begin(), catalogo_comun::CATEGORIAS_DEL_BAR.end(),
+                  texto) != catalogo_comun::CATEGORIAS_DEL_BAR.end()) {
         for (int i = 1; i < m_area->count(); ++i) {
             if (m_area->itemText(i).trimmed().toLower() == QStringLiteral("bar")) {
                 m_area->setCurrentIndex(i);
@@ -305,10 +315,11 @@ void FormularioProducto::al_cambiar_minimo()
     const QString opcion = m_minimo->currentText();
     m_stock->setEnabled(opcion != QString::fromUtf8(catalogo_comun::TEXTO_OMITIR_STOCK));
     if (opcion == QString::fromUtf8(catalogo_comun::TEXTO_OMITIR_STOCK)) {
-        m_aviso->setText(QStringLiteral("Sin cuenta de piezas: se vende siempre y no se descuenta nada al vender."));
+        m_aviso->setText(
+            QStringLiteral("Sin cuenta de piezas: se vende siempre y no se descuenta nada al vender."));
     } else if (opcion == QString::fromUtf8(catalogo_comun::TEXTO_OMITIR_ALERTAS)) {
-        m_aviso->setText(QStringLiteral(
-            "Se le sigue llevando la cuenta y se bloquea al llegar a cero; solo deja de avisar cuando está bajo."));
+        m_aviso->setText(QStringLiteral("Se le sigue llevando la cuenta y se bloquea al llegar a cero; solo "
+                                        "deja de avisar cuando está bajo."));
     } else {
         m_aviso->clear();
     }
@@ -316,14 +327,16 @@ void FormularioProducto::al_cambiar_minimo()
 
 std::optional<std::string> FormularioProducto::resolver_categoria(const std::string& tecleada)
 {
-    if (auto igual = catalogo_comun::categoria_equivalente(tecleada, catalogo_comun::categorias_disponibles(m_db))) {
+    if (auto igual =
+            catalogo_comun::categoria_equivalente(tecleada, catalogo_comun::categorias_disponibles(m_db))) {
         return igual;
     }
     const QString nombre_visto = q(recortar(tecleada));
-    if (!messagebox::askyesno(QStringLiteral("Categoría nueva"),
-                              QStringLiteral("«%1» no está en la lista.\n\n¿La agrego para los próximos productos?")
-                                  .arg(nombre_visto),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Categoría nueva"),
+            QStringLiteral("«%1» no está en la lista.\n\n¿La agrego para los próximos productos?")
+                .arg(nombre_visto),
+            this)) {
         return std::nullopt;
     }
     std::string nombre;
@@ -361,20 +374,22 @@ void FormularioProducto::_guardar()
 
     const std::string nombre = recortar(m_nombre->text().toStdString());
     if (nombre.empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("El nombre del producto es obligatorio."),
-                                this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("El nombre del producto es obligatorio."), this);
         return;
     }
     const std::string tecleada = m_categoria->currentText().toStdString();
     if (recortar(tecleada).empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("La categoría es obligatoria."), this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("La categoría es obligatoria."), this);
         return;
     }
     if (!m_area->currentData().isValid()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"),
-                                QStringLiteral("Elige dónde se prepara. Sin eso, su comanda no le llega ni a la "
-                                               "cocina ni al bar, y nadie lo prepararía nunca."),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("Falta un dato"),
+            QStringLiteral("Elige dónde se prepara. Sin eso, su comanda no le llega ni a la "
+                           "cocina ni al bar, y nadie lo prepararía nunca."),
+            this);
         return;
     }
     const auto ajuste = catalogo_comun::ajuste_de_stock(m_minimo->currentText().toStdString())
@@ -387,9 +402,9 @@ void FormularioProducto::_guardar()
         m_categoria->setEditText(q(*categoria)); // the proposal follows the text
     }
     const std::int64_t area_id = m_area->currentData().toLongLong();
-    if (m_confirmar && !messagebox::askyesno(QStringLiteral("Confirmar"),
-                                             QStringLiteral("¿Guardar los cambios del producto '%1'?").arg(q(nombre)),
-                                             this)) {
+    if (m_confirmar && !messagebox::askyesno(
+                           QStringLiteral("Confirmar"),
+                           QStringLiteral("¿Guardar los cambios del producto '%1'?").arg(q(nombre)), this)) {
         return;
     }
     try {
@@ -399,11 +414,12 @@ void FormularioProducto::_guardar()
         return;
     } catch (const std::exception& e) {
         if (es_unico(e)) {
-            messagebox::showerror(QStringLiteral("Error"), QStringLiteral("Ya existe un producto con ese código de barras."),
-                                  this);
+            messagebox::showerror(QStringLiteral("Error"),
+                                  QStringLiteral("Ya existe un producto con ese código de barras."), this);
         } else {
             messagebox::showerror(QStringLiteral("Error"),
-                                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
+                                  this);
         }
         return;
     }
@@ -412,7 +428,8 @@ void FormularioProducto::_guardar()
 }
 
 void FormularioProducto::escribir(const std::string& nombre, const std::string& categoria,
-                                  std::optional<std::int64_t> area_id, const catalogo_comun::AjusteDeStock& ajuste)
+                                  std::optional<std::int64_t> area_id,
+                                  const catalogo_comun::AjusteDeStock& ajuste)
 {
     const auto descripcion = recortar(m_descripcion->text().toStdString());
     const auto presentacion = nulo_si_vacio(recortar(m_presentacion->text().toStdString()));

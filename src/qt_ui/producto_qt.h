@@ -72,8 +72,8 @@ class FormularioProducto : public Dialogo
     void al_cambiar_minimo();
     // The stored form of the typed category, or nothing when saving must stop.
     std::optional<std::string> resolver_categoria(const std::string& tecleada);
-    void escribir(const std::string& nombre, const std::string& categoria, std::optional<std::int64_t> area_id,
-                  const catalogo_comun::AjusteDeStock& ajuste);
+    void escribir(const std::string& nombre, const std::string& categoria,
+                  std::optional<std::int64_t> area_id, const catalogo_comun::AjusteDeStock& ajuste);
     std::optional<std::string> usuario() const;
 
     Database& m_db;

@@ -63,8 +63,9 @@ class Devolucion : public pruebas::DatosTest
         for (const auto& l : lineas) {
             total += l.subtotal;
         }
-        SQLite::Statement v(db().conn(), "INSERT INTO ventas (id, fecha, total, costo_total, metodo_pago, "
-                                         "empleado_usuario) VALUES (?, '2026-03-01 12:00:00', ?, 0, ?, 'ana')");
+        SQLite::Statement v(db().conn(),
+                            "INSERT INTO ventas (id, fecha, total, costo_total, metodo_pago, "
+                            "empleado_usuario) VALUES (?, '2026-03-01 12:00:00', ?, 0, ?, 'ana')");
         if (id) {
             v.bind(1, *id);
         }
@@ -73,9 +74,10 @@ class Devolucion : public pruebas::DatosTest
         v.exec();
         const auto venta_id = db().conn().getLastInsertRowid();
         for (const auto& l : lineas) {
-            SQLite::Statement st(db().conn(),
-                                 "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
-                                 "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, 0, ?)");
+            SQLite::Statement st(
+                db().conn(),
+                "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
+                "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, 0, ?)");
             st.bind(1, venta_id);
             if (l.variante_id) {
                 st.bind(2, *l.variante_id);
@@ -103,7 +105,8 @@ class Devolucion : public pruebas::DatosTest
     }
     std::unique_ptr<DialogoDevolucion> dialogo()
     {
-        return std::make_unique<DialogoDevolucion>(nullptr, db(), [] { return std::optional<std::string>("ana"); });
+        return std::make_unique<DialogoDevolucion>(nullptr, db(),
+                                                   [] { return std::optional<std::string>("ana"); });
     }
     std::int64_t m_chico = 0;
     std::int64_t m_grande = 0;
@@ -117,7 +120,8 @@ struct CasoTicket
 };
 
 class TicketDeDevolucion : public Devolucion, public ::testing::WithParamInterface<CasoTicket>
-{};
+{
+};
 
 TEST_P(TicketDeDevolucion, SoloDigitosYUnNumeroQueExista)
 {
@@ -127,7 +131,8 @@ TEST_P(TicketDeDevolucion, SoloDigitosYUnNumeroQueExista)
     buscar(*d, QString::fromUtf8(GetParam().texto));
     if (*GetParam().titulo == '\0') {
         EXPECT_TRUE(cajas.cajas().empty());
-        EXPECT_EQ(d->linea_venta()->text(), QString::fromUtf8("Venta #000123 · 2026-03-01 12:00:00 · $40.00 · Cliente Mostrador"));
+        EXPECT_EQ(d->linea_venta()->text(),
+                  QString::fromUtf8("Venta #000123 · 2026-03-01 12:00:00 · $40.00 · Cliente Mostrador"));
         EXPECT_EQ(d->modelo_venta()->rowCount(), 1);
     } else {
         ASSERT_EQ(cajas.cajas().size(), 1u);
@@ -139,14 +144,16 @@ TEST_P(TicketDeDevolucion, SoloDigitosYUnNumeroQueExista)
 
 INSTANTIATE_TEST_SUITE_P(
     Devolucion, TicketDeDevolucion,
-    ::testing::Values(CasoTicket{" #000123 ", "", ""}, CasoTicket{"##123", "", ""}, CasoTicket{"000123", "", ""},
-                      CasoTicket{"123", "", ""}, CasoTicket{"  ", "Aviso", "Ingresa un número de ticket."},
+    ::testing::Values(CasoTicket{" #000123 ", "", ""}, CasoTicket{"##123", "", ""},
+                      CasoTicket{"000123", "", ""}, CasoTicket{"123", "", ""},
+                      CasoTicket{"  ", "Aviso", "Ingresa un número de ticket."},
                       CasoTicket{"#", "Aviso", "Ingresa un número de ticket."},
                       CasoTicket{"12a", "Error", "El número de ticket debe ser numérico."},
                       CasoTicket{"١٢٣", "Error", "El número de ticket debe ser numérico."},
                       CasoTicket{"-123", "Error", "El número de ticket debe ser numérico."},
                       CasoTicket{"124", "No se encontró", "No hay ninguna venta con ese número."},
-                      CasoTicket{"99999999999999999999", "No se encontró", "No hay ninguna venta con ese número."}));
+                      CasoTicket{"99999999999999999999", "No se encontró",
+                                 "No hay ninguna venta con ese número."}));
 
 TEST_F(Devolucion, LoYaDevueltoCuentaYNoSePasaDeLoQueQueda)
 {
@@ -198,8 +205,9 @@ TEST_F(Devolucion, DosRenglonesDeUnaPresentacionSeDevuelvenEnteros)
     QTest::mouseClick(d->boton_registrar(), Qt::LeftButton);
     ASSERT_TRUE(d->registrada());
     EXPECT_EQ(cajas.cajas()[1].mensaje,
-              QString::fromUtf8("Se van a devolver 1 producto(s) de la venta #%1.\n\nSe reembolsan $200.00, se repone el "
-                                "stock y queda registrada una SALIDA DE CAJA por ese monto.\n\n¿Continuar?")
+              QString::fromUtf8(
+                  "Se van a devolver 1 producto(s) de la venta #%1.\n\nSe reembolsan $200.00, se repone el "
+                  "stock y queda registrada una SALIDA DE CAJA por ese monto.\n\n¿Continuar?")
                   .arg(id, 6, 10, QChar('0')));
     EXPECT_EQ(cajas.cajas()[2].titulo, QString::fromUtf8("Devolución registrada"));
     EXPECT_EQ(valor("SELECT stock FROM variantes WHERE id = " + std::to_string(m_chico)), "15");
@@ -261,7 +269,8 @@ TEST_F(Devolucion, SinTurnoOSinMotivoNoSeEscribeNada)
     EXPECT_EQ(cajas.cajas()[1].mensaje, QString::fromUtf8("Escribe por qué se devuelve."));
     EXPECT_EQ(cajas.cajas()[2].titulo, "Sin turno de caja abierto");
     EXPECT_EQ(cajas.cajas()[2].mensaje,
-              QString::fromUtf8("No hay un turno de caja abierto. Abre un turno antes de registrar una devolución."));
+              QString::fromUtf8(
+                  "No hay un turno de caja abierto. Abre un turno antes de registrar una devolución."));
     EXPECT_EQ(contar("devoluciones"), 0);
     EXPECT_FALSE(d->registrada());
     EXPECT_EQ(d->modelo_devolucion()->rowCount(), 1);
@@ -294,7 +303,8 @@ TEST_F(Devolucion, UnaDevolucionHechaMientrasTantoLaRechazaElAlmacen)
     agregar(*d, 0, 2);
     {
         Database otra(ruta_db());
-        otra.registrar_devolucion(id, {ArticuloDevolucion{m_chico, "Café", "Chico", 1, 40}}, "otra caja", "luis");
+        otra.registrar_devolucion(id, {ArticuloDevolucion{m_chico, "Café", "Chico", 1, 40}}, "otra caja",
+                                  "luis");
     }
     PresentadorGrabado cajas;
     cajas.responder(QMessageBox::Yes);
@@ -341,7 +351,9 @@ TEST_F(Devolucion, LaCajaAbreElDialogoYBuscaDeNuevoTrasRegistrar)
 
 TEST_F(Devolucion, Captura)
 {
-    const auto id = venta({{m_chico, "Café", 3, 40, 120}, {m_grande, "Café", 1, 55, 55}, {std::nullopt, "Descorche", 1, 150, 150}});
+    const auto id = venta({{m_chico, "Café", 3, 40, 120},
+                           {m_grande, "Café", 1, 55, 55},
+                           {std::nullopt, "Descorche", 1, 150, 150}});
     auto d = dialogo();
     d->show();
     buscar(*d, QString::number(id));
@@ -350,6 +362,31 @@ TEST_F(Devolucion, Captura)
     d->campo_motivo()->setText("El cliente no lo pidió");
     pruebas::guardar_captura(*d, "devolucion.png");
     EXPECT_EQ(d->modelo_devolucion()->rowCount(), 2);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(Devolucion, QuitarSacaElRenglonElegidoSinPreguntar)
+{
+    const auto id = venta({{m_chico, "Café", 2, 40, 80}, {m_grande, "Café", 1, 55, 55}});
+    auto d = dialogo();
+    buscar(*d, QString::number(id));
+    PresentadorGrabado cajas;
+    QTest::mouseClick(d->boton_quitar(), Qt::LeftButton); // nothing chosen: nothing happens
+    agregar(*d, 0, 2);
+    agregar(*d, 1, 1);
+    EXPECT_EQ(d->total()->text(), "A REEMBOLSAR: $135.00");
+    d->tabla_devolucion()->selectRow(0);
+    QTest::mouseClick(d->boton_quitar(), Qt::LeftButton);
+    EXPECT_TRUE(cajas.cajas().empty());
+    ASSERT_EQ(d->modelo_devolucion()->rowCount(), 1);
+    EXPECT_EQ(celda(d->tabla_devolucion(), 0, 0), QString::fromUtf8("Café (Grande)"));
+    EXPECT_EQ(d->total()->text(), "A REEMBOLSAR: $55.00");
+    EXPECT_EQ(celda(d->tabla_venta(), 0, 3), "2");
 }
 
 } // namespace

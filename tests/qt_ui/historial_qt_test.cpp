@@ -31,11 +31,12 @@ using pruebas::celda;
 class PantallaTickets : public pruebas::DatosTest
 {
   protected:
-    std::int64_t venta(double total, double costo, const char* metodo, const char* cliente, const char* usuario,
-                       const char* fecha = "2026-03-01 12:00:00")
+    std::int64_t venta(double total, double costo, const char* metodo, const char* cliente,
+                       const char* usuario, const char* fecha = "2026-03-01 12:00:00")
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
-                                          "empleado_usuario) VALUES (?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, "
+                             "empleado_usuario) VALUES (?, ?, ?, ?, ?, ?)");
         st.bind(1, fecha);
         st.bind(2, total);
         st.bind(3, costo);
@@ -126,7 +127,8 @@ TEST_F(PantallaTickets, ReimprimeConElDialogoDelTicketYUnaVentaQueYaNoEstaSeAvis
     {
         messagebox::PresentadorGrabado enviado;
         pruebas::cuando_se_abra<DialogoTicket>([&](DialogoTicket* d) {
-            visto = d->tiene_imagen() && d->windowTitle().contains(QStringLiteral("%1").arg(id, 6, 10, QChar('0')));
+            visto = d->tiene_imagen() &&
+                    d->windowTitle().contains(QStringLiteral("%1").arg(id, 6, 10, QChar('0')));
             QTest::mouseClick(d->boton_imprimir(), Qt::LeftButton);
             impreso = QTest::qWaitFor([&] { return !d->imprimiendo() && !enviado.cajas().empty(); }, 10000);
             d->reject();
@@ -163,7 +165,8 @@ TEST_F(PantallaTickets, LaFacturaRecibeLaVentaYLaListaSeReleeConLaMismaElegida)
 
     std::optional<std::int64_t> pedida;
     std::optional<std::string> quien;
-    tab.fijar_abridor_de_factura([&](QWidget*, Database& d, std::int64_t venta_id, Pantalla::EmpleadoGetter g) {
+    tab.fijar_abridor_de_factura([&](QWidget*, Database& d, std::int64_t venta_id,
+                                     Pantalla::EmpleadoGetter g) {
         pedida = venta_id;
         quien = g();
         d.conn().exec("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-02 10:00:00', 5, 1)");
@@ -185,8 +188,9 @@ class PantallaAuditoria : public pruebas::DatosTest
   protected:
     void fila(const char* fecha, const char* usuario, const char* accion, const char* detalle)
     {
-        SQLite::Statement st(db().conn(),
-                             "INSERT INTO auditoria (fecha, empleado_usuario, accion, detalle) VALUES (?, ?, ?, ?)");
+        SQLite::Statement st(
+            db().conn(),
+            "INSERT INTO auditoria (fecha, empleado_usuario, accion, detalle) VALUES (?, ?, ?, ?)");
         st.bind(1, fecha);
         if (usuario) {
             st.bind(2, usuario);
@@ -201,7 +205,8 @@ TEST(EtiquetasDeAuditoria, LasVeintiunaYLasQueSeMuestranComoSeGuardaron)
 {
     EXPECT_EQ(TabAuditoria::ETIQUETAS_ACCION.size(), 21u);
     EXPECT_STREQ(TabAuditoria::ETIQUETAS_ACCION.front().first, "EDITAR_PRODUCTO");
-    EXPECT_STREQ(TabAuditoria::ETIQUETAS_ACCION.back().second, "Mandar una cuenta a la caja (desde una tablet)");
+    EXPECT_STREQ(TabAuditoria::ETIQUETAS_ACCION.back().second,
+                 "Mandar una cuenta a la caja (desde una tablet)");
     EXPECT_EQ(TabAuditoria::etiqueta_de(std::string("FALTANTE_CAJA")), "Faltante en el corte de caja");
     EXPECT_EQ(TabAuditoria::etiqueta_de(std::string("COBRAR_CUENTA")), "COBRAR_CUENTA");
     EXPECT_EQ(TabAuditoria::etiqueta_de(std::string("Confirmar orden")), "Confirmar orden");
@@ -264,7 +269,9 @@ TEST_F(PantallaAuditoria, QuinientosOMasMuestranElAvisoDelTope)
     }
     TabAuditoria tab(db());
     EXPECT_EQ(tab.modelo()->rowCount(), 500);
-    EXPECT_EQ(tab.pie()->text(), QString::fromUtf8("Se muestran los 500 movimientos más recientes. Usa la búsqueda para acotar."));
+    EXPECT_EQ(
+        tab.pie()->text(),
+        QString::fromUtf8("Se muestran los 500 movimientos más recientes. Usa la búsqueda para acotar."));
 }
 
 TEST_F(PantallaAuditoria, ExportaEnElOrdenDelAlmacenConLaLineaDelFiltro)

@@ -29,8 +29,8 @@ using pruebas::celda;
 class Inventario : public pruebas::DatosTest
 {
   protected:
-    std::int64_t producto(const char* nombre, bool controla, bool alerta, std::int64_t stock, std::int64_t minimo,
-                          std::vector<const char*> presentaciones = {nullptr})
+    std::int64_t producto(const char* nombre, bool controla, bool alerta, std::int64_t stock,
+                          std::int64_t minimo, std::vector<const char*> presentaciones = {nullptr})
     {
         DatosProducto d;
         d.nombre = nombre;
@@ -62,21 +62,25 @@ class Inventario : public pruebas::DatosTest
     int cambios = 0;
     std::unique_ptr<TabInventario> pantalla(bool agregar = true, bool precios = true, bool eliminar = true)
     {
-        return std::make_unique<TabInventario>(db(), [] { return std::optional<std::string>("ana"); }, false,
-                                               agregar, precios, eliminar, [this] { ++cambios; });
+        return std::make_unique<TabInventario>(
+            db(), [] { return std::optional<std::string>("ana"); }, false, agregar, precios, eliminar,
+            [this] { ++cambios; });
     }
 };
 
 TEST_F(Inventario, LoBajoPrimeroConSuColorYCadaGrupoPorNombre)
 {
-    producto("Zanahoria", true, true, 3, 3);            // at its minimum: low
-    producto("Arroz", true, true, 4, 3);                // one above: not low
-    producto("Bebida", false, false, 0, 0);             // not counted: never low
+    producto("Zanahoria", true, true, 3, 3);                  // at its minimum: low
+    producto("Arroz", true, true, 4, 3);                      // one above: not low
+    producto("Bebida", false, false, 0, 0);                   // not counted: never low
     producto("Café", true, false, 0, 0, {"Chico", "Grande"}); // counted without alerts, at 0: low
     auto tab = pantalla();
-    EXPECT_EQ(nombres(*tab), (std::vector<QString>{QString::fromUtf8("Café (Chico)"), QString::fromUtf8("Café (Grande)"),
-                                                   "Zanahoria", "Arroz", "Bebida"}));
-    const auto fondo = [&](int r) { return tab->modelo()->index(r, 0).data(Qt::BackgroundRole).value<QColor>().name(); };
+    EXPECT_EQ(nombres(*tab),
+              (std::vector<QString>{QString::fromUtf8("Café (Chico)"), QString::fromUtf8("Café (Grande)"),
+                                    "Zanahoria", "Arroz", "Bebida"}));
+    const auto fondo = [&](int r) {
+        return tab->modelo()->index(r, 0).data(Qt::BackgroundRole).value<QColor>().name();
+    };
     EXPECT_EQ(fondo(0), "#ffe0e0");
     EXPECT_EQ(fondo(2), "#ffe0e0");
     EXPECT_FALSE(tab->modelo()->index(3, 0).data(Qt::BackgroundRole).isValid());

@@ -17,8 +17,7 @@ namespace velmora::pruebas {
 
 // Runs `accion` on the next modal dialog of type D as soon as it is shown (polling the event
 // loop the dialog itself runs); the dialog must be closed by `accion`.
-template <class D>
-void cuando_se_abra(std::function<void(D*)> accion, int intentos = 200)
+template <class D> void cuando_se_abra(std::function<void(D*)> accion, int intentos = 200)
 {
     QTimer::singleShot(10, qApp, [accion = std::move(accion), intentos]() mutable {
         if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {

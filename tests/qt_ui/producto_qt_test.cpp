@@ -70,7 +70,8 @@ struct CasoMinimo
 };
 
 class EleccionDelMinimo : public Formulario, public ::testing::WithParamInterface<CasoMinimo>
-{};
+{
+};
 
 TEST_P(EleccionDelMinimo, GuardaLoQueDiceLaTabla)
 {
@@ -89,7 +90,8 @@ TEST_P(EleccionDelMinimo, GuardaLoQueDiceLaTabla)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formulario, EleccionDelMinimo,
-                         ::testing::Values(CasoMinimo{"3", 1, 1, 3, 7}, CasoMinimo{"Omitir alertas", 1, 0, 0, 7},
+                         ::testing::Values(CasoMinimo{"3", 1, 1, 3, 7},
+                                           CasoMinimo{"Omitir alertas", 1, 0, 0, 7},
                                            CasoMinimo{"Omitir stock", 0, 0, 0, 0}));
 
 TEST_F(Formulario, NuevoEmpiezaSinContarPiezasYElAvisoSigueLaEleccion)
@@ -171,8 +173,9 @@ TEST_F(Formulario, LaCategoriaNuevaQuedaAunqueAlFinalDigaNo)
     EXPECT_TRUE(preguntada);
     ASSERT_EQ(cajas.cajas().size(), 2u);
     EXPECT_EQ(cajas.cajas()[0].titulo, QString::fromUtf8("Categoría nueva"));
-    EXPECT_EQ(cajas.cajas()[0].mensaje,
-              QString::fromUtf8("«Gelatinas» no está en la lista.\n\n¿La agrego para los próximos productos?"));
+    EXPECT_EQ(
+        cajas.cajas()[0].mensaje,
+        QString::fromUtf8("«Gelatinas» no está en la lista.\n\n¿La agrego para los próximos productos?"));
     EXPECT_EQ(cajas.cajas()[1].mensaje, QString::fromUtf8("¿Guardar los cambios del producto 'Flan'?"));
     EXPECT_EQ(db().listar_categorias_propias(), std::vector<std::string>{"Gelatinas"});
     EXPECT_EQ(db().area_de_categoria("Gelatinas"), cocina);
@@ -208,18 +211,21 @@ TEST_F(Formulario, CodigoRepetidoEnNuevoNoDejaNadaYConFalloTrasInsertarTampoco)
         QTest::mouseClick(f.boton_guardar(), Qt::LeftButton);
         ASSERT_EQ(cajas.cajas().size(), 1u);
         EXPECT_EQ(cajas.cajas()[0].titulo, "Error");
-        EXPECT_EQ(cajas.cajas()[0].mensaje, QString::fromUtf8("Ya existe un producto con ese código de barras."));
+        EXPECT_EQ(cajas.cajas()[0].mensaje,
+                  QString::fromUtf8("Ya existe un producto con ese código de barras."));
         EXPECT_EQ(contar("productos"), 1);
         EXPECT_EQ(f.campo_nombre()->text(), "Pay");
     }
     // A failure after the product row went in takes the row back with it.
-    db().conn().exec("CREATE TRIGGER falla AFTER INSERT ON variantes BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    db().conn().exec(
+        "CREATE TRIGGER falla AFTER INSERT ON variantes BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     FormularioProducto f(nullptr, db());
     llenar(f, "Pay", "Postres");
     f.combo_area()->setCurrentText("Cocina");
     QTest::mouseClick(f.boton_guardar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 2u);
-    EXPECT_TRUE(cajas.cajas()[1].mensaje.startsWith("No se pudo guardar: ")) << cajas.cajas()[1].mensaje.toStdString();
+    EXPECT_TRUE(cajas.cajas()[1].mensaje.startsWith("No se pudo guardar: "))
+        << cajas.cajas()[1].mensaje.toStdString();
     EXPECT_EQ(contar("productos"), 1);
 }
 
