@@ -156,8 +156,17 @@ TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool 
     , m_on_cambio(std::move(on_cambio))
 {
     armar();
-    // Five buttons share the row: the field keeps room for a code.
-    campo_busqueda()->setMinimumWidth(180);
+    // Five buttons share the row with the search: the hint takes only the room left over,
+    // so on a narrow screen (1366 px less the rail) it steps aside and stays as the field's
+    // tooltip, and the page never grows wider than the screen.
+    campo_busqueda()->setMinimumWidth(100);
+    for (auto* l : findChildren<QLabel*>(QStringLiteral("ayuda"))) {
+        if (l->text() == ayuda_busqueda()) {
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            barra()->setStretchFactor(l, 1);
+            campo_busqueda()->setToolTip(l->text());
+        }
+    }
     connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { poner_estado(); });
 }

@@ -229,8 +229,11 @@ TEST_F(Inventario, Captura)
     producto("Agua de jamaica", false, false, 0, 0, {"Litro", "Medio litro"});
     producto("Tortillas", true, false, 0, 0);
     auto tab = pantalla();
-    tab->resize(1280, 700);
+    // What the page gets of a 1366 px screen beside the rail.
+    tab->resize(1366 - 240, 700);
     tab->show();
+    QApplication::processEvents();
+    EXPECT_LE(tab->width(), 1366 - 240);
     tab->tabla()->selectRow(2);
     pruebas::guardar_captura(*tab, "inventario.png");
     EXPECT_EQ(tab->modelo()->rowCount(), 6);
