@@ -226,6 +226,12 @@ public:
     std::int64_t agregar_producto(const DatosProducto& datos);
     std::int64_t agregar_producto_con_variantes(const DatosProducto& datos,
                                                 const std::vector<VarianteNueva>& variantes);
+    // The same, also storing the station, the two stock switches and the sample mark of
+    // `datos`: the product form's new product in one transaction.
+    std::int64_t agregar_producto_con_variantes_completo(const DatosProducto& datos,
+                                                         const std::vector<VarianteNueva>& variantes);
+    std::int64_t agregar_producto_y_variantes(const DatosProducto& datos, const std::vector<VarianteNueva>& variantes,
+                                              bool completo);
     void editar_producto(std::int64_t producto_id, const CambiosProducto& cambios,
                          const std::optional<std::string>& empleado_usuario = std::nullopt);
     // Deleted while nothing refers to it, switched off (with all its presentations) otherwise.
@@ -497,6 +503,18 @@ public:
     std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
     Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,
                            const std::optional<std::string>& fecha_fin = std::nullopt);
+    // The seven columns the Tickets screen lists, of every sale, newest first.
+    struct VentaDelHistorial
+    {
+        std::int64_t id = 0;
+        std::string fecha{};
+        std::optional<std::string> cliente{};
+        std::optional<std::string> empleado_usuario{};
+        std::optional<std::string> metodo_pago{};
+        std::optional<double> total{};
+        std::optional<double> costo_total{};
+    };
+    std::vector<VentaDelHistorial> historial_ventas_breve();
     HistorialCliente historial_compras_cliente(std::int64_t cliente_id, int limite = 100);
     // One entry (dia, ingresos, costos, ganancia, num_ventas) per calendar day.
     Filas ganancia_por_dia(const std::optional<std::string>& fecha_inicio = std::nullopt,
@@ -544,6 +562,19 @@ public:
     // ---- returns ----
     // variante_id -> units already returned; the lines without presentation under nullopt.
     std::map<std::optional<std::int64_t>, std::int64_t> cantidades_devueltas(std::int64_t venta_id);
+    // What a sale sold per presentation (null: the lines without one, pooled), from its lines
+    // (variante_id, nombre_producto, cantidad, subtotal).
+    struct VendidoDeVariante
+    {
+        std::int64_t cantidad = 0;
+        double pagado_por_unidad = 0.0; // the most paid for one unit, promotions and discount applied
+        std::map<std::string, double> pagado_por_nombre; // the same per name, for the pool
+    };
+    using VendidoPorVariante = std::map<std::optional<std::int64_t>, VendidoDeVariante>;
+    static VendidoPorVariante vendido_por_variante(const Filas& lineas);
+    // What one returned unit refunds: its recorded unit price, never above what was paid for it.
+    static double reembolso_por_unidad(const VendidoPorVariante& vendido, const std::optional<std::int64_t>& variante_id,
+                                       const std::string& nombre_producto, double precio_unitario);
     std::int64_t registrar_devolucion(std::int64_t venta_id, const std::vector<ArticuloDevolucion>& articulos,
                                       const std::optional<std::string>& motivo,
                                       const std::optional<std::string>& empleado_usuario);

@@ -152,6 +152,18 @@ std::int64_t Database::agregar_producto(const DatosProducto& d)
 std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d,
                                                       const std::vector<VarianteNueva>& variantes)
 {
+    return agregar_producto_y_variantes(d, variantes, false);
+}
+
+std::int64_t Database::agregar_producto_con_variantes_completo(const DatosProducto& d,
+                                                              const std::vector<VarianteNueva>& variantes)
+{
+    return agregar_producto_y_variantes(d, variantes, true);
+}
+
+std::int64_t Database::agregar_producto_y_variantes(const DatosProducto& d, const std::vector<VarianteNueva>& variantes,
+                                                    bool completo)
+{
     const std::string nombre = nombre_obligatorio(d.nombre);
     validar_precios(d.precio_costo, d.precio_venta);
     if (variantes.empty()) {
@@ -159,7 +171,7 @@ std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d,
     }
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        const std::int64_t id = insertar_producto(c, d, nombre, false);
+        const std::int64_t id = insertar_producto(c, d, nombre, completo);
 
         std::set<std::string> vistas;
         SQLite::Statement var(

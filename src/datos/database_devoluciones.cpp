@@ -30,38 +30,12 @@ Devueltas devueltas_de(SQLite::Database& c, std::int64_t venta_id)
     return r;
 }
 
-// What the sale sold of one presentation (or of the pool without one).
-struct Vendido
-{
-    std::int64_t cantidad = 0;
-    // The highest unit price paid on those lines, after promotions and discount.
-    double pagado_por_unidad = 0.0;
-    // The same among the lines of one name, for the pool of lines without presentation.
-    std::map<std::string, double> pagado_por_nombre;
-};
-
-std::map<std::optional<std::int64_t>, Vendido> vendido_de(SQLite::Database& c, std::int64_t venta_id)
+Database::VendidoPorVariante vendido_de(SQLite::Database& c, std::int64_t venta_id)
 {
     SQLite::Statement st(c, "SELECT variante_id, nombre_producto, cantidad, subtotal FROM venta_detalle "
                             "WHERE venta_id = ?");
     st.bind(1, venta_id);
-    std::map<std::optional<std::int64_t>, Vendido> r;
-    while (st.executeStep()) {
-        std::optional<std::int64_t> clave;
-        if (!st.getColumn(0).isNull()) {
-            clave = st.getColumn(0).getInt64();
-        }
-        const std::int64_t cantidad = st.getColumn(2).getInt64();
-        auto& v = r[clave];
-        v.cantidad += cantidad;
-        if (cantidad > 0) {
-            const double por_unidad = st.getColumn(3).getDouble() / static_cast<double>(cantidad);
-            v.pagado_por_unidad = std::max(v.pagado_por_unidad, por_unidad);
-            auto& por_nombre = v.pagado_por_nombre[st.getColumn(1).getString()];
-            por_nombre = std::max(por_nombre, por_unidad);
-        }
-    }
-    return r;
+    return Database::vendido_por_variante(leer_filas(st));
 }
 
 // The newest attempts of a log table (a name from this file, never from input).
@@ -82,6 +56,41 @@ std::string seis_digitos(std::int64_t n)
 }
 
 } // namespace
+
+Database::VendidoPorVariante Database::vendido_por_variante(const Filas& lineas)
+{
+    VendidoPorVariante r;
+    for (const auto& l : lineas) {
+        const auto clave = l.entero_opt("variante_id");
+        const std::int64_t cantidad = l.entero("cantidad");
+        auto& v = r[clave];
+        v.cantidad += cantidad;
+        if (cantidad > 0) {
+            const double por_unidad = l.real("subtotal") / static_cast<double>(cantidad);
+            v.pagado_por_unidad = std::max(v.pagado_por_unidad, por_unidad);
+            auto& por_nombre = v.pagado_por_nombre[l.texto("nombre_producto")];
+            por_nombre = std::max(por_nombre, por_unidad);
+        }
+    }
+    return r;
+}
+
+double Database::reembolso_por_unidad(const VendidoPorVariante& vendido, const std::optional<std::int64_t>& variante_id,
+                                      const std::string& nombre_producto, double precio_unitario)
+{
+    const auto it = vendido.find(variante_id);
+    if (it == vendido.end()) {
+        return 0.0;
+    }
+    // A unit is never refunded above what was paid for it (a 2x1 or a discount paid less).
+    double tope = it->second.pagado_por_unidad;
+    if (!variante_id) {
+        if (const auto n = it->second.pagado_por_nombre.find(nombre_producto); n != it->second.pagado_por_nombre.end()) {
+            tope = n->second;
+        }
+    }
+    return std::max(0.0, std::min(precio_unitario, tope));
+}
 
 std::map<std::optional<std::int64_t>, std::int64_t> Database::cantidades_devueltas(std::int64_t venta_id)
 {
@@ -131,15 +140,7 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
                 throw ErrorDeRegla("No puedes devolver " + std::to_string(pedido) + " de '" + a.nombre_producto +
                                    "'. Disponible para devolución: " + std::to_string(disponible));
             }
-            // A unit is never refunded above what was paid for it.
-            double tope = it_v->second.pagado_por_unidad;
-            if (!a.variante_id) {
-                const auto it_n = it_v->second.pagado_por_nombre.find(a.nombre_producto);
-                if (it_n != it_v->second.pagado_por_nombre.end()) {
-                    tope = it_n->second;
-                }
-            }
-            const double precio = std::max(0.0, std::min(a.precio_unitario, tope));
+            const double precio = reembolso_por_unidad(vendido, a.variante_id, a.nombre_producto, a.precio_unitario);
             precios.push_back(precio);
             reembolso += static_cast<double>(a.cantidad) * precio;
         }

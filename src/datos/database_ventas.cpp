@@ -212,6 +212,38 @@ Filas Database::historial_ventas(const std::optional<std::string>& fecha_inicio,
     });
 }
 
+std::vector<Database::VentaDelHistorial> Database::historial_ventas_breve()
+{
+    return en_conexion([&](SQLite::Database& c) {
+        SQLite::Statement st(c, "SELECT id, fecha, cliente, empleado_usuario, metodo_pago, total, costo_total "
+                                "FROM ventas ORDER BY fecha DESC, id DESC");
+        std::vector<VentaDelHistorial> r;
+        const auto texto = [&st](int i) -> std::optional<std::string> {
+            const auto col = st.getColumn(i);
+            if (col.isNull()) {
+                return std::nullopt;
+            }
+            return std::string(col.getText(), static_cast<std::size_t>(col.getBytes()));
+        };
+        const auto real = [&st](int i) -> std::optional<double> {
+            const auto col = st.getColumn(i);
+            return col.isNull() ? std::nullopt : std::optional<double>(col.getDouble());
+        };
+        while (st.executeStep()) {
+            VentaDelHistorial v;
+            v.id = st.getColumn(0).getInt64();
+            v.fecha = texto(1).value_or(std::string());
+            v.cliente = texto(2);
+            v.empleado_usuario = texto(3);
+            v.metodo_pago = texto(4);
+            v.total = real(5);
+            v.costo_total = real(6);
+            r.push_back(std::move(v));
+        }
+        return r;
+    });
+}
+
 HistorialCliente Database::historial_compras_cliente(std::int64_t cliente_id, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {

@@ -5,6 +5,7 @@
 #include "datos/mesas_comun.h"
 #include "datos/reloj.h"
 #include "qt_ui/caja_finalizar_qt.h"
+#include "qt_ui/devoluciones_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -253,8 +254,8 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     enter_tabla->setContext(Qt::WidgetShortcut);
     connect(enter_tabla, &QShortcut::activated, this, errores::protegida([this] { _agregar_resultado(); }));
 
-    // 4. The strip: clock, branch line and buttons. "🥡 Para llevar" and "↩ Devolución"
-    // join it when their dialogs land.
+    // 4. The strip: clock, branch line and buttons. "🥡 Para llevar" joins it when its
+    // dialog lands.
     auto* tira = new QHBoxLayout;
     m_reloj = new QLabel(this);
     m_reloj->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
@@ -280,6 +281,9 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     tira->addWidget(caja_qt::_boton(QStringLiteral("⏸ Venta en espera"), estilos_qt::PRIMARIO,
                                     errores::protegida([this] { _poner_en_espera(); }),
                                     QStringLiteral("white"), false, this));
+    tira->addWidget(caja_qt::_boton(QStringLiteral("↩ Devolución"), estilos_qt::PELIGRO,
+                                    errores::protegida([this] { _devolucion(); }), QStringLiteral("white"), false,
+                                    this));
     tira->addStretch(1);
     cuerpo->addLayout(tira);
 
@@ -834,6 +838,16 @@ void TabVentas::despues_de_la_venta(std::int64_t venta_id)
         t.exec();
     }
     enfocar_busqueda();
+}
+
+void TabVentas::_devolucion()
+{
+    DialogoDevolucion dialogo(this, db(), [this] { return empleado(); });
+    dialogo.exec();
+    // Stock came back: the search shows it.
+    if (dialogo.registrada()) {
+        _buscar();
+    }
 }
 
 } // namespace velmora

@@ -97,6 +97,8 @@ class TabVentas : public Pantalla, public CajaRegistradora
     void _servicio();
     void _por_cobrar();
     void _poner_en_espera();
+    // The returns dialog; after a registered return the search runs again.
+    void _devolucion();
     void _quitar();
     void _vaciar();
     void _mas();

@@ -11,7 +11,7 @@
 #include "qt_ui/estaciones_qt.h"
 #include "qt_ui/meseros_qt.h"
 
-// inventario
+#include "qt_ui/inventario_qt.h"
 
 #include "qt_ui/personas_qt.h"
 
@@ -33,7 +33,8 @@
 
 #include "qt_ui/promociones_qt.h"
 
-// tickets
+#include "qt_ui/factura_qt.h"
+#include "qt_ui/historial_qt.h"
 
 #include "qt_ui/reportes_qt.h"
 
@@ -55,7 +56,11 @@ const std::vector<Registro>& registro()
     static const std::vector<Registro> tabla = {
         {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
 
-        // inventario
+        {"inventario",
+         [](const Contexto& c) -> Pantalla* {
+             return new TabInventario(c.db, c.empleado_getter, c.oscuro, c.puede("agregar_producto"),
+                                      c.puede("editar_precios"), c.puede("eliminar_producto"), c.al_cambiar_catalogo);
+         }},
 
         {"proveedores", [](const Contexto& c) -> Pantalla* {
              return new TabProveedores(c.db, c.empleado_getter, c.oscuro, c.al_cambiar_catalogo);
@@ -93,11 +98,19 @@ const std::vector<Registro>& registro()
                                        c.actualizar_contadores);
          }},
 
-        // tickets
+        {"tickets", [](const Contexto& c) -> Pantalla* {
+             auto* t = new TabHistorial(c.db, c.empleado_getter, c.oscuro);
+             t->fijar_abridor_de_factura([](QWidget* padre, Database& db, std::int64_t venta_id,
+                                            Pantalla::EmpleadoGetter empleado_getter) {
+                 DialogoGenerarFactura d(padre, db, venta_id, std::move(empleado_getter));
+                 d.exec();
+             });
+             return t;
+         }},
 
         {"reportes", [](const Contexto& c) -> Pantalla* { return new TabReportes(c.db, c.empleado_getter, c.oscuro); }},
 
-        // auditoria
+        {"auditoria", [](const Contexto& c) -> Pantalla* { return new TabAuditoria(c.db, c.empleado_getter, c.oscuro); }},
 
         {"tablets", [](const Contexto& c) -> Pantalla* { return new TabTablets(c.db, c.empleado_getter, c.oscuro); }},
     };
