@@ -57,6 +57,8 @@ QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QStrin
     return QFileDialog::getSaveFileName(padre, titulo, inicial, filtro);
 }
 
+} // namespace
+
 bool abrir_enlace(const QUrl& enlace)
 {
     if (g_abridor) {
@@ -64,6 +66,8 @@ bool abrir_enlace(const QUrl& enlace)
     }
     return QDesktopServices::openUrl(enlace);
 }
+
+namespace {
 
 // A push button at least 36 x 130 px that never becomes the default on Enter.
 QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& fondo,

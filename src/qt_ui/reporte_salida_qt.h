@@ -75,6 +75,8 @@ ElegidorDeGuardado fijar_elegidor_de_guardado(ElegidorDeGuardado nuevo);
 // Opens a web address in the desktop's browser; false when it could not.
 using AbridorDeEnlaces = std::function<bool(const QUrl& enlace)>;
 AbridorDeEnlaces fijar_abridor_de_enlaces(AbridorDeEnlaces nuevo);
+// Opens the address through the opener in place (the desktop's browser by default).
+bool abrir_enlace(const QUrl& enlace);
 
 // ---- the dialogs ----
 
