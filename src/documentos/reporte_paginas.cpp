@@ -293,25 +293,38 @@ double alto_caja(std::size_t lineas, double alto_linea) { return 16 + 26 + alto_
 
 std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente, double ancho_maximo)
 {
+    // The rule is the whole line's advance. Summing the pieces is off only by the kerning at the
+    // blanks, a fraction of a pixel: far from the limit the sum decides, near it the line is
+    // measured whole.
+    constexpr double DUDA = 6;
     const QFontMetricsF m(fuente, p.device());
+    const double blanco = m.horizontalAdvance(QLatin1Char(' '));
     const QStringList palabras = texto.split(QLatin1Char(' '));
     std::vector<QStringList> lineas;
     QStringList actual;
     QString unida;
+    double largo = 0;
     for (const QString& palabra : palabras) {
+        const double propio = m.horizontalAdvance(palabra);
         if (actual.isEmpty()) {
             actual << palabra;
             unida = palabra;
+            largo = propio;
             continue;
         }
-        const QString prueba = unida + QLatin1Char(' ') + palabra;
-        if (m.horizontalAdvance(prueba) <= ancho_maximo) {
+        double con_ella = largo + blanco + propio;
+        if (std::abs(con_ella - ancho_maximo) <= DUDA) {
+            con_ella = m.horizontalAdvance(unida + QLatin1Char(' ') + palabra);
+        }
+        if (con_ella <= ancho_maximo) {
             actual << palabra;
-            unida = prueba;
+            unida += QLatin1Char(' ') + palabra;
+            largo = con_ella;
         } else {
             lineas.push_back(actual);
             actual = QStringList{palabra};
             unida = palabra;
+            largo = propio;
         }
     }
     lineas.push_back(actual);
@@ -324,22 +337,15 @@ double _dibujar_lineas_justificadas(QPainter& p, const std::vector<QStringList>&
     const QFontMetricsF m(fuente, p.device());
     for (std::size_t n = 0; n < lineas.size(); ++n) {
         const QStringList& palabras = lineas[n];
+        const QString unida = palabras.join(QLatin1Char(' '));
         if (n + 1 == lineas.size() || palabras.size() < 2) {
-            _texto(p, palabras.join(QLatin1Char(' ')), x, y, fuente, color);
+            _texto(p, unida, x, y, fuente, color);
         } else {
-            std::vector<double> largos;
-            largos.reserve(static_cast<std::size_t>(palabras.size()));
-            double suma = 0;
-            for (const QString& w : palabras) {
-                largos.push_back(m.horizontalAdvance(w));
-                suma += largos.back();
-            }
-            const double hueco = (ancho - suma) / static_cast<double>(palabras.size() - 1);
-            double xi = x;
-            for (qsizetype k = 0; k < palabras.size(); ++k) {
-                _texto(p, palabras[k], xi, y, fuente, color);
-                xi += largos[static_cast<std::size_t>(k)] + hueco;
-            }
+            // The space left over goes equally to the gaps: each blank widened by the same amount,
+            // the line shaped once, its last word ending at x + ancho.
+            QFont estirada(fuente);
+            estirada.setWordSpacing((ancho - m.horizontalAdvance(unida)) / static_cast<double>(palabras.size() - 1));
+            _texto(p, unida, x, y, estirada, color);
         }
         y += alto_linea;
     }

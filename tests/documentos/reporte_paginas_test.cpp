@@ -265,6 +265,16 @@ TEST(Tarjeta, LlaveDesconocidaEsElAvisoYLosTreceSonDistintos)
         todas.emplace_back(clave, tarjeta(clave.c_str()).qimage());
     }
     ASSERT_EQ(todas.size(), 13u);
+    // A strip of the 13 icon circles, to look at.
+    QImage tira(13 * 100, 100, QImage::Format_RGB32);
+    tira.fill(Qt::white);
+    {
+        QPainter p(&tira);
+        for (std::size_t i = 0; i < todas.size(); ++i) {
+            p.drawImage(QPoint(static_cast<int>(i) * 100, 0), todas[i].second.copy(270, 100, 100, 100));
+        }
+    }
+    tira.save(QString::fromStdString((carpeta_de_salida() / "iconos.png").string()));
     for (std::size_t i = 0; i < todas.size(); ++i) {
         for (std::size_t j = i + 1; j < todas.size(); ++j) {
             EXPECT_NE(todas[i].second, todas[j].second) << todas[i].first << " = " << todas[j].first;

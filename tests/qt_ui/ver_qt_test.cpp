@@ -141,6 +141,8 @@ TEST_F(PaginasVer, NosotrosYCompatibilidadSinAcciones)
         ASSERT_NE(d->boton_cerrar(), nullptr);
         EXPECT_EQ(d->vista()->pixmap().width(), 900);
     }
+    capturar(*dialogos[0], "nosotros_dialogo.png");
+    capturar(*dialogos[1], "compatibilidad_dialogo.png");
 }
 
 // Every title of both card sets fits one line inside the card's margins.
