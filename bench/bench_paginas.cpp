@@ -24,8 +24,9 @@ using namespace velmora;
 
 const contenido_ver::Tarjeta& tip_mas_largo()
 {
-    return *std::max_element(contenido_ver::CONSEJOS_SISTEMA.begin(), contenido_ver::CONSEJOS_SISTEMA.end(),
-                             [](const auto& a, const auto& b) { return std::strlen(a.texto) < std::strlen(b.texto); });
+    return *std::max_element(
+        contenido_ver::CONSEJOS_SISTEMA.begin(), contenido_ver::CONSEJOS_SISTEMA.end(),
+        [](const auto& a, const auto& b) { return std::strlen(a.texto) < std::strlen(b.texto); });
 }
 
 // The page's texts as lines already broken, for the baselines.

@@ -53,7 +53,10 @@ void rellenar(QPainter& p, double x0, double y0, double x1, double y1, const QCo
     p.fillRect(caja(x0, y0, x1, y1), color);
 }
 
-void regla(QPainter& p, double x0, double x1, double y, const QColor& color) { rellenar(p, x0, y, x1, y, color); }
+void regla(QPainter& p, double x0, double x1, double y, const QColor& color)
+{
+    rellenar(p, x0, y, x1, y, color);
+}
 
 void circulo(QPainter& p, double x0, double y0, double x1, double y1, const QColor& color)
 {
@@ -70,7 +73,8 @@ struct Borrador
     explicit Borrador(int ancho)
         : imagen(ancho, 1, QImage::Format_RGB32)
         , p(&imagen)
-    {}
+    {
+    }
     QImage imagen;
     QPainter p;
 };
@@ -154,7 +158,8 @@ void icono_alertas(QPainter& p, double cx, double cy, double r, const QColor& c)
 {
     const double R = 1.1 * r;
     contorno(p, c);
-    p.drawPolygon(QPolygonF({QPointF(cx, cy - R), QPointF(cx + R, cy + 0.8 * R), QPointF(cx - R, cy + 0.8 * R)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(cx, cy - R), QPointF(cx + R, cy + 0.8 * R), QPointF(cx - R, cy + 0.8 * R)}));
     lleno(p, c);
     p.drawRect(QRectF(cx - 2, cy - 0.2 * R, 4, 0.45 * R));
     p.drawEllipse(QRectF(cx - 3, cy + 0.5 * R, 6, 0.1 * R));
@@ -239,8 +244,9 @@ void icono_correo(QPainter& p, double cx, double cy, double r, const QColor& c)
 QPolygonF estrella(double cx, double cy, double R)
 {
     const double i = 0.28 * R;
-    return QPolygonF({QPointF(cx, cy - R), QPointF(cx + i, cy - i), QPointF(cx + R, cy), QPointF(cx + i, cy + i),
-                      QPointF(cx, cy + R), QPointF(cx - i, cy + i), QPointF(cx - R, cy), QPointF(cx - i, cy - i)});
+    return QPolygonF({QPointF(cx, cy - R), QPointF(cx + i, cy - i), QPointF(cx + R, cy),
+                      QPointF(cx + i, cy + i), QPointF(cx, cy + R), QPointF(cx - i, cy + i),
+                      QPointF(cx - R, cy), QPointF(cx - i, cy - i)});
 }
 
 void icono_destello(QPainter& p, double cx, double cy, double r, const QColor& c)
@@ -265,8 +271,8 @@ void icono_monitor(QPainter& p, double cx, double cy, double r, const QColor& c)
 
 // ---- shared page pieces ----
 
-std::vector<std::vector<QStringList>> partir_todos(QPainter& p, const std::vector<QString>& textos, const QFont& f,
-                                                   double ancho)
+std::vector<std::vector<QStringList>> partir_todos(QPainter& p, const std::vector<QString>& textos,
+                                                   const QFont& f, double ancho)
 {
     std::vector<std::vector<QStringList>> r;
     r.reserve(textos.size());
@@ -285,13 +291,17 @@ double alto_bullets(const std::vector<std::vector<QStringList>>& partidos, doubl
     return alto;
 }
 
-double alto_caja(std::size_t lineas, double alto_linea) { return 16 + 26 + alto_lineas(lineas, alto_linea) + 16; }
+double alto_caja(std::size_t lineas, double alto_linea)
+{
+    return 16 + 26 + alto_lineas(lineas, alto_linea) + 16;
+}
 
 } // namespace
 
 // ---- justified text ----
 
-std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente, double ancho_maximo)
+std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente,
+                                        double ancho_maximo)
 {
     // The rule is the whole line's advance. Summing the pieces is off only by the kerning at the
     // blanks, a fraction of a pixel: far from the limit the sum decides, near it the line is
@@ -344,7 +354,8 @@ double _dibujar_lineas_justificadas(QPainter& p, const std::vector<QStringList>&
             // The space left over goes equally to the gaps: each blank widened by the same amount,
             // the line shaped once, its last word ending at x + ancho.
             QFont estirada(fuente);
-            estirada.setWordSpacing((ancho - m.horizontalAdvance(unida)) / static_cast<double>(palabras.size() - 1));
+            estirada.setWordSpacing((ancho - m.horizontalAdvance(unida)) /
+                                    static_cast<double>(palabras.size() - 1));
             _texto(p, unida, x, y, estirada, color);
         }
         y += alto_linea;
@@ -360,24 +371,25 @@ double _dibujar_bullets_justificados(QPainter& p, const std::vector<QString>& it
     for (const QString& item : items) {
         const auto lineas = _partir_lineas(p, item, fuente, ancho);
         _texto(p, QStringLiteral("•"), x_izquierda, y, fuente, color);
-        y = _dibujar_lineas_justificadas(p, lineas, fuente, x_izquierda + sangria, ancho, y, alto_linea, color);
+        y = _dibujar_lineas_justificadas(p, lineas, fuente, x_izquierda + sangria, ancho, y, alto_linea,
+                                         color);
         y += entre_items;
     }
     return y;
 }
 
-double _dibujar_caja_destacada(QPainter& p, double x_izquierda, double x_derecha, double y, const QString& titulo,
-                               const std::vector<QStringList>& cuerpo, const QFont& fuente_titulo,
-                               const QFont& fuente_texto, const QColor& barra, const QColor& relleno,
-                               double alto_linea)
+double _dibujar_caja_destacada(QPainter& p, double x_izquierda, double x_derecha, double y,
+                               const QString& titulo, const std::vector<QStringList>& cuerpo,
+                               const QFont& fuente_titulo, const QFont& fuente_texto, const QColor& barra,
+                               const QColor& relleno, double alto_linea)
 {
     const double alto = alto_caja(cuerpo.size(), alto_linea);
     const double abajo = y + alto;
     rellenar(p, x_izquierda, y, x_derecha, abajo, relleno);
     rellenar(p, x_izquierda, y, x_izquierda + 5, abajo, barra);
     _texto(p, titulo, x_izquierda + 24, y + 16, fuente_titulo, barra);
-    _dibujar_lineas_justificadas(p, cuerpo, fuente_texto, x_izquierda + 24, x_derecha - x_izquierda - 48, y + 16 + 26,
-                                 alto_linea, TEXTO_CUERPO);
+    _dibujar_lineas_justificadas(p, cuerpo, fuente_texto, x_izquierda + 24, x_derecha - x_izquierda - 48,
+                                 y + 16 + 26, alto_linea, TEXTO_CUERPO);
     return abajo;
 }
 
@@ -403,10 +415,10 @@ const std::map<std::string, std::string> _FONDO_POR_COLOR = {
 // ---- icons ----
 
 const std::map<std::string, DibujoDeIcono> ICONOS_CONSEJOS = {
-    {"ventas", icono_ventas},       {"espera", icono_espera},       {"atajos", icono_atajos},
-    {"alertas", icono_alertas},     {"caja", icono_caja},           {"respaldo", icono_respaldo},
-    {"permisos", icono_permisos},   {"estilo", icono_estilo},       {"impresion", icono_impresion},
-    {"ejemplo", icono_ejemplo},     {"correo", icono_correo},       {"destello", icono_destello},
+    {"ventas", icono_ventas},     {"espera", icono_espera}, {"atajos", icono_atajos},
+    {"alertas", icono_alertas},   {"caja", icono_caja},     {"respaldo", icono_respaldo},
+    {"permisos", icono_permisos}, {"estilo", icono_estilo}, {"impresion", icono_impresion},
+    {"ejemplo", icono_ejemplo},   {"correo", icono_correo}, {"destello", icono_destello},
     {"monitor", icono_monitor},
 };
 
@@ -427,19 +439,23 @@ const char* const INTRO_COMPATIBILIDAD =
 const std::vector<QString>& requisitos_minimos()
 {
     static const std::vector<QString> r = {
-        QStringLiteral("Sistema operativo: Windows 10 de 64 bits, porque la plataforma con la que está hecho el "
-                       "programa ya no funciona en Windows 8.1 ni en versiones anteriores."),
+        QStringLiteral(
+            "Sistema operativo: Windows 10 de 64 bits, porque la plataforma con la que está hecho el "
+            "programa ya no funciona en Windows 8.1 ni en versiones anteriores."),
         QStringLiteral("Procesador: cualquier procesador x64 de los últimos 10 años aproximadamente."),
         QStringLiteral("Memoria RAM: 4 GB."),
         QStringLiteral("Espacio en disco: 200 MB libres (instalación, base de datos y primeros respaldos)."),
         QStringLiteral("Pantalla: resolución 1366 x 768."),
-        QStringLiteral("Impresora: no es obligatoria — sin ninguna configurada, el sistema funciona igual, solo no "
-                       "podrá imprimir tickets."),
-        QStringLiteral("Conexión a internet: no es obligatoria para el uso diario (ventas, inventario, clientes, "
-                       "reportes, etc.), pero si usas cobro con terminal física (Mercado Pago Point / Stripe), se "
-                       "necesita internet para esas funciones en particular."),
-        QStringLiteral("Permisos: ninguno especial; no se necesita ser administrador de Windows para instalarlo ni "
-                       "para usarlo."),
+        QStringLiteral(
+            "Impresora: no es obligatoria — sin ninguna configurada, el sistema funciona igual, solo no "
+            "podrá imprimir tickets."),
+        QStringLiteral(
+            "Conexión a internet: no es obligatoria para el uso diario (ventas, inventario, clientes, "
+            "reportes, etc.), pero si usas cobro con terminal física (Mercado Pago Point / Stripe), se "
+            "necesita internet para esas funciones en particular."),
+        QStringLiteral(
+            "Permisos: ninguno especial; no se necesita ser administrador de Windows para instalarlo ni "
+            "para usarlo."),
     };
     return r;
 }
@@ -450,24 +466,30 @@ const std::vector<QString>& requisitos_recomendados()
         QStringLiteral("Sistema operativo: Windows 11 de 64 bits."),
         QStringLiteral("Procesador: cualquier x64 reciente (de gama i3 / Ryzen 3 en adelante sobra)."),
         QStringLiteral("Memoria RAM: 8 GB."),
-        QStringLiteral("Espacio en disco: 1 GB libre, para que los respaldos y reportes exportados no se queden sin "
-                       "espacio con el tiempo."),
-        QStringLiteral("Pantalla: 1920 x 1080, con el escalado de Windows al 100% (con escalados mayores el texto se "
-                       "puede ver un poco borroso — una limitación normal de este tipo de programas de escritorio, no "
-                       "un error del sistema)."),
-        QStringLiteral("Impresora: térmica de tickets o una impresora normal, instalada y configurada desde Windows."),
-        QStringLiteral("Antivirus: agregar una excepción para el programa — los .exe de un solo archivo como este a "
-                       "veces los marca Windows Defender/SmartScreen como sospechosos la primera vez, aunque no lo "
-                       "sean."),
+        QStringLiteral(
+            "Espacio en disco: 1 GB libre, para que los respaldos y reportes exportados no se queden sin "
+            "espacio con el tiempo."),
+        QStringLiteral(
+            "Pantalla: 1920 x 1080, con el escalado de Windows al 100% (con escalados mayores el texto se "
+            "puede ver un poco borroso — una limitación normal de este tipo de programas de escritorio, no "
+            "un error del sistema)."),
+        QStringLiteral(
+            "Impresora: térmica de tickets o una impresora normal, instalada y configurada desde Windows."),
+        QStringLiteral(
+            "Antivirus: agregar una excepción para el programa — los .exe de un solo archivo como este a "
+            "veces los marca Windows Defender/SmartScreen como sospechosos la primera vez, aunque no lo "
+            "sean."),
     };
     return r;
 }
 
-const char* const LIMITACION =
-    "El sistema está pensado para trabajar en una sola computadora a la vez. No abras la misma base de datos desde "
-    "dos computadoras al mismo tiempo, ni siquiera desde una carpeta compartida en la red: los cambios de una "
-    "pueden pisar los de la otra. Tener varias cajas cobrando al mismo tiempo queda fuera de lo que hace este "
-    "sistema.";
+const char* const LIMITACION = "El sistema está pensado para trabajar en una sola computadora a la vez. No "
+                               "abras la misma base de datos desde "
+                               "dos computadoras al mismo tiempo, ni siquiera desde una carpeta compartida "
+                               "en la red: los cambios de una "
+                               "pueden pisar los de la otra. Tener varias cajas cobrando al mismo tiempo "
+                               "queda fuera de lo que hace este "
+                               "sistema.";
 
 } // namespace
 
@@ -498,9 +520,9 @@ ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, i
         veredicto = _partir_lineas(b.p, q(diagnostico.veredicto), f_texto, ancho_caja);
         lineas_partes = partir_todos(b.p, partes, f_texto, contenido - 26);
     }
-    double alto = 30 + 36 + 24 + 20 + alto_lineas(intro.size(), LH) + 16 + 28 + alto_bullets(minimos, LH, 10) + 16 +
-                  28 + alto_bullets(recomendados, LH, 10) + 16 + alto_caja(limitacion.size(), LH) + 16 + 28 +
-                  alto_caja(veredicto.size(), LH) + 16;
+    double alto = 30 + 36 + 24 + 20 + alto_lineas(intro.size(), LH) + 16 + 28 +
+                  alto_bullets(minimos, LH, 10) + 16 + 28 + alto_bullets(recomendados, LH, 10) + 16 +
+                  alto_caja(limitacion.size(), LH) + 16 + 28 + alto_caja(veredicto.size(), LH) + 16;
     for (const auto& l : lineas_partes) {
         alto += alto_lineas(l.size(), LH) + 6;
     }
@@ -526,8 +548,8 @@ ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, i
         y += 28;
         y = _dibujar_bullets_justificados(p, requisitos_recomendados(), f_texto, izq, der, y, LH);
         y += 16;
-        y = _dibujar_caja_destacada(p, izq, der, y, QStringLiteral("Una limitación a tener en cuenta"), limitacion,
-                                    f_seccion, f_texto, AMBAR, FONDO_AMBAR, LH);
+        y = _dibujar_caja_destacada(p, izq, der, y, QStringLiteral("Una limitación a tener en cuenta"),
+                                    limitacion, f_seccion, f_texto, AMBAR, FONDO_AMBAR, LH);
         y += 16;
         _texto(p, QStringLiteral("Tu equipo"), izq, y, f_seccion, primario());
         y += 28;
@@ -538,7 +560,8 @@ ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, i
         for (std::size_t n = 0; n < diagnostico.partes.size(); ++n) {
             const auto& parte = diagnostico.partes[n];
             circulo(p, 32, y + 6, 42, y + 16, hex(_color_por_puntaje(parte.puntos, parte.maximo)));
-            y = _dibujar_lineas_justificadas(p, lineas_partes[n], f_texto, 52, contenido - 22, y, LH, Qt::black);
+            y = _dibujar_lineas_justificadas(p, lineas_partes[n], f_texto, 52, contenido - 22, y, LH,
+                                             Qt::black);
             y += 6;
         }
     }
@@ -548,13 +571,15 @@ ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, i
 // ---- the about-us page ----
 
 ImagenDocumento generar_nosotros_imagen(std::string_view marca, std::string_view subtitulo_marca,
-                                        std::string_view nombre_negocio, const std::vector<std::string>& parrafos,
+                                        std::string_view nombre_negocio,
+                                        const std::vector<std::string>& parrafos,
                                         std::string_view mision_titulo, std::string_view mision_texto,
                                         std::string_view cierre, int ancho)
 {
     const double izq = MARGEN, der = ancho - MARGEN, contenido = der - izq, centro = ancho / 2.0;
-    const QFont f_marca = _fuente(36, true), f_sub_marca = _fuente(15), f_sub = _fuente(14), f_texto = _fuente(14),
-                f_mision_titulo = _fuente(17, true), f_mision = _fuente(14), f_cierre = _fuente(19, true);
+    const QFont f_marca = _fuente(36, true), f_sub_marca = _fuente(15), f_sub = _fuente(14),
+                f_texto = _fuente(14), f_mision_titulo = _fuente(17, true), f_mision = _fuente(14),
+                f_cierre = _fuente(19, true);
     constexpr double LH = 22;
     const QColor blanco(Qt::white);
 
@@ -613,8 +638,9 @@ ImagenDocumento generar_nosotros_imagen(std::string_view marca, std::string_view
             y += 14;
         }
         y += 10;
-        y = _dibujar_caja_destacada(p, izq, der, y, q(mision_titulo), mision, f_mision_titulo, f_mision, primario(),
-                                    hex(paleta::_aclarar_color(paleta::COLOR_PRIMARIO, 0.92)), LH);
+        y = _dibujar_caja_destacada(p, izq, der, y, q(mision_titulo), mision, f_mision_titulo, f_mision,
+                                    primario(), hex(paleta::_aclarar_color(paleta::COLOR_PRIMARIO, 0.92)),
+                                    LH);
         y += 30;
         for (const auto& linea : lineas_cierre) {
             _texto_centro(p, linea.join(QLatin1Char(' ')), centro, y, f_cierre, primario());
@@ -636,8 +662,9 @@ int tamano_titulo_tarjeta(QPainter& p, const QString& titulo, double ancho)
 }
 
 ImagenDocumento generar_consejo_imagen(std::string_view nombre_negocio, int numero, int total,
-                                       std::string_view titulo, std::string_view texto, std::string_view icono,
-                                       int ancho, std::string_view categoria, std::string_view palabra_contador)
+                                       std::string_view titulo, std::string_view texto,
+                                       std::string_view icono, int ancho, std::string_view categoria,
+                                       std::string_view palabra_contador)
 {
     const double izq = MARGEN, der = ancho - MARGEN, contenido = der - izq, centro = ancho / 2.0;
     const QFont f_negocio = _fuente(22, true), f_sub = _fuente(15), f_texto = _fuente(17);
@@ -675,8 +702,8 @@ ImagenDocumento generar_consejo_imagen(std::string_view nombre_negocio, int nume
         y += 34;
         y = _dibujar_lineas_justificadas(p, lineas, f_texto, izq, contenido, y, LH, TEXTO_CUERPO);
         y += 18;
-        _texto_centro(p, q(palabra_contador) + QStringLiteral(" %1 de %2").arg(numero).arg(total), centro, y, f_sub,
-                      GRIS_CONTADOR);
+        _texto_centro(p, q(palabra_contador) + QStringLiteral(" %1 de %2").arg(numero).arg(total), centro, y,
+                      f_sub, GRIS_CONTADOR);
     }
     return recortar_al_contenido(imagen);
 }

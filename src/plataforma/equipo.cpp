@@ -19,7 +19,8 @@ std::optional<std::uint32_t> build_de_windows()
     if (!ntdll) {
         return std::nullopt;
     }
-    auto fn = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    auto fn =
+        reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
     if (!fn) {
         return std::nullopt;
     }
@@ -44,7 +45,9 @@ std::optional<std::uint64_t> memoria_fisica_total()
     }
     return static_cast<std::uint64_t>(estado.ullTotalPhys);
 #else
-    struct sysinfo info {};
+    struct sysinfo info
+    {
+    };
     if (sysinfo(&info) != 0) {
         return std::nullopt;
     }

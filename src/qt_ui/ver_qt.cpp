@@ -76,7 +76,8 @@ QLabel* etiqueta_ayuda(const QString& texto, QWidget* padre)
 QPushButton* _boton(const QString& texto, const QString& fondo, std::function<void()> accion,
                     const QString& color_texto, QWidget* padre)
 {
-    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto, std::nullopt, padre);
+    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto,
+                            std::nullopt, padre);
     b->setMinimumHeight(36);
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -131,7 +132,8 @@ std::string veredicto_de(int puntaje)
     return "Este equipo no cumple los requisitos mínimos.";
 }
 
-DiagnosticoEquipo diagnostico_equipo(std::optional<int> ancho, std::optional<int> alto, std::optional<int> escala)
+DiagnosticoEquipo diagnostico_equipo(std::optional<int> ancho, std::optional<int> alto,
+                                     std::optional<int> escala)
 {
     if (!ancho || !alto || !escala) {
         const auto [w, h, e] = medidas_de_pantalla();
@@ -212,9 +214,12 @@ DialogoPaginado::DialogoPaginado(QWidget* padre, Database& db, const QString& ti
 
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
-    m_anterior = ver_qt::_boton(QStringLiteral("◀ Anterior"), gris(), [this] { anterior(); }, OSCURO_TEXTO, this);
-    m_siguiente = ver_qt::_boton(texto_siguiente, estilos_qt::PRIMARIO, [this] { siguiente(); }, QStringLiteral("white"), this);
-    m_cerrar = ver_qt::_boton(QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO, this);
+    m_anterior = ver_qt::_boton(
+        QStringLiteral("◀ Anterior"), gris(), [this] { anterior(); }, OSCURO_TEXTO, this);
+    m_siguiente = ver_qt::_boton(
+        texto_siguiente, estilos_qt::PRIMARIO, [this] { siguiente(); }, QStringLiteral("white"), this);
+    m_cerrar = ver_qt::_boton(
+        QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO, this);
     fila->addWidget(m_anterior);
     fila->addWidget(m_siguiente);
     fila->addWidget(m_cerrar);
@@ -251,38 +256,39 @@ void DialogoPaginado::pintar()
     }
     const auto& t = m_tarjetas[static_cast<std::size_t>(m_posicion)];
     // The name is read at every paint: a change made while the dialog is open shows on the next card.
-    m_imagen = generar_consejo_imagen(nombre_negocio(m_db), m_posicion + 1, static_cast<int>(m_tarjetas.size()),
-                                      t.titulo, t.texto, t.icono, ANCHO_TARJETA, windowTitle().toStdString(),
-                                      m_etiqueta.toStdString());
+    m_imagen = generar_consejo_imagen(nombre_negocio(m_db), m_posicion + 1,
+                                      static_cast<int>(m_tarjetas.size()), t.titulo, t.texto, t.icono,
+                                      ANCHO_TARJETA, windowTitle().toStdString(), m_etiqueta.toStdString());
     m_vista->setPixmap(pixmap_de(m_imagen));
 }
 
 std::unique_ptr<DialogoPaginado> abrir_consejos(QWidget* padre, Database& db)
 {
-    return std::make_unique<DialogoPaginado>(padre, db, QStringLiteral("Consejos del sistema"), QStringLiteral("💡"),
-                                             contenido_ver::CONSEJOS_SISTEMA, QStringLiteral("Consejo"),
-                                             QStringLiteral("Siguiente consejo ▶"));
+    return std::make_unique<DialogoPaginado>(
+        padre, db, QStringLiteral("Consejos del sistema"), QStringLiteral("💡"),
+        contenido_ver::CONSEJOS_SISTEMA, QStringLiteral("Consejo"), QStringLiteral("Siguiente consejo ▶"));
 }
 
 std::unique_ptr<DialogoPaginado> abrir_lineamientos(QWidget* padre, Database& db)
 {
     return std::make_unique<DialogoPaginado>(padre, db, QStringLiteral("Lineamientos"), QStringLiteral("📖"),
-                                             contenido_ver::LINEAMIENTOS_SISTEMA, QStringLiteral("Lineamiento"),
-                                             QStringLiteral("Siguiente ▶"));
+                                             contenido_ver::LINEAMIENTOS_SISTEMA,
+                                             QStringLiteral("Lineamiento"), QStringLiteral("Siguiente ▶"));
 }
 
 std::unique_ptr<DialogoReporte> abrir_nosotros(QWidget* padre, Database& db)
 {
     const auto& n = contenido_ver::NOSOTROS;
-    const ImagenDocumento img =
-        generar_nosotros_imagen(n.marca, n.subtitulo_marca, nombre_negocio(db), {n.parrafos[0], n.parrafos[1]},
-                                n.mision_titulo, n.mision_texto, n.cierre, ANCHO_PAGINA_INFO);
+    const ImagenDocumento img = generar_nosotros_imagen(n.marca, n.subtitulo_marca, nombre_negocio(db),
+                                                        {n.parrafos[0], n.parrafos[1]}, n.mision_titulo,
+                                                        n.mision_texto, n.cierre, ANCHO_PAGINA_INFO);
     return std::make_unique<DialogoReporte>(padre, db, img, QStringLiteral("nosotros.pdf"), false);
 }
 
 std::unique_ptr<DialogoReporte> abrir_compatibilidad(QWidget* padre, Database& db)
 {
-    const ImagenDocumento img = generar_compatibilidad_imagen(nombre_negocio(db), ANCHO_PAGINA_INFO, diagnostico_equipo());
+    const ImagenDocumento img =
+        generar_compatibilidad_imagen(nombre_negocio(db), ANCHO_PAGINA_INFO, diagnostico_equipo());
     return std::make_unique<DialogoReporte>(padre, db, img, QStringLiteral("compatibilidad.pdf"), false);
 }
 
@@ -313,8 +319,9 @@ DialogoContacto::DialogoContacto(QWidget* padre, Database&)
     }
 
     const QUrl sitio(q(SITIO_WEB));
-    m_sitio = ver_qt::_boton(QStringLiteral("🌐  ") + sitio.host(), estilos_qt::PRIMARIO, [sitio] { abrir_enlace(sitio); },
-                     QStringLiteral("white"), this);
+    m_sitio = ver_qt::_boton(
+        QStringLiteral("🌐  ") + sitio.host(), estilos_qt::PRIMARIO, [sitio] { abrir_enlace(sitio); },
+        QStringLiteral("white"), this);
     cuerpo->addWidget(m_sitio);
     cuerpo->addSpacing(8);
 
@@ -337,14 +344,16 @@ DialogoContacto::DialogoContacto(QWidget* padre, Database&)
     cuerpo->addSpacing(8);
 
     const QUrl social(q(PAGINA_SOCIAL));
-    m_social = ver_qt::_boton(QStringLiteral("Síguenos en Facebook"), q(AZUL_FACEBOOK), [social] { abrir_enlace(social); },
-                      QStringLiteral("white"), this);
+    m_social = ver_qt::_boton(
+        QStringLiteral("Síguenos en Facebook"), q(AZUL_FACEBOOK), [social] { abrir_enlace(social); },
+        QStringLiteral("white"), this);
     cuerpo->addWidget(m_social);
     cuerpo->addStretch(1);
 
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
-    m_cerrar = ver_qt::_boton(QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO, this);
+    m_cerrar = ver_qt::_boton(
+        QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO, this);
     fila->addWidget(m_cerrar);
     cuerpo->addLayout(fila);
     terminar();
@@ -394,7 +403,8 @@ void _HiloVersion::run()
 
 DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::Consulta consulta)
     : Dialogo(padre, QStringLiteral("Versión"), QStringLiteral("ℹ"))
-    , m_consulta(consulta ? std::move(consulta) : _HiloVersion::Consulta([] { return version::consultar_ultima_version(); }))
+    , m_consulta(consulta ? std::move(consulta)
+                          : _HiloVersion::Consulta([] { return version::consultar_ultima_version(); }))
 {
     setMinimumWidth(420);
     auto* cuerpo = poner_cuerpo(40, 28, 40, 22);
@@ -408,7 +418,8 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
         m_logo->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 14px;"));
     } else {
         m_logo->setText(QStringLiteral("Tolvera"));
-        m_logo->setStyleSheet(QStringLiteral("color: %1; font-size: 16pt; font-weight: 600;").arg(estilos_qt::PRIMARIO));
+        m_logo->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 16pt; font-weight: 600;").arg(estilos_qt::PRIMARIO));
     }
     cuerpo->addWidget(m_logo, 0, Qt::AlignHCenter);
     cuerpo->addSpacing(16);
@@ -426,14 +437,17 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
     m_estado->setWordWrap(true);
     cuerpo->addWidget(m_estado);
 
-    m_descargar = ver_qt::_boton(QStringLiteral("⬇  Descargar la nueva versión"), q(estilos_qt::EXITO),
-                         [this] { abrir_enlace(descarga()); }, QStringLiteral("white"), this);
+    m_descargar = ver_qt::_boton(
+        QStringLiteral("⬇  Descargar la nueva versión"), q(estilos_qt::EXITO),
+        [this] { abrir_enlace(descarga()); }, QStringLiteral("white"), this);
     m_descargar->hide();
     cuerpo->addWidget(m_descargar);
-    m_buscar = ver_qt::_boton(QStringLiteral("Buscar actualizaciones"), gris(), [this] { buscar(); }, OSCURO_TEXTO, this);
+    m_buscar = ver_qt::_boton(
+        QStringLiteral("Buscar actualizaciones"), gris(), [this] { buscar(); }, OSCURO_TEXTO, this);
     cuerpo->addWidget(m_buscar);
     cuerpo->addSpacing(10);
-    m_cerrar = ver_qt::_boton(QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO, this);
+    m_cerrar = ver_qt::_boton(
+        QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO, this);
     cuerpo->addWidget(m_cerrar);
     terminar();
 
@@ -455,13 +469,14 @@ void DialogoVersion::buscar()
     m_buscando = true;
     auto* hilo = new _HiloVersion(m_consulta);
     m_hilo = hilo;
-    connect(hilo, &_HiloVersion::termino, this, [this, hilo](bool exito, const version::DatosDeVersion& datos) {
-        // A late answer (the dialog closed, or an older worker) changes nothing.
-        if (m_cerrado || hilo != m_hilo.data()) {
-            return;
-        }
-        _pintar_resultado(exito, datos);
-    });
+    connect(hilo, &_HiloVersion::termino, this,
+            [this, hilo](bool exito, const version::DatosDeVersion& datos) {
+                // A late answer (the dialog closed, or an older worker) changes nothing.
+                if (m_cerrado || hilo != m_hilo.data()) {
+                    return;
+                }
+                _pintar_resultado(exito, datos);
+            });
     hilo->start();
 }
 

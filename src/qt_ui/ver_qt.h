@@ -65,7 +65,8 @@ std::optional<double> _ram_total_gb();
 std::tuple<int, int, int> medidas_de_pantalla();
 std::string veredicto_de(int puntaje);
 // The screen is measured unless all three are given.
-DiagnosticoEquipo diagnostico_equipo(std::optional<int> ancho = std::nullopt, std::optional<int> alto = std::nullopt,
+DiagnosticoEquipo diagnostico_equipo(std::optional<int> ancho = std::nullopt,
+                                     std::optional<int> alto = std::nullopt,
                                      std::optional<int> escala = std::nullopt);
 
 // ---- the dialogs ----
@@ -74,10 +75,10 @@ DiagnosticoEquipo diagnostico_equipo(std::optional<int> ancho = std::nullopt, st
 class DialogoVer : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     using Dialogo::Dialogo;
 
-protected:
+  protected:
     // "emoji  texto" as the header over a body with margins 20, 14, 20, 16; the body's layout.
     QVBoxLayout* _cabecera(const QString& texto);
 };
@@ -86,7 +87,7 @@ protected:
 class DialogoPaginado : public DialogoVer
 {
     Q_OBJECT
-public:
+  public:
     DialogoPaginado(QWidget* padre, Database& db, const QString& titulo, const QString& emoji,
                     std::span<const contenido_ver::Tarjeta> tarjetas, const QString& etiqueta,
                     const QString& texto_siguiente);
@@ -100,7 +101,7 @@ public:
     QPushButton* boton_siguiente() const { return m_siguiente; }
     QPushButton* boton_cerrar() const { return m_cerrar; }
 
-private:
+  private:
     void pintar();
 
     Database& m_db;
@@ -123,7 +124,7 @@ std::unique_ptr<DialogoReporte> abrir_compatibilidad(QWidget* padre, Database& d
 class DialogoContacto : public DialogoVer
 {
     Q_OBJECT
-public:
+  public:
     DialogoContacto(QWidget* padre, Database& db);
 
     QMovie* animacion() const { return m_animacion; }
@@ -136,10 +137,10 @@ public:
 
     void done(int resultado) override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* evento) override;
 
-private:
+  private:
     void detener_animacion();
 
     QMovie* m_animacion = nullptr;
@@ -156,24 +157,24 @@ private:
 class _HiloVersion : public QThread
 {
     Q_OBJECT
-public:
+  public:
     using Consulta = std::function<version::Resultado()>;
     explicit _HiloVersion(Consulta consulta);
 
-signals:
+  signals:
     void termino(bool exito, const velmora::version::DatosDeVersion& datos);
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     Consulta m_consulta;
 };
 
 class DialogoVersion : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     // An empty query asks the maker's catalogue (consultar_ultima_version).
     explicit DialogoVersion(QWidget* padre, bool buscar = true, _HiloVersion::Consulta consulta = {});
 
@@ -190,7 +191,7 @@ public:
 
     void done(int resultado) override;
 
-private:
+  private:
     void _pintar_resultado(bool exito, const version::DatosDeVersion& datos);
 
     _HiloVersion::Consulta m_consulta;

@@ -101,11 +101,34 @@ TEST(Justificado, UnaLineaDeUnaPalabraNoSeEstira)
 {
     Lienzo l;
     GrabadorDeReporte g;
-    _dibujar_lineas_justificadas(l.p, {QStringList{"sola"}, QStringList{"otra", "más"}}, _fuente(13), 30, 600, 10, 20);
+    _dibujar_lineas_justificadas(l.p, {QStringList{"sola"}, QStringList{"otra", "más"}}, _fuente(13), 30, 600,
+                                 10, 20);
     ASSERT_EQ(g.trazos().size(), 2u);
     EXPECT_EQ(g.trazos()[0].texto, "sola");
     EXPECT_DOUBLE_EQ(g.trazos()[0].x, 30);
     EXPECT_LT(g.trazos()[0].x2, 100);
+}
+
+TEST(Vinetas, UnaVinetaPorElementoYSuTextoSangrado)
+{
+    Lienzo l;
+    const QFont f = _fuente(13);
+    const std::vector<QString> items = {QString::fromUtf8(PARRAFO), QStringLiteral("Memoria RAM: 4 GB.")};
+    const auto lineas = _partir_lineas(l.p, items[0], f, 840 - 18);
+    GrabadorDeReporte g;
+    const double abajo = _dibujar_bullets_justificados(l.p, items, f, 30, 870, 100, 20);
+    EXPECT_DOUBLE_EQ(abajo, 100 + 20.0 * static_cast<double>(lineas.size()) + 10 + 20 + 10);
+    std::vector<double> vinetas;
+    for (const auto& t : g.trazos()) {
+        if (t.texto == QStringLiteral("•")) {
+            EXPECT_DOUBLE_EQ(t.x, 30);
+            vinetas.push_back(t.y);
+        } else {
+            EXPECT_DOUBLE_EQ(t.x, 48) << t.texto.toStdString();
+            EXPECT_LE(t.x2, 870.5);
+        }
+    }
+    EXPECT_EQ(vinetas, (std::vector<double>{100, 100 + 20.0 * static_cast<double>(lineas.size()) + 10}));
 }
 
 TEST(CajaDestacada, DevuelveSuFondoConBarraYRelleno)
@@ -113,9 +136,8 @@ TEST(CajaDestacada, DevuelveSuFondoConBarraYRelleno)
     Lienzo l;
     const QColor barra("#f59e0b"), relleno("#fffbeb");
     const std::vector<QStringList> cuerpo = {QStringList{"dos", "líneas"}, QStringList{"fin"}};
-    const double abajo =
-        _dibujar_caja_destacada(l.p, 30, 870, 100, QStringLiteral("Título"), cuerpo, _fuente(16, true), _fuente(13),
-                                barra, relleno, 20);
+    const double abajo = _dibujar_caja_destacada(l.p, 30, 870, 100, QStringLiteral("Título"), cuerpo,
+                                                 _fuente(16, true), _fuente(13), barra, relleno, 20);
     l.p.end();
     EXPECT_DOUBLE_EQ(abajo, 100 + 16 + 26 + 40 + 16);
     for (int y : {100, 140, 198}) {
@@ -137,7 +159,8 @@ struct CasoSemaforo
     const char* fondo;
 };
 class Semaforo : public ::testing::TestWithParam<CasoSemaforo>
-{};
+{
+};
 
 TEST_P(Semaforo, ColorYFondo)
 {
@@ -146,15 +169,13 @@ TEST_P(Semaforo, ColorYFondo)
     EXPECT_EQ(_FONDO_POR_COLOR.at(c.color), c.fondo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Puntajes, Semaforo,
-                         ::testing::Values(CasoSemaforo{100, 100, "#2e7d32", "#f0fdf4"},
-                                           CasoSemaforo{99, 100, "#f59e0b", "#fffbeb"},
-                                           CasoSemaforo{1, 100, "#f59e0b", "#fffbeb"},
-                                           CasoSemaforo{0, 100, "#c62828", "#fef2f2"},
-                                           CasoSemaforo{20, 35, "#f59e0b", "#fffbeb"},
-                                           CasoSemaforo{35, 35, "#2e7d32", "#f0fdf4"},
-                                           CasoSemaforo{0, 0, "#2e7d32", "#f0fdf4"},
-                                           CasoSemaforo{-3, 15, "#c62828", "#fef2f2"}));
+INSTANTIATE_TEST_SUITE_P(
+    Puntajes, Semaforo,
+    ::testing::Values(CasoSemaforo{100, 100, "#2e7d32", "#f0fdf4"},
+                      CasoSemaforo{99, 100, "#f59e0b", "#fffbeb"}, CasoSemaforo{1, 100, "#f59e0b", "#fffbeb"},
+                      CasoSemaforo{0, 100, "#c62828", "#fef2f2"}, CasoSemaforo{20, 35, "#f59e0b", "#fffbeb"},
+                      CasoSemaforo{35, 35, "#2e7d32", "#f0fdf4"}, CasoSemaforo{0, 0, "#2e7d32", "#f0fdf4"},
+                      CasoSemaforo{-3, 15, "#c62828", "#fef2f2"}));
 
 ImagenDocumento nosotros(const char* marca)
 {
@@ -229,7 +250,8 @@ TEST(Nosotros, TreceSeguidosDeTresACincoYMedio)
 
 ImagenDocumento tarjeta(const char* icono, const char* texto = PARRAFO)
 {
-    return generar_consejo_imagen("La Fonda", 3, 42, "Nada llega a la cocina hasta que confirmas", texto, icono);
+    return generar_consejo_imagen("La Fonda", 3, 42, "Nada llega a la cocina hasta que confirmas", texto,
+                                  icono);
 }
 
 TEST(Tarjeta, AnchoFijoYElContadorEsLaUltimaTinta)
@@ -333,8 +355,10 @@ TEST(Compatibilidad, PuntajeEnSemaforoYUnPuntoPorParte)
     EXPECT_GE(primera_fila(im, 31, QColor("#f59e0b")), 0);
     EXPECT_EQ(primera_fila(im, 500, QColor("#f0fdf4")), -1);
     // The part dots, by the texts they stand beside.
-    const std::vector<std::pair<QString, const char*>> esperados = {
-        {"Sistema operativo:", "#f59e0b"}, {"Memoria", "#2e7d32"}, {"Espacio", "#c62828"}, {"Pantalla:", "#f59e0b"}};
+    const std::vector<std::pair<QString, const char*>> esperados = {{"Sistema operativo:", "#f59e0b"},
+                                                                    {"Memoria", "#2e7d32"},
+                                                                    {"Espacio", "#c62828"},
+                                                                    {"Pantalla:", "#f59e0b"}};
     for (const auto& [palabra, color] : esperados) {
         const TrazoReporte* t = nullptr;
         for (const auto& tr : g.trazos()) {
@@ -345,9 +369,10 @@ TEST(Compatibilidad, PuntajeEnSemaforoYUnPuntoPorParte)
         ASSERT_NE(t, nullptr) << palabra.toStdString();
         EXPECT_EQ(im.pixelColor(37, static_cast<int>(t->y) + 11), QColor(color)) << palabra.toStdString();
     }
-    EXPECT_NE(std::find_if(g.trazos().begin(), g.trazos().end(),
-                           [](const TrazoReporte& t) { return t.texto == "Puntaje de compatibilidad: 62/100"; }),
-              g.trazos().end());
+    EXPECT_NE(
+        std::find_if(g.trazos().begin(), g.trazos().end(),
+                     [](const TrazoReporte& t) { return t.texto == "Puntaje de compatibilidad: 62/100"; }),
+        g.trazos().end());
     im.save(QString::fromStdString((carpeta_de_salida() / "compatibilidad.png").string()));
 
     const ImagenDocumento cien = generar_compatibilidad_imagen("La Fonda", 900, diagnostico(100));

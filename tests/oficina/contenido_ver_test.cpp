@@ -12,8 +12,9 @@
 namespace velmora::contenido_ver {
 namespace {
 
-const std::set<std::string> ICONOS = {"ventas",   "espera",    "atajos",  "alertas", "caja",     "respaldo", "permisos",
-                                      "estilo",   "impresion", "ejemplo", "correo",  "destello", "monitor"};
+const std::set<std::string> ICONOS = {"ventas",   "espera",   "atajos", "alertas",   "caja",
+                                      "respaldo", "permisos", "estilo", "impresion", "ejemplo",
+                                      "correo",   "destello", "monitor"};
 
 void revisar_parrafo(const char* texto, const std::string& de)
 {
@@ -21,15 +22,16 @@ void revisar_parrafo(const char* texto, const std::string& de)
     const auto largo = t.toUcs4().size();
     EXPECT_GE(largo, 150) << de;
     EXPECT_LE(largo, 360) << de;
-    EXPECT_FALSE(t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\t'))) << de;
+    EXPECT_FALSE(t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')) ||
+                 t.contains(QLatin1Char('\t')))
+        << de;
     EXPECT_FALSE(t.contains(QStringLiteral("  "))) << de;
-    EXPECT_FALSE(t.contains(QStringLiteral("Lorem"), Qt::CaseInsensitive) || t.contains(QStringLiteral("TODO")) ||
-                 t.contains(QStringLiteral("{")))
+    EXPECT_FALSE(t.contains(QStringLiteral("Lorem"), Qt::CaseInsensitive) ||
+                 t.contains(QStringLiteral("TODO")) || t.contains(QStringLiteral("{")))
         << de;
 }
 
-template <std::size_t N>
-void revisar(const std::array<Tarjeta, N>& tarjetas)
+template <std::size_t N> void revisar(const std::array<Tarjeta, N>& tarjetas)
 {
     std::set<std::string> titulos;
     for (const auto& c : tarjetas) {
@@ -44,12 +46,13 @@ TEST(ContenidoVer, ConsejosEnSuOrdenConSusIconos)
     revisar(CONSEJOS_SISTEMA);
     EXPECT_STREQ(CONSEJOS_SISTEMA.front().titulo, "El croquis es tu salón, acomódalo como está de verdad");
     EXPECT_STREQ(CONSEJOS_SISTEMA.back().titulo, "Pon tu RFC en el ticket donde tú quieras");
-    const char* iconos[] = {"monitor", "estilo",    "espera",   "caja",    "destello", "impresion", "caja",
-                            "caja",    "impresion", "alertas",  "espera",  "monitor",  "respaldo",  "alertas",
-                            "ejemplo", "ventas",    "espera",   "ventas",  "espera",   "atajos",    "alertas",
-                            "caja",    "respaldo",  "permisos", "estilo",  "impresion", "ejemplo",  "correo",
-                            "correo",  "destello",  "ventas",   "ejemplo", "monitor",  "caja",      "alertas",
-                            "espera",  "ejemplo",   "impresion", "ventas", "atajos",   "permisos",  "impresion"};
+    const char* iconos[] = {"monitor",  "estilo",    "espera",    "caja",    "destello", "impresion",
+                            "caja",     "caja",      "impresion", "alertas", "espera",   "monitor",
+                            "respaldo", "alertas",   "ejemplo",   "ventas",  "espera",   "ventas",
+                            "espera",   "atajos",    "alertas",   "caja",    "respaldo", "permisos",
+                            "estilo",   "impresion", "ejemplo",   "correo",  "correo",   "destello",
+                            "ventas",   "ejemplo",   "monitor",   "caja",    "alertas",  "espera",
+                            "ejemplo",  "impresion", "ventas",    "atajos",  "permisos", "impresion"};
     for (std::size_t n = 0; n < CONSEJOS_SISTEMA.size(); ++n) {
         EXPECT_STREQ(CONSEJOS_SISTEMA[n].icono, iconos[n]) << n + 1;
     }
@@ -68,8 +71,10 @@ TEST(ContenidoVer, LasReglasQueLosTextosDebenDecir)
 TEST(ContenidoVer, LineamientosYNosotros)
 {
     revisar(LINEAMIENTOS_SISTEMA);
-    const char* titulos[] = {"Mi recomendación honesta", "¿Qué es CFDI y por qué le aplica a tu negocio?",
-                             "Qué necesitas antes de poder implementarlo", "Lo que el sistema sí puede hacer por ti",
+    const char* titulos[] = {"Mi recomendación honesta",
+                             "¿Qué es CFDI y por qué le aplica a tu negocio?",
+                             "Qué necesitas antes de poder implementarlo",
+                             "Lo que el sistema sí puede hacer por ti",
                              "Cómo conseguir tu Access Token real de Mercado Pago",
                              "Stripe Terminal: solo funciona con ciertos lectores"};
     const char* iconos[] = {"permisos", "caja", "permisos", "destello", "caja", "caja"};

@@ -44,7 +44,7 @@ void capturar(QWidget& w, const char* nombre)
 
 class PaginasVer : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -61,7 +61,7 @@ protected:
     std::vector<QUrl> enlaces;
     bool abre = true;
 
-private:
+  private:
     AbridorDeEnlaces m_abridor;
 };
 
@@ -150,7 +150,8 @@ TEST_F(PaginasVer, CadaTituloCabeEnUnaLineaDentroDelMargen)
 {
     std::vector<contenido_ver::Tarjeta> todas(contenido_ver::CONSEJOS_SISTEMA.begin(),
                                               contenido_ver::CONSEJOS_SISTEMA.end());
-    todas.insert(todas.end(), contenido_ver::LINEAMIENTOS_SISTEMA.begin(), contenido_ver::LINEAMIENTOS_SISTEMA.end());
+    todas.insert(todas.end(), contenido_ver::LINEAMIENTOS_SISTEMA.begin(),
+                 contenido_ver::LINEAMIENTOS_SISTEMA.end());
     for (const auto& t : todas) {
         GrabadorDeReporte g;
         generar_consejo_imagen("Mi Restaurante", 1, 42, t.titulo, t.texto, t.icono);
@@ -173,7 +174,8 @@ TEST_F(PaginasVer, ElColorDelSistemaNoLlegaALasPaginas)
     estilos_qt::aplicar_color(QStringLiteral("#ff0000"));
     const auto& n = contenido_ver::NOSOTROS;
     const std::vector<ImagenDocumento> paginas = {
-        generar_consejo_imagen("La Fonda", 1, 42, "Título", contenido_ver::CONSEJOS_SISTEMA[0].texto, "monitor"),
+        generar_consejo_imagen("La Fonda", 1, 42, "Título", contenido_ver::CONSEJOS_SISTEMA[0].texto,
+                               "monitor"),
         generar_nosotros_imagen(n.marca, n.subtitulo_marca, "La Fonda", {n.parrafos[0], n.parrafos[1]},
                                 n.mision_titulo, n.mision_texto, n.cierre),
         generar_compatibilidad_imagen("La Fonda", 900, diagnostico_equipo(1920, 1080, 100)),
@@ -211,7 +213,7 @@ struct CasoEquipo
 
 class Diagnostico : public ::testing::TestWithParam<CasoEquipo>
 {
-protected:
+  protected:
     void SetUp() override
     {
         const auto& c = GetParam();
@@ -223,7 +225,7 @@ protected:
     }
     void TearDown() override { fijar_sonda_del_equipo(m_anterior); }
 
-private:
+  private:
     SondaDelEquipo m_anterior;
 };
 
@@ -245,14 +247,15 @@ TEST_P(Diagnostico, SumaLasCuatroPartes)
 
 INSTANTIATE_TEST_SUITE_P(
     Equipos, Diagnostico,
-    ::testing::Values(CasoEquipo{22631, 16, 50, 1920, 1080, 100, {35, 25, 15, 25}, 100, "Excelente"},
-                      CasoEquipo{22631, 16, 50, 1920, 1080, 125, {35, 25, 15, 20}, 95, "Excelente"},
-                      CasoEquipo{19045, 4, 0.5, 1366, 768, 100, {20, 15, 8, 17}, 60, "Aceptable"},
-                      CasoEquipo{22000, 8, 1, 1920, 900, 100, {35, 25, 15, 17}, 92, "Excelente"},
-                      CasoEquipo{21999, 7.9, 0.19, 1366, 767, 100, {20, 15, 0, 5}, 40, "Limitado"},
-                      CasoEquipo{19045, 2, 0.1, 1280, 720, 150, {20, 0, 0, 0}, 20, "Este equipo no cumple"},
-                      CasoEquipo{std::nullopt, std::nullopt, std::nullopt, 1366, 768, 100, {20, 15, 8, 17}, 60,
-                                 "Aceptable"}));
+    ::testing::Values(
+        CasoEquipo{22631, 16, 50, 1920, 1080, 100, {35, 25, 15, 25}, 100, "Excelente"},
+        CasoEquipo{22631, 16, 50, 1920, 1080, 125, {35, 25, 15, 20}, 95, "Excelente"},
+        CasoEquipo{19045, 4, 0.5, 1366, 768, 100, {20, 15, 8, 17}, 60, "Aceptable"},
+        CasoEquipo{22000, 8, 1, 1920, 900, 100, {35, 25, 15, 17}, 92, "Excelente"},
+        CasoEquipo{21999, 7.9, 0.19, 1366, 767, 100, {20, 15, 0, 5}, 40, "Limitado"},
+        CasoEquipo{19045, 2, 0.1, 1280, 720, 150, {20, 0, 0, 0}, 20, "Este equipo no cumple"},
+        CasoEquipo{
+            std::nullopt, std::nullopt, std::nullopt, 1366, 768, 100, {20, 15, 8, 17}, 60, "Aceptable"}));
 
 TEST(Diagnostico, TextosDeLoDetectado)
 {
@@ -310,7 +313,8 @@ TEST(MedidasDePantalla, EnPixelesDelDispositivo)
 void poner_video(const char* fuente)
 {
     std::filesystem::copy_file(std::filesystem::path(VELMORA_FUENTE_PRUEBAS) / "qt_ui/fixtures" / fuente,
-                               rutas::en_programa(ARCHIVO_VIDEO), std::filesystem::copy_options::overwrite_existing);
+                               rutas::en_programa(ARCHIVO_VIDEO),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(PaginasVer, ContactoSinVideoEmpiezaConElSitio)
@@ -365,7 +369,8 @@ TEST_F(PaginasVer, ContactoConVideoLoReproduceGuardadoYNoLoMuestraSiNoEsValido)
 
 enum class Cierre { boton, escape, ventana };
 class CierreContacto : public PaginasVer, public ::testing::WithParamInterface<Cierre>
-{};
+{
+};
 
 TEST_P(CierreContacto, LaAnimacionSeDetiene)
 {
@@ -389,7 +394,8 @@ TEST_P(CierreContacto, LaAnimacionSeDetiene)
     EXPECT_EQ(d.animacion()->state(), QMovie::NotRunning);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formas, CierreContacto, ::testing::Values(Cierre::boton, Cierre::escape, Cierre::ventana));
+INSTANTIATE_TEST_SUITE_P(Formas, CierreContacto,
+                         ::testing::Values(Cierre::boton, Cierre::escape, Cierre::ventana));
 
 // ---- version ----
 
@@ -436,7 +442,8 @@ struct CasoVersion
     bool descarga;
 };
 class ResultadoVersion : public PaginasVer, public ::testing::WithParamInterface<CasoVersion>
-{};
+{
+};
 
 TEST_P(ResultadoVersion, PintaElEstadoYOfreceBuscarOtraVez)
 {
@@ -457,17 +464,16 @@ TEST_P(ResultadoVersion, PintaElEstadoYOfreceBuscarOtraVez)
 
 INSTANTIATE_TEST_SUITE_P(
     Respuestas, ResultadoVersion,
-    ::testing::Values(
-        CasoVersion{fallo(version::ERROR_SIN_CONEXION), version::ERROR_SIN_CONEXION, false},
-        CasoVersion{fallo(""), "No se pudo consultar.", false},
-        CasoVersion{exito("2.2.1.0", "https://tolvera.mx/d/r.exe", "45.5"),
-                    "Hay una versión nueva en la página: 2.2.1.0  (45.5 MB)", true},
-        CasoVersion{exito("2.10.0"), "Hay una versión nueva en la página: 2.10.0", true},
-        CasoVersion{exito("2.3.0", "https://tolvera.mx/d/r.exe", "0"), "Hay una versión nueva en la página: 2.3.0",
-                    true},
-        CasoVersion{exito("2.2.1"), "Tu sistema está actualizado.", false},
-        CasoVersion{exito("2.0.9"), "Tu sistema está actualizado.", false},
-        CasoVersion{exito(""), "Tu sistema está actualizado.", false}));
+    ::testing::Values(CasoVersion{fallo(version::ERROR_SIN_CONEXION), version::ERROR_SIN_CONEXION, false},
+                      CasoVersion{fallo(""), "No se pudo consultar.", false},
+                      CasoVersion{exito("2.2.1.0", "https://tolvera.mx/d/r.exe", "45.5"),
+                                  "Hay una versión nueva en la página: 2.2.1.0  (45.5 MB)", true},
+                      CasoVersion{exito("2.10.0"), "Hay una versión nueva en la página: 2.10.0", true},
+                      CasoVersion{exito("2.3.0", "https://tolvera.mx/d/r.exe", "0"),
+                                  "Hay una versión nueva en la página: 2.3.0", true},
+                      CasoVersion{exito("2.2.1"), "Tu sistema está actualizado.", false},
+                      CasoVersion{exito("2.0.9"), "Tu sistema está actualizado.", false},
+                      CasoVersion{exito(""), "Tu sistema está actualizado.", false}));
 
 struct CasoDescarga
 {
@@ -475,7 +481,8 @@ struct CasoDescarga
     const char* abre;
 };
 class DescargaVersion : public PaginasVer, public ::testing::WithParamInterface<CasoDescarga>
-{};
+{
+};
 
 TEST_P(DescargaVersion, SoloHttpsConAnfitrion)
 {
@@ -487,12 +494,13 @@ TEST_P(DescargaVersion, SoloHttpsConAnfitrion)
     EXPECT_EQ(enlaces[0].toString().toStdString(), c.abre);
 }
 
-INSTANTIATE_TEST_SUITE_P(Direcciones, DescargaVersion,
-                         ::testing::Values(CasoDescarga{"https://tolvera.mx/d/r.exe", "https://tolvera.mx/d/r.exe"},
-                                           CasoDescarga{"http://tolvera.mx/d/r.exe", version::PAGINA_DESCARGAS},
-                                           CasoDescarga{"https:///sin-anfitrion", version::PAGINA_DESCARGAS},
-                                           CasoDescarga{"file:///C:/Windows/calc.exe", version::PAGINA_DESCARGAS},
-                                           CasoDescarga{"", version::PAGINA_DESCARGAS}));
+INSTANTIATE_TEST_SUITE_P(
+    Direcciones, DescargaVersion,
+    ::testing::Values(CasoDescarga{"https://tolvera.mx/d/r.exe", "https://tolvera.mx/d/r.exe"},
+                      CasoDescarga{"http://tolvera.mx/d/r.exe", version::PAGINA_DESCARGAS},
+                      CasoDescarga{"https:///sin-anfitrion", version::PAGINA_DESCARGAS},
+                      CasoDescarga{"file:///C:/Windows/calc.exe", version::PAGINA_DESCARGAS},
+                      CasoDescarga{"", version::PAGINA_DESCARGAS}));
 
 TEST_F(PaginasVer, SinBuscarNoConsultaYDescargarVaALaPaginaDeDescargas)
 {
@@ -513,7 +521,8 @@ TEST_F(PaginasVer, SinBuscarNoConsultaYDescargarVaALaPaginaDeDescargas)
 
 TEST_F(PaginasVer, UnaVersionConMarcadoSeMuestraComoTexto)
 {
-    DialogoVersion d(nullptr, true, [] { return exito("<b>3.0.0</b>", "https://tolvera.mx/x", "<a href='x'>9</a>"); });
+    DialogoVersion d(nullptr, true,
+                     [] { return exito("<b>3.0.0</b>", "https://tolvera.mx/x", "<a href='x'>9</a>"); });
     QTRY_VERIFY_WITH_TIMEOUT(!d.buscando(), 5000);
     EXPECT_EQ(d.estado()->textFormat(), Qt::PlainText);
     EXPECT_EQ(d.estado()->text(),
@@ -556,7 +565,8 @@ TEST_F(PaginasVer, ConsultaRealAlCatalogoLocal)
     version::detalle::AjustesDeConsulta a;
     a.ca_adicional = s.ca_pem();
     const std::string url = s.url("/assets/data/sistemas.json");
-    DialogoVersion d(nullptr, true, [url, a] { return version::detalle::consultar(url, version::ID_SISTEMA, a); });
+    DialogoVersion d(nullptr, true,
+                     [url, a] { return version::detalle::consultar(url, version::ID_SISTEMA, a); });
     QTRY_VERIFY_WITH_TIMEOUT(!d.buscando(), 10000);
     EXPECT_EQ(d.estado()->text(), "Hay una versión nueva en la página: 2.3.0  (45.5 MB)");
     EXPECT_EQ(d.descarga(), QUrl("https://tolvera.mx/d/r.exe"));
