@@ -303,32 +303,40 @@ double alto_caja(std::size_t lineas, double alto_linea)
 std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente,
                                         double ancho_maximo)
 {
-    // The rule is the whole line's advance. Summing the pieces is off only by the kerning at the
-    // blanks, a fraction of a pixel: far from the limit the sum decides, near it the line is
-    // measured whole.
-    constexpr double DUDA = 6;
+    // The rule is the whole line's advance. The sum of the letters' own advances misses only the
+    // kerning, a few pixels on a line: far from the limit the sum decides, near it the candidate
+    // line is measured whole.
+    constexpr double DUDA = 12;
     const QFontMetricsF m(fuente, p.device());
+    const auto suma = [&](const QString& s) {
+        double total = 0;
+        for (const QChar c : s) {
+            total += m.horizontalAdvance(c);
+        }
+        return total;
+    };
     const double blanco = m.horizontalAdvance(QLatin1Char(' '));
     const QStringList palabras = texto.split(QLatin1Char(' '));
     std::vector<QStringList> lineas;
     QStringList actual;
     QString unida;
-    double largo = 0;
+    double largo = 0; // the current line's estimated advance
     for (const QString& palabra : palabras) {
-        const double propio = m.horizontalAdvance(palabra);
+        const double propio = suma(palabra);
         if (actual.isEmpty()) {
             actual << palabra;
             unida = palabra;
             largo = propio;
             continue;
         }
+        const QString candidata = unida + QLatin1Char(' ') + palabra;
         double con_ella = largo + blanco + propio;
         if (std::abs(con_ella - ancho_maximo) <= DUDA) {
-            con_ella = m.horizontalAdvance(unida + QLatin1Char(' ') + palabra);
+            con_ella = m.horizontalAdvance(candidata);
         }
         if (con_ella <= ancho_maximo) {
             actual << palabra;
-            unida += QLatin1Char(' ') + palabra;
+            unida = candidata;
             largo = con_ella;
         } else {
             lineas.push_back(actual);

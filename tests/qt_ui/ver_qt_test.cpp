@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMovie>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -165,6 +167,43 @@ TEST_F(PaginasVer, CadaTituloCabeEnUnaLineaDentroDelMargen)
             }
         }
         EXPECT_EQ(veces, 1) << t.titulo;
+    }
+}
+
+// The line breaker's shortcut gives the lines of the plain rule (whole-line advances) on every
+// text the pages hold.
+TEST_F(PaginasVer, LasLineasSonLasDeLaReglaEnCadaTexto)
+{
+    QImage lienzo(10, 10, QImage::Format_RGB32);
+    QPainter p(&lienzo);
+    auto regla = [&](const QString& texto, const QFont& f, double ancho) {
+        const QFontMetricsF m(f, &lienzo);
+        std::vector<QStringList> lineas;
+        QStringList actual;
+        for (const QString& w : texto.split(QLatin1Char(' '))) {
+            if (!actual.isEmpty() &&
+                m.horizontalAdvance((actual + QStringList{w}).join(QLatin1Char(' '))) > ancho) {
+                lineas.push_back(actual);
+                actual.clear();
+            }
+            actual << w;
+        }
+        lineas.push_back(actual);
+        return lineas;
+    };
+    std::vector<std::tuple<QString, QFont, double>> casos;
+    for (const auto& t : contenido_ver::CONSEJOS_SISTEMA) {
+        casos.emplace_back(QString::fromUtf8(t.texto), _fuente(17), 580);
+    }
+    for (const auto& t : contenido_ver::LINEAMIENTOS_SISTEMA) {
+        casos.emplace_back(QString::fromUtf8(t.texto), _fuente(17), 580);
+    }
+    for (const char* t : contenido_ver::NOSOTROS.parrafos) {
+        casos.emplace_back(QString::fromUtf8(t), _fuente(14), 840);
+    }
+    casos.emplace_back(QString::fromUtf8(contenido_ver::NOSOTROS.mision_texto), _fuente(14), 792);
+    for (const auto& [texto, f, ancho] : casos) {
+        EXPECT_EQ(_partir_lineas(p, texto, f, ancho), regla(texto, f, ancho)) << texto.toStdString();
     }
 }
 
