@@ -396,6 +396,7 @@ TEST_F(PaginasVer, ContactoConVideoLoReproduceGuardadoYNoLoMuestraSiNoEsValido)
         EXPECT_EQ(d.animacion()->cacheMode(), QMovie::CacheAll);
         EXPECT_EQ(d.animacion()->scaledSize(), QSize(ANCHO_VIDEO, ANCHO_VIDEO));
         EXPECT_EQ(d.animacion()->state(), QMovie::Running);
+        capturar(d, "contacto_video.png");
     }
     std::filesystem::remove(rutas::en_programa(ARCHIVO_VIDEO));
     {
