@@ -311,8 +311,11 @@ void _texto(QPainter& p, const QString& texto, double x, double y, const QFont& 
     p.setPen(color);
     const QFontMetricsF m(fuente, p.device());
     p.drawText(QPointF(x, y + m.ascent()), texto);
-    anotar(TrazoReporte::Tipo::Texto, texto, x, y, x + m.horizontalAdvance(texto), y + m.height(), color,
-           &fuente);
+    // Measuring shapes the text again: only a recording drawing pays for it.
+    if (t_grabador) {
+        anotar(TrazoReporte::Tipo::Texto, texto, x, y, x + m.horizontalAdvance(texto), y + m.height(), color,
+               &fuente);
+    }
 }
 
 void _texto_der(QPainter& p, const QString& texto, double x_derecha, double y, const QFont& fuente,

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <filesystem>
@@ -158,5 +159,71 @@ class GrabadorDeReporte
     GrabadorDeReporte* m_anterior;
     std::vector<TrazoReporte> m_trazos;
 };
+
+// ---- the information pages (tips, guidelines, about us, compatibility) ----
+//
+// Drawn in full every time they are shown: nothing is cached. Always in paleta::COLOR_PRIMARIO,
+// whatever the system colour. Lengths are whole-string advances; texts are placed by their top.
+
+inline constexpr int ANCHO_PAGINA_INFO = 900;
+inline constexpr int ANCHO_TARJETA = 640;
+
+// One measured part of the computer: label, what was found, points out of a maximum.
+struct ParteDiagnostico
+{
+    std::string etiqueta;
+    std::string detectado;
+    int puntos = 0;
+    int maximo = 0;
+};
+// What the compatibility page shows; built by the "Ver" menu's probe.
+struct DiagnosticoEquipo
+{
+    int puntaje = 0;
+    std::string veredicto;
+    std::vector<ParteDiagnostico> partes;
+};
+
+// A text's lines as lists of words, split at every single blank (two blanks give an empty word).
+// A word wider than the width stands alone on its line.
+std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente, double ancho_maximo);
+// Every line but the last (and one-word lines) ends exactly at x + ancho; returns the y below.
+double _dibujar_lineas_justificadas(QPainter& p, const std::vector<QStringList>& lineas, const QFont& fuente,
+                                    double x, double ancho, double y, double alto_linea,
+                                    const QColor& color = Qt::black);
+double _dibujar_bullets_justificados(QPainter& p, const std::vector<QString>& items, const QFont& fuente,
+                                     double x_izquierda, double x_derecha, double y, double alto_linea,
+                                     double sangria = 18, double entre_items = 10,
+                                     const QColor& color = QColor(0x33, 0x33, 0x33));
+// A filled box with a bar on its left, a title and justified body lines; returns its bottom y.
+double _dibujar_caja_destacada(QPainter& p, double x_izquierda, double x_derecha, double y, const QString& titulo,
+                               const std::vector<QStringList>& cuerpo, const QFont& fuente_titulo,
+                               const QFont& fuente_texto, const QColor& barra, const QColor& relleno,
+                               double alto_linea = 20);
+
+// Traffic light: green at full points (or no maximum), red at none, amber between.
+std::string _color_por_puntaje(int puntos, int maximo);
+// The pale fill of each traffic-light colour.
+extern const std::map<std::string, std::string> _FONDO_POR_COLOR;
+
+using DibujoDeIcono = void (*)(QPainter& p, double cx, double cy, double r, const QColor& color);
+// Icon key -> drawer, the 13 icons of the cards.
+extern const std::map<std::string, DibujoDeIcono> ICONOS_CONSEJOS;
+// The key's drawer, or the warning sign's for an unknown key.
+DibujoDeIcono icono_de(const std::string& clave);
+
+ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, int ancho,
+                                              const DiagnosticoEquipo& diagnostico);
+ImagenDocumento generar_nosotros_imagen(std::string_view marca, std::string_view subtitulo_marca,
+                                        std::string_view nombre_negocio, const std::vector<std::string>& parrafos,
+                                        std::string_view mision_titulo, std::string_view mision_texto,
+                                        std::string_view cierre, int ancho = ANCHO_PAGINA_INFO);
+ImagenDocumento generar_consejo_imagen(std::string_view nombre_negocio, int numero, int total,
+                                       std::string_view titulo, std::string_view texto,
+                                       std::string_view icono, int ancho = ANCHO_TARJETA,
+                                       std::string_view categoria = "Consejos del sistema",
+                                       std::string_view palabra_contador = "Consejo");
+// The card title's size: 19 px bold, or the largest smaller size whose line fits the width.
+int tamano_titulo_tarjeta(QPainter& p, const QString& titulo, double ancho);
 
 } // namespace velmora

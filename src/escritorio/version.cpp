@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace velmora::version {
@@ -134,6 +135,20 @@ std::vector<std::uint64_t> _numeros(const std::string& version)
         }
     }
     return numeros;
+}
+
+std::optional<std::string> peso_para_mostrar(const DatosDeVersion& datos)
+{
+    if (!datos.peso_mb || datos.peso_mb->empty()) {
+        return std::nullopt;
+    }
+    const std::string& t = *datos.peso_mb;
+    double valor = 0;
+    const auto [fin, error] = std::from_chars(t.data(), t.data() + t.size(), valor); // "." in any locale
+    if (error == std::errc() && fin == t.data() + t.size() && valor == 0.0) {
+        return std::nullopt;
+    }
+    return t;
 }
 
 bool hay_version_nueva(const std::string& instalada, const std::string& publicada)

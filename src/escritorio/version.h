@@ -61,6 +61,10 @@ Resultado consultar(const std::string& url, const std::string& id, const Ajustes
 Resultado leer_catalogo(const std::string& cuerpo, const std::string& id);
 } // namespace detalle
 
+// The download's size as the catalogue wrote it, when it is worth showing: present, not empty
+// and not zero. Plain text: callers never read it as markup.
+std::optional<std::string> peso_para_mostrar(const DatosDeVersion& datos);
+
 // Whether the published version is later than the installed one; never for an empty one.
 bool hay_version_nueva(const std::string& instalada, const std::string& publicada);
 // Each dot-separated piece as the number of its digits (0 without any); saturates, never overflows.

@@ -120,12 +120,8 @@ void BotonActualizacion::mostrar(const version::DatosDeVersion& datos)
 {
     m_version = datos.version;
     QString peso;
-    if (datos.peso_mb && !datos.peso_mb->empty()) {
-        bool es_numero = false;
-        const double valor = QString::fromStdString(*datos.peso_mb).toDouble(&es_numero); // "." in any locale
-        if (!(es_numero && valor == 0.0)) {
-            peso = QStringLiteral(" (%1 MB)").arg(QString::fromStdString(*datos.peso_mb));
-        }
+    if (const auto mb = version::peso_para_mostrar(datos)) {
+        peso = QStringLiteral(" (%1 MB)").arg(QString::fromStdString(*mb));
     }
     // Rich text: the catalogue's words are escaped so they stay words.
     const QString texto = QStringLiteral("Ya salió la versión %1%2. Tienes la %3.\nClic para ir a la página del "

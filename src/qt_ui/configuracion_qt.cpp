@@ -14,6 +14,8 @@
 #include "qt_ui/mantenimiento_qt.h"
 #include "qt_ui/sistema_qt.h"
 #include "qt_ui/ticket_qt.h"
+#include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/ver_qt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -218,7 +220,23 @@ const std::vector<Entrada>& entradas()
 
         // "&Ver", for everybody: the information pages, contact and version go here, with a
         // separator before "Versión".
+        {VER, "", "Nosotros", [](Contexto& c, QAction*) { ver_qt::abrir_nosotros(c.ventana.widget, c.db)->exec(); }},
+        {VER, "", "Lineamientos",
+         [](Contexto& c, QAction*) { ver_qt::abrir_lineamientos(c.ventana.widget, c.db)->exec(); }},
+        {VER, "", "Consejos", [](Contexto& c, QAction*) { ver_qt::abrir_consejos(c.ventana.widget, c.db)->exec(); }},
+        {VER, "", "Compatibilidad con el sistema",
+         [](Contexto& c, QAction*) { ver_qt::abrir_compatibilidad(c.ventana.widget, c.db)->exec(); }},
+        {VER, "", "Contacto",
+         [](Contexto& c, QAction*) {
+             ver_qt::DialogoContacto d(c.ventana.widget, c.db);
+             d.exec();
+         }},
         {VER, "", nullptr, {}},
+        {VER, "", "Versión",
+         [](Contexto& c, QAction*) {
+             ver_qt::DialogoVersion d(c.ventana.widget);
+             d.exec();
+         }},
     };
     return tabla;
 }

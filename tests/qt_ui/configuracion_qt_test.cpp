@@ -170,19 +170,23 @@ protected:
     Llamadas llamadas;
 };
 
+// The information pages, the same for every employee.
+const QStringList PAGINAS_DE_VER = {"Nosotros", "Lineamientos", "Consejos", "Compatibilidad con el sistema",
+                                    "Contacto", "---", "Versión"};
+
 TEST_F(Menu, UnEmpleadoNoVeConfiguracion)
 {
     QMenuBar* b = armar_menu(vista(), db(), false, {});
     EXPECT_EQ(b, ventana->menuBar());
-    EXPECT_FALSE(menus(b).contains("&Configuración"));
-    // "&Ver" has no entry yet, so it is left out rather than shown empty.
-    EXPECT_TRUE(menus(b).isEmpty());
+    EXPECT_EQ(menus(b), QStringList{"&Ver"});
+    EXPECT_EQ(textos(b->actions()[0]->menu()), PAGINAS_DE_VER);
 }
 
 TEST_F(Menu, ElAdministradorVeLosSubmenusEnOrdenSinAtajos)
 {
     QMenuBar* b = armar_menu(vista(), db(), true, {});
-    ASSERT_EQ(menus(b), QStringList{"&Configuración"});
+    ASSERT_EQ(menus(b), (QStringList{"&Configuración", "&Ver"}));
+    EXPECT_EQ(textos(b->actions()[1]->menu()), PAGINAS_DE_VER);
     EXPECT_EQ(textos(b->actions()[0]->menu()), (QStringList{"Mi Sistema", "Implementación", "Visualización", "BD"}));
     EXPECT_EQ(textos(submenu(b, "&Configuración", "BD")),
               (QStringList{"Exportar BD…", "Importar BD…", "---", "Eliminar BD-Ejemplo…", "---", "Depurar Sistema…",

@@ -52,10 +52,14 @@ protected:
 TEST_F(MenuEnLaVentana, ConfiguracionSoloParaElAdministrador)
 {
     auto admin = abrir(m_admin);
-    ASSERT_FALSE(admin->barra_de_menu()->actions().isEmpty());
+    ASSERT_EQ(admin->barra_de_menu()->actions().size(), 2);
     EXPECT_EQ(admin->barra_de_menu()->actions()[0]->text(), "&Configuración");
+    EXPECT_EQ(admin->barra_de_menu()->actions()[1]->text(), "&Ver");
+    // The information pages are for every employee.
     auto cajero = abrir(m_cajero);
-    EXPECT_TRUE(cajero->barra_de_menu()->actions().isEmpty());
+    ASSERT_EQ(cajero->barra_de_menu()->actions().size(), 1);
+    EXPECT_EQ(cajero->barra_de_menu()->actions()[0]->text(), "&Ver");
+    EXPECT_EQ(cajero->barra_de_menu()->actions()[0]->menu()->actions().size(), 7);
 }
 
 TEST_F(MenuEnLaVentana, ElBotonDeActualizacionVaEnLaBarraYElBuscadorLoArrancaLaVentana)
