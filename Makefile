@@ -14,8 +14,9 @@ $(BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program on the machine's own display, even from a shell left set up for the tests.
 run: build
-	$(BUILD)/src/velmora $(ARGS)
+	env -u QT_QPA_PLATFORM $(BUILD)/src/velmora $(ARGS)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -1,6 +1,7 @@
 #pragma once
 // Records and constants of the money side of the store: sales, the cash drawer and its
 // shifts, returns, person accounts, devices, messages and tips. Plain values: any thread.
+#include "datos/catalogo.h"
 #include "datos/fila.h"
 
 #include <array>
@@ -139,6 +140,24 @@ struct ValorInventario
 {
     double costo = 0.0;
     double venta = 0.0;
+};
+
+// A cart priced as a sale would price it.
+struct PreciosDeCarrito
+{
+    std::vector<SubtotalDeLinea> lineas; // in cart order
+    double suma = 0.0;                   // of the line subtotals, unrounded
+    double total = 0.0;                  // whole pesos, what the sale records
+};
+
+// What charging an account now would record (see Database::cifra_de_cuenta).
+struct CifraDeCuenta
+{
+    std::vector<RenglonCarrito> carrito;   // the uncharged lines in order, then the extras
+    std::vector<std::int64_t> linea_ids;   // the order lines, as the first lines of carrito
+    double descuento_porcentaje = 0.0;     // of the client, 0 without one
+    PreciosDeCarrito precios;
+    double subtotal_lista = 0.0;           // quantity x copied price, extras included
 };
 
 // SHA-256 of a device token as 64 lowercase hex digits: what dispositivos.token holds.

@@ -256,9 +256,10 @@ public:
     std::optional<FilaVariante> obtener_variante(std::int64_t variante_id);
     Filas listar_variantes_producto(std::int64_t producto_id, bool solo_activas = true);
     // The register's search: one joined query; campo "nombre" searches the product's name only.
+    // With a limit, at most that many rows (bound in the query, so the rest is never read).
     Filas buscar_variantes(std::string_view texto = {}, bool solo_activos = true,
                            std::optional<std::int64_t> proveedor_id = std::nullopt,
-                           std::string_view campo = {});
+                           std::string_view campo = {}, std::optional<int> limite = std::nullopt);
     std::optional<FilaVariante> variante_por_codigo(std::string_view codigo);
     std::optional<FilaVariante> variante_por_codigo_cualquiera(std::string_view codigo);
     Filas productos_stock_bajo();
@@ -441,6 +442,9 @@ public:
                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
     Filas listar_lineas(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
                         bool incluir_canceladas = false);
+    // One line as it stands now (cancelled ones too), with `producto_nombre`; nothing when it
+    // does not exist. Its state is only a hint: cambiar_estado_linea decides.
+    std::optional<FilaLinea> obtener_linea(std::int64_t linea_id);
     void cambiar_estado_linea(std::int64_t linea_id, std::string_view nuevo_estado,
                               const std::optional<std::string>& empleado_usuario = std::nullopt,
                               const std::optional<std::string>& autorizado_por = std::nullopt,
@@ -482,7 +486,13 @@ public:
     static std::vector<double> _subtotales_del_carrito(const PromocionesVigentes& vigentes,
                                                        const std::vector<RenglonCarrito>& carrito,
                                                        double descuento_porcentaje);
+    static PreciosDeCarrito _precios_del_carrito(const PromocionesVigentes& vigentes,
+                                                 const std::vector<RenglonCarrito>& carrito,
+                                                 double descuento_porcentaje);
     // The sale with empleado_nombre_completo (null when missing) and its lines in stored order.
+    // Each line's subtotal and label against one read of the running promotions, in cart
+    // order, and the total a sale of this cart would record.
+    PreciosDeCarrito precios_del_carrito(const std::vector<RenglonCarrito>& carrito, double descuento_porcentaje = 0);
     std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
     Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,
                            const std::optional<std::string>& fecha_fin = std::nullopt);
@@ -519,6 +529,9 @@ public:
     std::optional<Fila> turno_abierto();
     std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario, std::optional<double> monto_apertura);
     CorteCaja calcular_corte_caja(std::int64_t turno_id);
+    // The total of every sale, whatever its method, with `fecha` from `desde` to `hasta`
+    // (stored text, both included); 0 when there is none.
+    double total_vendido_entre(const std::string& desde, const std::string& hasta);
     CorteCaja cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
                            const std::optional<std::string>& notas_cierre = std::nullopt);
     ResumenFaltantes resumen_faltantes_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
@@ -610,13 +623,25 @@ public:
     Filas menu_para_comanda(std::string_view texto = {}, const std::optional<std::string>& categoria = std::nullopt);
     bool el_menu_usa_presentaciones();
     std::vector<std::string> categorias_del_menu();
+    // What charging the account now would record: its uncharged lines one by one (not
+    // merged), then the extras, priced with the running promotions and the discount of
+    // `cliente_id`'s client. cobrar_cuenta charges exactly this figure.
+    CifraDeCuenta cifra_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
+                                  const std::vector<CargoExtra>& extras = {},
+                                  std::optional<std::int64_t> cliente_id = std::nullopt);
+    CifraDeCuenta _cifra_de_cuenta(SQLite::Database& cur, std::int64_t comanda_id,
+                                   std::optional<std::int64_t> cuenta_num, const std::vector<CargoExtra>& extras,
+                                   std::optional<std::int64_t> cliente_id);
+    // With total_mostrado (the figure the cashier was shown, tip apart), a figure that
+    // differs now is refused and nothing is recorded.
     std::int64_t cobrar_cuenta(std::int64_t comanda_id, std::string_view metodo_pago,
                                std::optional<double> recibido = std::nullopt,
                                std::optional<std::int64_t> cuenta_num = std::nullopt, std::optional<double> propina = 0.0,
                                const std::optional<std::string>& cliente = std::string("Público en general"),
                                std::optional<std::int64_t> cliente_id = std::nullopt,
                                const std::optional<std::string>& empleado_usuario = std::nullopt,
-                               const std::vector<CargoExtra>& extras = {});
+                               const std::vector<CargoExtra>& extras = {},
+                               std::optional<double> total_mostrado = std::nullopt);
     // </operaciones caja>
 
     // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
@@ -676,6 +701,8 @@ public:
     // every row the business added or edited.
     void cargar_bd_ejemplo();
     ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
+    // What eliminar_bd_ejemplo would remove now, by the same selection; writes nothing.
+    ConteoEjemplo contar_bd_ejemplo();
     // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's

@@ -171,6 +171,13 @@ CorteCaja Database::calcular_corte_caja(std::int64_t turno_id)
     });
 }
 
+double Database::total_vendido_entre(const std::string& desde, const std::string& hasta)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        return suma(c, "SELECT SUM(total) FROM ventas WHERE fecha >= ? AND fecha <= ?", {desde, hasta});
+    });
+}
+
 CorteCaja Database::cerrar_turno(std::int64_t turno_id, std::optional<double> monto_contado,
                                  const std::optional<std::string>& notas_cierre)
 {

@@ -6,6 +6,7 @@
 #include "datos/database_comun.h"
 #include "datos/sql.h"
 
+#include <algorithm>
 #include <set>
 
 namespace velmora {
@@ -469,7 +470,8 @@ Filas Database::listar_variantes_producto(std::int64_t producto_id, bool solo_ac
 }
 
 Filas Database::buscar_variantes(std::string_view texto, bool solo_activos,
-                                 std::optional<std::int64_t> proveedor_id, std::string_view campo)
+                                 std::optional<std::int64_t> proveedor_id, std::string_view campo,
+                                 std::optional<int> limite)
 {
     const std::string buscado = recortar(texto);
     const bool solo_nombre = campo == "nombre";
@@ -485,11 +487,13 @@ Filas Database::buscar_variantes(std::string_view texto, bool solo_activos,
                    "v.codigo LIKE '%' || ?1 || '%' OR p.categoria LIKE '%' || ?1 || '%' "
                    "OR v.presentacion LIKE '%' || ?1 || '%'))) "
                    "AND (?3 = 0 OR (v.activo = 1 AND p.activo = 1)) AND (?4 IS NULL OR p.proveedor_id = ?4) "
-                   "ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id");
+                   "ORDER BY p.nombre COLLATE NOCASE, v.presentacion, v.id LIMIT ?5");
         st.bind(1, buscado);
         st.bind(2, solo_nombre ? 1 : 0);
         st.bind(3, solo_activos ? 1 : 0);
         vincular(st, 4, proveedor_id);
+        // A negative limit is none in SQLite.
+        st.bind(5, limite ? std::max(0, *limite) : -1);
         return leer_filas(st);
     });
 }

@@ -641,6 +641,17 @@ Filas Database::listar_lineas(std::int64_t comanda_id, std::optional<std::int64_
     return en_conexion([&](SQLite::Database& c) { return lineas_de(c, comanda_id, cuenta_num, incluir_canceladas); });
 }
 
+std::optional<FilaLinea> Database::obtener_linea(std::int64_t linea_id)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_LINEA +
+                                    ", p.nombre AS producto_nombre FROM comanda_lineas l "
+                                    "LEFT JOIN productos p ON p.id = l.producto_id WHERE l.id = ?");
+        st.bind(1, linea_id);
+        return leer_fila(st);
+    });
+}
+
 void Database::cambiar_estado_linea(std::int64_t linea_id, std::string_view nuevo_estado,
                                     const std::optional<std::string>& empleado_usuario,
                                     const std::optional<std::string>& autorizado_por,

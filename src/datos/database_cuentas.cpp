@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace velmora {
@@ -144,12 +145,64 @@ std::vector<std::string> Database::categorias_del_menu()
     });
 }
 
+CifraDeCuenta Database::cifra_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num,
+                                       const std::vector<CargoExtra>& extras, std::optional<std::int64_t> cliente_id)
+{
+    return en_conexion(
+        [&](SQLite::Database& c) { return _cifra_de_cuenta(c, comanda_id, cuenta_num, extras, cliente_id); });
+}
+
+CifraDeCuenta Database::_cifra_de_cuenta(SQLite::Database& cur, std::int64_t comanda_id,
+                                         std::optional<std::int64_t> cuenta_num,
+                                         const std::vector<CargoExtra>& extras,
+                                         std::optional<std::int64_t> cliente_id)
+{
+    CifraDeCuenta cifra;
+    // One cart line per order line; no category, so category day promotions never apply.
+    for (const auto& l : lineas_por_cobrar(*this, comanda_id, cuenta_num)) {
+        RenglonCarrito r;
+        r.cantidad = l.entero("cantidad");
+        r.nombre = l.texto("producto_nombre");
+        r.variante_id = l.entero_opt("variante_id");
+        r.producto_id = l.entero_opt("producto_id");
+        r.variante_desc = l.texto_opt("presentacion");
+        r.precio_unitario = l.real("precio_unitario");
+        r.costo_unitario = l.real("costo_unitario", 0.0);
+        cifra.carrito.push_back(std::move(r));
+        cifra.linea_ids.push_back(l.entero("id"));
+    }
+    for (const auto& e : extras) {
+        if (e.precio_unitario < 0) {
+            throw ErrorDeRegla("El costo de '" + e.nombre + "' no puede ser negativo.");
+        }
+        RenglonCarrito r;
+        r.cantidad = e.cantidad;
+        r.nombre = e.nombre;
+        r.precio_unitario = e.precio_unitario;
+        r.costo_unitario = e.costo_unitario.value_or(0.0);
+        r.es_servicio = true;
+        cifra.carrito.push_back(std::move(r));
+    }
+    if (cliente_id) {
+        SQLite::Statement st(cur, "SELECT descuento FROM clientes WHERE id = ?");
+        st.bind(1, *cliente_id);
+        if (st.executeStep() && !st.getColumn(0).isNull()) {
+            cifra.descuento_porcentaje = st.getColumn(0).getDouble();
+        }
+    }
+    for (const auto& r : cifra.carrito) {
+        cifra.subtotal_lista += static_cast<double>(r.cantidad) * r.precio_unitario;
+    }
+    cifra.precios = _precios_del_carrito(_promociones_vigentes(cur), cifra.carrito, cifra.descuento_porcentaje);
+    return cifra;
+}
+
 std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view metodo_pago,
                                      std::optional<double> recibido, std::optional<std::int64_t> cuenta_num,
                                      std::optional<double> propina, const std::optional<std::string>& cliente,
                                      std::optional<std::int64_t> cliente_id,
                                      const std::optional<std::string>& empleado_usuario,
-                                     const std::vector<CargoExtra>& extras)
+                                     const std::vector<CargoExtra>& extras, std::optional<double> total_mostrado)
 {
     struct Cobro
     {
@@ -174,52 +227,20 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
             throw ErrorDeRegla("La cuenta ya está " + minusculas_unicode(estado) + ".");
         }
         const double la_propina = redondear_moneda(std::max(0.0, propina.value_or(0.0)));
-        const auto lineas = lineas_por_cobrar(*this, comanda_id, cuenta_num);
-        if (lineas.empty()) {
+        const CifraDeCuenta cifra = _cifra_de_cuenta(c, comanda_id, cuenta_num, extras, cliente_id);
+        if (cifra.linea_ids.empty()) {
             throw ErrorDeRegla(cuenta_num ? "La cuenta " + std::to_string(*cuenta_num) +
                                                 " no tiene platillos por cobrar."
                                           : std::string("No hay nada que cobrar en esta cuenta."));
         }
-        // One cart line per order line; no category, so category day promotions never apply.
-        std::vector<RenglonCarrito> carrito;
-        for (const auto& l : lineas) {
-            RenglonCarrito r;
-            r.cantidad = l.entero("cantidad");
-            r.nombre = l.texto("producto_nombre");
-            r.variante_id = l.entero_opt("variante_id");
-            r.producto_id = l.entero_opt("producto_id");
-            r.variante_desc = l.texto_opt("presentacion");
-            r.precio_unitario = l.real("precio_unitario");
-            r.costo_unitario = l.real("costo_unitario", 0.0);
-            carrito.push_back(std::move(r));
-        }
-        for (const auto& e : extras) {
-            if (e.precio_unitario < 0) {
-                throw ErrorDeRegla("El costo de '" + e.nombre + "' no puede ser negativo.");
-            }
-            RenglonCarrito r;
-            r.cantidad = e.cantidad;
-            r.nombre = e.nombre;
-            r.precio_unitario = e.precio_unitario;
-            r.costo_unitario = e.costo_unitario.value_or(0.0);
-            r.es_servicio = true;
-            carrito.push_back(std::move(r));
-        }
-        double descuento = 0.0;
-        if (cliente_id) {
-            SQLite::Statement st(c, "SELECT descuento FROM clientes WHERE id = ?");
-            st.bind(1, *cliente_id);
-            if (st.executeStep() && !st.getColumn(0).isNull()) {
-                descuento = st.getColumn(0).getDouble();
-            }
+        const double cuenta = cifra.precios.total;
+        if (total_mostrado && std::abs(*total_mostrado - cuenta) > 0.005) {
+            throw ErrorDeRegla("La cuenta cambió mientras la cobrabas (se agregó o se canceló un platillo). "
+                               "Cancela este cobro y vuelve a cargarla para ver lo que se debe.");
         }
         std::optional<double> recibido_venta;
         if (recibido) {
             recibido_venta = redondear_moneda(*recibido - la_propina);
-            // Priced exactly as the sale will be: the cart's lines carry no category.
-            const auto subtotales = _subtotales_del_carrito(_promociones_vigentes(c), carrito, descuento);
-            const double cuenta =
-                redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0));
             const double debido = cuenta + la_propina;
             if (*recibido + 0.005 < debido) {
                 throw ErrorDeRegla("Con " + pesos(*recibido) + " no alcanza: la cuenta es " + pesos(cuenta) +
@@ -227,6 +248,9 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
                                    ", en total " + pesos(debido) + ".");
             }
         }
+        const auto& carrito = cifra.carrito;
+        const auto& lineas = cifra.linea_ids;
+        const double descuento = cifra.descuento_porcentaje;
         // A dish already served is never refused at payment for want of stock.
         const std::int64_t venta_id = _insertar_venta(c, carrito, metodo_pago, cliente, recibido_venta,
                                                       empleado_usuario, descuento, cliente_id, false);
@@ -239,8 +263,8 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
                                     "AND estado <> 'Cancelada' AND id IN (" + marcas + ")");
             st.bind(1, venta_id);
             int i = 2;
-            for (const auto& l : lineas) {
-                st.bind(i++, l.entero("id"));
+            for (const auto id : lineas) {
+                st.bind(i++, id);
             }
             if (st.exec() != static_cast<int>(lineas.size())) {
                 throw ErrorDeRegla("La cuenta cambió mientras se cobraba. Vuelve a intentarlo.");

@@ -217,15 +217,21 @@ void Database::cargar_bd_ejemplo()
     });
 }
 
-ConteoEjemplo Database::eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario)
+namespace {
+
+// The sample rows the removal takes: switched on and untouched since they were loaded.
+struct SeleccionEjemplo
 {
-    // The rows to remove are chosen first; each deletion then commits by itself, exactly as a
-    // manual one would.
     std::vector<std::int64_t> productos;
     std::vector<std::int64_t> clientes;
     std::vector<std::int64_t> servicios;
     std::vector<std::int64_t> proveedores;
-    en_conexion([&](SQLite::Database& c) {
+};
+
+SeleccionEjemplo elegir_ejemplo(Database& db)
+{
+    SeleccionEjemplo s;
+    db.en_conexion([&](SQLite::Database& c) {
         auto elegir = [&](const char* sql, auto&& intacto, std::vector<std::int64_t>& ids) {
             SQLite::Statement st(c, sql);
             for (const auto& f : leer_filas(st)) {
@@ -235,27 +241,48 @@ ConteoEjemplo Database::eliminar_bd_ejemplo(const std::optional<std::string>& em
             }
         };
         elegir("SELECT * FROM productos WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id",
-               [&](const Fila& f) { return producto_intacto(c, f); }, productos);
-        elegir("SELECT * FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", cliente_intacto, clientes);
+               [&](const Fila& f) { return producto_intacto(c, f); }, s.productos);
+        elegir("SELECT * FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", cliente_intacto, s.clientes);
         elegir("SELECT * FROM servicios WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", servicio_intacto,
-               servicios);
+               s.servicios);
         elegir("SELECT * FROM proveedores WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", proveedor_intacto,
-               proveedores);
+               s.proveedores);
     });
+    return s;
+}
+
+} // namespace
+
+ConteoEjemplo Database::contar_bd_ejemplo()
+{
+    const auto s = elegir_ejemplo(*this);
     ConteoEjemplo r;
-    for (auto id : productos) {
+    r.productos = static_cast<std::int64_t>(s.productos.size());
+    r.proveedores = static_cast<std::int64_t>(s.proveedores.size());
+    r.clientes = static_cast<std::int64_t>(s.clientes.size());
+    r.servicios = static_cast<std::int64_t>(s.servicios.size());
+    return r;
+}
+
+ConteoEjemplo Database::eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario)
+{
+    // The rows to remove are chosen first; each deletion then commits by itself, exactly as a
+    // manual one would.
+    const auto s = elegir_ejemplo(*this);
+    ConteoEjemplo r;
+    for (auto id : s.productos) {
         eliminar_producto(id, empleado_usuario);
         ++r.productos;
     }
-    for (auto id : clientes) {
+    for (auto id : s.clientes) {
         eliminar_cliente(id, empleado_usuario);
         ++r.clientes;
     }
-    for (auto id : servicios) {
+    for (auto id : s.servicios) {
         eliminar_servicio(id);
         ++r.servicios;
     }
-    for (auto id : proveedores) {
+    for (auto id : s.proveedores) {
         eliminar_proveedor(id, empleado_usuario);
         ++r.proveedores;
     }

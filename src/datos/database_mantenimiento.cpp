@@ -132,13 +132,19 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
         const std::string ahora = reloj::texto_de(momento);
 
         ResultadoBorrarHistorial r;
-        r.respaldo = copia_sin_pisar(respaldos_bd::carpeta_de_respaldos(),
-                                     respaldos_bd::nombre_antes_de_borrar_historial(momento));
-        {
+        try {
+            r.respaldo = copia_sin_pisar(respaldos_bd::carpeta_de_respaldos(),
+                                         respaldos_bd::nombre_antes_de_borrar_historial(momento));
             // SQLite will not copy from a connection inside a write transaction; a second one
             // reads the last committed state, which nobody can change while we hold the lock.
             SQLite::Database lector(m_db_name, SQLite::OPEN_READONLY, 5000);
             respaldos_bd::copiar_base(lector, r.respaldo);
+        } catch (const SQLite::Exception& e) {
+            throw ErrorDeRespaldo(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+        } catch (const ErrorDelAlmacen& e) {
+            throw ErrorDeRespaldo(e.what(), e.codigo(), e.codigo_extendido());
+        } catch (const std::exception& e) {
+            throw ErrorDeRespaldo(e.what(), 14 /* SQLITE_CANTOPEN */, 14);
         }
 
         r.conteo = contar_tablas(c, ahora);

@@ -168,8 +168,25 @@ std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa
                                " está unida a otras mesas. Sepáralas antes de dar de baja la mesa.");
         }
     }
-    if (!cambios.numero && !cambios.zona && !cambios.capacidad && !cambios.activa) {
+    if (cambios.tipo_mesa_id && !leer_tipo(c, *cambios.tipo_mesa_id)) {
+        throw ErrorDeRegla("Ese tipo de mesa no existe.");
+    }
+    if (cambios.forma) {
+        probar_forma(*cambios.forma);
+    }
+    if (!cambios.numero && !cambios.zona && !cambios.capacidad && !cambios.activa && !cambios.tipo_mesa_id &&
+        !cambios.forma) {
         return std::nullopt;
+    }
+    if (cambios.tipo_mesa_id || cambios.forma) {
+        SQLite::Statement tipo(c, "UPDATE mesas SET tipo_mesa_id = CASE WHEN ?1 THEN ?2 ELSE tipo_mesa_id END, "
+                                  "forma = CASE WHEN ?3 THEN ?4 ELSE forma END WHERE id = ?5");
+        tipo.bind(1, cambios.tipo_mesa_id ? 1 : 0);
+        vincular(tipo, 2, cambios.tipo_mesa_id);
+        tipo.bind(3, cambios.forma ? 1 : 0);
+        vincular(tipo, 4, cambios.forma);
+        tipo.bind(5, mesa_id);
+        tipo.exec();
     }
     SQLite::Statement up(c, "UPDATE mesas SET numero = CASE WHEN ?1 THEN ?2 ELSE numero END, "
                             "zona = CASE WHEN ?3 THEN ?4 ELSE zona END, "

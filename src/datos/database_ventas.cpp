@@ -7,6 +7,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <numeric>
 
 namespace velmora {
@@ -26,12 +27,38 @@ std::vector<double> Database::_subtotales_del_carrito(const PromocionesVigentes&
 {
     std::vector<double> subtotales;
     subtotales.reserve(carrito.size());
-    for (const auto& r : carrito) {
-        subtotales.push_back(
-            _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario, descuento_porcentaje)
-                .subtotal);
+    for (const auto& l : _precios_del_carrito(vigentes, carrito, descuento_porcentaje).lineas) {
+        subtotales.push_back(l.subtotal);
     }
     return subtotales;
+}
+
+PreciosDeCarrito Database::_precios_del_carrito(const PromocionesVigentes& vigentes,
+                                                const std::vector<RenglonCarrito>& carrito,
+                                                double descuento_porcentaje)
+{
+    PreciosDeCarrito p;
+    p.lineas.reserve(carrito.size());
+    for (const auto& r : carrito) {
+        p.lineas.push_back(
+            _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario, descuento_porcentaje));
+        // Summed in cart order, as the sale sums them.
+        p.suma += p.lineas.back().subtotal;
+    }
+    p.total = redondear_moneda(p.suma);
+    return p;
+}
+
+PreciosDeCarrito Database::precios_del_carrito(const std::vector<RenglonCarrito>& carrito,
+                                               double descuento_porcentaje)
+{
+    PromocionesVigentes vigentes;
+    const bool con_producto =
+        std::any_of(carrito.begin(), carrito.end(), [](const RenglonCarrito& r) { return r.producto_id.has_value(); });
+    if (con_producto) {
+        vigentes = en_conexion([&](SQLite::Database& c) { return _promociones_vigentes(c); });
+    }
+    return _precios_del_carrito(vigentes, carrito, descuento_porcentaje);
 }
 
 std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,

@@ -47,4 +47,12 @@ public:
     {}
 };
 
+// The safety copy an operation writes before it changes anything could not be written; the
+// operation changed nothing. The message is the copy's own failure.
+class ErrorDeRespaldo : public ErrorDelAlmacen
+{
+public:
+    using ErrorDelAlmacen::ErrorDelAlmacen;
+};
+
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -118,6 +119,107 @@ std::vector<LugarEnZona> _lugares_en_la_zona(std::string_view modo, const Filas&
 
 // "⏰ HH:MM": a reserved table shows when its guests are due, not their name.
 std::string _apartada_para(const Fila& reservacion);
+
+// ---- the state of a table or group on the plan (derived at each read, never stored) ----
+inline constexpr const char* COLOR_OCUPADA = "#c62828";
+inline constexpr const char* COLOR_LIBRE = "#2e7d32";
+inline constexpr const char* TEXTO_CLARO = "#ffffff";
+inline constexpr const char* TEXTO_OSCURO = "#1a1a1a";
+
+// In rising precedence: a bill sent to the cash desk shows over an occupied table, which
+// shows over a reservation.
+enum class Estado {
+    libre,
+    reservada,
+    ocupada,
+    mandada_a_cobrar,
+};
+
+struct EstadoDeMesa
+{
+    Estado estado = Estado::libre;
+    std::string relleno;
+    std::string color_texto;
+    std::string segunda_linea;
+    // Both occupied states carry an open order (and its diners).
+    bool ocupada() const { return estado == Estado::ocupada || estado == Estado::mandada_a_cobrar; }
+};
+
+// True when a tablet sent the order to the cash desk; a row without that column counts as not sent.
+bool _mandada_a_cobrar(const Fila& comanda);
+
+// The first state that holds, sent to the cash desk first.
+Estado estado_que_gana(bool mandada_a_cobrar, bool ocupada, bool reservada);
+
+// A table drawn alone: `comanda` is its open order, `reservacion` the pending reservation that
+// blocks it now (none for a table in the tray). A free table's second line is its capacity.
+EstadoDeMesa estado_de_mesa(const Fila& mesa, const Fila* comanda, const Fila* reservacion);
+// A group: `mesas` are the tables shown in the block, the order is the principal's and the
+// reservation the first one found on its tables. A free group always shows its seats.
+EstadoDeMesa estado_de_grupo(const Filas& mesas, const Fila* comanda, const Fila* reservacion);
+
+// ---- plan geometry in pixels (the plan stores fractions of its surface) ----
+struct Punto
+{
+    double x;
+    double y;
+};
+
+// A group block: centred on the mean of its tables' positions, as wide as the sum of their
+// radii on each side and as high as the largest one, whatever the distance between them.
+struct BloqueDeGrupo
+{
+    double cx;
+    double cy;
+    double medio_ancho;
+    double medio_alto;
+};
+BloqueDeGrupo bloque_de_grupo(const Filas& mesas_colocadas, double ancho, double alto);
+
+// The n diner dots sit on the outline (radius + RADIO_COMENSAL - 2), the first straight above
+// and the rest clockwise on screen.
+std::vector<Punto> lugares_de_comensales(double cx, double cy, double radio, std::int64_t n);
+
+// The tray's one row: where each table's centre goes, and the width the row takes.
+inline constexpr int X_INICIAL_BANDEJA = 40;
+inline constexpr int SEPARACION_BANDEJA = 16;
+inline constexpr int Y_BANDEJA = ALTO_BANDEJA / 2 + 8;
+std::vector<double> centros_en_bandeja(const Filas& mesas);
+double largo_de_bandeja(const Filas& mesas);
+
+// A zone's region around its tables, kept 4 px inside the plan.
+struct RegionDeZona
+{
+    std::string zona;
+    double izquierda;
+    double derecha;
+    double arriba;
+    double abajo;
+};
+// Placed tables with a zone, gathered by zone in order of first appearance.
+std::vector<RegionDeZona> regiones_de_zonas(const Filas& mesas_colocadas, double ancho, double alto);
+
+// A table's stored place, as fractions of the plan.
+struct PosicionDeMesa
+{
+    std::int64_t mesa_id;
+    double x;
+    double y;
+};
+// A group laid in a row beside its principal, one largest diameter apart, to the right unless
+// the row would pass the right edge. `grupo` is principal first; nothing when there is no
+// principal or it has no place.
+std::vector<PosicionDeMesa> posiciones_pegadas(const Filas& grupo, double ancho_plano);
+
+// The tables an arrangement places: every active table not joined to another.
+Filas mesas_que_se_acomodan(const Filas& mesas);
+// Zones by code point (so "Barra" before "Salón" before "salón"), then "" for the tables without
+// one; each zone keeps the tables' own order.
+std::vector<std::pair<std::string, Filas>> zonas_para_acomodar(const Filas& acomodadas);
+// Every arranged table's place under a mode on a plan of ancho x alto pixels, each zone in its
+// own cell, kept MARGEN_ZONA plus its radius away from the plan's edges.
+std::vector<PosicionDeMesa> posiciones_por_zonas(std::string_view modo, const Filas& mesas, double ancho,
+                                                 double alto);
 
 // A screen label as a file-name fragment: every non letter or digit becomes "_", at most
 // 40 characters.

@@ -91,6 +91,8 @@ struct CambiosMesa
     std::optional<std::string> zona{}; // blank is stored as null
     std::optional<std::int64_t> capacidad{};
     std::optional<bool> activa{};
+    std::optional<std::int64_t> tipo_mesa_id{}; // an existing type, active or not
+    std::optional<std::string> forma{};         // one of FORMAS_MESA
 };
 
 struct CambiosReservacion

@@ -1,8 +1,11 @@
 #pragma once
 // The appearance options (table headers, zebra, font) and the lookups that turn a stored
 // choice into colours and a family. Interface thread only (the "azul" header reads PRIMARIO).
+#include "qt_ui/pantalla_qt.h"
+
 #include <QString>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,5 +35,57 @@ inline constexpr char COLOR_CAJA_DE_FABRICA[] = "#ffb74d";
 std::pair<QString, QString> color_encabezado(const QString& clave);
 QString color_zebra(const QString& clave);
 QString familia_de(const QString& clave);
+
+} // namespace velmora::apariencia_qt
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace velmora {
+class Database;
+}
+
+namespace velmora::apariencia_qt {
+
+// The appearance dialog: choices are stored and applied on "Guardar" only; the caller then
+// repaints the main window.
+class DialogoApariencia : public Dialogo
+{
+    Q_OBJECT
+public:
+    DialogoApariencia(QWidget* padre, Database& db);
+
+    bool guardado() const { return m_guardado; }
+    // (settings key, chosen value) for the four settings, in storing order.
+    std::vector<std::pair<std::string, std::string>> elecciones() const;
+
+    void _elegir_color();
+    void _restaurar();
+    void _guardar();
+
+    QComboBox* lista_encabezado() const { return m_encabezado; }
+    QComboBox* lista_zebra() const { return m_zebra; }
+    QComboBox* lista_fuente() const { return m_fuente; }
+    QLabel* muestra() const { return m_muestra; }
+    const QString& color_caja() const { return m_color_caja; }
+    QPushButton* boton_elegir() const { return m_elegir; }
+    QPushButton* boton_restaurar() const { return m_restaurar; }
+    QPushButton* boton_guardar() const { return m_guardar; }
+
+private:
+    void pintar_muestra();
+
+    Database& m_db;
+    bool m_guardado = false;
+    QString m_color_caja;
+    QComboBox* m_encabezado = nullptr;
+    QComboBox* m_zebra = nullptr;
+    QComboBox* m_fuente = nullptr;
+    QLabel* m_muestra = nullptr;
+    QPushButton* m_elegir = nullptr;
+    QPushButton* m_restaurar = nullptr;
+    QPushButton* m_guardar = nullptr;
+};
 
 } // namespace velmora::apariencia_qt

@@ -4,6 +4,7 @@
 // standard error, so nothing is ever lost in silence.
 #include <QString>
 
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -23,8 +24,7 @@ void anotar(const QString& tipo, const QString& mensaje, const QString& donde = 
 void anotar_excepcion(std::exception_ptr e, const QString& donde = {});
 
 // Runs an action so that nothing it throws ends the program: the failure goes to the hook.
-template <class F>
-void proteger(F&& accion, const QString& donde = {}) noexcept
+template <class F> void proteger(F&& accion, const QString& donde = {}) noexcept
 {
     try {
         std::forward<F>(accion)();
@@ -34,10 +34,12 @@ void proteger(F&& accion, const QString& donde = {}) noexcept
 }
 
 // Wraps a callable for a connect, a timer or a shortcut: every call goes through proteger.
-template <class F>
-auto protegida(F accion, QString donde = {})
+template <class F> auto protegida(F accion, QString donde = {})
 {
-    return [accion = std::move(accion), donde = std::move(donde)](auto&&... args) mutable {
+    // Constrained, so a connect can tell how many of the signal's arguments it takes.
+    return [ accion = std::move(accion),
+             donde = std::move(donde) ](auto&&... args) mutable requires std::invocable<F&, decltype(args)...>
+    {
         proteger([&] { accion(std::forward<decltype(args)>(args)...); }, donde);
     };
 }

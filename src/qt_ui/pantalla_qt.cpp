@@ -1,5 +1,6 @@
 #include "qt_ui/pantalla_qt.h"
 
+#include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
 
@@ -108,8 +109,13 @@ QPushButton* boton_pintado(const QString& texto, const QString& fondo, std::func
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(34);
     b->setStyleSheet(estilos_qt::estilo_boton(fondo, color_texto, hover));
+    // Enter belongs to the field being typed in, never to whichever button is nearest.
+    b->setAutoDefault(false);
+    b->setDefault(false);
     if (al_pulsar) {
-        QObject::connect(b, &QPushButton::clicked, b, [accion = std::move(al_pulsar)] { accion(); });
+        // A failing action goes to the error hook; the program goes on.
+        QObject::connect(b, &QPushButton::clicked, b,
+                         errores::protegida([accion = std::move(al_pulsar)](auto&&...) { accion(); }, texto));
     }
     return b;
 }

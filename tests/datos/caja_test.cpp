@@ -123,6 +123,15 @@ TEST_F(Corte, EsperadoSinPropinasNiTarjeta)
     EXPECT_EQ(corte.fecha_hasta, "2026-03-14 13:30:00");
 }
 
+TEST_F(Corte, TotalVendidoDeTodosLosMetodosConAmbosExtremos)
+{
+    const auto corte = db().calcular_corte_caja(preparar());
+    // Opened, sold and cut in the same second: both ends count; the sale a second before does not.
+    EXPECT_DOUBLE_EQ(db().total_vendido_entre(corte.fecha_apertura, corte.fecha_hasta), 2300.0);
+    EXPECT_DOUBLE_EQ(db().total_vendido_entre("2026-03-14 13:29:59", "2026-03-14 13:29:59"), 999.0);
+    EXPECT_DOUBLE_EQ(db().total_vendido_entre("2027-01-01 00:00:00", "2027-12-31 23:59:59"), 0.0);
+}
+
 TEST_F(Corte, CuadradoNoAudita)
 {
     const auto turno = preparar();

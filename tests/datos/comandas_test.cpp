@@ -273,6 +273,24 @@ TEST_F(Comandas, CancelarUnaLineaEmpezadaPideAdministrador)
     EXPECT_EQ(auditorias(accion::CANCELAR_LINEA), 2);
 }
 
+TEST_F(Comandas, ObtenerLineaDaEstadoCantidadYNombreConLasCanceladas)
+{
+    const auto k = db().abrir_comanda(m1).entero("id");
+    const auto l = db().agregar_linea(k, tacos, 2, std::nullopt, std::string("sin cebolla"), 1, std::nullopt,
+                                      "Sin confirmar");
+    auto leida = db().obtener_linea(l);
+    ASSERT_TRUE(leida);
+    EXPECT_EQ(leida->texto("estado"), "Sin confirmar");
+    EXPECT_EQ(leida->entero("cantidad"), 2);
+    EXPECT_EQ(leida->texto("producto_nombre"), "Tacos");
+    EXPECT_EQ(leida->texto("notas"), "sin cebolla");
+    db().cambiar_estado_linea(l, "Cancelada");
+    leida = db().obtener_linea(l);
+    ASSERT_TRUE(leida);
+    EXPECT_EQ(leida->texto("estado"), "Cancelada");
+    EXPECT_FALSE(db().obtener_linea(l + 1000));
+}
+
 TEST_F(Comandas, UnaLineaCobradaNoSeCancelaPeroSigueSuCamino)
 {
     const auto k = db().abrir_comanda(m1).entero("id");

@@ -399,3 +399,244 @@ TEST_F(Mesas, ZonasUsadas)
     retirar(cuatro);
     EXPECT_EQ(db().zonas_de_mesas(), (std::vector<std::string>{"Barra", "Patio", "Terraza", "terraza"}));
 }
+
+namespace {
+
+// Rows read back from SQLite, as the store hands them out.
+Fila fila_de(const std::string& select)
+{
+    SQLite::Database memoria(":memory:");
+    SQLite::Statement st(memoria, select);
+    return *leer_fila(st);
+}
+
+struct CasoEstado
+{
+    const char* nombre;
+    bool con_comanda;
+    bool mandada;
+    bool con_reservacion;
+    bool grupo;
+    const char* capacidad; // SQL literal of the single table's capacity
+    Estado estado;
+    const char* relleno;
+    const char* texto;
+    const char* segunda;
+};
+
+class EstadoDeUnaMesa : public ::testing::TestWithParam<CasoEstado>
+{
+};
+
+} // namespace
+
+TEST_P(EstadoDeUnaMesa, PrecedenciaRellenoTextoYSegundaLinea)
+{
+    const auto& c = GetParam();
+    const Fila comanda = fila_de(std::string("SELECT 17 AS numero_orden, ") +
+                                 (c.mandada ? "'2026-01-01 12:00:00'" : "NULL") + " AS cobro_pedido_en");
+    const Fila reservacion = fila_de("SELECT 'Ana' AS nombre, '2026-01-01 14:30:00' AS fecha_hora");
+    const Fila mesa = fila_de(std::string("SELECT ") + c.capacidad + " AS capacidad");
+    const Fila* k = c.con_comanda ? &comanda : nullptr;
+    const Fila* r = c.con_reservacion ? &reservacion : nullptr;
+    const EstadoDeMesa e =
+        c.grupo ? estado_de_grupo({fila_de("SELECT 4 AS capacidad"), fila_de("SELECT 4 AS capacidad")}, k, r)
+                : estado_de_mesa(mesa, k, r);
+    EXPECT_EQ(e.estado, c.estado);
+    EXPECT_EQ(e.relleno, c.relleno);
+    EXPECT_EQ(e.color_texto, c.texto);
+    EXPECT_EQ(e.segunda_linea, c.segunda);
+    EXPECT_EQ(e.ocupada(), c.con_comanda);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesas, EstadoDeUnaMesa,
+    ::testing::Values(CasoEstado{"MandadaGanaALaReservacion", true, true, true, false, "4",
+                                 Estado::mandada_a_cobrar, "#e4007c", "#ffffff", "#17"},
+                      CasoEstado{"OcupadaNuncaSePintaApartada", true, false, true, false, "4",
+                                 Estado::ocupada, "#c62828", "#ffffff", "#17"},
+                      CasoEstado{"Apartada", false, false, true, false, "4", Estado::reservada, "#f9a825",
+                                 "#1a1a1a", "⏰ 14:30"},
+                      CasoEstado{"LibreConCapacidad", false, false, false, false, "4", Estado::libre,
+                                 "#2e7d32", "#ffffff", "4 pers."},
+                      CasoEstado{"LibreSinCapacidadNoTieneSegundaLinea", false, false, false, false, "NULL",
+                                 Estado::libre, "#2e7d32", "#ffffff", ""},
+                      CasoEstado{"GrupoMandado", true, true, false, true, "4", Estado::mandada_a_cobrar,
+                                 "#e4007c", "#ffffff", "#17"},
+                      CasoEstado{"GrupoApartado", false, false, true, true, "4", Estado::reservada, "#f9a825",
+                                 "#1a1a1a", "⏰ 14:30"},
+                      CasoEstado{"GrupoLibreMuestraSusLugares", false, false, false, true, "4", Estado::libre,
+                                 "#1565c0", "#ffffff", "6 pers."}),
+    [](const ::testing::TestParamInfo<CasoEstado>& p) { return std::string(p.param.nombre); });
+
+TEST(MesasComun, GrupoLibreSinCapacidadesDiceCero)
+{
+    const Filas mesas{fila_de("SELECT NULL AS capacidad"), fila_de("SELECT NULL AS capacidad")};
+    EXPECT_EQ(estado_de_grupo(mesas, nullptr, nullptr).segunda_linea, "0 pers.");
+    const Filas dos_y_seis{fila_de("SELECT 2 AS capacidad"), fila_de("SELECT 6 AS capacidad")};
+    EXPECT_EQ(estado_de_grupo(dos_y_seis, nullptr, nullptr).segunda_linea, "6 pers.");
+}
+
+TEST(MesasComun, UnaComandaSinLaColumnaDelCobroNoEstaMandada)
+{
+    const Fila vieja = fila_de("SELECT 3 AS numero_orden");
+    EXPECT_FALSE(_mandada_a_cobrar(vieja));
+    EXPECT_EQ(estado_de_mesa(fila_de("SELECT 4 AS capacidad"), &vieja, nullptr).estado, Estado::ocupada);
+    EXPECT_FALSE(_mandada_a_cobrar(fila_de("SELECT '' AS cobro_pedido_en")));
+    EXPECT_EQ(estado_que_gana(true, false, true), Estado::reservada);
+}
+
+TEST_F(Mesas, EditarUnaMesaLeCambiaElTipoYLaFormaEnUnaSolaEscritura)
+{
+    const auto mesa_id = mesa("7");
+    const auto grande = db().agregar_tipo_mesa("Banca larga", std::int64_t{6}, "rectangular");
+    const auto antes = contar("auditoria");
+    db().editar_mesa(mesa_id, CambiosMesa{.capacidad = 6, .tipo_mesa_id = grande, .forma = std::string("rectangular")},
+                     std::string("ana"));
+    EXPECT_EQ(campo(mesa_id, "tipo_mesa_id"), std::to_string(grande));
+    EXPECT_EQ(campo(mesa_id, "forma"), "rectangular");
+    EXPECT_EQ(campo(mesa_id, "capacidad"), "6");
+    EXPECT_EQ(contar("auditoria"), antes + 1);
+
+    EXPECT_EQ(frase_de([&] { db().editar_mesa(mesa_id, CambiosMesa{.numero = std::string("9"), .tipo_mesa_id = 999}); }),
+              "Ese tipo de mesa no existe.");
+    EXPECT_EQ(frase_de([&] { db().editar_mesa(mesa_id, CambiosMesa{.forma = std::string("ovalada")}); }),
+              "«ovalada» no es una forma de mesa. Van: redonda, cuadrada, rectangular.");
+    // A refusal writes nothing, not even the fields that were fine.
+    EXPECT_EQ(campo(mesa_id, "numero"), "7");
+    EXPECT_EQ(campo(mesa_id, "forma"), "rectangular");
+    EXPECT_EQ(contar("auditoria"), antes + 1);
+}
+
+namespace {
+
+Fila mesa_en(std::int64_t id, const char* capacidad, const char* x, const char* y, const char* zona = "NULL",
+             const char* unida_a = "NULL")
+{
+    return fila_de("SELECT " + std::to_string(id) + " AS id, " + capacidad + " AS capacidad, " + x + " AS pos_x, " +
+                   y + " AS pos_y, " + zona + " AS zona, " + unida_a + " AS unida_a, 1 AS activa");
+}
+
+} // namespace
+
+TEST(Geometria, ElBloqueDeUnGrupoDependeSoloDeLosRadios)
+{
+    const Filas cerca{mesa_en(1, "4", "0.5", "0.5"), mesa_en(2, "4", "0.52", "0.5")};
+    const Filas lejos{mesa_en(1, "4", "0.1", "0.2"), mesa_en(2, "4", "0.9", "0.8")};
+    const auto a = bloque_de_grupo(cerca, 1000, 500);
+    const auto b = bloque_de_grupo(lejos, 1000, 500);
+    EXPECT_DOUBLE_EQ(a.cx, 510);
+    EXPECT_DOUBLE_EQ(a.cy, 250);
+    EXPECT_DOUBLE_EQ(a.medio_ancho, 88);
+    EXPECT_DOUBLE_EQ(a.medio_alto, 44);
+    EXPECT_DOUBLE_EQ(b.cx, 500);
+    EXPECT_DOUBLE_EQ(b.medio_ancho, a.medio_ancho);
+}
+
+TEST(Geometria, LosComensalesVanSobreLaOrillaEnElSentidoDelReloj)
+{
+    const auto p = lugares_de_comensales(100, 100, 44, 4);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_NEAR(p[0].x, 100, 1e-9);
+    EXPECT_NEAR(p[0].y, 100 - 51, 1e-9); // R + 9 - 2 above
+    EXPECT_NEAR(p[1].x, 151, 1e-9);      // then to the right: clockwise on screen
+    EXPECT_NEAR(p[2].y, 151, 1e-9);
+    EXPECT_TRUE(lugares_de_comensales(0, 0, 10, 0).empty());
+}
+
+TEST(Geometria, RenglonDeLaBandejaYRegionesDeZona)
+{
+    const Filas bandeja{mesa_en(1, "4", "NULL", "NULL"), mesa_en(2, "NULL", "NULL", "NULL")};
+    const auto x = centros_en_bandeja(bandeja);
+    ASSERT_EQ(x.size(), 2u);
+    EXPECT_DOUBLE_EQ(x[0], 40 + 44);
+    EXPECT_DOUBLE_EQ(x[1], 40 + 88 + 16 + 29);
+    EXPECT_EQ(Y_BANDEJA, 58);
+    EXPECT_DOUBLE_EQ(largo_de_bandeja(bandeja), 40 + 88 + 16 + 58 + 16 + 40 - 16);
+
+    const Filas colocadas{mesa_en(1, "4", "0.5", "0.5", "'Salón'"), mesa_en(2, "4", "0.02", "0.5", "'Barra'"),
+                          mesa_en(3, "4", "0.6", "0.5", "'Salón'"), mesa_en(4, "4", "0.8", "0.5")};
+    const auto z = regiones_de_zonas(colocadas, 1000, 400);
+    ASSERT_EQ(z.size(), 2u);
+    EXPECT_EQ(z[0].zona, "Salón"); // order of first appearance
+    EXPECT_DOUBLE_EQ(z[0].izquierda, 500 - 44 - 46);
+    EXPECT_DOUBLE_EQ(z[0].derecha, 600 + 44 + 46);
+    EXPECT_DOUBLE_EQ(z[1].izquierda, 4); // kept inside the plan
+}
+
+TEST(Geometria, PegarUnGrupoJuntoASuPrincipal)
+{
+    const Filas grupo{mesa_en(1, "4", "0.5", "0.3"), mesa_en(2, "2", "NULL", "NULL", "NULL", "1"),
+                      mesa_en(3, "4", "0.1", "0.1", "NULL", "1")};
+    const auto p = posiciones_pegadas(grupo, 880);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].mesa_id, 2);
+    EXPECT_DOUBLE_EQ(p[0].x, 0.6);
+    EXPECT_DOUBLE_EQ(p[1].x, 0.7);
+    EXPECT_DOUBLE_EQ(p[1].y, 0.3);
+
+    // Near the right edge the row goes to the left.
+    const Filas orilla{mesa_en(1, "4", "0.95", "0.3"), mesa_en(2, "4", "0.1", "0.1", "NULL", "1"),
+                       mesa_en(3, "4", "0.1", "0.1", "NULL", "1")};
+    const auto q = posiciones_pegadas(orilla, 880);
+    EXPECT_NEAR(q[0].x, 0.85, 1e-12);
+    EXPECT_NEAR(q[1].x, 0.75, 1e-12);
+
+    EXPECT_TRUE(posiciones_pegadas({mesa_en(1, "4", "NULL", "NULL")}, 880).empty());
+    EXPECT_TRUE(posiciones_pegadas({mesa_en(2, "4", "0.5", "0.5", "NULL", "1")}, 880).empty());
+}
+
+TEST(Geometria, ZonasPorPuntoDeCodigoYLasSinZonaAlFinal)
+{
+    const Filas mesas{mesa_en(1, "4", "NULL", "NULL", "'Terraza'"), mesa_en(2, "4", "NULL", "NULL"),
+                      mesa_en(3, "4", "NULL", "NULL", "'salón'"),   mesa_en(4, "4", "NULL", "NULL", "'Salón'"),
+                      mesa_en(5, "4", "NULL", "NULL", "'Barra'"),   mesa_en(6, "4", "NULL", "NULL", "'Salón'", "4")};
+    const auto z = zonas_para_acomodar(mesas_que_se_acomodan(mesas));
+    std::vector<std::string> nombres;
+    for (const auto& [zona, tablas] : z) {
+        nombres.push_back(zona);
+    }
+    EXPECT_EQ(nombres, (std::vector<std::string>{"Barra", "Salón", "Terraza", "salón", ""}));
+    EXPECT_EQ(z[1].second.size(), 1u); // the joined table 6 is not arranged
+}
+
+TEST(Geometria, CeldasDelAcomodoEnUnPlanoDe1200Por700)
+{
+    // Largest radius 44: cells of at least 196 px, so six zones to a row and eight in two rows.
+    Filas mesas;
+    const char* zonas[] = {"'A'", "'B'", "'C'", "'D'", "'E'", "'F'", "'G'", "'H'"};
+    for (int i = 0; i < 8; ++i) {
+        mesas.push_back(mesa_en(i + 1, "4", "NULL", "NULL", zonas[i]));
+    }
+    const auto p = posiciones_por_zonas("hileras", mesas, 1200, 700);
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_DOUBLE_EQ(p[0].x * 1200, 100); // centre of the first of six 200 px columns
+    EXPECT_DOUBLE_EQ(p[5].x * 1200, 1100);
+    EXPECT_DOUBLE_EQ(p[6].x * 1200, 100); // the seventh zone starts the second row
+    EXPECT_DOUBLE_EQ(p[0].y * 700, (350 - 94 + 94 + 14) / 2.0);
+    EXPECT_GT(p[6].y * 700, 350);
+
+    // One zone alone takes the whole plan; a single table of hileras sits in its centre.
+    const auto uno = posiciones_por_zonas("hileras", {mesa_en(1, "4", "NULL", "NULL", "'Salón'")}, 1200, 700);
+    EXPECT_DOUBLE_EQ(uno[0].x, 0.5);
+    EXPECT_TRUE(posiciones_por_zonas("zonas", {}, 1200, 700).empty());
+}
+
+TEST(Geometria, SieteEnRejillaYCincoEnLaOrilla)
+{
+    Filas siete;
+    for (int i = 0; i < 7; ++i) {
+        siete.push_back(mesa_en(i + 1, "4", "NULL", "NULL"));
+    }
+    const auto rejilla = _lugares_en_la_zona("zonas", siete, 0, 300, 0, 300);
+    EXPECT_DOUBLE_EQ(rejilla[6].x, 50);  // the last row holds one table, in the first column
+    EXPECT_DOUBLE_EQ(rejilla[6].y, 250); // three rows
+    EXPECT_DOUBLE_EQ(rejilla[2].x, 250);
+
+    const auto cinco = _lugares_en_la_zona("orilla", Filas(5), 0, 200, 0, 50);
+    EXPECT_DOUBLE_EQ(cinco[0].x, 0);
+    EXPECT_DOUBLE_EQ(cinco[0].y, 0);
+    EXPECT_DOUBLE_EQ(cinco[1].x, 100); // 500 px around, 100 apart
+    EXPECT_DOUBLE_EQ(cinco[2].x, 200);
+    EXPECT_DOUBLE_EQ(cinco[2].y, 0);
+}

@@ -1,0 +1,275 @@
+#include "caja/cfdi.h"
+
+#include "caja/http.h"
+#include "datos/seguridad.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace velmora::cfdi {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_sandbox = URL_SANDBOX;
+std::string g_produccion = URL_PRODUCCION;
+
+std::string autorizacion(const std::string& usuario, const std::string& contrasena)
+{
+    return "Basic " + seguridad::a_base64(usuario + ":" + contrasena);
+}
+
+std::string texto(const ordered_json& v)
+{
+    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+ResultadoPac leer(const http::Respuesta& r)
+{
+    ResultadoPac res;
+    auto falla = [&](std::string t, bool incierto) {
+        res.exito = false;
+        res.incierto = incierto;
+        res.datos = ordered_json::object();
+        res.datos["error"] = std::move(t);
+        return res;
+    };
+    switch (r.falla) {
+    case http::Falla::ninguna:
+        break;
+    case http::Falla::sin_conexion:
+        return falla("No se pudo conectar con el PAC: " + r.mensaje, false);
+    case http::Falla::tiempo_agotado:
+    case http::Falla::cortada:
+        return falla(r.mensaje, true);
+    case http::Falla::otra:
+        return falla(r.mensaje, r.conectado);
+    }
+    if (r.estado >= 400) {
+        const bool incierto = r.estado >= 500;
+        const auto cuerpo = ordered_json::parse(r.cuerpo, nullptr, false);
+        if (!cuerpo.is_object()) {
+            return falla("Error HTTP " + std::to_string(r.estado), incierto);
+        }
+        for (const char* clave : {"Message", "ModelState"}) {
+            auto it = cuerpo.find(clave);
+            if (it != cuerpo.end() && !it->is_null()) {
+                return falla(texto(*it), incierto);
+            }
+        }
+        return falla(r.cuerpo, incierto);
+    }
+    try {
+        res.datos = r.cuerpo.empty() ? ordered_json::object() : ordered_json::parse(r.cuerpo);
+        res.exito = true;
+        return res;
+    } catch (const std::exception& e) {
+        return falla(e.what(), true);
+    }
+}
+
+http::Peticion peticion(const std::string& metodo, const std::string& ruta, const std::string& usuario,
+                        const std::string& contrasena, bool sandbox, long espera)
+{
+    http::Peticion p;
+    p.metodo = metodo;
+    p.url = url_base(sandbox) + ruta;
+    p.encabezados = {{"Authorization", autorizacion(usuario, contrasena)}};
+    p.espera_conexion = espera;
+    p.espera_lectura = espera;
+    return p;
+}
+
+} // namespace
+
+std::string url_base(bool sandbox)
+{
+    std::lock_guard lk(g_mutex);
+    return sandbox ? g_sandbox : g_produccion;
+}
+
+void fijar_urls(std::string sandbox, std::string produccion)
+{
+    std::lock_guard lk(g_mutex);
+    g_sandbox = std::move(sandbox);
+    g_produccion = std::move(produccion);
+}
+
+double a_dos_decimales(double monto)
+{
+    if (!std::isfinite(monto)) {
+        return 0;
+    }
+    // Round the shortest decimal text that reads back as this double, the way a person reads it.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, monto, std::chars_format::fixed);
+    if (r.ec != std::errc()) {
+        return std::round(monto * 100.0) / 100.0;
+    }
+    std::string s(buf, r.ptr);
+    const bool negativo = !s.empty() && s[0] == '-';
+    if (negativo) {
+        s.erase(0, 1);
+    }
+    auto punto = s.find('.');
+    std::string entera = punto == std::string::npos ? s : s.substr(0, punto);
+    std::string fraccion = punto == std::string::npos ? std::string() : s.substr(punto + 1);
+    fraccion.resize(std::max<std::size_t>(fraccion.size(), 3), '0');
+    std::string digitos = entera + fraccion.substr(0, 2); // whole centavos
+    bool sube = fraccion[2] >= '5';
+    if (sube) {
+        int i = static_cast<int>(digitos.size()) - 1;
+        while (i >= 0 && digitos[static_cast<std::size_t>(i)] == '9') {
+            digitos[static_cast<std::size_t>(i)] = '0';
+            --i;
+        }
+        if (i < 0) {
+            digitos.insert(digitos.begin(), '1');
+        } else {
+            ++digitos[static_cast<std::size_t>(i)];
+        }
+    }
+    const double centavos = std::strtod(digitos.c_str(), nullptr);
+    const double v = centavos / 100.0;
+    return negativo ? -v : v;
+}
+
+std::string dos_decimales(double monto)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a_dos_decimales(monto), std::chars_format::fixed, 2);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00");
+}
+
+ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& receptor,
+                            const std::vector<LineaCfdi>& lineas, const std::string& forma_pago,
+                            const std::string& metodo_pago, const std::string& serie, const std::string& folio)
+{
+    ordered_json c;
+    c["Receiver"] = ordered_json{{"Name", receptor.nombre},
+                                 {"CfdiUse", receptor.uso_cfdi},
+                                 {"Rfc", receptor.rfc},
+                                 {"FiscalRegime", receptor.regimen_fiscal},
+                                 {"TaxZipCode", receptor.codigo_postal}};
+    c["CfdiType"] = "I";
+    c["ExpeditionPlace"] = emisor.codigo_postal;
+    if (!emisor.regimen_fiscal.empty()) {
+        c["Issuer"] = ordered_json{{"FiscalRegime", emisor.regimen_fiscal}};
+    }
+    c["Serie"] = serie.empty() ? ordered_json(nullptr) : ordered_json(serie);
+    c["Folio"] = folio.empty() ? ordered_json(nullptr) : ordered_json(folio);
+    c["PaymentForm"] = forma_pago;
+    c["PaymentMethod"] = metodo_pago;
+    c["Exportation"] = "01";
+    ordered_json items = ordered_json::array();
+    for (const auto& l : lineas) {
+        const double s = a_dos_decimales(l.subtotal);
+        const double iva = a_dos_decimales(s * IVA_TASA);
+        const double importe = a_dos_decimales(l.cantidad * l.precio_unitario);
+        ordered_json it;
+        char cantidad[64];
+        const auto rc = std::to_chars(cantidad, cantidad + sizeof cantidad, l.cantidad);
+        it["Quantity"] = std::string(cantidad, rc.ptr);
+        it["ProductCode"] = !l.clave_prod_serv.empty()      ? l.clave_prod_serv
+                            : !emisor.clave_prod_serv.empty() ? emisor.clave_prod_serv
+                                                              : std::string(CLAVE_PROD_SERV_RESTAURANTE);
+        it["UnitCode"] = !l.clave_unidad.empty()      ? l.clave_unidad
+                         : !emisor.clave_unidad.empty() ? emisor.clave_unidad
+                                                        : std::string(CLAVE_UNIDAD_SERVICIO);
+        it["Unit"] = "Unidad de servicio";
+        it["Description"] = l.descripcion;
+        it["IdentificationNumber"] = "";
+        it["UnitPrice"] = dos_decimales(l.precio_unitario);
+        if (importe > s) {
+            it["Subtotal"] = dos_decimales(importe);
+            it["Discount"] = dos_decimales(importe - s);
+        } else {
+            it["Subtotal"] = dos_decimales(s);
+        }
+        it["TaxObject"] = "02";
+        it["Taxes"] = ordered_json::array({ordered_json{{"Name", "IVA"},
+                                                        {"Rate", "0.16"},
+                                                        {"Total", dos_decimales(iva)},
+                                                        {"Base", dos_decimales(s)},
+                                                        {"IsRetention", "false"},
+                                                        {"IsFederalTax", "true"}}});
+        it["Total"] = dos_decimales(s + iva);
+        items.push_back(std::move(it));
+    }
+    c["Items"] = std::move(items);
+    return c;
+}
+
+std::string ResultadoPac::error() const
+{
+    auto it = datos.is_object() ? datos.find("error") : datos.end();
+    if (datos.is_object() && it != datos.end()) {
+        return texto(*it);
+    }
+    return {};
+}
+
+ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario, const std::string& contrasena,
+                          bool sandbox)
+{
+    auto p = peticion("POST", "/3/cfdis", usuario, contrasena, sandbox, 30);
+    p.encabezados.emplace_back("Content-Type", "application/json");
+    p.cuerpo = cuerpo.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return leer(http::enviar(p));
+}
+
+DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::string& formato,
+                                      const std::string& usuario, const std::string& contrasena, bool sandbox,
+                                      const std::string& tipo)
+{
+    DescargaCfdi d;
+    const auto r = http::enviar(peticion("GET",
+                                         "/Cfdi/" + http::codificar(formato) + "/" + http::codificar(tipo) + "/" +
+                                             http::codificar(cfdi_id),
+                                         usuario, contrasena, sandbox, 30));
+    if (r.falla != http::Falla::ninguna || r.estado >= 400) {
+        const auto l = leer(r);
+        d.error = l.error();
+        return d;
+    }
+    if (r.cuerpo.rfind("%PDF", 0) == 0 || r.cuerpo.rfind("<", 0) == 0) {
+        d.exito = true;
+        d.bytes = r.cuerpo;
+        d.base64 = seguridad::a_base64(d.bytes);
+        return d;
+    }
+    const auto envoltura = ordered_json::parse(r.cuerpo, nullptr, false);
+    if (!envoltura.is_object() || !envoltura.contains("Content") || !envoltura["Content"].is_string()) {
+        d.error = "La descarga no trajo el documento.";
+        return d;
+    }
+    const std::string contenido = envoltura["Content"].get<std::string>();
+    if (!seguridad::de_base64(contenido, d.bytes)) {
+        d.bytes.clear();
+        d.error = "La descarga no trajo el documento.";
+        return d;
+    }
+    d.exito = true;
+    d.base64 = contenido;
+    return d;
+}
+
+PruebaPac probar_credenciales(const std::string& usuario, const std::string& contrasena, bool sandbox)
+{
+    const auto r = http::enviar(peticion("GET", "/catalogs/FiscalRegimens", usuario, contrasena, sandbox, 15));
+    if (r.falla == http::Falla::ninguna && (r.estado == 401 || r.estado == 403)) {
+        return {false, "Usuario o contraseña incorrectos."};
+    }
+    if (r.falla == http::Falla::ninguna && r.estado < 400) {
+        return {true, "Conexión exitosa: las credenciales son válidas."};
+    }
+    return {false, leer(r).error()};
+}
+
+} // namespace velmora::cfdi

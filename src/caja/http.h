@@ -1,0 +1,57 @@
+#pragma once
+// The one HTTPS client of the outside services (card terminals, invoicing): one blocking
+// request at a time per call, on whatever thread calls it (never the interface thread: the
+// screens run it through the background-work helper). Never throws.
+//
+// Waits: `espera_conexion` seconds to connect, then the request fails when no byte arrives for
+// `espera_lectura` seconds while reading (a low-speed limit, not one total time-out, so a slow
+// but live reply is not cut). The peer's certificate and host name are always verified against
+// the system's store. No header or body is ever logged.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora::http {
+
+struct Peticion
+{
+    std::string metodo = "GET"; // "GET" or "POST"
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> encabezados;
+    std::optional<std::string> cuerpo; // none: no body (an empty POST sends Content-Length 0)
+    long espera_conexion = 20;
+    long espera_lectura = 20;
+};
+
+enum class Falla
+{
+    ninguna,
+    sin_conexion, // name, refused, connect time-out, TLS: the request never reached the peer
+    tiempo_agotado, // connected, then no reply in time
+    cortada,        // connected, then the connection dropped or failed
+    otra,
+};
+
+struct Respuesta
+{
+    Falla falla = Falla::ninguna;
+    long estado = 0; // HTTP status, when an answer came
+    std::string cuerpo;
+    std::string mensaje; // libcurl's own words for a failure
+    // The request may have reached the peer (a connection was made).
+    bool conectado = false;
+};
+
+// A bigger reply is refused as a failure (the providers' replies are a few KB).
+inline constexpr std::size_t TOPE_RESPUESTA = 8u * 1024u * 1024u;
+
+Respuesta enviar(const Peticion& p);
+
+// One URL path segment or form value percent-encoded (RFC 3986 unreserved kept).
+std::string codificar(const std::string& texto);
+// A standard form query from ordered pairs: percent-encoding, a space as "+".
+std::string formulario(const std::vector<std::pair<std::string, std::string>>& pares);
+
+} // namespace velmora::http

@@ -1,0 +1,229 @@
+// The start-up of the desktop program and the application-wide error hook.
+#include "qt_ui/app_qt.h"
+
+#include "datos/database.h"
+#include "datos/errores.h"
+#include "datos/reloj.h"
+#include "datos/rutas.h"
+#include "plataforma/fuentes.h"
+#include "qt_ui/campos_qt.h"
+#include "qt_ui/dialogos_qt.h"
+#include "qt_ui/errores_qt.h"
+#include "qt_ui/espera_qt.h"
+#include "qt_ui/estilos_qt.h"
+#include "qt_ui/login_qt.h"
+#include "qt_ui/primer_arranque_qt.h"
+#include "qt_ui/sistema_qt.h"
+#include "qt_ui/trabajo_qt.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <QThread>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace velmora::app_qt {
+
+namespace {
+
+QPointer<VentanaPrincipal>& viva()
+{
+    static QPointer<VentanaPrincipal> v;
+    return v;
+}
+
+#ifdef _WIN32
+constexpr char FIN_DE_LINEA[] = "\r\n";
+#else
+constexpr char FIN_DE_LINEA[] = "\n";
+#endif
+
+void escribir_en_el_registro(const QString& bloque) noexcept
+{
+    try {
+        QFile log(QString::fromStdString(rutas::en_programa("errores.log").string()));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            log.write(bloque.toUtf8());
+        }
+    } catch (...) {
+        // A log that cannot be written still leaves the box.
+    }
+}
+
+// The application object that catches what a handler lets escape (a keystroke running a
+// search, a paint that reads the store): the hook gets it and the loop goes on.
+class Aplicacion : public QApplication
+{
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receptor, QEvent* evento) override
+    {
+        try {
+            return QApplication::notify(receptor, evento);
+        } catch (...) {
+            errores::anotar_excepcion(std::current_exception(), QStringLiteral("evento de la interfaz"));
+            return false;
+        }
+    }
+};
+
+[[noreturn]] void al_terminar()
+{
+    QString tipo = QStringLiteral("Terminación");
+    QString mensaje = QStringLiteral("El programa terminó sin un error conocido.");
+    if (const auto e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            tipo = QStringLiteral("std::exception");
+            mensaje = QString::fromUtf8(x.what());
+        } catch (...) {
+            tipo = QStringLiteral("Desconocido");
+            mensaje = QStringLiteral("Error desconocido");
+        }
+    }
+    escribir_en_el_registro(bloque_de_error(tipo, mensaje, QStringLiteral("std::terminate")));
+    std::abort();
+}
+
+} // namespace
+
+QString bloque_de_error(const QString& tipo, const QString& mensaje, const QString& rastro)
+{
+    const QString fin = QString::fromLatin1(FIN_DE_LINEA);
+    QString b = fin;
+    b += QStringLiteral("--- ") + QString::fromStdString(reloj::ahora_texto()) + QStringLiteral(" ---") + fin;
+    b += QStringLiteral("Rastro (lo más externo primero):") + fin;
+    const QStringList lugares = rastro.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lugares.isEmpty()) {
+        b += QStringLiteral("  (sin detalle)") + fin;
+    }
+    for (const QString& lugar : lugares) {
+        b += QStringLiteral("  en ") + lugar + fin;
+    }
+    QString linea = tipo + QStringLiteral(": ") + mensaje;
+    linea.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    linea.replace(QLatin1Char('\n'), fin);
+    b += linea + fin;
+    return b;
+}
+
+void _anotar_error(const QString& tipo, const QString& mensaje, const QString& rastro)
+{
+    try {
+        escribir_en_el_registro(bloque_de_error(tipo, mensaje, rastro));
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (app && QThread::currentThread() == app->thread()) {
+            messagebox::showerror(
+                QStringLiteral("Ocurrió un error inesperado"),
+                QStringLiteral("Algo no salió bien y la acción no se completó. Se guardó el detalle "
+                               "en errores.log — si el problema sigue, compártelo con soporte.\n\n") +
+                    mensaje,
+                nullptr);
+        }
+    } catch (...) {
+        // The hook never raises.
+    }
+}
+
+void instalar_gancho()
+{
+    errores::fijar_gancho(&_anotar_error);
+    std::set_terminate(&al_terminar);
+}
+
+bool hace_falta_estrenar(Database& db) { return !db.hay_empleados(); }
+
+bool estrenar(Database& db)
+{
+    if (!hace_falta_estrenar(db)) {
+        return true;
+    }
+    const auto [nombre, logo] = primer_arranque_qt::pedir_nombre_y_logo(
+        nullptr, [](const std::string& ruta) { return sistema_qt::guardar_logo(ruta); });
+    db.set_config("nombre_farmacia", nombre);
+    if (!logo.empty()) {
+        db.set_config("logo_path", logo);
+    }
+    return primer_arranque_qt::crear_primer_admin(db);
+}
+
+bool resolver_turno(Database& db, const FilaEmpleado& empleado, QWidget* padre)
+{
+    // A failed read escapes to the hook: the register cannot sell without a shift.
+    if (db.turno_abierto()) {
+        return true;
+    }
+    const std::string usuario = empleado.texto("usuario");
+    return caja_qt::abrir_turno(padre, db,
+                                usuario.empty() ? std::nullopt : std::optional<std::string>(usuario));
+}
+
+VentanaPrincipal* ventana_viva() { return viva().data(); }
+
+void fijar_ventana_viva(VentanaPrincipal* ventana) { viva() = ventana; }
+
+int main(int argc, char** argv)
+{
+    instalar_gancho();
+    Aplicacion app(argc, argv);
+    return arrancar(argc, argv);
+}
+
+int arrancar(int argc, char** argv)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    // Amounts read "$ 1,234.50" whatever the machine's own language.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+    fuentes::mapear_fuentes_de_interfaz();
+    campos_qt::que_las_cantidades_se_reemplacen(app);
+    // The dialogs before the window must not end the loop they never started.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<Database> db;
+    int resultado = 0;
+    try {
+        {
+            CursorDeEspera espera;
+            db = std::make_unique<Database>(argc > 1 ? std::string(argv[1]) : std::string("restaurante.db"));
+        }
+        estilos_qt::cargar_apariencia(*db);
+        if (!estrenar(*db)) {
+            return 0;
+        }
+        std::optional<FilaEmpleado> empleado;
+        {
+            VentanaLogin login(*db);
+            if (login.exec() != QDialog::Accepted || !login.empleado()) {
+                return 0;
+            }
+            empleado = login.empleado();
+        }
+        if (!resolver_turno(*db, *empleado)) {
+            return 0;
+        }
+        auto* ventana = new VentanaPrincipal(*db, *empleado);
+        ventana->setAttribute(Qt::WA_DeleteOnClose);
+        fijar_ventana_viva(ventana);
+        ventana->showMaximized();
+        ventana->iniciar_buscador();
+        ventana->arrancar_servicio_de_tablets();
+        ventana->avisar_del_respaldo_externo();
+        QGuiApplication::setQuitOnLastWindowClosed(true);
+        resultado = QApplication::exec();
+    } catch (...) {
+        errores::anotar_excepcion(std::current_exception(), QStringLiteral("arranque del programa"));
+        resultado = 1;
+    }
+    delete ventana_viva();
+    // Background jobs end on their own; the store must outlive none of them for long.
+    trabajo::esperar(3000);
+    return resultado;
+}
+
+} // namespace velmora::app_qt

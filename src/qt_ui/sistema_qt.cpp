@@ -1,0 +1,319 @@
+#include "qt_ui/sistema_qt.h"
+
+#include "datos/database.h"
+#include "datos/imagenes.h"
+#include "datos/rutas.h"
+#include "datos/utilidades.h"
+#include "qt_ui/dialogos_qt.h"
+#include "qt_ui/estilos_qt.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <system_error>
+
+namespace velmora::sistema_qt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Selector& selector()
+{
+    static Selector s;
+    return s;
+}
+
+bool es_extension_de_logo(const std::string& extension)
+{
+    return std::find(imagenes::EXTENSIONES_LOGO.begin(), imagenes::EXTENSIONES_LOGO.end(), extension) !=
+           imagenes::EXTENSIONES_LOGO.end();
+}
+
+std::string en_minusculas(std::string t)
+{
+    for (auto& ch : t) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return t;
+}
+
+// A JSON string with every character outside ASCII as \uXXXX.
+std::string json_ascii(const QString& texto)
+{
+    return nlohmann::json(texto.toStdString()).dump(-1, ' ', true);
+}
+
+} // namespace
+
+std::string guardar_logo(const fs::path& ruta_origen)
+{
+    const std::string extension = en_minusculas(ruta_origen.extension().string());
+    // Only the six names the sweep knows: "logo.ico" is the program's own icon.
+    if (!es_extension_de_logo(extension)) {
+        throw std::invalid_argument("Ese archivo no es una imagen PNG, JPG, JPEG, GIF, BMP o WEBP.");
+    }
+    const fs::path carpeta = rutas::base_dir();
+    const fs::path destino = carpeta / ("logo" + extension);
+    std::error_code ec;
+    if (!fs::equivalent(ruta_origen, destino, ec)) {
+        QFile origen(QString::fromStdString(ruta_origen.string()));
+        if (!origen.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(origen.errorString().toStdString());
+        }
+        fs::create_directories(carpeta, ec);
+        // Written beside the logo and renamed over it at the end, so a failed copy leaves the old one.
+        QSaveFile nuevo(QString::fromStdString(destino.string()));
+        if (!nuevo.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error(nuevo.errorString().toStdString());
+        }
+        while (!origen.atEnd()) {
+            const QByteArray trozo = origen.read(1 << 16);
+            if (trozo.isEmpty() && origen.error() != QFileDevice::NoError) {
+                nuevo.cancelWriting();
+                throw std::runtime_error(origen.errorString().toStdString());
+            }
+            if (nuevo.write(trozo) != trozo.size()) {
+                nuevo.cancelWriting();
+                throw std::runtime_error(nuevo.errorString().toStdString());
+            }
+        }
+        if (!nuevo.commit()) {
+            throw std::runtime_error(nuevo.errorString().toStdString());
+        }
+    }
+    for (const char* otra : imagenes::EXTENSIONES_LOGO) {
+        if (otra == extension) {
+            continue;
+        }
+        fs::remove(carpeta / (std::string("logo") + otra), ec); // a failure leaves that file
+    }
+    return destino.filename().string();
+}
+
+Selector poner_selector(Selector nuevo)
+{
+    std::swap(selector(), nuevo);
+    return nuevo;
+}
+
+QString elegir_archivo(QWidget* padre, const QString& titulo, const QString& filtro)
+{
+    if (selector()) {
+        return selector()(padre, titulo, filtro);
+    }
+    return QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
+}
+
+bool cambiar_logo(QWidget* padre, Database& db)
+{
+    const QString elegido =
+        elegir_archivo(padre, QStringLiteral("Elegir logo de la tienda"), QString::fromUtf8(FILTRO_LOGO));
+    if (elegido.isEmpty()) {
+        return false;
+    }
+    std::string nombre;
+    try {
+        if (QImageReader(elegido).read().isNull()) {
+            throw std::invalid_argument("Ese archivo no se pudo abrir como imagen.");
+        }
+        nombre = guardar_logo(fs::path(elegido.toStdString()));
+    } catch (const std::exception& e) {
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("No se pudo copiar la imagen:\n%1").arg(QString::fromUtf8(e.what())), padre);
+        return false;
+    }
+    db.set_config("logo_path", nombre);
+    messagebox::showinfo(QStringLiteral("Logo cambiado"),
+                         QStringLiteral("El logo nuevo sale en el ticket y en la pantalla de inicio."),
+                         padre);
+    return true;
+}
+
+std::optional<QImage> logo_del_negocio(Database& db, double alto)
+{
+    const auto ruta = imagenes::ruta_del_logo(db);
+    if (!ruta) {
+        return std::nullopt;
+    }
+    QImage imagen(QString::fromStdString(ruta->string()));
+    if (imagen.isNull()) {
+        return std::nullopt;
+    }
+    int lado = std::max(1, static_cast<int>(alto));
+    const int mayor = std::max(imagen.width(), imagen.height());
+    if (lado > MAXIMO_AGRANDAR * mayor) {
+        lado = static_cast<int>(MAXIMO_AGRANDAR * mayor);
+    }
+    return imagen.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QLabel* etiqueta_de_logo(Database& db, int lado, bool oscuro, QWidget* padre)
+{
+    const auto imagen = logo_del_negocio(db, lado);
+    if (!imagen) {
+        return nullptr;
+    }
+    auto* etiqueta = new QLabel(padre);
+    etiqueta->setPixmap(QPixmap::fromImage(*imagen));
+    etiqueta->setAlignment(Qt::AlignCenter);
+    etiqueta->setFixedSize(lado + 2 * AIRE_LOGO, lado + 2 * AIRE_LOGO);
+    etiqueta->setStyleSheet(QStringLiteral("background: white; border: 1px solid %1; border-radius: 10px;")
+                                .arg(oscuro ? QStringLiteral("#4a4a4a") : QStringLiteral("#d8dce3")));
+    return etiqueta;
+}
+
+const std::array<QString, 12>& teclas()
+{
+    static const std::array<QString, 12> t = [] {
+        std::array<QString, 12> r;
+        for (int i = 0; i < 12; ++i) {
+            r[static_cast<std::size_t>(i)] = QStringLiteral("F%1").arg(i + 1);
+        }
+        return r;
+    }();
+    return t;
+}
+
+std::vector<std::pair<QString, QString>> atajos_guardados(Database& db)
+{
+    std::vector<std::pair<QString, QString>> r;
+    const auto texto = db.get_config(CLAVE_ATAJOS);
+    if (!texto || texto->empty()) {
+        return r;
+    }
+    const auto json = nlohmann::json::parse(*texto, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return r;
+    }
+    for (const QString& tecla : teclas()) {
+        const auto it = json.find(tecla.toStdString());
+        if (it != json.end() && it->is_string()) {
+            r.emplace_back(tecla, QString::fromStdString(it->get<std::string>()));
+        }
+    }
+    return r;
+}
+
+QString texto_de_atajos(const std::vector<std::pair<QString, QString>>& atajos)
+{
+    std::string t = "{";
+    bool primero = true;
+    for (const auto& [tecla, destino] : atajos) {
+        if (!primero) {
+            t += ", ";
+        }
+        primero = false;
+        t += json_ascii(tecla) + ": " + json_ascii(destino);
+    }
+    t += "}";
+    return QString::fromStdString(t);
+}
+
+// ---- DialogoAtajos ----
+
+DialogoAtajos::DialogoAtajos(QWidget* padre, Database& db, Destinos destinos)
+    : Dialogo(padre, QStringLiteral("Atajos de teclado"), QStringLiteral("⌨"))
+    , m_db(db)
+    , m_destinos(std::move(destinos))
+{
+    setMinimumWidth(560);
+    poner_encabezado();
+    QVBoxLayout* cuerpo = poner_cuerpo(28, 20, 28, 24);
+    auto* ayuda =
+        new QLabel(QStringLiteral("Asigna una pantalla a las teclas F1–F12 que quieras. Es opcional: ninguna "
+                                  "viene asignada de fábrica. Una misma pantalla se puede asignar a varias "
+                                  "teclas, y siempre se puede volver a cambiar."),
+                   this);
+    ayuda->setObjectName(QStringLiteral("ayuda"));
+    ayuda->setWordWrap(true);
+    cuerpo->addWidget(ayuda);
+    cuerpo->addSpacing(12);
+
+    std::map<QString, QString> guardados;
+    try {
+        for (const auto& [tecla, destino] : atajos_guardados(db)) {
+            guardados[tecla] =
+                QString::fromStdString(utilidades::_normalizar_destino_atajo(destino.toStdString()));
+        }
+    } catch (const std::exception&) {
+        // An unreadable setting counts as no assignments.
+    }
+
+    auto* rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(12);
+    rejilla->setVerticalSpacing(8);
+    for (int i = 0; i < 12; ++i) {
+        const QString& tecla = teclas()[static_cast<std::size_t>(i)];
+        auto* etiqueta = new QLabel(tecla, this);
+        etiqueta->setObjectName(QStringLiteral("etiqueta"));
+        auto* lista = new QComboBox(this);
+        lista->addItem(QString::fromUtf8(SIN_ASIGNAR), QString());
+        for (const auto& [destino, label] : m_destinos) {
+            lista->addItem(label, destino);
+        }
+        const auto it = guardados.find(tecla);
+        const int pos = it == guardados.end() ? -1 : lista->findData(it->second);
+        lista->setCurrentIndex(pos > 0 ? pos : 0);
+        m_listas[static_cast<std::size_t>(i)] = lista;
+        const int fila = i / 2;
+        const int col = (i % 2) * 2;
+        rejilla->addWidget(etiqueta, fila, col);
+        rejilla->addWidget(lista, fila, col + 1);
+        rejilla->setColumnStretch(col + 1, 1);
+    }
+    cuerpo->addLayout(rejilla);
+    cuerpo->addSpacing(18);
+
+    auto* botones = new QHBoxLayout;
+    botones->addStretch(1);
+    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, [this] {
+        m_db.set_config(CLAVE_ATAJOS, texto_de_atajos(atajos()).toStdString());
+        m_guardado = true;
+        accept();
+    });
+    m_quitar = _boton(
+        QStringLiteral("Quitar todos"), estilos_qt::FONDO_ALT,
+        [this] {
+            for (auto* lista : m_listas) {
+                lista->setCurrentIndex(0);
+            }
+        },
+        QStringLiteral("#333333"));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
+    botones->addWidget(m_guardar);
+    botones->addWidget(m_quitar);
+    botones->addWidget(m_cancelar);
+    cuerpo->addLayout(botones);
+    terminar();
+}
+
+std::vector<std::pair<QString, QString>> DialogoAtajos::atajos() const
+{
+    std::vector<std::pair<QString, QString>> r;
+    for (std::size_t i = 0; i < m_listas.size(); ++i) {
+        const QString destino = m_listas[i]->currentData().toString();
+        if (!destino.isEmpty()) {
+            r.emplace_back(teclas()[i], destino);
+        }
+    }
+    return r;
+}
+
+} // namespace velmora::sistema_qt

@@ -1,0 +1,111 @@
+// The application-wide error hook: one block per error in errores.log, then the box; a log
+// that cannot be written still shows the box; a failing button never ends the program.
+#include "qt_ui/app_qt.h"
+
+#include "datos/errores.h"
+#include "datos/rutas.h"
+#include "qt_ui/dialogos_qt.h"
+#include "qt_ui/errores_qt.h"
+#include "qt_ui/pantalla_qt.h"
+
+#include "comun/datos_test.h"
+#include "imprimir_qt.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace velmora {
+namespace {
+
+class Gancho : public pruebas::DatosTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatosTest::SetUp();
+        m_anterior = errores::fijar_gancho(&app_qt::_anotar_error);
+    }
+    void TearDown() override
+    {
+        errores::fijar_gancho(m_anterior);
+        DatosTest::TearDown();
+    }
+    QString registro()
+    {
+        QFile log(QString::fromStdString(rutas::en_programa("errores.log").string()));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString("(sin archivo)");
+    }
+
+    errores::Gancho m_anterior;
+    messagebox::PresentadorGrabado cajas;
+};
+
+TEST_F(Gancho, DosErroresDosBloquesEnOrdenYUnaCajaCadaUno)
+{
+    std::unique_ptr<QPushButton> b(
+        boton_pintado("Cobrar", "#2e7d32", [] { throw ErrorDeRegla("Algo falló aquí."); }));
+    QTest::mouseClick(b.get(), Qt::LeftButton);
+    reloj().avanzar_segundos(61);
+    errores::proteger([] { throw std::runtime_error("disco lleno"); }, "respaldo periódico");
+
+    EXPECT_EQ(registro(),
+              "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en Cobrar\n"
+              "ErrorDeRegla: Algo falló aquí.\n"
+              "\n--- 2026-03-14 13:31:01 ---\nRastro (lo más externo primero):\n  en respaldo periódico\n"
+              "std::runtime_error: disco lleno\n");
+    ASSERT_EQ(cajas.cajas().size(), 2u);
+    EXPECT_EQ(cajas.cajas()[0].tipo, "error");
+    EXPECT_EQ(cajas.cajas()[0].titulo, "Ocurrió un error inesperado");
+    EXPECT_EQ(
+        cajas.cajas()[0].mensaje,
+        "Algo no salió bien y la acción no se completó. Se guardó el detalle en errores.log — si el problema "
+        "sigue, compártelo con soporte.\n\nAlgo falló aquí.");
+    EXPECT_EQ(cajas.cajas()[0].padre, nullptr);
+    EXPECT_TRUE(cajas.cajas()[1].mensaje.endsWith("\n\ndisco lleno"));
+}
+
+TEST_F(Gancho, UnRegistroQueNoSeEscribeIgualMuestraLaCaja)
+{
+    std::filesystem::create_directories(rutas::en_programa("errores.log"));
+    errores::anotar("std::logic_error", "no se pudo", "prueba");
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith("\n\nno se pudo"));
+}
+
+TEST_F(Gancho, ElBloqueVaEnVariasLineasSinRastro)
+{
+    const QString b = app_qt::bloque_de_error("X", "uno\ndos", "");
+    EXPECT_EQ(
+        b, "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  (sin detalle)\nX: uno\ndos\n");
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+using GanchoDeathTest = Gancho;
+
+TEST_F(GanchoDeathTest, UnFinFatalEscribeSuBloqueAntes)
+{
+    // Forked, so the child writes into this test's program folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(
+        {
+            app_qt::instalar_gancho();
+            std::terminate();
+        },
+        "");
+    EXPECT_TRUE(registro().contains("std::terminate")) << registro().toStdString();
+}
+
+} // namespace
+} // namespace velmora
