@@ -78,7 +78,9 @@ class Medida
 public:
     void celda(const std::string& texto)
     {
-        if (++m_celdas > TOPE_CELDAS || (texto.size() > TOPE_CARACTERES_CELDA && caracteres(texto) > TOPE_CARACTERES_CELDA)) {
+        m_bytes += static_cast<std::int64_t>(texto.size());
+        if (++m_celdas > TOPE_CELDAS || m_bytes > TOPE_BYTES_TABLA ||
+            (texto.size() > TOPE_CARACTERES_CELDA && caracteres(texto) > TOPE_CARACTERES_CELDA)) {
             negar(DEMASIADO_GRANDE);
         }
     }
@@ -91,6 +93,8 @@ public:
 
 private:
     std::int64_t m_celdas = 0;
+    // One shared string may be named by every cell of a sheet: the text held is counted too.
+    std::int64_t m_bytes = 0;
 };
 
 std::string minusculas(std::string s)
@@ -430,13 +434,17 @@ void recorrer_xml(zip_t* z, const std::string& nombre, std::int64_t tope, F&& ca
     if (!seguir) {
         return;
     }
-    // End of the member: the document must be complete.
-    while (!x.atEnd()) {
-        x.readNext();
+    // End of the member: the document must be complete, so a premature end is now an error too
+    // (the reader counts it as "at end").
+    for (;;) {
         if (x.hasError()) {
             xml_malo(x);
         }
-        if (!cada(x)) {
+        if (x.atEnd()) {
+            return;
+        }
+        x.readNext();
+        if (!x.hasError() && !cada(x)) {
             return;
         }
     }
@@ -597,7 +605,7 @@ TablaLeida leer_excel(const std::string& ruta, const std::string& parte)
                 tipo = x.attributes().value(QLatin1String("t")).toString();
                 valor.clear();
                 col = columna_de(x.attributes().value(QLatin1String("r")));
-            } else if (en_celda && nombre == QLatin1String("v") && !v_visto) {
+            } else if (en_celda && nombre == QLatin1String("v") && !v_visto && tipo != QLatin1String("inlineStr")) {
                 en_v = true;
             } else if (en_celda && nombre == QLatin1String("t") && tipo == QLatin1String("inlineStr")) {
                 en_t = true;
@@ -763,6 +771,10 @@ int puntaje(const std::string& nombre)
 
 std::string texto_de_columna(sqlite3_stmt* st, int i)
 {
+    // More bytes than four per character allowed is too long whatever it holds: refused unread.
+    if (sqlite3_column_bytes(st, i) > 4 * TOPE_CARACTERES_CELDA) {
+        negar(DEMASIADO_GRANDE);
+    }
     switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
         return {};
@@ -787,7 +799,7 @@ std::string texto_de_columna(sqlite3_stmt* st, int i)
     }
 }
 
-std::vector<std::pair<std::string, std::int64_t>> listar_tablas(Base& b)
+std::vector<std::pair<std::string, std::int64_t>> listar_tablas(Base& b, bool contar = true)
 {
     std::vector<std::pair<std::string, std::int64_t>> lista;
     sqlite3_stmt* crudo = nullptr;
@@ -809,6 +821,10 @@ std::vector<std::pair<std::string, std::int64_t>> listar_tablas(Base& b)
     }
     for (const auto& n : nombres) {
         std::int64_t cuenta = 0;
+        if (!contar) {
+            lista.emplace_back(n, cuenta);
+            continue;
+        }
         sqlite3_stmt* c = nullptr;
         b.nueva_consulta();
         const std::string sql = "SELECT COUNT(*) FROM " + citado(n);
@@ -835,7 +851,7 @@ TablaLeida leer_sqlite(const std::string& ruta, const std::string& parte)
     std::string tabla;
     {
         Base b = abrir_base(ruta);
-        const auto lista = listar_tablas(b);
+        const auto lista = listar_tablas(b, false); // which one to read needs no counts
         if (lista.empty()) {
             negar("Esa base no tiene ninguna tabla.");
         }
@@ -949,6 +965,9 @@ TablaLeida leer_json(const std::string& ruta)
                 Medida::columnas(t.encabezados.size());
             }
         }
+    }
+    if (static_cast<std::int64_t>(cuantos) * static_cast<std::int64_t>(t.encabezados.size()) > TOPE_CELDAS) {
+        negar(DEMASIADO_GRANDE);
     }
     Medida medida;
     for (std::size_t i = 0; i < cuantos; ++i) {

@@ -33,6 +33,8 @@ inline constexpr std::int64_t TOPE_XML_CADENAS = 64ll * 1024 * 1024;
 inline constexpr std::int64_t TOPE_CADENAS = 1048576;
 inline constexpr std::int64_t TOPE_XML_HOJA = 256ll * 1024 * 1024;
 inline constexpr int TOPE_PROFUNDIDAD_JSON = 512;
+// All the cell text of one table together (a shared string named by every cell counts each time).
+inline constexpr std::int64_t TOPE_BYTES_TABLA = 256ll * 1024 * 1024;
 inline constexpr int MS_POR_CONSULTA = 2000;
 
 inline constexpr std::array<const char*, 11> _SUENAN_A_PRODUCTOS{
