@@ -8,3 +8,7 @@ foreach(_area caja documentos)
 endforeach()
 # A header whose classes live in differently named sources is moc'ed only when listed.
 target_sources(velmora_qt_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/caja_qt.h)
+# The back office's dialogs: the table readers and the menu import rules.
+if(TARGET velmora_oficina)
+  target_link_libraries(velmora_qt_ui PUBLIC velmora_oficina)
+endif()
