@@ -13,7 +13,7 @@
 
 // proveedores
 
-// compras
+#include "qt_ui/compras_qt.h"
 
 // meseros
 
@@ -55,7 +55,7 @@ const std::vector<Registro>& registro()
 
         // proveedores
 
-        // compras
+        {"compras", [](const Contexto& c) -> Pantalla* { return new TabCompras(c.db, c.empleado_getter, c.oscuro, c.al_cambiar_catalogo); }},
 
         // meseros
 
