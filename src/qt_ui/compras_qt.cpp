@@ -7,6 +7,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/listas_compra_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/tablas_qt.h"
 
@@ -243,6 +244,16 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_exportar = boton_pintado(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, [this] { _exportar(); },
                                QStringLiteral("white"), std::nullopt, caja);
     fila_filtro->addWidget(m_exportar);
+    m_listas = boton_pintado(QStringLiteral("📝 Listas de compra"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+                             [this] {
+                                 DialogoListasCompra d(this, this->db(), [this] { return empleado(); },
+                                                       [this](const Fila& lista, const Filas& detalle) {
+                                                           cargar_lista(lista, detalle);
+                                                       });
+                                 d.exec();
+                             },
+                             gris_oscuro(), std::nullopt, caja);
+    fila_filtro->addWidget(m_listas);
     fila_filtro->addStretch(1);
     capa_caja->addLayout(fila_filtro);
     connect(m_filtro, &QComboBox::currentIndexChanged, this,

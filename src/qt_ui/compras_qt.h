@@ -73,6 +73,7 @@ class TabCompras : public Pantalla
     QComboBox* filtro() const { return m_filtro; }
     ModeloTabla* historial() const { return m_historial; }
     QPushButton* boton_exportar() const { return m_exportar; }
+    QPushButton* boton_listas() const { return m_listas; }
 
   private:
     std::optional<std::int64_t> proveedor_elegido() const;
@@ -109,6 +110,7 @@ class TabCompras : public Pantalla
     QComboBox* m_filtro = nullptr;
     ModeloTabla* m_historial = nullptr;
     QPushButton* m_exportar = nullptr;
+    QPushButton* m_listas = nullptr;
 };
 
 } // namespace velmora
