@@ -113,6 +113,42 @@ TEST_F(ListasQt, SumarJuntaPorPresentacionYSugerir)
     pruebas::guardar_captura(&d, "lista_editor.png");
 }
 
+TEST_F(ListasQt, AgregarDesdeLaBusquedaPideCantidadYCosto)
+{
+    DialogoEditarLista d(nullptr, db(), std::nullopt, [] { return std::optional<std::string>("admin"); });
+    d.show();
+    QTest::mouseClick(d.boton_agregar(), Qt::LeftButton); // nothing chosen: nothing happens
+    EXPECT_TRUE(d.items().empty());
+    d.buscar()->setText("litro");
+    ASSERT_EQ(d.resultados()->rowCount(), 1);
+    d.tabla_resultados()->selectRow(0);
+    QString encabezado, ayuda;
+    double costo_inicial = -1;
+    pruebas::Guion guion({pruebas::paso<DialogoCantidadCosto>([&](DialogoCantidadCosto& c) {
+                              EXPECT_EQ(c.windowTitle(), "Agregar a la compra");
+                              for (auto* l : c.findChildren<QLabel*>()) {
+                                  if (l->objectName() == "encabezado") {
+                                      encabezado = l->text();
+                                  } else if (l->text().startsWith("Stock actual")) {
+                                      ayuda = l->text();
+                                  }
+                              }
+                              costo_inicial = c.costo->value();
+                              c.cantidad->setValue(3);
+                              QTest::mouseClick(c.findChildren<QPushButton*>().front(), Qt::LeftButton);
+                          }),
+                          pruebas::paso<DialogoCantidadCosto>([](DialogoCantidadCosto& c) { c.reject(); })});
+    QTest::mouseClick(d.boton_agregar(), Qt::LeftButton);
+    EXPECT_EQ(encabezado, "📥  Leche entera (Litro)");
+    EXPECT_EQ(ayuda, "Stock actual: 2  ·  costo actual: $18.00");
+    EXPECT_EQ(costo_inicial, 18.0); // the product's cost, the presentation having none
+    ASSERT_EQ(d.items().size(), 1u);
+    EXPECT_EQ(d.items()[0].cantidad, 3);
+    EXPECT_EQ(d.items()[0].costo_estimado, 18.0);
+    QTest::mouseClick(d.boton_agregar(), Qt::LeftButton); // cancelled: nothing added
+    EXPECT_EQ(d.items()[0].cantidad, 3);
+}
+
 TEST_F(ListasQt, GuardarRechazosYEditar)
 {
     DialogoEditarLista d(nullptr, db(), std::nullopt, [] { return std::optional<std::string>("admin"); });
