@@ -10,7 +10,7 @@ endforeach()
 target_sources(velmora_qt_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/caja_qt.h)
 # The Tablets screen drives the tablet service.
 target_link_libraries(velmora_qt_ui PUBLIC velmora_piso)
-# The "Ver" menu's page texts.
+# The "Ver" menu's page texts, the table readers and the menu import rules.
 if(TARGET velmora_oficina)
   target_link_libraries(velmora_qt_ui PUBLIC velmora_oficina)
 endif()

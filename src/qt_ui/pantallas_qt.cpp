@@ -15,7 +15,7 @@
 
 #include "qt_ui/personas_qt.h"
 
-// compras
+#include "qt_ui/compras_qt.h"
 
 // meseros
 
@@ -66,7 +66,7 @@ const std::vector<Registro>& registro()
              return new TabProveedores(c.db, c.empleado_getter, c.oscuro, c.al_cambiar_catalogo);
          }},
 
-        // compras
+        {"compras", [](const Contexto& c) -> Pantalla* { return new TabCompras(c.db, c.empleado_getter, c.oscuro, c.al_cambiar_catalogo); }},
 
         {"meseros", [](const Contexto& c) -> Pantalla* { return new TabMeseros(c.db, c.empleado_getter, c.oscuro); }},
 

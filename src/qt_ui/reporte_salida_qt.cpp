@@ -119,6 +119,12 @@ MostradorDeReportes fijar_mostrador_de_reportes(MostradorDeReportes nuevo)
     return nuevo;
 }
 
+QString elegir_archivo_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
+                                    const QString& filtro)
+{
+    return elegir_donde_guardar(padre, titulo, inicial, filtro);
+}
+
 ElegidorDeGuardado fijar_elegidor_de_guardado(ElegidorDeGuardado nuevo)
 {
     std::swap(g_elegidor, nuevo);

@@ -72,6 +72,9 @@ std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre
 using ElegidorDeGuardado = std::function<QString(QWidget* padre, const QString& titulo,
                                                  const QString& inicial, const QString& filtro)>;
 ElegidorDeGuardado fijar_elegidor_de_guardado(ElegidorDeGuardado nuevo);
+// Asks through that seam (the real save dialog without one); empty when cancelled.
+QString elegir_archivo_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
+                                    const QString& filtro);
 // Opens a web address in the desktop's browser; false when it could not.
 using AbridorDeEnlaces = std::function<bool(const QUrl& enlace)>;
 AbridorDeEnlaces fijar_abridor_de_enlaces(AbridorDeEnlaces nuevo);
