@@ -1,5 +1,7 @@
 #include "qt_ui/inventario_qt.h"
 
+#include "qt_ui/importar_menu_qt.h"
+
 #include "caja/carrito.h"
 #include "datos/caja.h"
 #include "datos/catalogo_comun.h"
@@ -12,6 +14,8 @@
 #include "qt_ui/reporte_salida_qt.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +160,13 @@ TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool 
     , m_on_cambio(std::move(on_cambio))
 {
     armar();
+    if (auto* cuerpo = qobject_cast<QBoxLayout*>(barra()->parent())) {
+        // A narrower page still reaches every button: the row scrolls sideways when it must.
+        auto* marco = area_con_barras(m_tira, true);
+        marco->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        marco->setFixedHeight(m_tira->sizeHint().height() + marco->horizontalScrollBar()->sizeHint().height());
+        cuerpo->insertWidget(cuerpo->indexOf(barra()) + 1, marco);
+    }
     // Five buttons share the row with the search: the hint takes only the room left over,
     // so on a narrow screen (1366 px less the rail) it steps aside and stays as the field's
     // tooltip, and the page never grows wider than the screen.
@@ -249,8 +260,15 @@ Filas TabInventario::buscar(const std::string& texto)
     return ordenadas;
 }
 
-void TabInventario::poner_botones(QHBoxLayout* barra)
+void TabInventario::poner_botones(QHBoxLayout* barra_de_busqueda)
 {
+    // Six buttons and the search do not fit beside the rail on a 1366 px screen: the buttons
+    // get a row of their own under the search, placed once the screen is built.
+    (void)barra_de_busqueda;
+    m_tira = new QWidget(this);
+    auto* barra = new QHBoxLayout(m_tira);
+    barra->setContentsMargins(0, 0, 0, 0);
+
     if (m_puede_agregar) {
         m_agregar_producto =
             boton(QStringLiteral("+ Agregar producto"), estilos_qt::EXITO, QStringLiteral("white"),
@@ -267,12 +285,24 @@ void TabInventario::poner_botones(QHBoxLayout* barra)
     m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
                        std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);
+    m_importar = boton(QStringLiteral("📥 Importar / Exportar menú"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+                       std::nullopt, errores::protegida([this] { _importar(); }));
+    barra->addWidget(m_importar);
     if (m_puede_eliminar) {
         m_eliminar =
             boton(QStringLiteral("Eliminar presentación"), estilos_qt::PELIGRO, QStringLiteral("white"),
                   std::nullopt, errores::protegida([this] { _eliminar(); }));
         barra->addWidget(m_eliminar);
     }
+    barra->addStretch(1);
+}
+
+void TabInventario::_importar()
+{
+    DialogoImportarMenu d(
+        this, db(), [this] { return empleado(); }, [this] { refrescar(); }, m_puede_agregar);
+    d.exec();
+    refrescar();
 }
 
 void TabInventario::refrescar()

@@ -64,6 +64,8 @@ class TabInventario : public PantallaTabla
     void _agregar_cantidad();
     void _editar();
     void _exportar();
+    // "📥 Importar / Exportar menú": the menu dialog; the list refreshes when it closes.
+    void _importar();
     void _eliminar();
     // The document's filter line and its rows (the urgency order, whatever the view's sort).
     QString linea_del_filtro() const;
@@ -74,6 +76,7 @@ class TabInventario : public PantallaTabla
     QPushButton* boton_agregar_cantidad() const { return m_agregar_cantidad; }
     QPushButton* boton_editar() const { return m_editar; }
     QPushButton* boton_exportar() const { return m_exportar; }
+    QPushButton* boton_importar() const { return m_importar; }
     QPushButton* boton_eliminar() const { return m_eliminar; }
 
   protected:
@@ -101,6 +104,8 @@ class TabInventario : public PantallaTabla
     QPushButton* m_agregar_cantidad = nullptr;
     QPushButton* m_editar = nullptr;
     QPushButton* m_exportar = nullptr;
+    QPushButton* m_importar = nullptr;
+    QWidget* m_tira = nullptr; // the buttons' own row
     QPushButton* m_eliminar = nullptr;
 };
 

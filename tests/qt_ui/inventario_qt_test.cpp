@@ -4,6 +4,7 @@
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/importar_menu_qt.h"
 #include "qt_ui/producto_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 
@@ -272,6 +273,30 @@ TEST_F(Inventario, RegistradaConLosPermisosDelEmpleadoYElAvisoALaCaja)
     EXPECT_NE(dynamic_cast<TabHistorial*>(tickets.get()), nullptr);
     std::unique_ptr<Pantalla> auditoria((*pantallas_qt::fabrica_de("auditoria"))(c));
     EXPECT_NE(dynamic_cast<TabAuditoria*>(auditoria.get()), nullptr);
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST_F(Inventario, ImportarMenuSeAbreParaTodosYAlCerrarRefresca)
+{
+    producto("Arroz", true, true, 4, 3);
+    auto tab = pantalla(false, true, false); // without the right to add products
+    tab->show();
+    ASSERT_NE(tab->boton_importar(), nullptr);
+    EXPECT_TRUE(tab->boton_importar()->isEnabled());
+    bool abierto = false;
+    pruebas::cuando_se_abra<DialogoImportarMenu>([&](DialogoImportarMenu* d) {
+        abierto = true;
+        producto("Frijol", true, true, 9, 3); // written meanwhile: the list shows it after
+        d->reject();
+    });
+    QTest::mouseClick(tab->boton_importar(), Qt::LeftButton);
+    EXPECT_TRUE(abierto);
+    EXPECT_EQ(tab->modelo()->rowCount(), 2);
 }
 
 } // namespace
