@@ -28,34 +28,22 @@
 
 // Each family of operations declares its own records, constants and rule types in its
 // own header, included here.
-// <tipos personas>
 #include "datos/personas.h"
-// </tipos personas>
 
-// <tipos ticket>
 #include "datos/ticket_config.h"
-// </tipos ticket>
 
-// <tipos catalogo>
 #include "datos/catalogo.h"
 
 #include <QDateTime>
 
 #include <set>
-// </tipos catalogo>
 
-// <tipos piso>
 #include "datos/piso.h"
-// </tipos piso>
 
-// <tipos caja>
 #include "datos/caja.h"
-// </tipos caja>
 
-// <tipos compras>
 #include "datos/compras.h"
 #include "datos/datos_ejemplo.h"
-// </tipos compras>
 
 namespace velmora {
 
@@ -114,7 +102,7 @@ public:
                                             const std::optional<std::string>& empleado_usuario = std::nullopt);
 
     // Each family of operations adds its declarations in its own block below.
-    // <operaciones personas: employees, permissions, clients, suppliers, services, protected secrets>
+    // ==== Employees, permissions, clients, suppliers, services, protected secrets ====
     // ---- employees (database_empleados.cpp) ----
     // Whether any employee exists, active or not (none: the first run).
     bool hay_empleados();
@@ -187,9 +175,8 @@ public:
     std::int64_t agregar_servicio(const std::string& nombre, std::optional<double> costo, bool es_ejemplo = false);
     void editar_servicio(std::int64_t servicio_id, const std::string& nombre, std::optional<double> costo);
     void eliminar_servicio(std::int64_t servicio_id);
-    // </operaciones personas>
 
-    // <operaciones ticket: receipt settings, staff notes, known printers>
+    // ==== Receipt settings, staff notes, known printers ====
     // The defaults with the stored members laid over them; a damaged setting gives the defaults.
     ConfigTicket get_ticket_config();
     // Stored whole under `ticket_config`; commits.
@@ -207,9 +194,8 @@ public:
     // An id that names no printer leaves no default.
     void establecer_impresora_predeterminada(std::int64_t impresora_id);
     void eliminar_impresora(std::int64_t impresora_id);
-    // </operaciones ticket>
 
-    // <operaciones catalogo: stations, products, presentations, categories, images, logo, promotions>
+    // ==== Stations, products, presentations, categories, images, logo, promotions ====
     // -- stations --
     std::vector<FilaArea> listar_areas(bool solo_activas = true);
     std::optional<FilaArea> obtener_area(std::int64_t area_id);
@@ -339,9 +325,8 @@ public:
     static std::pair<std::optional<std::string>, std::string>
     _correr_al_siguiente_periodo(const std::optional<std::string>& inicio, const std::string& fin,
                                  const std::string& repetir, const std::string& hoy);
-    // </operaciones catalogo>
 
-    // <operaciones piso: tables, table types, groups, reservations, orders, order lines, station queues>
+    // ==== Tables, table types, groups, reservations, orders, order lines, station queues ====
     // -- table types --
     Filas listar_tipos_mesa(bool solo_activos = true);
     std::optional<Fila> obtener_tipo_mesa(std::int64_t tipo_id);
@@ -472,9 +457,8 @@ public:
     Filas lineas_pendientes_de_area(std::int64_t area_id);
     Filas lineas_listas_para_llevar();
     std::vector<ResumenEstacion> pendientes_de_estaciones();
-    // </operaciones piso>
 
-    // <operaciones caja: sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts>
+    // ==== Sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts ====
     // ---- sales and money reports ----
     std::int64_t registrar_venta(const std::vector<RenglonCarrito>& carrito, std::string_view metodo_pago,
                                  const std::optional<std::string>& cliente, std::optional<double> recibido,
@@ -679,9 +663,8 @@ public:
                                const std::optional<std::string>& empleado_usuario = std::nullopt,
                                const std::vector<CargoExtra>& extras = {},
                                std::optional<double> total_mostrado = std::nullopt);
-    // </operaciones caja>
 
-    // <operaciones compras: purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import>
+    // ==== Purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import ====
     // Stock movements: the public form tests, writes and commits; the inner one writes on the
     // caller's cursor without testing, touching stock or committing.
     std::int64_t registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
@@ -740,7 +723,6 @@ public:
     ConteoEjemplo eliminar_bd_ejemplo(const std::optional<std::string>& empleado_usuario = std::nullopt);
     // What eliminar_bd_ejemplo would remove now, by the same selection; writes nothing.
     ConteoEjemplo contar_bd_ejemplo();
-    // </operaciones compras>
 
     // Runs f(connection) on the calling thread's connection, holding that connection's
     // guard so close() from another thread waits for it, and turns SQLite's exceptions into
