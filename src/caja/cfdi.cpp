@@ -1,5 +1,6 @@
 #include "caja/cfdi.h"
 
+#include "caja/respuesta_servicio.h"
 #include "plataforma/http.h"
 #include "datos/seguridad.h"
 
@@ -25,53 +26,16 @@ std::string autorizacion(const std::string& usuario, const std::string& contrase
     return "Basic " + seguridad::a_base64(usuario + ":" + contrasena);
 }
 
-std::string texto(const ordered_json& v)
-{
-    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
 ResultadoPac leer(const http::Respuesta& r)
 {
+    auto l = servicio::leer(r, "el PAC", [](const ordered_json& cuerpo, const std::string& crudo) {
+        return servicio::primer_miembro(cuerpo, {"Message", "ModelState"}).value_or(crudo);
+    });
     ResultadoPac res;
-    auto falla = [&](std::string t, bool incierto) {
-        res.exito = false;
-        res.incierto = incierto;
-        res.datos = ordered_json::object();
-        res.datos["error"] = std::move(t);
-        return res;
-    };
-    switch (r.falla) {
-    case http::Falla::ninguna:
-        break;
-    case http::Falla::sin_conexion:
-        return falla("No se pudo conectar con el PAC: " + r.mensaje, false);
-    case http::Falla::tiempo_agotado:
-    case http::Falla::cortada:
-        return falla(r.mensaje, true);
-    case http::Falla::otra:
-        return falla(r.mensaje, r.conectado);
-    }
-    if (r.estado >= 400) {
-        const bool incierto = r.estado >= 500;
-        const auto cuerpo = ordered_json::parse(r.cuerpo, nullptr, false);
-        if (!cuerpo.is_object()) {
-            return falla("Error HTTP " + std::to_string(r.estado), incierto);
-        }
-        for (const char* clave : {"Message", "ModelState"}) {
-            auto it = cuerpo.find(clave);
-            if (it != cuerpo.end() && !it->is_null()) {
-                return falla(texto(*it), incierto);
-            }
-        }
-        return falla(r.cuerpo, incierto);
-    }
-    try {
-        res.datos = r.cuerpo.empty() ? ordered_json::object() : ordered_json::parse(r.cuerpo);
-        res.exito = true;
-        return res;
-    } catch (const std::exception& e) {
-        return falla(e.what(), true);
-    }
+    res.exito = l.exito;
+    res.datos = std::move(l.datos);
+    res.incierto = l.incierto;
+    return res;
 }
 
 http::Peticion peticion(const std::string& metodo, const std::string& ruta, const std::string& usuario,
@@ -208,11 +172,7 @@ ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& recept
 
 std::string ResultadoPac::error() const
 {
-    auto it = datos.is_object() ? datos.find("error") : datos.end();
-    if (datos.is_object() && it != datos.end()) {
-        return texto(*it);
-    }
-    return {};
+    return servicio::error_de(datos);
 }
 
 ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario, const std::string& contrasena,

@@ -59,13 +59,7 @@ bool terminal_configurada(const ConfigTerminal& c)
 
 std::string ResultadoTerminal::error() const
 {
-    if (datos.is_object()) {
-        auto it = datos.find("error");
-        if (it != datos.end()) {
-            return it->is_string() ? it->get<std::string>() : it->dump();
-        }
-    }
-    return {};
+    return servicio::error_de(datos);
 }
 
 EstadoCobro estado_mercadopago(const ordered_json& orden)
@@ -119,75 +113,31 @@ EstadoCobro estado_stripe(const ordered_json& reader, const std::string& payment
 
 namespace cobros_detalle {
 
-std::string como_texto(const ordered_json& v)
-{
-    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-}
-
 ResultadoTerminal leer_respuesta(const http::Respuesta& r, Proveedor proveedor)
 {
-    ResultadoTerminal res;
-    res.estado_http = r.estado;
-    auto falla = [&](std::string texto, bool incierto) {
-        res.exito = false;
-        res.incierto = incierto;
-        res.datos = ordered_json::object();
-        res.datos["error"] = std::move(texto);
-        return res;
-    };
-    const char* nombre = proveedor == Proveedor::stripe ? "Stripe" : "Mercado Pago";
-    switch (r.falla) {
-    case http::Falla::ninguna:
-        break;
-    case http::Falla::sin_conexion:
-        return falla(std::string("No se pudo conectar con ") + nombre + ": " + r.mensaje, false);
-    case http::Falla::tiempo_agotado:
-    case http::Falla::cortada:
-        return falla(r.mensaje, true);
-    case http::Falla::otra:
-        return falla(r.mensaje, r.conectado);
-    }
-    if (r.estado >= 400) {
-        const auto cuerpo = ordered_json::parse(r.cuerpo, nullptr, false);
-        const bool incierto = r.estado >= 500;
-        const std::string generico = "Error HTTP " + std::to_string(r.estado);
-        if (!cuerpo.is_object()) {
-            return falla(generico, incierto);
-        }
-        if (proveedor == Proveedor::mercadopago) {
-            for (const char* clave : {"message", "error"}) {
-                auto it = cuerpo.find(clave);
-                if (it != cuerpo.end() && !it->is_null()) {
-                    return falla(como_texto(*it), incierto);
-                }
+    servicio::Lectura l;
+    if (proveedor == Proveedor::mercadopago) {
+        l = servicio::leer(r, "Mercado Pago", [](const ordered_json& cuerpo, const std::string& crudo) {
+            return servicio::primer_miembro(cuerpo, {"message", "error"}).value_or(crudo);
+        });
+    } else {
+        l = servicio::leer(r, "Stripe", [](const ordered_json& cuerpo, const std::string&) -> std::optional<std::string> {
+            auto it = cuerpo.find("error");
+            if (it == cuerpo.end()) {
+                return "{}";
             }
-            return falla(r.cuerpo, incierto);
-        }
-        auto it = cuerpo.find("error");
-        if (it == cuerpo.end()) {
-            return falla("{}", incierto);
-        }
-        if (!it->is_object()) {
-            return falla(generico, incierto);
-        }
-        auto m = it->find("message");
-        if (m != it->end() && !m->is_null()) {
-            return falla(como_texto(*m), incierto);
-        }
-        return falla(como_texto(*it), incierto);
+            if (!it->is_object()) {
+                return std::nullopt;
+            }
+            return servicio::primer_miembro(*it, {"message"}).value_or(como_texto(*it));
+        });
     }
-    if (r.cuerpo.empty()) {
-        res.exito = true;
-        return res;
-    }
-    try {
-        res.datos = ordered_json::parse(r.cuerpo);
-        res.exito = true;
-        return res;
-    } catch (const std::exception& e) {
-        // A success status with a body that is not JSON: the provider may have done the work.
-        return falla(e.what(), true);
-    }
+    ResultadoTerminal res;
+    res.exito = l.exito;
+    res.datos = std::move(l.datos);
+    res.incierto = l.incierto;
+    res.estado_http = r.estado;
+    return res;
 }
 
 ListaTerminal lista_de(const ResultadoTerminal& r, std::initializer_list<const char*> ruta)

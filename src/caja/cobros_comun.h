@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "caja/respuesta_servicio.h"
 #include "plataforma/http.h"
 
 namespace velmora {
@@ -92,7 +93,7 @@ enum class Proveedor
 ResultadoTerminal leer_respuesta(const http::Respuesta& r, Proveedor proveedor);
 // A list out of a request result: the member at `ruta` (missing: empty list).
 ListaTerminal lista_de(const ResultadoTerminal& r, std::initializer_list<const char*> ruta);
-std::string como_texto(const nlohmann::ordered_json& v);
+using servicio::como_texto;
 } // namespace cobros_detalle
 
 } // namespace velmora

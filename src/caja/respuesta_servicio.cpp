@@ -1,0 +1,78 @@
+#include "caja/respuesta_servicio.h"
+
+namespace velmora::servicio {
+
+using nlohmann::ordered_json;
+
+Lectura leer(const http::Respuesta& r, const std::string& nombre, const TextoDeError& texto_de_error)
+{
+    Lectura res;
+    auto falla = [&](std::string texto, bool incierto) {
+        res.exito = false;
+        res.incierto = incierto;
+        res.datos = ordered_json::object();
+        res.datos["error"] = std::move(texto);
+        return res;
+    };
+    switch (r.falla) {
+    case http::Falla::ninguna:
+        break;
+    case http::Falla::sin_conexion:
+        return falla("No se pudo conectar con " + nombre + ": " + r.mensaje, false);
+    case http::Falla::tiempo_agotado:
+    case http::Falla::cortada:
+        return falla(r.mensaje, true);
+    case http::Falla::otra:
+        return falla(r.mensaje, r.conectado);
+    }
+    if (r.estado >= 400) {
+        const bool incierto = r.estado >= 500;
+        const auto cuerpo = ordered_json::parse(r.cuerpo, nullptr, false);
+        std::optional<std::string> texto;
+        if (cuerpo.is_object()) {
+            texto = texto_de_error(cuerpo, r.cuerpo);
+        }
+        return falla(texto ? std::move(*texto) : "Error HTTP " + std::to_string(r.estado), incierto);
+    }
+    if (r.cuerpo.empty()) {
+        res.exito = true;
+        return res;
+    }
+    try {
+        res.datos = ordered_json::parse(r.cuerpo);
+        res.exito = true;
+        return res;
+    } catch (const std::exception& e) {
+        // A success status with a body that is not JSON: the service may have done the work.
+        return falla(e.what(), true);
+    }
+}
+
+std::optional<std::string> primer_miembro(const ordered_json& o, std::initializer_list<const char*> claves)
+{
+    for (const char* clave : claves) {
+        auto it = o.find(clave);
+        if (it != o.end() && !it->is_null()) {
+            return como_texto(*it);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string como_texto(const ordered_json& v)
+{
+    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string error_de(const ordered_json& datos)
+{
+    if (datos.is_object()) {
+        auto it = datos.find("error");
+        if (it != datos.end()) {
+            return como_texto(*it);
+        }
+    }
+    return {};
+}
+
+} // namespace velmora::servicio
