@@ -1,6 +1,6 @@
 #include "caja/terminal_stripe.h"
 
-#include <QByteArray>
+#include "datos/seguridad.h"
 
 #include <cmath>
 #include <mutex>
@@ -37,12 +37,10 @@ void aplanar(const std::string& clave, const ordered_json& v, std::vector<std::p
 ResultadoTerminal pedir(const std::string& metodo, const std::string& ruta, const std::string& secret_key,
                         const ordered_json& campos = ordered_json::object(), const std::string& clave_idempotencia = {})
 {
-    const std::string usuario = secret_key + ":";
-    const QByteArray basico = QByteArray(usuario.data(), static_cast<qsizetype>(usuario.size())).toBase64();
     http::Peticion p;
     p.metodo = metodo;
     p.url = url_base() + ruta;
-    p.encabezados = {{"Authorization", "Basic " + basico.toStdString()}};
+    p.encabezados = {{"Authorization", "Basic " + seguridad::a_base64(secret_key + ":")}};
     const std::string form = http::formulario(campos_de(campos));
     if (metodo == "GET") {
         if (!form.empty()) {
