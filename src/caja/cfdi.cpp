@@ -4,8 +4,6 @@
 #include "plataforma/http.h"
 #include "datos/seguridad.h"
 
-#include <QByteArray>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
