@@ -693,24 +693,7 @@ Respuesta ServidorRestaurante::atender(const Peticion& peticion)
         return respuesta_json(200, r);
     }
     if (es_post && ruta == "/vincular") {
-        const Json& cuerpo = peticion.cuerpo;
-        if (!cuerpo.is_object()) {
-            throw SinRespuesta();
-        }
-        std::optional<std::string> clave;
-        if (auto it = cuerpo.find("clave"); it != cuerpo.end() && !it->is_null()) {
-            // Any other kind is compared as its text, which never equals a key.
-            clave = it->is_string() ? it->get<std::string>() : it->dump();
-        }
-        std::optional<std::string> nombre;
-        if (auto it = cuerpo.find("nombre"); it != cuerpo.end() && !it->is_null()) {
-            if (!it->is_string()) {
-                throw SinRespuesta();
-            }
-            nombre = it->get<std::string>();
-        }
-        Json r = vincular(clave, nombre);
-        return respuesta_json(r.contains("error") ? 403 : 200, r);
+        return atender_vincular(peticion.cuerpo);
     }
     // "Bearer " exactly: another spelling of the scheme is no token.
     constexpr std::string_view PREFIJO = "Bearer ";

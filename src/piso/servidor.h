@@ -130,6 +130,7 @@ public:
     Respuesta atender(const Peticion& peticion);
 
 private:
+    Respuesta atender_vincular(const Json& cuerpo);
     Respuesta atender_get(const std::string& ruta, const Fila& dispositivo);
     Respuesta atender_post(const std::string& ruta, const Json& cuerpo, const Fila& dispositivo);
     void exigir_que_sea_suya(const Fila& dispositivo, std::int64_t comanda_id);

@@ -535,6 +535,18 @@ std::int64_t ServidorRestaurante::comanda_suya(const Json& cuerpo, const Fila& d
 
 // ---- writes ----
 
+Respuesta ServidorRestaurante::atender_vincular(const Json& cuerpo)
+{
+    std::optional<std::string> clave;
+    if (const Json* v = miembro(cuerpo, "clave"); v != nullptr && !v->is_null()) {
+        // Any other kind is compared as its text, which never equals a key.
+        clave = v->is_string() ? v->get<std::string>() : v->dump();
+    }
+    const auto nombre = texto_opcional(cuerpo, "nombre");
+    Json r = vincular(clave, nombre);
+    return respuesta_json(r.contains("error") ? 403 : 200, r);
+}
+
 Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json& cuerpo, const Fila& dispositivo)
 {
     const std::string nombre = dispositivo.texto("nombre");
