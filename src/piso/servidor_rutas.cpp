@@ -54,6 +54,17 @@ std::string frase_de_numero(const char* clave)
     return std::string("El valor de «") + clave + "» debe ser un número entero.";
 }
 
+// The whole text as one 64-bit number, nothing when any of it is left over or it does not fit.
+std::optional<std::int64_t> entero_exacto(std::string_view s)
+{
+    std::int64_t valor = 0;
+    const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
+    if (error != std::errc() || fin != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return valor;
+}
+
 std::optional<std::int64_t> leer_entero_de_texto(std::string_view texto)
 {
     const std::string limpio = recortar(texto);
@@ -64,12 +75,7 @@ std::optional<std::int64_t> leer_entero_de_texto(std::string_view texto)
     if (s.empty() || s.front() == '+') {
         return std::nullopt;
     }
-    std::int64_t valor = 0;
-    const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
-    if (error != std::errc() || fin != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return valor;
+    return entero_exacto(s);
 }
 
 // A member as a whole number: decimals cut; a text that does not read as one, or a number
@@ -185,12 +191,7 @@ std::optional<std::int64_t> id_de_segmento(std::string_view ruta, std::string_vi
     if (digitos.empty() || digitos.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    std::int64_t valor = 0;
-    const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
-    if (error != std::errc() || fin != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return valor;
+    return entero_exacto(s);
 }
 
 Json totales_a_json(const TotalesDeCuenta& t)
