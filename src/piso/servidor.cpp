@@ -291,19 +291,6 @@ bool demasiado_profundo(std::string_view texto)
     return false;
 }
 
-Respuesta respuesta_json(int estado, const Json& valor)
-{
-    Respuesta r;
-    r.estado = estado;
-    r.cuerpo = a_texto_json(valor);
-    return r;
-}
-
-Respuesta error_json(int estado, const std::string& frase)
-{
-    return respuesta_json(estado, Json{{"error", frase}});
-}
-
 } // namespace
 
 // The HTTP server of the service: httplib's request reading on a connection of our own, so a
@@ -481,25 +468,43 @@ std::string a_texto_json(const Json& valor)
     return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+Json valor_a_json(const Valor& v)
+{
+    if (const auto* e = std::get_if<std::int64_t>(&v)) {
+        return *e;
+    }
+    if (const auto* d = std::get_if<double>(&v)) {
+        return *d;
+    }
+    if (const auto* t = std::get_if<std::string>(&v)) {
+        return *t;
+    }
+    if (const auto* b = std::get_if<Blob>(&v)) {
+        return seguridad::a_base64(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
+    }
+    return nullptr;
+}
+
 Json fila_a_json(const Fila& fila)
 {
     Json objeto = Json::object();
     for (std::size_t i = 0; i < fila.tamano(); ++i) {
-        const Valor& v = fila[i];
-        Json& destino = objeto[fila.nombre(i)];
-        if (const auto* e = std::get_if<std::int64_t>(&v)) {
-            destino = *e;
-        } else if (const auto* d = std::get_if<double>(&v)) {
-            destino = *d;
-        } else if (const auto* t = std::get_if<std::string>(&v)) {
-            destino = *t;
-        } else if (const auto* b = std::get_if<Blob>(&v)) {
-            destino = seguridad::a_base64(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
-        } else {
-            destino = nullptr;
-        }
+        objeto[fila.nombre(i)] = valor_a_json(fila[i]);
     }
     return objeto;
+}
+
+Respuesta respuesta_json(int estado, const Json& valor)
+{
+    Respuesta r;
+    r.estado = estado;
+    r.cuerpo = a_texto_json(valor);
+    return r;
+}
+
+Respuesta error_json(int estado, const std::string& frase)
+{
+    return respuesta_json(estado, Json{{"error", frase}});
 }
 
 // ---- the service ----
@@ -688,24 +693,7 @@ Respuesta ServidorRestaurante::atender(const Peticion& peticion)
         return respuesta_json(200, r);
     }
     if (es_post && ruta == "/vincular") {
-        const Json& cuerpo = peticion.cuerpo;
-        if (!cuerpo.is_object()) {
-            throw SinRespuesta();
-        }
-        std::optional<std::string> clave;
-        if (auto it = cuerpo.find("clave"); it != cuerpo.end() && !it->is_null()) {
-            // Any other kind is compared as its text, which never equals a key.
-            clave = it->is_string() ? it->get<std::string>() : it->dump();
-        }
-        std::optional<std::string> nombre;
-        if (auto it = cuerpo.find("nombre"); it != cuerpo.end() && !it->is_null()) {
-            if (!it->is_string()) {
-                throw SinRespuesta();
-            }
-            nombre = it->get<std::string>();
-        }
-        Json r = vincular(clave, nombre);
-        return respuesta_json(r.contains("error") ? 403 : 200, r);
+        return atender_vincular(peticion.cuerpo);
     }
     // "Bearer " exactly: another spelling of the scheme is no token.
     constexpr std::string_view PREFIJO = "Bearer ";

@@ -77,8 +77,13 @@ struct Respuesta
 
 // The JSON text of a reply: UTF-8 as it is, a broken stored text replaced, never a failure.
 std::string a_texto_json(const Json& valor);
+// A stored value as JSON (a blob as Base64).
+Json valor_a_json(const Valor& valor);
 // A stored row as a JSON object, columns in the row's order.
 Json fila_a_json(const Fila& fila);
+// A JSON reply with its status; {"error": frase} for a refusal.
+Respuesta respuesta_json(int estado, const Json& valor);
+Respuesta error_json(int estado, const std::string& frase);
 
 class ServidorHttp;
 
@@ -125,9 +130,12 @@ public:
     Respuesta atender(const Peticion& peticion);
 
 private:
+    Respuesta atender_vincular(const Json& cuerpo);
     Respuesta atender_get(const std::string& ruta, const Fila& dispositivo);
     Respuesta atender_post(const std::string& ruta, const Json& cuerpo, const Fila& dispositivo);
     void exigir_que_sea_suya(const Fila& dispositivo, std::int64_t comanda_id);
+    // The body's `comanda_id`, once the device may work on that order.
+    std::int64_t comanda_suya(const Json& cuerpo, const Fila& dispositivo);
     void exigir_que_la_linea_sea_suya(const Fila& dispositivo, std::int64_t linea_id);
 
     Database& m_db;

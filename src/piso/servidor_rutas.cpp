@@ -22,17 +22,7 @@ constexpr const char* LAS_PERSONAS = "El número de personas debe ser un número
 
 Respuesta json_200(const Json& valor)
 {
-    Respuesta r;
-    r.cuerpo = a_texto_json(valor);
-    return r;
-}
-
-Respuesta con_error(int estado, const std::string& frase)
-{
-    Respuesta r;
-    r.estado = estado;
-    r.cuerpo = a_texto_json(Json{{"error", frase}});
-    return r;
+    return respuesta_json(200, valor);
 }
 
 Respuesta bytes_200(const Blob& datos)
@@ -50,9 +40,29 @@ std::string hora_del_servidor()
     return reloj::ahora().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
 }
 
+// A station or message reply: one list under `clave`, stamped with the PC's clock.
+Respuesta con_hora(const char* clave, Json lista)
+{
+    Json r;
+    r[clave] = std::move(lista);
+    r["servidor"] = hora_del_servidor();
+    return json_200(r);
+}
+
 std::string frase_de_numero(const char* clave)
 {
     return std::string("El valor de «") + clave + "» debe ser un número entero.";
+}
+
+// The whole text as one 64-bit number, nothing when any of it is left over or it does not fit.
+std::optional<std::int64_t> entero_exacto(std::string_view s)
+{
+    std::int64_t valor = 0;
+    const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
+    if (error != std::errc() || fin != s.data() + s.size()) {
+        return std::nullopt;
+    }
+    return valor;
 }
 
 std::optional<std::int64_t> leer_entero_de_texto(std::string_view texto)
@@ -65,12 +75,7 @@ std::optional<std::int64_t> leer_entero_de_texto(std::string_view texto)
     if (s.empty() || s.front() == '+') {
         return std::nullopt;
     }
-    std::int64_t valor = 0;
-    const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
-    if (error != std::errc() || fin != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return valor;
+    return entero_exacto(s);
 }
 
 // A member as a whole number: decimals cut; a text that does not read as one, or a number
@@ -186,12 +191,7 @@ std::optional<std::int64_t> id_de_segmento(std::string_view ruta, std::string_vi
     if (digitos.empty() || digitos.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    std::int64_t valor = 0;
-    const auto [fin, error] = std::from_chars(s.data(), s.data() + s.size(), valor);
-    if (error != std::errc() || fin != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return valor;
+    return entero_exacto(s);
 }
 
 Json totales_a_json(const TotalesDeCuenta& t)
@@ -242,7 +242,7 @@ Json opcional_json(const Fila& f, std::string_view columna)
     if (!f.tiene(columna) || f.es_nulo(columna)) {
         return nullptr;
     }
-    return fila_a_json(f)[std::string(columna)];
+    return valor_a_json(f[columna]);
 }
 
 // Printing never changes a reply: its reads and its drawing may fail at will.
@@ -395,18 +395,18 @@ Respuesta ServidorRestaurante::atender_get(const std::string& ruta, const Fila& 
     if (ruta.rfind(IMAGEN, 0) == 0) {
         const auto id = id_de_segmento(ruta, IMAGEN);
         if (!id) {
-            return con_error(400, ID_INVALIDO);
+            return error_json(400, ID_INVALIDO);
         }
         const auto foto = m_db.obtener_imagen_producto(*id);
         if (!foto || foto->empty()) {
-            return con_error(404, "Ese platillo no tiene foto.");
+            return error_json(404, "Ese platillo no tiene foto.");
         }
         return bytes_200(*foto);
     }
     if (ruta == "/logo") {
         const auto logo = imagenes::logo_para_tablet(m_db);
         if (!logo) {
-            return con_error(404, "Este negocio no tiene logo.");
+            return error_json(404, "Este negocio no tiene logo.");
         }
         return bytes_200(*logo);
     }
@@ -427,11 +427,11 @@ Respuesta ServidorRestaurante::atender_get(const std::string& ruta, const Fila& 
     if (ruta.rfind(COMANDAS, 0) == 0) {
         const auto id = id_de_segmento(ruta, COMANDAS);
         if (!id) {
-            return con_error(400, ID_INVALIDO);
+            return error_json(400, ID_INVALIDO);
         }
         Json detalle = comanda(*id);
         if (detalle.is_null()) {
-            return con_error(404, "Esa comanda no existe.");
+            return error_json(404, "Esa comanda no existe.");
         }
         return json_200(detalle);
     }
@@ -445,33 +445,24 @@ Respuesta ServidorRestaurante::atender_get(const std::string& ruta, const Fila& 
             }
         }
         m_db.marcar_mensajes_entregados(dispositivo_id, sin_entregar);
-        Json r;
-        r["mensajes"] = filas_a_json(mensajes);
-        r["servidor"] = hora_del_servidor();
-        return json_200(r);
+        return con_hora("mensajes", filas_a_json(mensajes));
     }
     if (ruta == "/listas") {
-        Json r;
-        r["listas"] = filas_a_json(m_db.lineas_listas_para_llevar());
-        r["servidor"] = hora_del_servidor();
-        return json_200(r);
+        return con_hora("listas", filas_a_json(m_db.lineas_listas_para_llevar()));
     }
     constexpr std::string_view ESTACION = "/estacion/";
     if (ruta.rfind(ESTACION, 0) == 0) {
         const auto id = id_de_segmento(ruta, ESTACION);
         if (!id) {
-            return con_error(400, ID_INVALIDO);
+            return error_json(400, ID_INVALIDO);
         }
-        Json r;
-        r["lineas"] = filas_a_json(m_db.lineas_de_areas(m_db.ids_de_areas(*id)));
-        r["servidor"] = hora_del_servidor();
-        return json_200(r);
+        return con_hora("lineas", filas_a_json(m_db.lineas_de_areas(m_db.ids_de_areas(*id))));
     }
     constexpr std::string_view PENDIENTES = "/pendientes/";
     if (ruta.rfind(PENDIENTES, 0) == 0) {
         const auto id = id_de_segmento(ruta, PENDIENTES);
         if (!id) {
-            return con_error(400, ID_INVALIDO);
+            return error_json(400, ID_INVALIDO);
         }
         const auto ids = m_db.ids_de_areas(*id);
         Filas lineas;
@@ -488,12 +479,9 @@ Respuesta ServidorRestaurante::atender_get(const std::string& ruta, const Fila& 
                 return pa != pb ? pa < pb : a.entero("id") < b.entero("id");
             });
         }
-        Json r;
-        r["lineas"] = filas_a_json(lineas);
-        r["servidor"] = hora_del_servidor();
-        return json_200(r);
+        return con_hora("lineas", filas_a_json(lineas));
     }
-    return con_error(404, NO_EXISTE_DIRECCION);
+    return error_json(404, NO_EXISTE_DIRECCION);
 }
 
 // ---- owner rules ----
@@ -539,7 +527,26 @@ void ServidorRestaurante::exigir_que_la_linea_sea_suya(const Fila& dispositivo, 
     exigir_que_sea_suya(dispositivo, linea->entero("comanda_id"));
 }
 
+std::int64_t ServidorRestaurante::comanda_suya(const Json& cuerpo, const Fila& dispositivo)
+{
+    const std::int64_t comanda_id = entero_requerido(cuerpo, "comanda_id");
+    exigir_que_sea_suya(dispositivo, comanda_id);
+    return comanda_id;
+}
+
 // ---- writes ----
+
+Respuesta ServidorRestaurante::atender_vincular(const Json& cuerpo)
+{
+    std::optional<std::string> clave;
+    if (const Json* v = miembro(cuerpo, "clave"); v != nullptr && !v->is_null()) {
+        // Any other kind is compared as its text, which never equals a key.
+        clave = v->is_string() ? v->get<std::string>() : v->dump();
+    }
+    const auto nombre = texto_opcional(cuerpo, "nombre");
+    Json r = vincular(clave, nombre);
+    return respuesta_json(r.contains("error") ? 403 : 200, r);
+}
 
 Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json& cuerpo, const Fila& dispositivo)
 {
@@ -558,8 +565,7 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         return json_200(comanda(abierta.entero("id")));
     }
     if (ruta == "/lineas") {
-        const std::int64_t comanda_id = entero_requerido(cuerpo, "comanda_id");
-        exigir_que_sea_suya(dispositivo, comanda_id);
+        const std::int64_t comanda_id = comanda_suya(cuerpo, dispositivo);
         const std::int64_t cantidad = entero_opcional(cuerpo, "cantidad", LA_CANTIDAD, false).value_or(1);
         const std::int64_t cuenta_num = entero_opcional(cuerpo, "cuenta_num", LA_CANTIDAD, false).value_or(1);
         const std::int64_t producto_id = entero_requerido(cuerpo, "producto_id");
@@ -579,14 +585,12 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         return json_200(r);
     }
     if (ruta == "/comandas/cancelar") {
-        const std::int64_t comanda_id = entero_requerido(cuerpo, "comanda_id");
-        exigir_que_sea_suya(dispositivo, comanda_id);
+        const std::int64_t comanda_id = comanda_suya(cuerpo, dispositivo);
         m_db.cancelar_comanda(comanda_id, usuario);
         return json_200(Json{{"mesas", mesas()}});
     }
     if (ruta == "/comandas/confirmar") {
-        const std::int64_t comanda_id = entero_requerido(cuerpo, "comanda_id");
-        exigir_que_sea_suya(dispositivo, comanda_id);
+        const std::int64_t comanda_id = comanda_suya(cuerpo, dispositivo);
         const auto ids = m_db.confirmar_comanda(comanda_id, usuario);
         if (!ids.empty()) {
             imprimir_sin_fallar(m_db, comanda_id, ids);
@@ -597,8 +601,7 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         return json_200(r);
     }
     if (ruta == "/comandas/cobro") {
-        const std::int64_t comanda_id = entero_requerido(cuerpo, "comanda_id");
-        exigir_que_sea_suya(dispositivo, comanda_id);
+        const std::int64_t comanda_id = comanda_suya(cuerpo, dispositivo);
         const auto cuenta = entero_opcional(cuerpo, "cuenta", frase_de_numero("cuenta"), false);
         Valor propina = std::int64_t{0};
         if (const Json* p = miembro(cuerpo, "propina"); p != nullptr && !p->is_null()) {
@@ -622,8 +625,7 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         return json_200(r);
     }
     if (ruta == "/comandas/comensales") {
-        const std::int64_t comanda_id = entero_requerido(cuerpo, "comanda_id");
-        exigir_que_sea_suya(dispositivo, comanda_id);
+        const std::int64_t comanda_id = comanda_suya(cuerpo, dispositivo);
         const std::int64_t comensales = entero_requerido(cuerpo, "comensales", LAS_PERSONAS);
         m_db.cambiar_comensales(comanda_id, static_cast<double>(comensales));
         return json_200(comanda(comanda_id));
@@ -680,7 +682,7 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         m_db.cambiar_estado_linea(linea_id, estado->get_ref<const std::string&>(), usuario, autorizado_por, clave);
         return json_200(Json{{"ok", true}});
     }
-    return con_error(404, NO_EXISTE_DIRECCION);
+    return error_json(404, NO_EXISTE_DIRECCION);
 }
 
 } // namespace velmora::servidor
