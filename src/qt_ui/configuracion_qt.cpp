@@ -97,6 +97,18 @@ QString gris()
 
 const QString OSCURO_TEXTO = QStringLiteral("#333333");
 
+// The closing row of a settings dialog, to the right: "Guardar" (returned) and "Cancelar".
+QPushButton* guardar_y_cancelar(Dialogo* d, QVBoxLayout* cuerpo, std::function<void()> guardar)
+{
+    auto* abajo = new QHBoxLayout;
+    abajo->addStretch(1);
+    auto* b = boton(d, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), std::move(guardar));
+    abajo->addWidget(b);
+    abajo->addWidget(boton(d, QStringLiteral("Cancelar"), gris(), [d] { d->reject(); }, OSCURO_TEXTO));
+    cuerpo->addLayout(abajo);
+    return b;
+}
+
 struct Sosten
 {
     Sosten(Ventana v, Database& db, EmpleadoGetter g)
@@ -421,12 +433,7 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
     cuerpo->addLayout(rejilla);
 
     cuerpo->addSpacing(22);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
-    abajo->addWidget(m_guardar);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, OSCURO_TEXTO));
-    cuerpo->addLayout(abajo);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
     m_campos[0]->setFocus();
     terminar();
     alto_para_todo(this);
@@ -500,12 +507,7 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
     cuerpo->addWidget(grupo);
 
     cuerpo->addSpacing(18);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
-    abajo->addWidget(m_guardar);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, OSCURO_TEXTO));
-    cuerpo->addLayout(abajo);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
 
     connect(m_empleados, &QComboBox::currentIndexChanged, this, errores::protegida([this](int i) { _mostrar(i); }));
     _mostrar(0);
@@ -574,12 +576,7 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     fila->addStretch(1);
     cuerpo->addLayout(fila);
     cuerpo->addStretch(1);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
-    abajo->addWidget(m_guardar);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, OSCURO_TEXTO));
-    cuerpo->addLayout(abajo);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
     pintar_muestra();
     terminar();
     alto_para_todo(this);
