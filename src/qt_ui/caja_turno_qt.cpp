@@ -73,10 +73,7 @@ QPushButton* _boton(const QString& texto, const QString& fondo, std::function<vo
     return b;
 }
 
-QString cifra(double monto)
-{
-    return QString::fromStdString(monto_con_comas(monto));
-}
+QString cifra(double monto) { return QString::fromStdString(monto_con_comas(monto)); }
 
 bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>& usuario)
 {

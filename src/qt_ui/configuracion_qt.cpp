@@ -75,10 +75,8 @@ void y_luego(Contexto& c, QAction*)
 QPushButton* boton(Dialogo* d, const QString& texto, const QString& fondo, std::function<void()> accion,
                    const QString& color_texto = QStringLiteral("white"))
 {
-    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto, std::nullopt, d);
+    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, d);
     b->setMinimumHeight(36);
-    b->setAutoDefault(false);
-    b->setDefault(false);
     return b;
 }
 
