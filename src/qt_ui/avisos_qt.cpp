@@ -50,13 +50,6 @@ QHBoxLayout* fila_de_botones(QVBoxLayout* cuerpo)
     return fila;
 }
 
-QPushButton* sin_default(QPushButton* b)
-{
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 long long entero_truncado(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<long long>::max() / 2)) {
@@ -168,8 +161,8 @@ DialogoAlertas::DialogoAlertas(QWidget* padre, Database& db, const std::vector<Q
         cuerpo->addWidget(m_tarjetas.back());
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
-    botones->addWidget(sin_default(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
+    botones->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     terminar();
 }
 
@@ -209,11 +202,11 @@ DialogoNotas::DialogoNotas(QWidget* padre, Database& db)
     pista->setObjectName(QStringLiteral("ayuda"));
     cuerpo->addWidget(pista);
     QHBoxLayout* botones = fila_de_botones(cuerpo);
-    m_guardar = sin_default(
-        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); })));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
-    botones->addWidget(sin_default(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     terminar();
     m_campos[0]->setFocus();
 }
@@ -269,8 +262,8 @@ DialogoPromociones::DialogoPromociones(QWidget* padre, Database& db)
         cuerpo->addWidget(m_tarjetas.back());
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
-    botones->addWidget(sin_default(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
+    botones->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     terminar();
 }
 
@@ -292,7 +285,7 @@ DialogoTurnoAbierto::DialogoTurnoAbierto(QWidget* padre)
     for (std::size_t n = 0; n < OPCIONES_TURNO.size(); ++n) {
         const OpcionTurno& o = OPCIONES_TURNO[n];
         const QString eleccion = QString::fromUtf8(o.eleccion);
-        auto* b = sin_default(_boton(
+        auto* b = _boton(
             QString::fromUtf8(o.texto), QString::fromLatin1(o.fondo),
             [this, eleccion] {
                 m_eleccion = eleccion;
@@ -302,7 +295,7 @@ DialogoTurnoAbierto::DialogoTurnoAbierto(QWidget* padre)
                     accept();
                 }
             },
-            QString::fromLatin1(o.color_texto)));
+            QString::fromLatin1(o.color_texto));
         m_botones[n] = b;
         rejilla->addWidget(b, static_cast<int>(n / 2), static_cast<int>(n % 2));
     }

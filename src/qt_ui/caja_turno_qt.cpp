@@ -2,6 +2,8 @@
 // register.
 #include "qt_ui/caja_qt.h"
 
+#include "caja/cobro.h"
+#include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "qt_ui/ayudas_qt.h"
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr double TOLERANCIA = 0.005;
 
-QString pesos(double monto) { return QStringLiteral("$") + caja_qt::cifra(monto); }
+QString pesos(double monto) { return QString::fromStdString(caja::pesos(monto)); }
 
 // The amount as config monto_caja_inicial keeps it: the shortest decimal text that reads back
 // as the same number, always with a decimal point (500 -> "500.0").
@@ -72,14 +73,7 @@ QPushButton* _boton(const QString& texto, const QString& fondo, std::function<vo
     return b;
 }
 
-QString cifra(double monto)
-{
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::DefaultNumberOptions);
-    // -0.001 would read "-0.00".
-    const double redondo = std::round(monto * 100.0) / 100.0;
-    return c.toString(redondo == 0.0 ? 0.0 : redondo, 'f', 2);
-}
+QString cifra(double monto) { return QString::fromStdString(monto_con_comas(monto)); }
 
 bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>& usuario)
 {

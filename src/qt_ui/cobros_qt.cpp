@@ -3,6 +3,7 @@
 #include "caja/cobrador_terminal.h"
 #include "caja/terminal_mercadopago.h"
 #include "caja/terminal_stripe.h"
+#include "datos/caja.h"
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,7 +24,7 @@ using nlohmann::ordered_json;
 
 QString monto_con_miles(double monto)
 {
-    return QLocale(QLocale::Spanish, QLocale::Mexico).toString(monto, 'f', 2);
+    return QString::fromStdString(monto_con_comas(monto));
 }
 
 // ---- the wait ----

@@ -54,13 +54,29 @@ void si_ofrece(const std::function<void()>& operacion)
     }
 }
 
+// A line that only shows D, built over the window with the store.
+template <class D>
+void mostrar(Contexto& c, QAction*)
+{
+    D d(c.ventana.widget, c.db);
+    d.exec();
+}
+
+// A line that opens D over the window and, once it stored something, runs the window's `tras`.
+template <class D, std::function<void()> Ventana::*tras>
+void y_luego(Contexto& c, QAction*)
+{
+    D d(c.ventana.widget, c.db);
+    if (guardo(d)) {
+        si_ofrece(c.ventana.*tras);
+    }
+}
+
 QPushButton* boton(Dialogo* d, const QString& texto, const QString& fondo, std::function<void()> accion,
                    const QString& color_texto = QStringLiteral("white"))
 {
-    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto, std::nullopt, d);
+    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, d);
     b->setMinimumHeight(36);
-    b->setAutoDefault(false);
-    b->setDefault(false);
     return b;
 }
 
@@ -78,6 +94,18 @@ QString gris()
 }
 
 const QString OSCURO_TEXTO = QStringLiteral("#333333");
+
+// The closing row of a settings dialog, to the right: "Guardar" (returned) and "Cancelar".
+QPushButton* guardar_y_cancelar(Dialogo* d, QVBoxLayout* cuerpo, std::function<void()> guardar)
+{
+    auto* abajo = new QHBoxLayout;
+    abajo->addStretch(1);
+    auto* b = boton(d, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), std::move(guardar));
+    abajo->addWidget(b);
+    abajo->addWidget(boton(d, QStringLiteral("Cancelar"), gris(), [d] { d->reject(); }, OSCURO_TEXTO));
+    cuerpo->addLayout(abajo);
+    return b;
+}
 
 struct Sosten
 {
@@ -100,53 +128,21 @@ const std::vector<Entrada>& entradas()
 {
     static const std::vector<Entrada> tabla = {
         // "Mi Sistema"
-        {CONFIGURACION, "Mi Sistema", "Información de la tienda…",
-         [](Contexto& c, QAction*) {
-             DialogoInfoNegocio d(c.ventana.widget, c.db);
-             if (guardo(d)) {
-                 si_ofrece(c.ventana.tras_configurar);
-             }
-         }},
+        {CONFIGURACION, "Mi Sistema", "Información de la tienda…", y_luego<DialogoInfoNegocio, &Ventana::tras_configurar>},
         {CONFIGURACION, "Mi Sistema", "Cambiar logo…",
          [](Contexto& c, QAction*) {
              if (sistema_qt::cambiar_logo(c.ventana.widget, c.db)) {
                  refrescar_todo(c.ventana);
              }
          }},
-        {CONFIGURACION, "Mi Sistema", "Correo…",
-         [](Contexto& c, QAction*) {
-             DialogoCorreo d(c.ventana.widget, c.db);
-             d.exec();
-         }},
-        {CONFIGURACION, "Mi Sistema", "Facturación (CFDI)…",
-         [](Contexto& c, QAction*) {
-             DialogoFacturacion d(c.ventana.widget, c.db);
-             d.exec();
-         }},
-        {CONFIGURACION, "Mi Sistema", "Terminal de cobro…",
-         [](Contexto& c, QAction*) {
-             DialogoTerminal d(c.ventana.widget, c.db);
-             d.exec();
-         }},
-        {CONFIGURACION, "Mi Sistema", "Cobros con terminal…",
-         [](Contexto& c, QAction*) {
-             DialogoCobrosTerminal d(c.ventana.widget, c.db);
-             d.exec();
-         }},
+        {CONFIGURACION, "Mi Sistema", "Correo…", mostrar<DialogoCorreo>},
+        {CONFIGURACION, "Mi Sistema", "Facturación (CFDI)…", mostrar<DialogoFacturacion>},
+        {CONFIGURACION, "Mi Sistema", "Terminal de cobro…", mostrar<DialogoTerminal>},
+        {CONFIGURACION, "Mi Sistema", "Cobros con terminal…", mostrar<DialogoCobrosTerminal>},
 
         // "Implementación"
-        {CONFIGURACION, "Implementación", "Ticket…",
-         [](Contexto& c, QAction*) {
-             DialogoConfigTicket d(c.ventana.widget, c.db);
-             if (guardo(d)) {
-                 si_ofrece(c.ventana.tras_configurar);
-             }
-         }},
-        {CONFIGURACION, "Implementación", "Impresoras…",
-         [](Contexto& c, QAction*) {
-             DialogoImpresoras d(c.ventana.widget, c.db);
-             d.exec();
-         }},
+        {CONFIGURACION, "Implementación", "Ticket…", y_luego<DialogoConfigTicket, &Ventana::tras_configurar>},
+        {CONFIGURACION, "Implementación", "Impresoras…", mostrar<DialogoImpresoras>},
         {CONFIGURACION, "Implementación", "Áreas y sus impresoras…",
          [](Contexto& c, QAction*) {
              areas_qt::DialogoAreas d(c.ventana.widget, c.db, c.empleado_getter);
@@ -170,20 +166,8 @@ const std::vector<Entrada>& entradas()
         // "Visualización"
         {CONFIGURACION, "Visualización", "Tema oscuro",
          [](Contexto& c, QAction* accion) { c.ventana.cambiar_tema(accion->isChecked()); }, true},
-        {CONFIGURACION, "Visualización", "Color del sistema…",
-         [](Contexto& c, QAction*) {
-             DialogoColorSistema d(c.ventana.widget, c.db);
-             if (guardo(d)) {
-                 si_ofrece(c.ventana.repintar);
-             }
-         }},
-        {CONFIGURACION, "Visualización", "Apariencia (tablas, letra, Caja)…",
-         [](Contexto& c, QAction*) {
-             apariencia_qt::DialogoApariencia d(c.ventana.widget, c.db);
-             if (guardo(d)) {
-                 si_ofrece(c.ventana.repintar);
-             }
-         }},
+        {CONFIGURACION, "Visualización", "Color del sistema…", y_luego<DialogoColorSistema, &Ventana::repintar>},
+        {CONFIGURACION, "Visualización", "Apariencia (tablas, letra, Caja)…", y_luego<apariencia_qt::DialogoApariencia, &Ventana::repintar>},
 
         // "BD"
         {CONFIGURACION, "BD", "Exportar BD…",
@@ -226,11 +210,7 @@ const std::vector<Entrada>& entradas()
         {VER, "", "Consejos", [](Contexto& c, QAction*) { ver_qt::abrir_consejos(c.ventana.widget, c.db)->exec(); }},
         {VER, "", "Compatibilidad con el sistema",
          [](Contexto& c, QAction*) { ver_qt::abrir_compatibilidad(c.ventana.widget, c.db)->exec(); }},
-        {VER, "", "Contacto",
-         [](Contexto& c, QAction*) {
-             ver_qt::DialogoContacto d(c.ventana.widget, c.db);
-             d.exec();
-         }},
+        {VER, "", "Contacto", mostrar<ver_qt::DialogoContacto>},
         {VER, "", nullptr, {}},
         {VER, "", "Versión",
          [](Contexto& c, QAction*) {
@@ -451,12 +431,7 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
     cuerpo->addLayout(rejilla);
 
     cuerpo->addSpacing(22);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
-    abajo->addWidget(m_guardar);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, OSCURO_TEXTO));
-    cuerpo->addLayout(abajo);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
     m_campos[0]->setFocus();
     terminar();
     alto_para_todo(this);
@@ -530,12 +505,7 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
     cuerpo->addWidget(grupo);
 
     cuerpo->addSpacing(18);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
-    abajo->addWidget(m_guardar);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, OSCURO_TEXTO));
-    cuerpo->addLayout(abajo);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
 
     connect(m_empleados, &QComboBox::currentIndexChanged, this, errores::protegida([this](int i) { _mostrar(i); }));
     _mostrar(0);
@@ -604,12 +574,7 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     fila->addStretch(1);
     cuerpo->addLayout(fila);
     cuerpo->addStretch(1);
-    auto* abajo = new QHBoxLayout;
-    abajo->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
-    abajo->addWidget(m_guardar);
-    abajo->addWidget(boton(this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, OSCURO_TEXTO));
-    cuerpo->addLayout(abajo);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
     pintar_muestra();
     terminar();
     alto_para_todo(this);

@@ -176,11 +176,8 @@ Contenido contenido_de(const fs::path& carpeta, const std::optional<fs::path>& a
 QPushButton* boton_de_accion(Dialogo* dialogo, const QString& texto, const QString& fondo, std::function<void()> accion,
                              const QString& color_texto = QStringLiteral("white"))
 {
-    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto, std::nullopt,
-                            dialogo);
+    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, dialogo);
     b->setMinimumHeight(36);
-    b->setAutoDefault(false);
-    b->setDefault(false);
     return b;
 }
 

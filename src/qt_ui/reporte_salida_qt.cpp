@@ -55,8 +55,6 @@ QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& f
     QPushButton* b =
         boton_pintado(texto, fondo, errores::protegida(std::move(accion)), color_texto, std::nullopt, padre);
     b->setMinimumSize(130, 36);
-    b->setAutoDefault(false);
-    b->setDefault(false);
     return b;
 }
 

@@ -28,14 +28,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Buttons never take Enter from a field.
-QPushButton* sin_enter(QPushButton* b)
-{
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 QLabel* etiqueta(const QString& texto, QWidget* padre)
 {
     auto* l = new QLabel(texto, padre);
@@ -254,10 +246,10 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db,
     m_posicion->setCurrentIndex(m_posicion->findData(QStringLiteral("final")));
     alta->addWidget(m_texto, 1);
     alta->addWidget(m_posicion);
-    alta->addWidget(sin_enter(
-        _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); }))));
-    alta->addWidget(sin_enter(_boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
-                                     errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"))));
+    alta->addWidget(
+        _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); })));
+    alta->addWidget(_boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
+                           errores::protegida([this] { _quitar(); }), QStringLiteral("#333333")));
     capa_grupo->addLayout(alta);
     ajustes->addWidget(grupo);
     ajustes->addStretch(1);
@@ -265,11 +257,11 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db,
     ajustes->addSpacing(12);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_guardar = sin_enter(
-        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); })));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
-    botones->addWidget(sin_enter(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"))));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
     ajustes->addLayout(botones);
 
     auto* grupo_previa = new QGroupBox(QStringLiteral("Vista previa"), this);
@@ -380,8 +372,8 @@ DialogoImpresoras::DialogoImpresoras(QWidget* padre, Database& db)
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(20, 16, 20, 16);
     auto* arriba = new QHBoxLayout;
-    m_detectar = sin_enter(_boton(QStringLiteral("+ Detectar impresoras del sistema"), estilos_qt::PRIMARIO,
-                                  errores::protegida([this] { _detectar(); })));
+    m_detectar = _boton(QStringLiteral("+ Detectar impresoras del sistema"), estilos_qt::PRIMARIO,
+                        errores::protegida([this] { _detectar(); }));
     arriba->addWidget(m_detectar);
     m_ocupado = new QLabel(QStringLiteral("Buscando impresoras…"), this);
     m_ocupado->setObjectName(QStringLiteral("ayuda"));
@@ -408,14 +400,13 @@ DialogoImpresoras::DialogoImpresoras(QWidget* padre, Database& db)
     std::tie(m_tabla, m_proxy) = armar_tabla(m_modelo);
     cuerpo->addWidget(m_tabla, 1);
     auto* abajo = new QHBoxLayout;
+    abajo->addWidget(_boton(QStringLiteral("Usar como predeterminada"), estilos_qt::FONDO_ALT,
+                            errores::protegida([this] { _predeterminada(); }), QStringLiteral("#333333")));
     abajo->addWidget(
-        sin_enter(_boton(QStringLiteral("Usar como predeterminada"), estilos_qt::FONDO_ALT,
-                         errores::protegida([this] { _predeterminada(); }), QStringLiteral("#333333"))));
-    abajo->addWidget(sin_enter(_boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO,
-                                      errores::protegida([this] { _eliminar(); }))));
+        _boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, errores::protegida([this] { _eliminar(); })));
     abajo->addStretch(1);
-    abajo->addWidget(sin_enter(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333"))));
+    abajo->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333")));
     cuerpo->addLayout(abajo);
     refrescar();
     terminar();
@@ -560,11 +551,11 @@ DialogoTicket::DialogoTicket(QWidget* padre, Database& db, const Fila& venta, co
     m_ocupado->hide();
     botones->addWidget(m_ocupado);
     botones->addStretch(1);
-    m_imprimir = sin_enter(_boton(QStringLiteral("🖨 Imprimir"), estilos_qt::PRIMARIO,
-                                  errores::protegida([this] { _imprimir(); })));
+    m_imprimir = _boton(QStringLiteral("🖨 Imprimir"), estilos_qt::PRIMARIO,
+                        errores::protegida([this] { _imprimir(); }));
     botones->addWidget(m_imprimir);
-    botones->addWidget(sin_enter(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333"))));
+    botones->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QStringLiteral("#333333")));
     cuerpo->addLayout(botones);
     terminar();
 }

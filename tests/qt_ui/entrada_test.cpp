@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,22 @@ TEST_F(Login, ListaLosActivosPorNombreYEntraConSuClave)
 
     QTest::keyClicks(d.campo_password(), "clave1");
     QTest::keyClick(d.campo_password(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(d.empleado());
+    EXPECT_EQ(d.empleado()->texto("usuario"), "zeta");
+}
+
+TEST_F(Login, EnterDosVecesEntraUnaSolaVez)
+{
+    VentanaLogin d(db());
+    d.show();
+    QSignalSpy aceptado(&d, &QDialog::accepted);
+    d.lista_usuarios()->setCurrentIndex(1);
+    QTest::keyClicks(d.campo_password(), "clave1");
+    QTest::keyClick(d.campo_password(), Qt::Key_Return);
+    QTest::keyClick(d.campo_password(), Qt::Key_Return);
+    QTest::keyClick(&d, Qt::Key_Enter);
+    EXPECT_EQ(aceptado.count(), 1);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_TRUE(d.empleado());
     EXPECT_EQ(d.empleado()->texto("usuario"), "zeta");
