@@ -140,12 +140,9 @@ void DialogoAreas::refrescar()
 
 std::optional<FilaArea> DialogoAreas::seleccionada()
 {
-    const QModelIndex actual = m_tabla->currentIndex();
     std::optional<FilaArea> area;
-    if (actual.isValid() && m_tabla->selectionModel()->isRowSelected(actual.row(), actual.parent())) {
-        if (const auto f = m_modelo->fila(m_orden->mapToSource(actual).row())) {
-            area = m_db.obtener_area(f->entero("id"));
-        }
+    if (const auto f = fila_actual(m_tabla, m_orden, m_modelo, true)) {
+        area = m_db.obtener_area(f->entero("id"));
     }
     if (!area) {
         messagebox::showinfo(QStringLiteral("Aviso"), QStringLiteral("Selecciona un área primero."), this);

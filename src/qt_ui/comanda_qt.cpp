@@ -100,15 +100,6 @@ Filas renglones_de_cuenta(const Filas& lineas)
     return filas;
 }
 
-// The row under the table's current index, through its sorting proxy.
-std::optional<Fila> fila_actual(TablaProporcional* tabla, OrdenNatural* proxy, ModeloTabla* modelo)
-{
-    const QModelIndex i = tabla->currentIndex();
-    if (!i.isValid()) {
-        return std::nullopt;
-    }
-    return modelo->fila(proxy->mapToSource(i).row());
-}
 
 } // namespace
 

@@ -210,10 +210,9 @@ PresentadorGrabado::PresentadorGrabado()
             if (m_textos.empty()) {
                 return std::nullopt;
             }
-            const QString t = m_textos.front().value_or(QString());
-            const bool cancelado = !m_textos.front().has_value();
+            auto t = std::move(m_textos.front());
             m_textos.pop_front();
-            return cancelado ? std::nullopt : std::optional<QString>(t);
+            return t;
         }});
 }
 

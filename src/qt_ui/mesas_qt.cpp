@@ -63,6 +63,21 @@ QLabel* encabezado_de_forma(const QString& texto, int px, QWidget* padre)
     return l;
 }
 
+// The centred "Guardar" / "Cancelar" row that closes both forms; returns the save button.
+QPushButton* guardar_y_cancelar(QDialog* dialogo, QBoxLayout* cuerpo, std::function<void()> guardar)
+{
+    auto* botones = new QHBoxLayout;
+    botones->addStretch(1);
+    auto* b = boton(dialogo, QStringLiteral("Guardar"), e::EXITO, std::move(guardar));
+    botones->addWidget(b);
+    botones->addWidget(boton(
+        dialogo, QStringLiteral("Cancelar"), e::FONDO_ALT, [dialogo] { dialogo->reject(); },
+        QStringLiteral("black")));
+    botones->addStretch(1);
+    cuerpo->addLayout(botones);
+    return b;
+}
+
 // The time of a reservation as HH:MM.
 QString hora_de(const Fila& reservacion) { return qs(reservacion.texto("fecha_hora")).mid(11, 5); }
 
@@ -590,14 +605,7 @@ FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila>
     }
     rejilla->addWidget(m_tipo, fila++, 1);
     cuerpo->addLayout(rejilla);
-    auto* botones = new QHBoxLayout;
-    botones->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), e::EXITO, [this] { _guardar(); });
-    botones->addWidget(m_guardar);
-    botones->addWidget(boton(
-        this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
-    botones->addStretch(1);
-    cuerpo->addLayout(botones);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
     terminar();
 }
 
@@ -742,11 +750,7 @@ void DialogoTiposMesa::cargar()
 
 std::optional<Fila> DialogoTiposMesa::elegido() const
 {
-    const QModelIndex actual = m_tabla->currentIndex();
-    if (!actual.isValid()) {
-        return std::nullopt;
-    }
-    return m_modelo->fila(m_proxy->mapToSource(actual).row());
+    return fila_actual(m_tabla, m_proxy, m_modelo);
 }
 
 void DialogoTiposMesa::_nuevo()
@@ -862,14 +866,7 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
         aviso->setWordWrap(true);
         cuerpo->addWidget(aviso);
     }
-    auto* botones = new QHBoxLayout;
-    botones->addStretch(1);
-    m_guardar = boton(this, QStringLiteral("Guardar"), e::EXITO, [this] { _guardar(); });
-    botones->addWidget(m_guardar);
-    botones->addWidget(boton(
-        this, QStringLiteral("Cancelar"), e::FONDO_ALT, [this] { reject(); }, QStringLiteral("black")));
-    botones->addStretch(1);
-    cuerpo->addLayout(botones);
+    m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
     terminar();
 }
 

@@ -270,11 +270,7 @@ void TabMeseros::periodo(int dias_atras)
 
 std::optional<Fila> TabMeseros::elegido()
 {
-    const QModelIndex actual = m_tabla_meseros->currentIndex();
-    std::optional<Fila> fila;
-    if (actual.isValid() && m_tabla_meseros->selectionModel()->isRowSelected(actual.row(), actual.parent())) {
-        fila = m_meseros->fila(m_orden_meseros->mapToSource(actual).row());
-    }
+    const auto fila = fila_actual(m_tabla_meseros, m_orden_meseros, m_meseros, true);
     if (!fila) {
         messagebox::showinfo(QStringLiteral("Meseros"), QStringLiteral("Elige primero un mesero de la lista."), this);
     }

@@ -196,11 +196,7 @@ void DialogoParaLlevar::refrescar()
 
 std::optional<std::int64_t> DialogoParaLlevar::_elegida() const
 {
-    const QModelIndex i = m_tabla->currentIndex();
-    if (!i.isValid()) {
-        return std::nullopt;
-    }
-    const auto fila = m_modelo->fila(m_proxy->mapToSource(i).row());
+    const auto fila = fila_actual(m_tabla, m_proxy, m_modelo);
     return fila ? std::optional<std::int64_t>(fila->entero("id")) : std::nullopt;
 }
 

@@ -460,12 +460,9 @@ void DialogoReservaciones::cambio()
 
 std::optional<FilaReservacion> DialogoReservaciones::elegida()
 {
-    const QModelIndex actual = m_tabla->currentIndex();
     std::optional<FilaReservacion> r;
-    if (actual.isValid() && m_tabla->selectionModel()->isRowSelected(actual.row(), actual.parent())) {
-        if (const auto f = m_modelo->fila(m_orden->mapToSource(actual).row())) {
-            r = m_db.obtener_reservacion(f->entero("id"));
-        }
+    if (const auto f = fila_actual(m_tabla, m_orden, m_modelo, true)) {
+        r = m_db.obtener_reservacion(f->entero("id"));
     }
     if (!r) {
         messagebox::showinfo(QStringLiteral("Reservaciones"), QStringLiteral("Elige primero una reservación."), this);

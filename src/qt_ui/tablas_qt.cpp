@@ -418,4 +418,14 @@ std::pair<TablaProporcional*, OrdenNatural*> armar_tabla(ModeloTabla* modelo, st
     return {tabla, proxy};
 }
 
+std::optional<Fila> fila_actual(const QTableView* tabla, const QSortFilterProxyModel* proxy,
+                                const ModeloTabla* modelo, bool solo_seleccionada)
+{
+    const QModelIndex i = tabla->currentIndex();
+    if (!i.isValid() || (solo_seleccionada && !tabla->selectionModel()->isRowSelected(i.row(), i.parent()))) {
+        return std::nullopt;
+    }
+    return modelo->fila(proxy->mapToSource(i).row());
+}
+
 } // namespace velmora

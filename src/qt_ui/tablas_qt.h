@@ -137,4 +137,9 @@ std::vector<int> repartir(int disponible, const std::vector<int>& pesos);
 std::pair<TablaProporcional*, OrdenNatural*> armar_tabla(ModeloTabla* modelo,
                                                          std::function<void()> al_doble_clic = {});
 
+// The row under the view's current index, through its sorting proxy; with solo_seleccionada the
+// current row must also be selected (a cleared selection leaves the current index behind).
+std::optional<Fila> fila_actual(const QTableView* tabla, const QSortFilterProxyModel* proxy,
+                                const ModeloTabla* modelo, bool solo_seleccionada = false);
+
 } // namespace velmora

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "imprimir_qt.h"
+#include "pantallas_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,7 @@ using namespace areas_qt;
 using pruebas::ComandosFalsos;
 using pruebas::PisoTest;
 
-void guardar_captura(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
+using pruebas::guardar_captura;
 
 template <class F>
 bool esperar_a(F condicion, int ms = 8000)

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "imprimir_qt.h"
+#include "pantallas_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,7 @@ namespace {
 
 using pruebas::PisoTest;
 
-void guardar_captura(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
+using pruebas::guardar_captura;
 
 QString celda(ModeloTabla* m, int fila, int col, int rol = Qt::DisplayRole)
 {
