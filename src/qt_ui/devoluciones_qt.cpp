@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -328,12 +329,7 @@ void DialogoDevolucion::_registrar()
     if (m_registrando || m_registrada) {
         return;
     }
-    m_registrando = true;
-    struct Fin
-    {
-        bool& bandera;
-        ~Fin() { bandera = false; }
-    } fin{m_registrando};
+    QScopedValueRollback<bool> en_curso(m_registrando, true);
 
     if (!m_venta || m_devolucion.empty()) {
         messagebox::showinfo(QStringLiteral("Devolución vacía"),

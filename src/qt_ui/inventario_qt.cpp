@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -126,12 +127,7 @@ void DialogoAgregarStock::_agregar()
     if (m_guardando || m_guardado) {
         return;
     }
-    m_guardando = true;
-    struct Fin
-    {
-        bool& bandera;
-        ~Fin() { bandera = false; }
-    } fin{m_guardando};
+    QScopedValueRollback<bool> en_curso(m_guardando, true);
     std::string motivo = recortar(m_nota->text().toStdString());
     if (motivo.empty()) {
         motivo = "Entrada de inventario";

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -311,12 +312,7 @@ void DialogoEditarLista::_guardar()
     if (m_guardando) {
         return;
     }
-    m_guardando = true;
-    struct Soltar
-    {
-        bool& b;
-        ~Soltar() { b = false; }
-    } soltar{m_guardando};
+    QScopedValueRollback<bool> en_curso(m_guardando, true);
     const QVariant p = m_proveedor->currentData();
     const std::optional<std::int64_t> proveedor =
         p.isValid() && !p.isNull() ? std::optional<std::int64_t>(p.toLongLong()) : std::nullopt;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -365,12 +366,7 @@ void FormularioProducto::_guardar()
     if (m_guardando || m_guardado) {
         return;
     }
-    m_guardando = true;
-    struct Fin
-    {
-        bool& bandera;
-        ~Fin() { bandera = false; }
-    } fin{m_guardando};
+    QScopedValueRollback<bool> en_curso(m_guardando, true);
 
     const std::string nombre = recortar(m_nombre->text().toStdString());
     if (nombre.empty()) {
