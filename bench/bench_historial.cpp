@@ -202,20 +202,7 @@ void BM_auditoria_al_teclear_base(benchmark::State& state)
         st.reset();
         st.bind(1, texto_auditoria(i++));
         std::vector<velmora::Valor> valores;
-        filas = 0;
-        while (st.executeStep()) {
-            for (int k = 0; k < st.getColumnCount(); ++k) {
-                const auto col = st.getColumn(k);
-                if (col.isNull()) {
-                    valores.emplace_back(velmora::Nulo{});
-                } else if (col.isInteger()) {
-                    valores.emplace_back(col.getInt64());
-                } else {
-                    valores.emplace_back(col.getString());
-                }
-            }
-            ++filas;
-        }
+        filas = velmora::bench::leer_todo(st, valores);
         benchmark::DoNotOptimize(valores);
     }
     state.counters["filas"] = filas;
