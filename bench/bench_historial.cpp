@@ -26,17 +26,6 @@ namespace {
 
 using velmora::Database;
 
-double memoria_residente_mb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string linea;
-    while (std::getline(f, linea)) {
-        if (linea.rfind("VmRSS:", 0) == 0) {
-            return std::stod(linea.substr(6)) / 1024.0;
-        }
-    }
-    return 0.0;
-}
 
 struct VentaPlana
 {
@@ -76,7 +65,7 @@ void BM_historial_al_mostrar(benchmark::State& state)
         benchmark::DoNotOptimize(tab.pie()->text());
     }
     state.counters["filas"] = tab.modelo()->rowCount();
-    state.counters["residente_mb"] = memoria_residente_mb();
+    state.counters["residente_mb"] = velmora::bench::memoria_residente_mb();
 }
 BENCHMARK(BM_historial_al_mostrar)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +100,7 @@ void BM_historial_al_teclear(benchmark::State& state)
     }
     tab.campo_busqueda()->setText(QStringLiteral("e"));
     state.counters["filas"] = tab.modelo()->rowCount();
-    state.counters["residente_mb"] = memoria_residente_mb();
+    state.counters["residente_mb"] = velmora::bench::memoria_residente_mb();
 }
 BENCHMARK(BM_historial_al_teclear)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -159,6 +160,18 @@ std::size_t leer_todo(SQLite::Statement& st, std::vector<Valor>& valores)
         ++filas;
     }
     return filas;
+}
+
+double memoria_residente_mb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string linea;
+    while (std::getline(f, linea)) {
+        if (linea.rfind("VmRSS:", 0) == 0) {
+            return std::stod(linea.substr(6)) / 1024.0;
+        }
+    }
+    return 0.0;
 }
 
 } // namespace velmora::bench

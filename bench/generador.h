@@ -33,4 +33,7 @@ void llenar_menu(SQLite::Database& c, const Menu& m);
 // Every row of a bare statement into one vector of values; returns the rows read.
 std::size_t leer_todo(SQLite::Statement& st, std::vector<Valor>& valores);
 
+// The process's resident memory (VmRSS) in MiB; 0 where it cannot be read.
+double memoria_residente_mb();
+
 } // namespace velmora::bench
