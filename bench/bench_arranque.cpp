@@ -45,17 +45,6 @@ velmora::FilaEmpleado administrador(velmora::Database& db)
     throw std::runtime_error("falta el administrador");
 }
 
-double vmrss_mb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string linea;
-    while (std::getline(f, linea)) {
-        if (linea.rfind("VmRSS:", 0) == 0) {
-            return std::stod(linea.substr(6)) / 1024.0;
-        }
-    }
-    return 0.0;
-}
 
 void pintar(QWidget& w)
 {
@@ -80,7 +69,7 @@ void BM_arranque(benchmark::State& state)
         }
     }
     state.counters["primer_pintado_ms"] = primero_ms.value_or(0.0);
-    state.counters["vmrss_mb"] = vmrss_mb();
+    state.counters["vmrss_mb"] = velmora::bench::memoria_residente_mb();
 }
 BENCHMARK(BM_arranque)->Unit(benchmark::kMillisecond);
 

@@ -28,30 +28,7 @@ const std::string& menu_de_la_caja()
         Database db(r);
         auto& c = db.conn();
         velmora::Transaccion tx(c);
-        SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo) "
-                               "VALUES (?, ?, ?, 20)");
-        SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock) "
-                               "VALUES (?, ?, ?, 10)");
-        char texto[64];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(texto, sizeof texto, "Platillo %04d%s", i, i % 20 == 0 ? " xqz" : "");
-            p.reset();
-            p.bind(1, texto);
-            std::snprintf(texto, sizeof texto, "Categoria %02d", i % 37);
-            p.bind(2, texto);
-            p.bind(3, 50.0 + i % 100);
-            p.exec();
-            const auto producto = c.getLastInsertRowid();
-            for (int k = 0; k < 20; ++k) {
-                v.reset();
-                v.bind(1, producto);
-                std::snprintf(texto, sizeof texto, "Porcion %02d", k);
-                v.bind(2, texto);
-                std::snprintf(texto, sizeof texto, "75%07d", i * 20 + k);
-                v.bind(3, texto);
-                v.exec();
-            }
-        }
+        velmora::bench::llenar_menu(c, {});
         tx.commit();
         return r;
     }();
@@ -104,22 +81,7 @@ void BM_buscar_al_teclear_base(benchmark::State& state)
         st.reset();
         st.bind(1, buscado);
         std::vector<velmora::Valor> valores;
-        filas = 0;
-        while (st.executeStep()) {
-            for (int i = 0; i < st.getColumnCount(); ++i) {
-                const auto col = st.getColumn(i);
-                if (col.isNull()) {
-                    valores.emplace_back(velmora::Nulo{});
-                } else if (col.isInteger()) {
-                    valores.emplace_back(col.getInt64());
-                } else if (col.isFloat()) {
-                    valores.emplace_back(col.getDouble());
-                } else {
-                    valores.emplace_back(col.getString());
-                }
-            }
-            ++filas;
-        }
+        filas = velmora::bench::leer_todo(st, valores);
         benchmark::DoNotOptimize(valores);
     }
     state.counters["filas"] = filas;

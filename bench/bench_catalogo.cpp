@@ -22,36 +22,7 @@ const std::string& menu_grande()
         Database db(r);
         auto& c = db.conn();
         velmora::Transaccion tx(c);
-        SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo) "
-                               "VALUES (?, ?, ?, ?)");
-        SQLite::Statement v(c,
-                            "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
-                            "precio_venta) VALUES (?, ?, ?, 10, 5, ?)");
-        char texto[64];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(texto, sizeof texto, "Platillo %04d%s", i, i % 20 == 0 ? " xqz" : "");
-            p.reset();
-            p.bind(1, texto);
-            std::snprintf(texto, sizeof texto, "Categoria %02d", i % 37);
-            p.bind(2, texto);
-            p.bind(3, 50.0 + i % 100);
-            p.bind(4, 20.0);
-            p.exec();
-            const auto producto = c.getLastInsertRowid();
-            for (int k = 0; k < 20; ++k) {
-                v.reset();
-                v.clearBindings();
-                v.bind(1, producto);
-                std::snprintf(texto, sizeof texto, "Porcion %02d", k);
-                v.bind(2, texto);
-                std::snprintf(texto, sizeof texto, "75%07d", i * 20 + k);
-                v.bind(3, texto);
-                if (k % 3 == 0) {
-                    v.bind(4, 80.0);
-                }
-                v.exec();
-            }
-        }
+        velmora::bench::llenar_menu(c, {.precio_propio_cada_tercera = true});
         tx.commit();
         return r;
     }();
@@ -90,22 +61,7 @@ void BM_buscar_variantes_base(benchmark::State& state)
         st.reset();
         st.bind(1, "xqz");
         std::vector<velmora::Valor> valores;
-        filas = 0;
-        while (st.executeStep()) {
-            for (int i = 0; i < st.getColumnCount(); ++i) {
-                const auto col = st.getColumn(i);
-                if (col.isNull()) {
-                    valores.emplace_back(velmora::Nulo{});
-                } else if (col.isInteger()) {
-                    valores.emplace_back(col.getInt64());
-                } else if (col.isFloat()) {
-                    valores.emplace_back(col.getDouble());
-                } else {
-                    valores.emplace_back(col.getString());
-                }
-            }
-            ++filas;
-        }
+        filas = velmora::bench::leer_todo(st, valores);
         benchmark::DoNotOptimize(valores);
     }
     state.counters["filas"] = static_cast<double>(filas);

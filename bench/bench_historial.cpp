@@ -26,17 +26,6 @@ namespace {
 
 using velmora::Database;
 
-double memoria_residente_mb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string linea;
-    while (std::getline(f, linea)) {
-        if (linea.rfind("VmRSS:", 0) == 0) {
-            return std::stod(linea.substr(6)) / 1024.0;
-        }
-    }
-    return 0.0;
-}
 
 struct VentaPlana
 {
@@ -76,7 +65,7 @@ void BM_historial_al_mostrar(benchmark::State& state)
         benchmark::DoNotOptimize(tab.pie()->text());
     }
     state.counters["filas"] = tab.modelo()->rowCount();
-    state.counters["residente_mb"] = memoria_residente_mb();
+    state.counters["residente_mb"] = velmora::bench::memoria_residente_mb();
 }
 BENCHMARK(BM_historial_al_mostrar)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +100,7 @@ void BM_historial_al_teclear(benchmark::State& state)
     }
     tab.campo_busqueda()->setText(QStringLiteral("e"));
     state.counters["filas"] = tab.modelo()->rowCount();
-    state.counters["residente_mb"] = memoria_residente_mb();
+    state.counters["residente_mb"] = velmora::bench::memoria_residente_mb();
 }
 BENCHMARK(BM_historial_al_teclear)->Unit(benchmark::kMillisecond);
 
@@ -202,20 +191,7 @@ void BM_auditoria_al_teclear_base(benchmark::State& state)
         st.reset();
         st.bind(1, texto_auditoria(i++));
         std::vector<velmora::Valor> valores;
-        filas = 0;
-        while (st.executeStep()) {
-            for (int k = 0; k < st.getColumnCount(); ++k) {
-                const auto col = st.getColumn(k);
-                if (col.isNull()) {
-                    valores.emplace_back(velmora::Nulo{});
-                } else if (col.isInteger()) {
-                    valores.emplace_back(col.getInt64());
-                } else {
-                    valores.emplace_back(col.getString());
-                }
-            }
-            ++filas;
-        }
+        filas = velmora::bench::leer_todo(st, valores);
         benchmark::DoNotOptimize(valores);
     }
     state.counters["filas"] = filas;

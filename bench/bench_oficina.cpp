@@ -23,6 +23,7 @@
 namespace {
 
 using velmora::Database;
+using velmora::bench::leer_todo;
 
 // 1 000 products x 20 presentations, 20 000 cash and 50 000 stock movements, 10 000 clients.
 const std::string& oficina_grande()
@@ -32,31 +33,8 @@ const std::string& oficina_grande()
         Database db(r);
         auto& c = db.conn();
         velmora::Transaccion tx(c);
-        SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
-                               "VALUES (?, ?, ?, 20, ?)");
-        SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo) "
-                               "VALUES (?, ?, ?, 100, 5)");
+        velmora::bench::llenar_menu(c, {.marca_xqz = false, .stock = 100, .controla_stock_alterno = true});
         char texto[64];
-        for (int i = 0; i < 1000; ++i) {
-            std::snprintf(texto, sizeof texto, "Platillo %04d", i);
-            p.reset();
-            p.bind(1, texto);
-            std::snprintf(texto, sizeof texto, "Categoria %02d", i % 37);
-            p.bind(2, texto);
-            p.bind(3, 50.0 + i % 100);
-            p.bind(4, i % 3 ? 1 : 0);
-            p.exec();
-            const auto producto = c.getLastInsertRowid();
-            for (int k = 0; k < 20; ++k) {
-                v.reset();
-                v.bind(1, producto);
-                std::snprintf(texto, sizeof texto, "Porcion %02d", k);
-                v.bind(2, texto);
-                std::snprintf(texto, sizeof texto, "75%07d", i * 20 + k);
-                v.bind(3, texto);
-                v.exec();
-            }
-        }
         SQLite::Statement mc(c, "INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, empleado_usuario) "
                                 "VALUES (?, ?, ?, ?, 'caja1')");
         for (int i = 0; i < 20000; ++i) {
@@ -98,28 +76,6 @@ const std::string& oficina_grande()
         return r;
     }();
     return ruta;
-}
-
-// Every row of a bare statement into one vector of values.
-std::size_t leer_todo(SQLite::Statement& st, std::vector<velmora::Valor>& valores)
-{
-    std::size_t filas = 0;
-    while (st.executeStep()) {
-        for (int i = 0; i < st.getColumnCount(); ++i) {
-            const auto col = st.getColumn(i);
-            if (col.isNull()) {
-                valores.emplace_back(velmora::Nulo{});
-            } else if (col.isInteger()) {
-                valores.emplace_back(col.getInt64());
-            } else if (col.isFloat()) {
-                valores.emplace_back(col.getDouble());
-            } else {
-                valores.emplace_back(col.getString());
-            }
-        }
-        ++filas;
-    }
-    return filas;
 }
 
 double residente_mb()

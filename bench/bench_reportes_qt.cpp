@@ -20,22 +20,11 @@ namespace {
 constexpr char DESDE[] = "2025-01-01";
 constexpr char HASTA[] = "2025-12-31";
 
-double vmrss_mb()
-{
-    std::ifstream f("/proc/self/status");
-    std::string linea;
-    while (std::getline(f, linea)) {
-        if (linea.rfind("VmRSS:", 0) == 0) {
-            return std::stod(linea.substr(6)) / 1024.0;
-        }
-    }
-    return 0.0;
-}
 
 void BM_refrescar_reportes(benchmark::State& state)
 {
     const std::string& ruta = velmora::bench::base_de_un_anio();
-    const double antes = vmrss_mb();
+    const double antes = velmora::bench::memoria_residente_mb();
     velmora::Database db(ruta);
     velmora::TabReportes tab(db);
     tab.resize(1366, 768);
@@ -49,7 +38,7 @@ void BM_refrescar_reportes(benchmark::State& state)
         benchmark::DoNotOptimize(tab.modelo_ventas()->rowCount());
     }
     state.counters["ventas"] = tab.modelo_ventas()->rowCount();
-    state.counters["memoria_agregada_mb"] = vmrss_mb() - antes;
+    state.counters["memoria_agregada_mb"] = velmora::bench::memoria_residente_mb() - antes;
 }
 BENCHMARK(BM_refrescar_reportes)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -103,6 +105,73 @@ const std::string& base_de_un_anio()
         return r;
     }();
     return ruta;
+}
+
+void llenar_menu(SQLite::Database& c, const Menu& m)
+{
+    SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
+                           "VALUES (?, ?, ?, 20, ?)");
+    SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, precio_venta) "
+                           "VALUES (?, ?, ?, ?, ?)");
+    char texto[64];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(texto, sizeof texto, "Platillo %04d%s", i, m.marca_xqz && i % 20 == 0 ? " xqz" : "");
+        p.reset();
+        p.bind(1, texto);
+        std::snprintf(texto, sizeof texto, "Categoria %02d", i % 37);
+        p.bind(2, texto);
+        p.bind(3, 50.0 + i % 100);
+        p.bind(4, m.controla_stock_alterno && i % 3 ? 1 : 0);
+        p.exec();
+        const auto producto = c.getLastInsertRowid();
+        for (int k = 0; k < 20; ++k) {
+            v.reset();
+            v.clearBindings();
+            v.bind(1, producto);
+            std::snprintf(texto, sizeof texto, "Porcion %02d", k);
+            v.bind(2, texto);
+            std::snprintf(texto, sizeof texto, "75%07d", i * 20 + k);
+            v.bind(3, texto);
+            v.bind(4, m.stock);
+            if (m.precio_propio_cada_tercera && k % 3 == 0) {
+                v.bind(5, 80.0);
+            }
+            v.exec();
+        }
+    }
+}
+
+std::size_t leer_todo(SQLite::Statement& st, std::vector<Valor>& valores)
+{
+    std::size_t filas = 0;
+    while (st.executeStep()) {
+        for (int i = 0; i < st.getColumnCount(); ++i) {
+            const auto col = st.getColumn(i);
+            if (col.isNull()) {
+                valores.emplace_back(Nulo{});
+            } else if (col.isInteger()) {
+                valores.emplace_back(col.getInt64());
+            } else if (col.isFloat()) {
+                valores.emplace_back(col.getDouble());
+            } else {
+                valores.emplace_back(col.getString());
+            }
+        }
+        ++filas;
+    }
+    return filas;
+}
+
+double memoria_residente_mb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string linea;
+    while (std::getline(f, linea)) {
+        if (linea.rfind("VmRSS:", 0) == 0) {
+            return std::stod(linea.substr(6)) / 1024.0;
+        }
+    }
+    return 0.0;
 }
 
 } // namespace velmora::bench
