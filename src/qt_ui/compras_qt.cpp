@@ -35,9 +35,10 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// The store's one money text ("1,234.50"), whatever the machine's locale.
 QString con_miles(double monto)
 {
-    return QLocale(QLocale::Spanish, QLocale::Mexico).toString(monto, 'f', 2);
+    return QString::fromStdString(monto_con_comas(monto));
 }
 
 QString gris_oscuro()
