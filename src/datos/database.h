@@ -515,6 +515,19 @@ public:
                                  const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
     Filas productos_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
                                    const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
+    // Both lists above from one read of the period's lines.
+    struct MasYMenosVendidos
+    {
+        Filas mas;
+        Filas menos;
+    };
+    MasYMenosVendidos productos_mas_y_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                                     const std::optional<std::string>& fecha_fin = std::nullopt,
+                                                     int limite = 10);
+    // The sales of historial_ventas, in its order, with only the columns a list of them shows:
+    // id, fecha, cliente, metodo_pago, total, costo_total.
+    Filas historial_ventas_para_lista(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                      const std::optional<std::string>& fecha_fin = std::nullopt);
     ValorInventario valor_inventario();
     static std::optional<std::string> _solo_fecha(const std::optional<std::string>& fecha);
 

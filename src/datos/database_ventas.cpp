@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -208,6 +209,18 @@ Filas Database::historial_ventas(const std::optional<std::string>& fecha_inicio,
     return en_conexion([&](SQLite::Database& c) {
         auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM ventas WHERE 1 = 1", "fecha", fecha_inicio, fecha_fin,
                                                " ORDER BY fecha DESC, id DESC");
+        return leer_filas(q.st);
+    });
+}
+
+Filas Database::historial_ventas_para_lista(const std::optional<std::string>& fecha_inicio,
+                                           const std::optional<std::string>& fecha_fin)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        auto q = caja_sql::consulta_con_fechas(c,
+                                               "SELECT id, fecha, cliente, metodo_pago, total, costo_total FROM ventas "
+                                               "WHERE 1 = 1",
+                                               "fecha", fecha_inicio, fecha_fin, " ORDER BY fecha DESC, id DESC");
         return leer_filas(q.st);
     });
 }
@@ -416,18 +429,272 @@ ResumenCajaServicios Database::resumen_caja_servicios_periodo(const std::optiona
     return ResumenCajaServicios{saldo.entradas, saldo.salidas};
 }
 
+namespace {
+
+// A numeric column read once: its storage class and its value.
+struct Numero
+{
+    int tipo = SQLite::Null;
+    std::int64_t entero = 0;
+    double real = 0.0;
+
+    explicit Numero(const SQLite::Column& c)
+        : tipo(c.getType())
+    {
+        if (tipo == SQLite::INTEGER) {
+            entero = c.getInt64();
+        } else if (tipo != SQLite::Null) {
+            real = c.getDouble();
+        }
+    }
+};
+
+// SQLite's SUM: whole while every value is whole, else real; the real sum runs over every
+// value in order, as SQLite's does, so a figure reads the same as the query's.
+struct Suma
+{
+    std::int64_t entera = 0;
+    double real = 0.0;
+    bool aproximada = false;
+    bool alguna = false;
+
+    void sumar_entero(std::int64_t v)
+    {
+        alguna = true;
+        real += static_cast<double>(v);
+        if (!aproximada && __builtin_add_overflow(entera, v, &entera)) {
+            aproximada = true;
+        }
+    }
+    void sumar_real(double v)
+    {
+        alguna = true;
+        real += v;
+        aproximada = true;
+    }
+    void sumar(const Suma& otra)
+    {
+        if (!otra.alguna) {
+            return;
+        }
+        if (otra.aproximada) {
+            sumar_real(otra.real);
+        } else {
+            sumar_entero(otra.entera);
+        }
+    }
+    void sumar(const Numero& n)
+    {
+        if (n.tipo == SQLite::INTEGER) {
+            sumar_entero(n.entero);
+        } else if (n.tipo != SQLite::Null) {
+            sumar_real(n.real);
+        }
+    }
+    // COALESCE(SUM(x), 0).
+    Valor valor() const
+    {
+        if (!alguna) {
+            return std::int64_t{0};
+        }
+        return aproximada ? Valor(real) : Valor(entera);
+    }
+    // SQLite's order between two sums (whole and real compare by value).
+    static int comparar(const Suma& a, const Suma& b)
+    {
+        const Valor va = a.valor();
+        const Valor vb = b.valor();
+        if (const auto* x = std::get_if<std::int64_t>(&va)) {
+            if (const auto* y = std::get_if<std::int64_t>(&vb)) {
+                return *x < *y ? -1 : (*y < *x ? 1 : 0);
+            }
+        }
+        const double x = std::holds_alternative<double>(va) ? std::get<double>(va)
+                                                            : static_cast<double>(std::get<std::int64_t>(va));
+        const double y = std::holds_alternative<double>(vb) ? std::get<double>(vb)
+                                                            : static_cast<double>(std::get<std::int64_t>(vb));
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+};
+
+struct Vendido
+{
+    Suma cantidad;
+    Suma subtotal;
+};
+
+// The period's sale lines, summed once per copied name and once per presentation: the best
+// sellers read the first, the worst sellers the second. One pass over the lines serves both,
+// summed in the order the lines are read, so neither list needs SQLite to sort every line.
+struct LineasDelPeriodo
+{
+    std::vector<std::pair<std::string, Vendido>> por_nombre;
+    std::unordered_map<std::int64_t, Vendido> por_variante;
+};
+
+LineasDelPeriodo leer_lineas_del_periodo(SQLite::Database& c, const std::optional<std::string>& fecha_inicio,
+                                         const std::optional<std::string>& fecha_fin)
+{
+    auto q = caja_sql::consulta_con_fechas(c,
+                                           "SELECT vd.variante_id, vd.nombre_producto, vd.cantidad, vd.subtotal "
+                                           "FROM ventas v JOIN venta_detalle vd ON vd.venta_id = v.id WHERE 1 = 1",
+                                           "v.fecha", fecha_inicio, fecha_fin);
+    auto& st = q.st;
+    LineasDelPeriodo r;
+    // A presentation's lines nearly always carry one name: each presentation keeps the
+    // names seen with it and where their sums are.
+    struct Nombres
+    {
+        Vendido* de_variante = nullptr;
+        std::vector<std::pair<std::string, std::size_t>> nombres;
+    };
+    std::unordered_map<std::int64_t, Nombres> vistos;
+    Nombres sin_variante;
+    std::unordered_map<std::string, std::size_t> indice_nombre;
+    while (st.executeStep()) {
+        const SQLite::Column variante = st.getColumn(0);
+        Nombres* n = &sin_variante;
+        if (!variante.isNull()) {
+            const std::int64_t id = variante.getInt64();
+            n = &vistos[id];
+            if (!n->de_variante) {
+                n->de_variante = &r.por_variante[id];
+            }
+        }
+        const SQLite::Column nombre_col = st.getColumn(1);
+        const std::string_view nombre(nombre_col.getText(), static_cast<std::size_t>(nombre_col.getBytes()));
+        std::size_t k = 0;
+        auto it = std::find_if(n->nombres.begin(), n->nombres.end(), [&](const auto& e) { return e.first == nombre; });
+        if (it != n->nombres.end()) {
+            k = it->second;
+        } else {
+            std::string propio(nombre);
+            auto [pos, nuevo] = indice_nombre.try_emplace(propio, r.por_nombre.size());
+            if (nuevo) {
+                r.por_nombre.emplace_back(propio, Vendido{});
+            }
+            k = pos->second;
+            n->nombres.emplace_back(std::move(propio), k);
+        }
+        Vendido& del_nombre = r.por_nombre[k].second;
+        const Numero cantidad(st.getColumn(2));
+        const Numero subtotal(st.getColumn(3));
+        del_nombre.cantidad.sumar(cantidad);
+        del_nombre.subtotal.sumar(subtotal);
+        if (n->de_variante) {
+            n->de_variante->cantidad.sumar(cantidad);
+            n->de_variante->subtotal.sumar(subtotal);
+        }
+    }
+    return r;
+}
+
+const std::shared_ptr<const std::vector<std::string>>& nombres_de_ranking()
+{
+    static const auto nombres = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"nombre_producto", "cantidad_total", "total_vendido"});
+    return nombres;
+}
+
+// A negative limit, like SQLite's, limits nothing.
+std::size_t tope(int limite, std::size_t n)
+{
+    return limite < 0 ? n : std::min(n, static_cast<std::size_t>(limite));
+}
+
+// Grouped by the copied name; most units first, then the name (byte order, as SQLite's).
+Filas mas_vendidos_de(const LineasDelPeriodo& lineas, int limite)
+{
+    std::vector<const std::pair<std::string, Vendido>*> orden;
+    orden.reserve(lineas.por_nombre.size());
+    for (const auto& e : lineas.por_nombre) {
+        orden.push_back(&e);
+    }
+    std::sort(orden.begin(), orden.end(), [](const auto* a, const auto* b) {
+        const int c = Suma::comparar(a->second.cantidad, b->second.cantidad);
+        return c != 0 ? c > 0 : a->first < b->first;
+    });
+    Filas r;
+    const std::size_t n = tope(limite, orden.size());
+    r.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& [nombre, v] = *orden[i];
+        r.push_back(fila_de(nombres_de_ranking(), {nombre, v.cantidad.valor(), v.subtotal.valor()}));
+    }
+    return r;
+}
+
+std::string minusculas_ascii(std::string s)
+{
+    for (char& ch : s) {
+        if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+        }
+    }
+    return s;
+}
+
+// Every active product with what its presentations sold (services never count); fewest units
+// first, then the name without regard to ASCII case, then the oldest product.
+Filas menos_vendidos_de(SQLite::Database& c, const LineasDelPeriodo& lineas, int limite)
+{
+    struct Producto
+    {
+        std::int64_t id;
+        std::string nombre;
+        std::string clave;
+        Vendido v;
+    };
+    std::vector<Producto> productos;
+    SQLite::Statement st(c, "SELECT p.id, p.nombre, va.id FROM productos p "
+                            "LEFT JOIN variantes va ON va.producto_id = p.id "
+                            "WHERE p.activo = 1 ORDER BY p.id, va.id");
+    while (st.executeStep()) {
+        const std::int64_t id = st.getColumn(0).getInt64();
+        if (productos.empty() || productos.back().id != id) {
+            std::string nombre = st.getColumn(1).getString();
+            std::string clave = minusculas_ascii(nombre);
+            productos.push_back({id, std::move(nombre), std::move(clave), {}});
+        }
+        const SQLite::Column variante = st.getColumn(2);
+        if (variante.isNull()) {
+            continue;
+        }
+        const auto it = lineas.por_variante.find(variante.getInt64());
+        if (it != lineas.por_variante.end()) {
+            productos.back().v.cantidad.sumar(it->second.cantidad);
+            productos.back().v.subtotal.sumar(it->second.subtotal);
+        }
+    }
+    std::vector<const Producto*> orden;
+    orden.reserve(productos.size());
+    for (const auto& p : productos) {
+        orden.push_back(&p);
+    }
+    std::sort(orden.begin(), orden.end(), [](const Producto* a, const Producto* b) {
+        const int cmp = Suma::comparar(a->v.cantidad, b->v.cantidad);
+        if (cmp != 0) {
+            return cmp < 0;
+        }
+        return a->clave != b->clave ? a->clave < b->clave : a->id < b->id;
+    });
+    Filas r;
+    const std::size_t n = tope(limite, orden.size());
+    r.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Producto& p = *orden[i];
+        r.push_back(fila_de(nombres_de_ranking(), {p.nombre, p.v.cantidad.valor(), p.v.subtotal.valor()}));
+    }
+    return r;
+}
+
+} // namespace
+
 Filas Database::productos_mas_vendidos(const std::optional<std::string>& fecha_inicio,
                                        const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(
-            c,
-            "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
-            "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE 1 = 1",
-            "v.fecha", fecha_inicio, fecha_fin,
-            " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, vd.nombre_producto LIMIT ?");
-        q.st.bind(q.siguiente, limite);
-        return leer_filas(q.st);
+        return mas_vendidos_de(leer_lineas_del_periodo(c, fecha_inicio, fecha_fin), limite);
     });
 }
 
@@ -435,24 +702,17 @@ Filas Database::productos_menos_vendidos(const std::optional<std::string>& fecha
                                          const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        // Summed per presentation before the join: joining every line to the catalogue first
-        // made SQLite probe the period's lines once per presentation.
-        std::string dentro = "SELECT vd.variante_id, SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
-                             "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
-                             "WHERE vd.variante_id IS NOT NULL";
-        std::vector<std::string> valores;
-        caja_sql::filtrar_fechas(dentro, valores, "v.fecha", fecha_inicio, fecha_fin);
-        dentro += " GROUP BY vd.variante_id";
-        const std::string sql = "SELECT p.nombre AS nombre_producto, COALESCE(SUM(l.cantidad), 0) AS cantidad_total, "
-                                "COALESCE(SUM(l.subtotal), 0) AS total_vendido FROM productos p "
-                                "LEFT JOIN variantes va ON va.producto_id = p.id "
-                                "LEFT JOIN (" + dentro + ") l ON l.variante_id = va.id "
-                                "WHERE p.activo = 1 GROUP BY p.id "
-                                "ORDER BY cantidad_total ASC, lower(p.nombre) ASC LIMIT ?";
-        SQLite::Statement st(c, sql);
-        const int i = caja_sql::vincular_textos(st, valores);
-        st.bind(i, limite);
-        return leer_filas(st);
+        return menos_vendidos_de(c, leer_lineas_del_periodo(c, fecha_inicio, fecha_fin), limite);
+    });
+}
+
+Database::MasYMenosVendidos Database::productos_mas_y_menos_vendidos(const std::optional<std::string>& fecha_inicio,
+                                                                     const std::optional<std::string>& fecha_fin,
+                                                                     int limite)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        const LineasDelPeriodo lineas = leer_lineas_del_periodo(c, fecha_inicio, fecha_fin);
+        return MasYMenosVendidos{mas_vendidos_de(lineas, limite), menos_vendidos_de(c, lineas, limite)};
     });
 }
 

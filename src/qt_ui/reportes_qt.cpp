@@ -344,10 +344,12 @@ void TabReportes::refrescar()
         l.propinas = db().propinas_por_mesero(d, h);
         l.inventario = db().valor_inventario();
         l.turno = db().turno_abierto();
-        l.mas = db().productos_mas_vendidos(d, h, 10);
-        l.menos = db().productos_menos_vendidos(d, h, 10);
+        // The best and the worst sellers from one read of the period's lines.
+        auto vendidos = db().productos_mas_y_menos_vendidos(d, h, 10);
+        l.mas = std::move(vendidos.mas);
+        l.menos = std::move(vendidos.menos);
         l.bajo = db().productos_stock_bajo();
-        l.ventas = db().historial_ventas(d, h);
+        l.ventas = db().historial_ventas_para_lista(d, h);
         l.turnos = db().listar_turnos_caja(20);
     } catch (const std::exception& e) {
         messagebox::showerror(QStringLiteral("No se pudo leer el balance"), QString::fromUtf8(e.what()), this);
