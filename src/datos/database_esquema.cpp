@@ -710,6 +710,11 @@ void Database::_migrar_esquema()
             }
         }
 
+        // The best and worst sellers read every line of the period's sales: holding the
+        // columns they sum in the index on the sale spares a read of each line's row.
+        c.exec("CREATE INDEX IF NOT EXISTS idx_venta_detalle_cifras "
+               "ON venta_detalle (venta_id, variante_id, nombre_producto, cantidad, subtotal)");
+
         tx.commit();
     });
 }

@@ -2,6 +2,7 @@
 #include "datos/caja_sql.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
+#include "datos/plegado.h"
 #include "datos/reloj.h"
 #include "datos/sql.h"
 
@@ -431,91 +432,7 @@ ResumenCajaServicios Database::resumen_caja_servicios_periodo(const std::optiona
 
 namespace {
 
-// A numeric column read once: its storage class and its value.
-struct Numero
-{
-    int tipo = SQLite::Null;
-    std::int64_t entero = 0;
-    double real = 0.0;
-
-    explicit Numero(const SQLite::Column& c)
-        : tipo(c.getType())
-    {
-        if (tipo == SQLite::INTEGER) {
-            entero = c.getInt64();
-        } else if (tipo != SQLite::Null) {
-            real = c.getDouble();
-        }
-    }
-};
-
-// SQLite's SUM: whole while every value is whole, else real; the real sum runs over every
-// value in order, as SQLite's does, so a figure reads the same as the query's.
-struct Suma
-{
-    std::int64_t entera = 0;
-    double real = 0.0;
-    bool aproximada = false;
-    bool alguna = false;
-
-    void sumar_entero(std::int64_t v)
-    {
-        alguna = true;
-        real += static_cast<double>(v);
-        if (!aproximada && __builtin_add_overflow(entera, v, &entera)) {
-            aproximada = true;
-        }
-    }
-    void sumar_real(double v)
-    {
-        alguna = true;
-        real += v;
-        aproximada = true;
-    }
-    void sumar(const Suma& otra)
-    {
-        if (!otra.alguna) {
-            return;
-        }
-        if (otra.aproximada) {
-            sumar_real(otra.real);
-        } else {
-            sumar_entero(otra.entera);
-        }
-    }
-    void sumar(const Numero& n)
-    {
-        if (n.tipo == SQLite::INTEGER) {
-            sumar_entero(n.entero);
-        } else if (n.tipo != SQLite::Null) {
-            sumar_real(n.real);
-        }
-    }
-    // COALESCE(SUM(x), 0).
-    Valor valor() const
-    {
-        if (!alguna) {
-            return std::int64_t{0};
-        }
-        return aproximada ? Valor(real) : Valor(entera);
-    }
-    // SQLite's order between two sums (whole and real compare by value).
-    static int comparar(const Suma& a, const Suma& b)
-    {
-        const Valor va = a.valor();
-        const Valor vb = b.valor();
-        if (const auto* x = std::get_if<std::int64_t>(&va)) {
-            if (const auto* y = std::get_if<std::int64_t>(&vb)) {
-                return *x < *y ? -1 : (*y < *x ? 1 : 0);
-            }
-        }
-        const double x = std::holds_alternative<double>(va) ? std::get<double>(va)
-                                                            : static_cast<double>(std::get<std::int64_t>(va));
-        const double y = std::holds_alternative<double>(vb) ? std::get<double>(vb)
-                                                            : static_cast<double>(std::get<std::int64_t>(vb));
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-};
+using plegado::Suma;
 
 struct Vendido
 {
@@ -525,7 +442,7 @@ struct Vendido
 
 // The period's sale lines, summed once per copied name and once per presentation: the best
 // sellers read the first, the worst sellers the second. One pass over the lines serves both,
-// summed in the order the lines are read, so neither list needs SQLite to sort every line.
+// each sum taken in the order the lines are read.
 struct LineasDelPeriodo
 {
     std::vector<std::pair<std::string, Vendido>> por_nombre;
@@ -535,14 +452,13 @@ struct LineasDelPeriodo
 LineasDelPeriodo leer_lineas_del_periodo(SQLite::Database& c, const std::optional<std::string>& fecha_inicio,
                                          const std::optional<std::string>& fecha_fin)
 {
-    auto q = caja_sql::consulta_con_fechas(c,
-                                           "SELECT vd.variante_id, vd.nombre_producto, vd.cantidad, vd.subtotal "
-                                           "FROM ventas v JOIN venta_detalle vd ON vd.venta_id = v.id WHERE 1 = 1",
-                                           "v.fecha", fecha_inicio, fecha_fin);
-    auto& st = q.st;
+    std::string sql = "SELECT velmora_plegar(vd.variante_id, vd.nombre_producto, vd.cantidad, vd.subtotal) "
+                      "FROM ventas v JOIN venta_detalle vd ON vd.venta_id = v.id WHERE 1 = 1";
+    std::vector<std::string> valores;
+    caja_sql::filtrar_fechas(sql, valores, "v.fecha", fecha_inicio, fecha_fin);
     LineasDelPeriodo r;
-    // A presentation's lines nearly always carry one name: each presentation keeps the
-    // names seen with it and where their sums are.
+    // A presentation's lines nearly always carry one name: each presentation keeps the names
+    // seen with it and where their sums are.
     struct Nombres
     {
         Vendido* de_variante = nullptr;
@@ -551,41 +467,34 @@ LineasDelPeriodo leer_lineas_del_periodo(SQLite::Database& c, const std::optiona
     std::unordered_map<std::int64_t, Nombres> vistos;
     Nombres sin_variante;
     std::unordered_map<std::string, std::size_t> indice_nombre;
-    while (st.executeStep()) {
-        const SQLite::Column variante = st.getColumn(0);
+    plegado::plegar(c, sql, valores, [&](sqlite3_value** a) {
         Nombres* n = &sin_variante;
-        if (!variante.isNull()) {
-            const std::int64_t id = variante.getInt64();
+        if (!plegado::es_nulo(a[0])) {
+            const std::int64_t id = sqlite3_value_int64(a[0]);
             n = &vistos[id];
             if (!n->de_variante) {
                 n->de_variante = &r.por_variante[id];
             }
         }
-        const SQLite::Column nombre_col = st.getColumn(1);
-        const std::string_view nombre(nombre_col.getText(), static_cast<std::size_t>(nombre_col.getBytes()));
-        std::size_t k = 0;
+        const std::string_view nombre = plegado::texto(a[1]);
         auto it = std::find_if(n->nombres.begin(), n->nombres.end(), [&](const auto& e) { return e.first == nombre; });
-        if (it != n->nombres.end()) {
-            k = it->second;
-        } else {
+        if (it == n->nombres.end()) {
             std::string propio(nombre);
-            auto [pos, nuevo] = indice_nombre.try_emplace(propio, r.por_nombre.size());
+            const auto [pos, nuevo] = indice_nombre.try_emplace(propio, r.por_nombre.size());
             if (nuevo) {
                 r.por_nombre.emplace_back(propio, Vendido{});
             }
-            k = pos->second;
-            n->nombres.emplace_back(std::move(propio), k);
+            n->nombres.emplace_back(std::move(propio), pos->second);
+            it = std::prev(n->nombres.end());
         }
-        Vendido& del_nombre = r.por_nombre[k].second;
-        const Numero cantidad(st.getColumn(2));
-        const Numero subtotal(st.getColumn(3));
-        del_nombre.cantidad.sumar(cantidad);
-        del_nombre.subtotal.sumar(subtotal);
+        Vendido& del_nombre = r.por_nombre[it->second].second;
+        del_nombre.cantidad.sumar(a[2]);
+        del_nombre.subtotal.sumar(a[3]);
         if (n->de_variante) {
-            n->de_variante->cantidad.sumar(cantidad);
-            n->de_variante->subtotal.sumar(subtotal);
+            n->de_variante->cantidad.sumar(a[2]);
+            n->de_variante->subtotal.sumar(a[3]);
         }
-    }
+    });
     return r;
 }
 

@@ -128,6 +128,7 @@ const std::map<std::string, std::string> INDICES_ESPERADOS = {
     {"idx_turnos_caja_fecha_apertura", "turnos_caja (fecha_apertura)"},
     {"idx_variantes_producto_id", "variantes (producto_id)"},
     {"idx_variantes_producto_presentacion", "variantes (producto_id, presentacion) unico parcial"},
+    {"idx_venta_detalle_cifras", "venta_detalle (venta_id, variante_id, nombre_producto, cantidad, subtotal)"},
     {"idx_venta_detalle_variante_id", "venta_detalle (variante_id)"},
     {"idx_venta_detalle_venta_id", "venta_detalle (venta_id)"},
     {"idx_ventas_cliente_id", "ventas (cliente_id)"},
