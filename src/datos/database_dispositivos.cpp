@@ -3,8 +3,11 @@
 #include "datos/caja_sql.h"
 #include "datos/database.h"
 #include "datos/database_comun.h"
+#include "datos/plegado.h"
 #include "datos/reloj.h"
 #include "datos/sql.h"
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -396,9 +399,7 @@ Filas Database::propinas_por_mesero(const std::optional<std::string>& fecha_inic
                                     const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT COALESCE(NULLIF(ventas.mesero, ''), '(sin mesero)') AS mesero, ventas.mesero_id AS mesero_id, "
-                          "COUNT(*) AS cuentas, COALESCE(SUM(total), 0) AS vendido, "
-                          "COALESCE(SUM(propina), 0) AS propinas FROM ventas WHERE 1 = 1";
+        std::string sql = "SELECT velmora_plegar(mesero_id, mesero, total, propina) FROM ventas WHERE 1 = 1";
         std::vector<std::string> valores;
         if (fecha_inicio && !fecha_inicio->empty()) {
             sql += " AND ventas.fecha >= ? || ' 00:00:00'";
@@ -408,11 +409,55 @@ Filas Database::propinas_por_mesero(const std::optional<std::string>& fecha_inic
             sql += " AND ventas.fecha <= ? || ' 23:59:59'";
             valores.push_back(*fecha_fin);
         }
+        // Grouped in C++ (a handful of waiters) instead of sorting every sale of the period.
         // A null and an empty name are one group: both are sales without a waiter.
-        sql += " GROUP BY ventas.mesero_id, NULLIF(ventas.mesero, '') ORDER BY propinas DESC, 1 ASC";
-        SQLite::Statement st(c, sql);
-        caja_sql::vincular_textos(st, valores);
-        return leer_filas(st);
+        struct Grupo
+        {
+            std::optional<std::int64_t> mesero_id;
+            std::optional<std::string> mesero;
+            std::int64_t cuentas = 0;
+            plegado::Suma vendido;
+            plegado::Suma propinas;
+        };
+        std::vector<Grupo> grupos;
+        plegado::plegar(c, sql, valores, [&](sqlite3_value** a) {
+            std::optional<std::int64_t> id;
+            if (!plegado::es_nulo(a[0])) {
+                id = sqlite3_value_int64(a[0]);
+            }
+            const bool con_nombre = !plegado::es_nulo(a[1]) && sqlite3_value_bytes(a[1]) > 0;
+            const std::string_view nombre = con_nombre ? plegado::texto(a[1]) : std::string_view();
+            auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& e) {
+                return e.mesero_id == id && e.mesero.has_value() == con_nombre && (!con_nombre || *e.mesero == nombre);
+            });
+            if (g == grupos.end()) {
+                grupos.push_back({id, con_nombre ? std::optional<std::string>(nombre) : std::nullopt, 0, {}, {}});
+                g = std::prev(grupos.end());
+            }
+            ++g->cuentas;
+            g->vendido.sumar(a[2]);
+            g->propinas.sumar(a[3]);
+        });
+        const auto mostrado = [](const Grupo& g) -> std::string { return g.mesero.value_or("(sin mesero)"); };
+        // Most tips first, then the shown name; the waiter's id settles the rest.
+        std::sort(grupos.begin(), grupos.end(), [&](const Grupo& x, const Grupo& y) {
+            const int p = plegado::Suma::comparar(x.propinas, y.propinas);
+            if (p != 0) {
+                return p > 0;
+            }
+            const std::string nx = mostrado(x);
+            const std::string ny = mostrado(y);
+            return nx != ny ? nx < ny : x.mesero_id < y.mesero_id;
+        });
+        static const auto nombres = std::make_shared<const std::vector<std::string>>(
+            std::vector<std::string>{"mesero", "mesero_id", "cuentas", "vendido", "propinas"});
+        Filas r;
+        r.reserve(grupos.size());
+        for (const auto& g : grupos) {
+            r.emplace_back(nombres, std::vector<Valor>{mostrado(g), g.mesero_id ? Valor(*g.mesero_id) : Valor(Nulo{}),
+                                                       g.cuentas, g.vendido.valor(), g.propinas.valor()});
+        }
+        return r;
     });
 }
 

@@ -1,6 +1,7 @@
-// The best and the worst sellers, folded from one read of the period's lines, against the plain
-// grouped queries on a varied record: ties, names that differ only in case, services, switched-off
-// products, presentations sold under several names, returns, empty periods and the day borders.
+// The period figures the store folds in C++ (best and worst sellers, tips by waiter) against the
+// plain grouped queries on a varied record: ties, names that differ only in case, services,
+// switched-off products, presentations sold under several names, sales without a waiter, returns,
+// empty periods and the day borders.
 #include "datos/dinero_prueba.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -217,6 +218,89 @@ TEST_F(Vendidos, LaListaDeVentasTraeLasMismasVentasEnElMismoOrden)
     }
     EXPECT_EQ(db().historial_ventas_para_lista(std::string("2026-03-14"), std::string("2026-03-14"))[0].entero("id"), 3);
 }
+
+class PropinasComoLaConsulta : public DatosTest, public ::testing::WithParamInterface<CasoPeriodo>
+{
+protected:
+    void SetUp() override
+    {
+        DatosTest::SetUp();
+        std::mt19937 gen(1113);
+        auto& c = db().conn();
+        SQLite::Transaction tx(c);
+        SQLite::Statement venta(c, "INSERT INTO ventas (fecha, total, costo_total, mesero_id, mesero, propina) "
+                                   "VALUES (?, ?, 0, ?, ?, ?)");
+        const char* fechas[] = {"2026-03-13 23:59:59", "2026-03-14 00:00:00", "2026-03-14 18:30:00",
+                                "2026-03-15 23:59:59", "2026-03-16 00:00:00"};
+        // Counter sales (null or empty name), one waiter under two names, two waiters sharing one.
+        struct Mesero
+        {
+            std::optional<std::int64_t> id;
+            const char* nombre; // nullptr: null
+        };
+        const Mesero meseros[] = {{std::nullopt, nullptr}, {std::nullopt, ""}, {1, "Luis"}, {1, "Luis (tablet)"},
+                                  {2, "Ana"}, {3, "Ana"}, {4, ""}, {std::nullopt, "Beto"}};
+        for (int s = 0; s < 200; ++s) {
+            const Mesero& m = meseros[gen() % std::size(meseros)];
+            venta.reset();
+            venta.bind(1, fechas[gen() % std::size(fechas)]);
+            venta.bind(2, static_cast<double>(gen() % 500) / 3.0);
+            if (m.id) {
+                venta.bind(3, *m.id);
+            } else {
+                venta.bind(3);
+            }
+            if (m.nombre) {
+                venta.bind(4, m.nombre);
+            } else {
+                venta.bind(4);
+            }
+            // Few distinct tips, so groups tie on them.
+            venta.bind(5, static_cast<double>(gen() % 3) * 5.0);
+            venta.exec();
+        }
+        // A day where two waiters of one name tie, and so do two groups without a waiter.
+        c.exec("INSERT INTO ventas (fecha, total, costo_total, mesero_id, mesero, propina) VALUES "
+               "('2026-03-20 10:00:00', 10, 0, 3, 'Ana', 5), ('2026-03-20 11:00:00', 20, 0, 2, 'Ana', 5), "
+               "('2026-03-20 12:00:00', 30, 0, 4, '', 0), ('2026-03-20 13:00:00', 40, 0, NULL, NULL, 0)");
+        tx.commit();
+    }
+};
+
+TEST_P(PropinasComoLaConsulta, MismasFilasEnElMismoOrden)
+{
+    const auto& [d, h, limite] = GetParam();
+    (void)limite;
+    const std::optional<std::string> desde = d ? std::optional<std::string>(d) : std::nullopt;
+    const std::optional<std::string> hasta = h ? std::optional<std::string>(h) : std::nullopt;
+    SQLite::Statement st(db().conn(),
+                         "SELECT COALESCE(NULLIF(mesero, ''), '(sin mesero)') AS mesero, mesero_id AS mesero_id, "
+                         "COUNT(*) AS cuentas, COALESCE(SUM(total), 0) AS vendido, COALESCE(SUM(propina), 0) AS propinas "
+                         "FROM ventas WHERE (?1 = '' OR fecha >= ?1 || ' 00:00:00') AND (?2 = '' OR fecha <= ?2 || ' 23:59:59') "
+                         "GROUP BY mesero_id, NULLIF(mesero, '') ORDER BY propinas DESC, 1 ASC, mesero_id ASC");
+    st.bind(1, desde ? *desde : std::string());
+    st.bind(2, hasta ? *hasta : std::string());
+    const Filas esperadas = leer_filas(st);
+    const Filas obtenidas = db().propinas_por_mesero(desde, hasta);
+    ASSERT_EQ(obtenidas.size(), esperadas.size());
+    for (std::size_t i = 0; i < esperadas.size(); ++i) {
+        const auto& o = obtenidas[i];
+        const auto& e = esperadas[i];
+        EXPECT_EQ(o["mesero"], e["mesero"]) << i;
+        EXPECT_EQ(o["mesero_id"], e["mesero_id"]) << i;
+        EXPECT_EQ(o["cuentas"], e["cuentas"]) << i;
+        EXPECT_EQ(o["propinas"], e["propinas"]) << i;
+        EXPECT_EQ(o["vendido"].index(), e["vendido"].index()) << i;
+        EXPECT_NEAR(o.real("vendido"), e.real("vendido"), 1e-6) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periodos, PropinasComoLaConsulta,
+                         ::testing::Values(CasoPeriodo{nullptr, nullptr, 0}, CasoPeriodo{"2026-03-14", "2026-03-15", 0},
+                                           CasoPeriodo{"2026-03-14", "2026-03-14", 0}, CasoPeriodo{"", "2026-03-14", 0},
+                                           CasoPeriodo{"2026-03-15", "2026-03-14", 0},
+                                           CasoPeriodo{"2026-03-20", "2026-03-20", 0},
+                                           CasoPeriodo{"2030-01-01", "2030-01-01", 0}));
 
 } // namespace
 } // namespace velmora::pruebas
