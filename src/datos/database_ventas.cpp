@@ -218,11 +218,38 @@ Filas Database::historial_ventas_para_lista(const std::optional<std::string>& fe
                                            const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(c,
-                                               "SELECT id, fecha, cliente, metodo_pago, total, costo_total FROM ventas "
-                                               "WHERE 1 = 1",
-                                               "fecha", fecha_inicio, fecha_fin, " ORDER BY fecha DESC, id DESC");
-        return leer_filas(q.st);
+        // Folded rather than stepped: a year of sales is 100 000 rows of six columns.
+        std::string sql =
+            "SELECT velmora_plegar(id, fecha, cliente, metodo_pago, total, costo_total) FROM ventas WHERE 1 = 1";
+        std::vector<std::string> valores;
+        caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
+        static const auto nombres = std::make_shared<const std::vector<std::string>>(
+            std::vector<std::string>{"id", "fecha", "cliente", "metodo_pago", "total", "costo_total"});
+        Filas r;
+        plegado::plegar(c, sql, valores, [&](sqlite3_value** a) {
+            std::vector<Valor> v;
+            v.reserve(6);
+            for (int i = 0; i < 6; ++i) {
+                v.push_back(plegado::valor(a[i]));
+            }
+            r.emplace_back(nombres, std::move(v));
+        });
+        // Newest first, as historial_ventas orders them. The rows come in the date index's
+        // order, so this is nearly always one reversal.
+        // The stored date is text (byte order, as SQLite's); the id is the row's key.
+        const auto clave = [](const Fila& f) {
+            const auto* fecha = std::get_if<std::string>(&f[1]);
+            const auto* id = std::get_if<std::int64_t>(&f[0]);
+            return std::pair<std::string_view, std::int64_t>(fecha ? std::string_view(*fecha) : std::string_view(),
+                                                             id ? *id : 0);
+        };
+        const auto antes = [&](const Fila& x, const Fila& y) { return clave(y) < clave(x); };
+        if (std::is_sorted(r.begin(), r.end(), [&](const Fila& x, const Fila& y) { return antes(y, x); })) {
+            std::reverse(r.begin(), r.end());
+        } else if (!std::is_sorted(r.begin(), r.end(), antes)) {
+            std::stable_sort(r.begin(), r.end(), antes);
+        }
+        return r;
     });
 }
 

@@ -74,6 +74,24 @@ void plegar(SQLite::Database& c, const std::string& sql, const std::vector<std::
     }
 }
 
+Valor valor(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_TEXT:
+        return std::string(texto(v));
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        return p ? Blob(p, p + sqlite3_value_bytes(v)) : Blob();
+    }
+    default:
+        return Nulo{};
+    }
+}
+
 void Suma::sumar_entero(std::int64_t v)
 {
     alguna = true;

@@ -33,6 +33,9 @@ inline std::string_view texto(sqlite3_value* v)
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
 
+// An argument as a row field holds it, by its storage class.
+Valor valor(sqlite3_value* v);
+
 inline bool es_nulo(sqlite3_value* v)
 {
     return sqlite3_value_type(v) == SQLITE_NULL;

@@ -445,9 +445,10 @@ void TabReportes::_exportar_balance()
     std::optional<ImagenDocumento> imagen;
     try {
         const Fila resumen = datos_del_balance(d, h);
+        const auto vendidos = db().productos_mas_y_menos_vendidos(d, h, 10);
         imagen = generar_reporte_imagen(nombre_negocio(db()), periodo_texto().toStdString(), resumen,
-                                        db().productos_mas_vendidos(d, h, 10), db().productos_stock_bajo(),
-                                        db().productos_menos_vendidos(d, h, 10), db().listar_faltantes_caja(d, h),
+                                        vendidos.mas, db().productos_stock_bajo(),
+                                        vendidos.menos, db().listar_faltantes_caja(d, h),
                                         850, logo_del_reporte(db()), db().ganancia_por_dia(d, h));
     } catch (const std::exception& e) {
         messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);

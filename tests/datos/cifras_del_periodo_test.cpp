@@ -203,7 +203,9 @@ TEST_F(Vendidos, LaListaDeVentasTraeLasMismasVentasEnElMismoOrden)
 {
     db().conn().exec("INSERT INTO ventas (fecha, total, costo_total, cliente, metodo_pago) VALUES "
                      "('2026-03-13 23:59:59', 10, 4, 'Ana', 'Efectivo'), ('2026-03-14 00:00:00', 20, 5, NULL, NULL), "
-                     "('2026-03-14 00:00:00', 30, 6, 'Luz', 'Tarjeta'), ('2026-03-15 00:00:00', 40, 7, '', 'Efectivo')");
+                     "('2026-03-14 00:00:00', 30, 6, 'Luz', 'Tarjeta'), ('2026-03-15 00:00:00', 40, 7, '', 'Efectivo'), "
+                     // Recorded after a clock was set back: its id is not in date order.
+                     "('2026-03-14 00:00:00', 50, 8, 'Eva', 'Tarjeta'), ('2026-03-01 09:00:00', 60, 9, NULL, 'Efectivo')");
     for (const auto& [d, h] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
              {std::nullopt, std::nullopt}, {"2026-03-14", "2026-03-14"}, {"2026-03-15", "2026-03-14"}}) {
         const Filas completas = db().historial_ventas(d, h);
@@ -216,7 +218,12 @@ TEST_F(Vendidos, LaListaDeVentasTraeLasMismasVentasEnElMismoOrden)
             }
         }
     }
-    EXPECT_EQ(db().historial_ventas_para_lista(std::string("2026-03-14"), std::string("2026-03-14"))[0].entero("id"), 3);
+    const Filas dia = db().historial_ventas_para_lista(std::string("2026-03-14"), std::string("2026-03-14"));
+    ASSERT_EQ(dia.size(), 3u);
+    EXPECT_EQ(dia[0].entero("id"), 5);
+    EXPECT_EQ(dia[1].entero("id"), 3);
+    EXPECT_EQ(dia[2].entero("id"), 2);
+    EXPECT_EQ(db().historial_ventas_para_lista().back().entero("id"), 6);
 }
 
 class PropinasComoLaConsulta : public DatosTest, public ::testing::WithParamInterface<CasoPeriodo>
