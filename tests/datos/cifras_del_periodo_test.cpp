@@ -89,9 +89,9 @@ protected:
         std::mt19937 gen(20260314);
         auto& c = db().conn();
         SQLite::Transaction tx(c);
-        // Names that tie once lower-cased, one that only SQLite's ASCII lower leaves apart, a
-        // switched-off product and one without presentations.
-        const char* nombres[] = {"Agua", "agua", "AGUA", "Ñame", "ñame", "Taco", "Sopa", "Zanahoria", "Viejo", "Sin"};
+        // Names that tie once lower-cased, two that only SQLite's ASCII lower leaves apart (the
+        // later one first by bytes), a switched-off product and one without presentations.
+        const char* nombres[] = {"Agua", "agua", "AGUA", "ñame", "Ñame", "Taco", "Sopa", "Zanahoria", "Viejo", "Sin"};
         SQLite::Statement p(c, "INSERT INTO productos (nombre, activo) VALUES (?, ?)");
         SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, stock) VALUES (?, ?, 0)");
         std::vector<std::int64_t> variantes;
