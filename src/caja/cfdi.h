@@ -92,6 +92,16 @@ DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::str
                                       const std::string& usuario, const std::string& contrasena, bool sandbox = true,
                                       const std::string& tipo = "issued");
 
+struct DocumentosCfdi
+{
+    DescargaCfdi xml;
+    DescargaCfdi pdf;
+};
+// Both documents of a stamped ("issued") invoice: the XML, then the PDF, each read as
+// descargar_representacion reads it.
+DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::string& usuario,
+                                    const std::string& contrasena, bool sandbox = true);
+
 struct PruebaPac
 {
     bool exito = false;
