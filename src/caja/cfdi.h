@@ -1,6 +1,6 @@
 #pragma once
 // CFDI 4.0 income invoices stamped by Facturama: the body, and the client that stamps,
-// downloads the documents and tests an account. Each client call is one blocking HTTPS request
+// downloads the documents and tests an account. Each client call blocks on its HTTPS requests
 // (run it off the interface thread) and never throws. No widgets; any thread.
 #include <nlohmann/json.hpp>
 
