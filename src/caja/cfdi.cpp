@@ -240,17 +240,33 @@ DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::str
 DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::string& usuario,
                                     const std::string& contrasena, bool sandbox)
 {
+    // The XML downloads and is read on a thread of its own; the PDF is asked for as soon as the
+    // service began to answer the XML (or that request ended), so the requests keep their order
+    // while the two transfers overlap.
+    std::promise<void> empezo;
+    std::future<void> xml_empezado = empezo.get_future();
+    std::once_flag una_vez;
+    auto avisar = [&] { std::call_once(una_vez, [&] { empezo.set_value(); }); };
+    http::Peticion xml = peticion_de_descarga(cfdi_id, "xml", usuario, contrasena, sandbox, "issued");
+    xml.al_empezar_respuesta = avisar;
+    auto bajar_xml = [&] {
+        http::Respuesta r = http::enviar(xml);
+        avisar();
+        return leer_descarga(std::move(r));
+    };
     DocumentosCfdi docs;
-    http::Respuesta xml = http::enviar(peticion_de_descarga(cfdi_id, "xml", usuario, contrasena, sandbox, "issued"));
-    // The XML is read on a thread of its own while the PDF downloads; the requests keep their order.
     std::future<DescargaCfdi> xml_leido;
     try {
-        xml_leido = std::async(std::launch::async, [&xml] { return leer_descarga(std::move(xml)); });
+        xml_leido = std::async(std::launch::async, bajar_xml);
     } catch (const std::system_error&) {
-        // No thread to spare: read it here afterwards.
+        // No thread to spare: one after the other.
+        docs.xml = bajar_xml();
     }
+    xml_empezado.wait();
     docs.pdf = leer_descarga(http::enviar(peticion_de_descarga(cfdi_id, "pdf", usuario, contrasena, sandbox, "issued")));
-    docs.xml = xml_leido.valid() ? xml_leido.get() : leer_descarga(std::move(xml));
+    if (xml_leido.valid()) {
+        docs.xml = xml_leido.get();
+    }
     return docs;
 }
 
