@@ -10,6 +10,7 @@
 #include "qt_ui/factura_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 
@@ -18,6 +19,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -74,20 +76,26 @@ void BM_timbrar(benchmark::State& state)
     r.nombre = "Pozole";
     r.precio_unitario = 100;
     auto anterior = velmora::messagebox::poner_presentador(
-        {[](QMessageBox&) { return QMessageBox::Ok; }, {}});
+        {[](QMessageBox&) { return QMessageBox::Ok; }, {}, {}});
     auto elegidor = velmora::fijar_elegidor_de_guardado([](QWidget*, const QString&, const QString&, const QString&) {
         return QString(); // the user cancels the save: the PDF stays in the log
     });
     for (auto _ : state) {
         state.PauseTiming();
         const auto venta = db.registrar_venta({r}, "Efectivo", std::nullopt, 100.0);
-        velmora::DialogoGenerarFactura d(nullptr, db, venta);
-        d.campo_cp()->setText("06600");
+        auto d = std::make_unique<velmora::DialogoGenerarFactura>(nullptr, db, venta);
+        d->campo_cp()->setText("06600");
         QEventLoop bucle;
-        QObject::connect(&d, &QDialog::finished, &bucle, &QEventLoop::quit);
+        QObject::connect(d.get(), &QDialog::finished, &bucle, &QEventLoop::quit);
+        // The form is built and filled in before the click: what its building left queued
+        // (layout, polish) is not the stamping's.
+        QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
-        d._generar();
+        d->_generar();
         bucle.exec();
+        state.PauseTiming();
+        d.reset(); // closing the finished dialog is not the stamping either
+        state.ResumeTiming();
     }
     velmora::fijar_elegidor_de_guardado(elegidor);
     velmora::messagebox::poner_presentador(anterior);

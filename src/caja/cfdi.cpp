@@ -4,10 +4,18 @@
 #include "plataforma/http.h"
 #include "datos/seguridad.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <system_error>
 
 namespace velmora::cfdi {
 
@@ -46,6 +54,46 @@ http::Peticion peticion(const std::string& metodo, const std::string& ruta, cons
     p.espera_conexion = espera;
     p.espera_lectura = espera;
     return p;
+}
+
+http::Peticion peticion_de_descarga(const std::string& cfdi_id, const std::string& formato,
+                                    const std::string& usuario, const std::string& contrasena, bool sandbox,
+                                    const std::string& tipo)
+{
+    return peticion("GET",
+                    "/Cfdi/" + http::codificar(formato) + "/" + http::codificar(tipo) + "/" + http::codificar(cfdi_id),
+                    usuario, contrasena, sandbox, 30);
+}
+
+DescargaCfdi leer_descarga(http::Respuesta r)
+{
+    DescargaCfdi d;
+    if (r.falla != http::Falla::ninguna || r.estado >= 400) {
+        d.error = leer(r).error();
+        return d;
+    }
+    if (r.cuerpo.rfind("%PDF", 0) == 0 || r.cuerpo.rfind("<", 0) == 0) {
+        d.exito = true;
+        d.bytes = std::move(r.cuerpo);
+        d.base64 = seguridad::a_base64(d.bytes);
+        return d;
+    }
+    // The wrapper is a few hundred KB of Base64 in one member: Qt's parser scans it several
+    // times faster than nlohmann's, which copies a string byte by byte.
+    const QJsonDocument envoltura =
+        QJsonDocument::fromJson(QByteArray::fromRawData(r.cuerpo.data(), static_cast<qsizetype>(r.cuerpo.size())));
+    const QJsonValue contenido = envoltura.object().value(QLatin1StringView("Content"));
+    // Base64 is ASCII: any other character turns into '?' here and fails the decoding below.
+    const QByteArray texto = contenido.isString() ? contenido.toString().toLatin1() : QByteArray();
+    const std::string_view vista(texto.constData(), static_cast<std::size_t>(texto.size()));
+    if (!contenido.isString() || !seguridad::de_base64(vista, d.bytes)) {
+        d.bytes.clear();
+        d.error = "La descarga no trajo el documento.";
+        return d;
+    }
+    d.exito = true;
+    d.base64.assign(vista);
+    return d;
 }
 
 } // namespace
@@ -186,36 +234,40 @@ DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::str
                                       const std::string& usuario, const std::string& contrasena, bool sandbox,
                                       const std::string& tipo)
 {
-    DescargaCfdi d;
-    const auto r = http::enviar(peticion("GET",
-                                         "/Cfdi/" + http::codificar(formato) + "/" + http::codificar(tipo) + "/" +
-                                             http::codificar(cfdi_id),
-                                         usuario, contrasena, sandbox, 30));
-    if (r.falla != http::Falla::ninguna || r.estado >= 400) {
-        const auto l = leer(r);
-        d.error = l.error();
-        return d;
+    return leer_descarga(http::enviar(peticion_de_descarga(cfdi_id, formato, usuario, contrasena, sandbox, tipo)));
+}
+
+DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::string& usuario,
+                                    const std::string& contrasena, bool sandbox)
+{
+    // The XML downloads and is read on a thread of its own; the PDF is asked for as soon as the
+    // service began to answer the XML (or that request ended), so the requests keep their order
+    // while the two transfers overlap.
+    std::promise<void> empezo;
+    std::future<void> xml_empezado = empezo.get_future();
+    std::once_flag una_vez;
+    auto avisar = [&] { std::call_once(una_vez, [&] { empezo.set_value(); }); };
+    http::Peticion xml = peticion_de_descarga(cfdi_id, "xml", usuario, contrasena, sandbox, "issued");
+    xml.al_empezar_respuesta = avisar;
+    auto bajar_xml = [&] {
+        http::Respuesta r = http::enviar(xml);
+        avisar();
+        return leer_descarga(std::move(r));
+    };
+    DocumentosCfdi docs;
+    std::future<DescargaCfdi> xml_leido;
+    try {
+        xml_leido = std::async(std::launch::async, bajar_xml);
+    } catch (const std::system_error&) {
+        // No thread to spare: one after the other.
+        docs.xml = bajar_xml();
     }
-    if (r.cuerpo.rfind("%PDF", 0) == 0 || r.cuerpo.rfind("<", 0) == 0) {
-        d.exito = true;
-        d.bytes = r.cuerpo;
-        d.base64 = seguridad::a_base64(d.bytes);
-        return d;
+    xml_empezado.wait();
+    docs.pdf = leer_descarga(http::enviar(peticion_de_descarga(cfdi_id, "pdf", usuario, contrasena, sandbox, "issued")));
+    if (xml_leido.valid()) {
+        docs.xml = xml_leido.get();
     }
-    const auto envoltura = ordered_json::parse(r.cuerpo, nullptr, false);
-    if (!envoltura.is_object() || !envoltura.contains("Content") || !envoltura["Content"].is_string()) {
-        d.error = "La descarga no trajo el documento.";
-        return d;
-    }
-    const std::string contenido = envoltura["Content"].get<std::string>();
-    if (!seguridad::de_base64(contenido, d.bytes)) {
-        d.bytes.clear();
-        d.error = "La descarga no trajo el documento.";
-        return d;
-    }
-    d.exito = true;
-    d.base64 = contenido;
-    return d;
+    return docs;
 }
 
 PruebaPac probar_credenciales(const std::string& usuario, const std::string& contrasena, bool sandbox)

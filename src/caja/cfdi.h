@@ -1,6 +1,6 @@
 #pragma once
 // CFDI 4.0 income invoices stamped by Facturama: the body, and the client that stamps,
-// downloads the documents and tests an account. Each client call is one blocking HTTPS request
+// downloads the documents and tests an account. Each client call blocks on its HTTPS requests
 // (run it off the interface thread) and never throws. No widgets; any thread.
 #include <nlohmann/json.hpp>
 
@@ -91,6 +91,16 @@ struct DescargaCfdi
 DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::string& formato,
                                       const std::string& usuario, const std::string& contrasena, bool sandbox = true,
                                       const std::string& tipo = "issued");
+
+struct DocumentosCfdi
+{
+    DescargaCfdi xml;
+    DescargaCfdi pdf;
+};
+// Both documents of a stamped ("issued") invoice: the XML, then the PDF, each read as
+// descargar_representacion reads it.
+DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::string& usuario,
+                                    const std::string& contrasena, bool sandbox = true);
 
 struct PruebaPac
 {

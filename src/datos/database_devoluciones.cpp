@@ -11,6 +11,16 @@ namespace velmora {
 
 namespace {
 
+// The value must outlive the statement's execution.
+void vincular_sin_copia(SQLite::Statement& st, int i, const std::optional<std::string>& v)
+{
+    if (v) {
+        st.bindNoCopy(i, *v);
+    } else {
+        st.bind(i);
+    }
+}
+
 using Devueltas = std::map<std::optional<std::int64_t>, std::int64_t>;
 
 Devueltas devueltas_de(SQLite::Database& c, std::int64_t venta_id)
@@ -310,8 +320,9 @@ std::int64_t Database::registrar_cfdi(std::int64_t venta_id, std::string_view es
         st.bind(7, std::string(receptor_rfc));
         st.bind(8, std::string(receptor_nombre));
         st.bind(9, total);
-        vincular(st, 10, xml);
-        vincular(st, 11, pdf_base64);
+        // The documents are a few hundred KB each: bound in place, not copied.
+        vincular_sin_copia(st, 10, xml);
+        vincular_sin_copia(st, 11, pdf_base64);
         vincular(st, 12, error);
         vincular(st, 13, empleado_usuario);
         st.exec();

@@ -80,6 +80,26 @@ std::size_t recibir(char* datos, std::size_t tam, std::size_t n, void* usuario)
     return total;
 }
 
+struct Inicio
+{
+    const std::function<void()>* aviso;
+    bool avisado = false;
+};
+
+std::size_t encabezado(char*, std::size_t tam, std::size_t n, void* usuario)
+{
+    auto* i = static_cast<Inicio*>(usuario);
+    if (!i->avisado) {
+        i->avisado = true;
+        try {
+            (*i->aviso)();
+        } catch (...) {
+            // Nothing may cross libcurl's C frames; the transfer goes on.
+        }
+    }
+    return tam * n;
+}
+
 bool es_de_conexion(CURLcode c)
 {
     switch (c) {
@@ -139,6 +159,11 @@ Respuesta enviar(const Peticion& p)
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &recibir);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcion);
+        Inicio inicio{&p.al_empezar_respuesta};
+        if (p.al_empezar_respuesta) {
+            curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &encabezado);
+            curl_easy_setopt(h, CURLOPT_HEADERDATA, &inicio);
+        }
 
         ListaPtr lista;
         for (const auto& [nombre, valor] : p.encabezados) {

@@ -8,6 +8,7 @@
 // but live reply is not cut). The peer's certificate and host name are always verified against
 // the system's store. No header or body is ever logged.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ struct Peticion
     // For tests: a PEM file that replaces the system's certificate store.
     std::string autoridad;
     std::size_t tope_respuesta = 8u * 1024u * 1024u; // a bigger reply is a failure
+    // Called at most once, on the sending thread, when the first line of the answer arrives
+    // (the peer has the whole request and began to answer). Whatever it throws is dropped.
+    std::function<void()> al_empezar_respuesta;
 };
 
 enum class Falla

@@ -10,6 +10,7 @@
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 
+#include <QByteArrayView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -74,6 +75,17 @@ std::string miembro_texto(const nlohmann::ordered_json& j, const char* nombre)
     }
     const auto& v = j[nombre];
     return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// The XML's bytes as UTF-8 text, bad bytes replaced (and a leading BOM dropped), the way
+// QString reads them; text that is already clean is kept as it is, without a round trip.
+std::string texto_utf8(std::string bytes)
+{
+    const QByteArrayView vista(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (vista.isValidUtf8() && !vista.startsWith("\xEF\xBB\xBF")) {
+        return bytes;
+    }
+    return QString::fromUtf8(vista).toStdString();
 }
 
 } // namespace
@@ -331,13 +343,14 @@ void DialogoGenerarFactura::_generar()
             if (r.timbrado.exito) {
                 const std::string id = miembro_texto(r.timbrado.datos, "Id");
                 if (!id.empty()) {
-                    r.xml = cfdi::descargar_representacion(id, "xml", usuario, contrasena, sandbox);
-                    r.pdf = cfdi::descargar_representacion(id, "pdf", usuario, contrasena, sandbox);
+                    auto docs = cfdi::descargar_documentos(id, usuario, contrasena, sandbox);
+                    r.xml = std::move(docs.xml);
+                    r.pdf = std::move(docs.pdf);
                 }
             }
             return r;
         },
-        [this, rfc, nombre](Resultado r) { al_timbrar(r, rfc, nombre); },
+        [this, rfc, nombre](Resultado r) { al_timbrar(std::move(r), rfc, nombre); },
         // The worker failed: whether the service stamped is unknown.
         [this, rfc, nombre] { sin_respuesta("Falla interna al timbrar.", rfc, nombre); },
         QStringLiteral("timbrado de la venta %1").arg(m_venta_id));
@@ -359,7 +372,7 @@ void DialogoGenerarFactura::sin_respuesta(const std::string& texto, const std::s
                             this);
 }
 
-void DialogoGenerarFactura::al_timbrar(const Resultado& r, const std::string& rfc, const std::string& nombre)
+void DialogoGenerarFactura::al_timbrar(Resultado r, const std::string& rfc, const std::string& nombre)
 {
     if (!r.timbrado.exito) {
         if (r.timbrado.incierto) {
@@ -387,10 +400,15 @@ void DialogoGenerarFactura::al_timbrar(const Resultado& r, const std::string& rf
     }
     const std::string serie = miembro_texto(datos, "Serie");
     const std::string folio = miembro_texto(datos, "Folio");
-    const std::string xml = r.xml.exito ? QString::fromUtf8(r.xml.bytes.data(), static_cast<qsizetype>(r.xml.bytes.size()))
-                                              .toStdString()
-                                        : std::string();
-    const std::string pdf_base64 = r.pdf.exito ? r.pdf.base64 : std::string();
+    // The documents go to the row as they came, without copies.
+    std::optional<std::string> xml = std::string();
+    if (r.xml.exito) {
+        xml = texto_utf8(std::move(r.xml.bytes));
+    }
+    std::optional<std::string> pdf_base64 = std::string();
+    if (r.pdf.exito) {
+        pdf_base64 = std::move(r.pdf.base64);
+    }
     try {
         m_db.registrar_cfdi(m_venta_id, "timbrada", rfc, nombre, m_total, uuid, serie, folio, xml, pdf_base64,
                             std::nullopt, empleado());

@@ -78,7 +78,7 @@ private:
     void armar_facturada(const Fila& timbrada);
     void armar_formulario(const Fila& venta, bool sin_respuesta);
     void poner_boton(Boton estado);
-    void al_timbrar(const Resultado& r, const std::string& rfc, const std::string& nombre);
+    void al_timbrar(Resultado r, const std::string& rfc, const std::string& nombre);
     void sin_respuesta(const std::string& texto, const std::string& rfc, const std::string& nombre);
     void guardar_pdf_timbrado(const std::string& pdf);
     std::string empleado() const;

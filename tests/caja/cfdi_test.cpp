@@ -187,6 +187,77 @@ TEST_F(Pac, DescargaLaEnvolturaYElDocumentoDirecto)
     EXPECT_EQ(d.error, "No encontrado");
 }
 
+struct CasoEnvoltura
+{
+    const char* nombre;
+    std::string respuesta;
+    bool exito;
+    std::string bytes;
+};
+class Envolturas : public Pac, public ::testing::WithParamInterface<CasoEnvoltura>
+{};
+TEST_P(Envolturas, SoloElContenidoEnBase64Estricto)
+{
+    sandbox.guion({200, GetParam().respuesta});
+    const auto d = cfdi::descargar_representacion("abc", "pdf", "u", "p");
+    EXPECT_EQ(d.exito, GetParam().exito) << d.error;
+    if (GetParam().exito) {
+        EXPECT_EQ(d.bytes, GetParam().bytes);
+        EXPECT_EQ(d.base64, seguridad::a_base64(GetParam().bytes));
+    } else {
+        EXPECT_EQ(d.error, "La descarga no trajo el documento.");
+        EXPECT_TRUE(d.bytes.empty());
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cfdi, Envolturas,
+    ::testing::Values(CasoEnvoltura{"Simple", R"({"Content":"QUJD"})", true, "ABC"},
+                      CasoEnvoltura{"BarraEscapada", R"({"Content":"\/\/\/\/"})", true, "\xff\xff\xff"},
+                      CasoEnvoltura{"OtrosMiembrosPrimero", R"({"ContentType":"xml","Otro":[1,{"a":null}],"Content":"QQ=="})",
+                                    true, "A"},
+                      CasoEnvoltura{"ContenidoNumero", R"({"Content":5})", false, ""},
+                      CasoEnvoltura{"ContenidoNulo", R"({"Content":null})", false, ""},
+                      CasoEnvoltura{"Arreglo", R"(["QUJD"])", false, ""},
+                      CasoEnvoltura{"BasuraDetras", R"({"Content":"QUJD"} x)", false, ""},
+                      CasoEnvoltura{"SinRelleno", R"({"Content":"QQ"})", false, ""},
+                      CasoEnvoltura{"NoAscii", R"({"Content":"QUJ\u00e9"})", false, ""},
+                      CasoEnvoltura{"Vacio", "", false, ""}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
+
+TEST_F(Pac, LosDosDocumentosEnOrdenCadaUnoConSuSuerte)
+{
+    const std::string xml = "<cfdi:Comprobante Total=\"1\"/>";
+    sandbox.guion({200, R"({"Content":")" + seguridad::a_base64(xml) + R"("})"});
+    sandbox.guion({200, R"({"Content":")" + seguridad::a_base64("%PDF-1.4 x") + R"("})"});
+    auto docs = cfdi::descargar_documentos("cf 1", "u", "p");
+    ASSERT_TRUE(docs.xml.exito) << docs.xml.error;
+    ASSERT_TRUE(docs.pdf.exito) << docs.pdf.error;
+    EXPECT_EQ(docs.xml.bytes, xml);
+    EXPECT_EQ(docs.pdf.bytes, "%PDF-1.4 x");
+    EXPECT_EQ(docs.pdf.base64, seguridad::a_base64("%PDF-1.4 x"));
+    auto pedidos = sandbox.pedidos();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].objetivo, "/Cfdi/xml/issued/cf%201");
+    EXPECT_EQ(pedidos[1].objetivo, "/Cfdi/pdf/issued/cf%201");
+    EXPECT_EQ(pedidos[1].encabezado("authorization"), "Basic " + seguridad::a_base64("u:p"));
+
+    // One failing leaves the other as it came.
+    sandbox.guion({404, R"({"Message":"No existe el XML"})"});
+    sandbox.guion({200, "%PDF-1.4 directo"});
+    docs = cfdi::descargar_documentos("cf-1", "u", "p");
+    EXPECT_FALSE(docs.xml.exito);
+    EXPECT_EQ(docs.xml.error, "No existe el XML");
+    ASSERT_TRUE(docs.pdf.exito);
+    EXPECT_EQ(docs.pdf.bytes, "%PDF-1.4 directo");
+    sandbox.guion({200, xml});
+    sandbox.guion({200, "basura"});
+    docs = cfdi::descargar_documentos("cf-1", "u", "p");
+    EXPECT_TRUE(docs.xml.exito);
+    EXPECT_EQ(docs.xml.bytes, xml);
+    EXPECT_FALSE(docs.pdf.exito);
+    EXPECT_EQ(sandbox.pedidos().size(), 6u);
+}
+
 TEST_F(Pac, PruebaDeCredenciales)
 {
     sandbox.guion({200, R"([{"Value":"601"}])"});

@@ -221,6 +221,40 @@ TEST_F(Factura, ErrorLuegoReintentoTimbraYGuardaElPdf)
     EXPECT_TRUE(visto);
 }
 
+struct CasoXml
+{
+    const char* nombre;
+    std::string llega;
+    std::string guardado;
+};
+class XmlGuardado : public Factura, public ::testing::WithParamInterface<CasoXml>
+{};
+TEST_P(XmlGuardado, ComoTextoUtf8)
+{
+    configurar();
+    const auto id = venta();
+    pac.guion({201, R"({"Id":"cf-1","Complement":{"TaxStamp":{"Uuid":"U"}}})"});
+    pac.guion({200, envuelto(GetParam().llega)});
+    pac.guion({200, envuelto(PDF)});
+    DialogoGenerarFactura d(nullptr, db(), id);
+    d.campo_cp()->setText("06600");
+    QTest::mouseClick(d.boton_timbrar(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(d.result() == QDialog::Accepted, 10000);
+    SQLite::Database archivo(ruta_db());
+    SQLite::Statement st(archivo, "SELECT xml, pdf_base64 FROM cfdis");
+    ASSERT_TRUE(st.executeStep());
+    EXPECT_EQ(st.getColumn(0).getString(), GetParam().guardado);
+    EXPECT_EQ(st.getColumn(1).getString(), seguridad::a_base64(PDF));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Factura, XmlGuardado,
+    ::testing::Values(CasoXml{"Limpio", "<c T=\"\xc3\xb1\xe2\x82\xac\"/>", "<c T=\"\xc3\xb1\xe2\x82\xac\"/>"},
+                      CasoXml{"ConNulo", std::string("<c>\0</c>", 8), std::string("<c>\0</c>", 8)},
+                      CasoXml{"ConBom", "\xef\xbb\xbf<c/>", "<c/>"},
+                      CasoXml{"BytesMalos", "<c T=\"\xc0\x80\xed\xa0\x80\"/>",
+                              "<c T=\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"/>"}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
+
 TEST_F(Factura, SinIdNoDescargaNiOfreceArchivoYProduccionVaAProduccion)
 {
     configurar(false);
