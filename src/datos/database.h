@@ -429,6 +429,8 @@ public:
                                std::optional<double> precio_unitario = std::nullopt,
                                std::string_view estado = "Pedido");
     Filas lineas_sin_confirmar(std::int64_t comanda_id);
+    // The dishes (quantities added up) still in "Sin confirmar"; 0 when there are none.
+    std::int64_t platillos_sin_confirmar(std::int64_t comanda_id);
     // The ids this call moved from "Sin confirmar" to "Pedido", in id order.
     std::vector<std::int64_t> confirmar_comanda(std::int64_t comanda_id,
                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);

@@ -607,6 +607,17 @@ Filas Database::lineas_sin_confirmar(std::int64_t comanda_id)
     });
 }
 
+std::int64_t Database::platillos_sin_confirmar(std::int64_t comanda_id)
+{
+    return en_conexion([&](SQLite::Database& c) {
+        SQLite::Statement st(c, "SELECT COALESCE(SUM(cantidad), 0) FROM comanda_lineas "
+                                "WHERE comanda_id = ? AND estado = 'Sin confirmar'");
+        st.bind(1, comanda_id);
+        st.executeStep();
+        return st.getColumn(0).getInt64();
+    });
+}
+
 std::vector<std::int64_t> Database::confirmar_comanda(std::int64_t comanda_id,
                                                       const std::optional<std::string>& empleado_usuario)
 {

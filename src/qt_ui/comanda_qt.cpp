@@ -731,8 +731,8 @@ void DialogoComanda::_agregar_persona()
 
 void DialogoComanda::_confirmar_orden()
 {
-    const Filas pendientes = m_db.lineas_sin_confirmar(m_comanda_id);
-    if (pendientes.empty()) {
+    const std::int64_t cuantos = m_db.platillos_sin_confirmar(m_comanda_id);
+    if (cuantos == 0) {
         messagebox::showinfo(QStringLiteral("Nada por confirmar"),
                              QStringLiteral("Todo lo de esta mesa ya se mandó a preparar."), this);
         if (_cobra_al_confirmar()) {
@@ -741,10 +741,6 @@ void DialogoComanda::_confirmar_orden()
             done(QDialog::Accepted);
         }
         return;
-    }
-    std::int64_t cuantos = 0;
-    for (const auto& l : pendientes) {
-        cuantos += l.entero("cantidad");
     }
     QString pregunta =
         QStringLiteral("Se van a mandar %1 platillo(s) a la cocina y al bar.\n\nDespués de esto ya no "
@@ -879,12 +875,7 @@ void DialogoComanda::_cobrar()
                              this);
         return;
     }
-    const Filas pendientes = m_db.lineas_sin_confirmar(m_comanda_id);
-    if (!pendientes.empty()) {
-        std::int64_t n = 0;
-        for (const auto& l : pendientes) {
-            n += l.entero("cantidad");
-        }
+    if (const std::int64_t n = m_db.platillos_sin_confirmar(m_comanda_id); n > 0) {
         messagebox::showwarning(
             QStringLiteral("Falta confirmar la orden"),
             QStringLiteral("Hay %1 platillo(s) que todavía no se mandan a la cocina.\n\nConfirma "

@@ -56,12 +56,21 @@ QMessageBox::StandardButton mostrar(const QString& tipo, const QString& titulo, 
                                     QMessageBox::StandardButton por_omision,
                                     QMessageBox::StandardButton al_cerrar)
 {
-    QMessageBox caja(icono_de(tipo), titulo, mensaje, botones, parent);
+    QMessageBox caja(parent);
+    // A box already wears its parent's sheet: setting that same sheet on it again would parse
+    // it anew and polish every part twice. Any other sheet goes on before the parts are
+    // filled in, so each part is polished once.
+    if (!parent || parent->styleSheet().isEmpty()) {
+        caja.setStyleSheet(estilos_qt::hoja_de(parent));
+    }
     caja.setProperty("tipo", tipo);
+    caja.setWindowTitle(titulo);
+    caja.setText(mensaje);
+    caja.setIcon(icono_de(tipo));
+    caja.setStandardButtons(botones);
     caja.setDefaultButton(por_omision);
     caja.setEscapeButton(al_cerrar);
     poner_rotulos(caja);
-    caja.setStyleSheet(estilos_qt::hoja_de(parent));
     // Painted after the sheet, which would otherwise override the answers' colours.
     pintar_respuestas(caja, de_las_que_no_se_vuelve(titulo, mensaje));
     if (presentador().mostrar) {
@@ -172,7 +181,8 @@ CajaVista describir(const QMessageBox& caja)
     vista.titulo = caja.windowTitle();
     vista.mensaje = caja.text();
     vista.padre = caja.parentWidget();
-    vista.hoja = caja.styleSheet();
+    // The sheet it is shown with: its own, else the one it takes from its parent.
+    vista.hoja = caja.styleSheet().isEmpty() ? estilos_qt::hoja_de(caja.parentWidget()) : caja.styleSheet();
     for (auto* b : caja.buttons()) {
         vista.botones << b->text();
         vista.estilos[b->text()] = b->styleSheet();

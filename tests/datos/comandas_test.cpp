@@ -208,6 +208,7 @@ TEST_F(Comandas, ConfirmarReiniciaLaHoraYDevuelveSoloLasQueMando)
     const auto ya = db().agregar_linea(k, refresco, 1);
     const auto b = db().agregar_linea(k, refresco, 1, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
     EXPECT_EQ(db().lineas_sin_confirmar(k).size(), 2u);
+    EXPECT_EQ(db().platillos_sin_confirmar(k), 3);
     poner_hora(20, 10);
     EXPECT_EQ(db().confirmar_comanda(k, std::string("caja")), (std::vector<std::int64_t>{a, b}));
     EXPECT_EQ(valor("SELECT pedida_en FROM comanda_lineas WHERE id = " + std::to_string(a)), "2026-03-14 20:10:00");
@@ -217,6 +218,7 @@ TEST_F(Comandas, ConfirmarReiniciaLaHoraYDevuelveSoloLasQueMando)
     EXPECT_EQ(valor("SELECT entidad FROM auditoria WHERE accion = 'Confirmar orden'"), "comandas");
     EXPECT_TRUE(db().confirmar_comanda(k).empty());
     EXPECT_EQ(auditorias(accion::CONFIRMAR_ORDEN), 1);
+    EXPECT_EQ(db().platillos_sin_confirmar(k), 0);
 }
 
 TEST_F(Comandas, SellosDeListaYEntregadaSoloLaPrimeraVez)

@@ -2,6 +2,8 @@
 
 #include "qt_ui/estilos_qt.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "imprimir_qt.h"
@@ -133,6 +135,36 @@ TEST(Messagebox, LaHojaEsLaDelPadreOLaClara)
     EXPECT_EQ(grabado.cajas()[0].padre, &oscuro);
     EXPECT_EQ(grabado.cajas()[1].hoja, estilos_qt::hoja());
     EXPECT_EQ(grabado.cajas()[2].hoja, estilos_qt::hoja());
+}
+
+// A box under a styled parent takes the parent's sheet without a copy of its own: what it
+// shows must still be that sheet's colours, and its answers keep their own.
+TEST(Messagebox, LaCajaSeVeConLaHojaQueHereda)
+{
+    QColor texto_oscuro;
+    QColor texto_claro;
+    QColor fondo_si;
+    auto previo = poner_presentador({[&](QMessageBox& caja) {
+                                         auto* etiqueta = caja.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                                         etiqueta->ensurePolished();
+                                         (caja.parentWidget() ? texto_oscuro : texto_claro) =
+                                             etiqueta->palette().color(QPalette::WindowText);
+                                         if (auto* si = caja.button(QMessageBox::Yes)) {
+                                             si->ensurePolished();
+                                             fondo_si = si->palette().color(QPalette::Button);
+                                         }
+                                         return QMessageBox::No;
+                                     },
+                                     {},
+                                     {}});
+    QWidget oscuro;
+    oscuro.setStyleSheet(estilos_qt::hoja(true));
+    askyesno("Salir", "¿Salir?", &oscuro);
+    showinfo("Listo", "Guardado.");
+    poner_presentador(std::move(previo));
+    EXPECT_EQ(texto_oscuro, QColor(estilos_qt::O_TEXTO));
+    EXPECT_EQ(texto_claro, QColor(estilos_qt::TEXTO));
+    EXPECT_EQ(fondo_si, QColor(estilos_qt::EXITO));
 }
 
 TEST(Messagebox, ElegirColor)
