@@ -4,6 +4,7 @@
 #include "datos/database_comun.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
+#include "plataforma/discos.h"
 
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>
@@ -78,6 +79,10 @@ void copiar_base(SQLite::Database& origen, const fs::path& destino)
     try {
         {
             SQLite::Database copia(temporal.string(), SQLite::OPEN_READWRITE);
+            // A half-written temporary file is deleted, never repaired: it needs no journal, and it
+            // is flushed to the disk once, below, instead of at every commit.
+            copia.exec("PRAGMA journal_mode = OFF");
+            copia.exec("PRAGMA synchronous = OFF");
             {
                 SQLite::Backup respaldo(copia, "main", origen, "main");
                 // Every page in one step: the copy is one consistent state, WAL content included.
@@ -90,6 +95,11 @@ void copiar_base(SQLite::Database& origen, const fs::path& destino)
             copia.exec("PRAGMA journal_mode = DELETE");
         }
         revisar_copia(temporal);
+        // On the disk before it takes its name: a power cut never leaves a named copy half-written.
+        if (!plataforma::asentar_en_disco(temporal)) {
+            fallo_de_archivo("No se pudo escribir en el disco " + temporal.string(),
+                             std::make_error_code(std::errc::io_error));
+        }
         std::error_code ec;
         fs::rename(temporal, destino, ec);
         if (ec) {
