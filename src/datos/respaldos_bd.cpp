@@ -216,7 +216,7 @@ const sqlite3_io_methods METODOS_AGRUPADOS = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-int agr_open(sqlite3_vfs*, sqlite3_filename nombre, sqlite3_file* f, int banderas, int* banderas_salida)
+int agr_open(sqlite3_vfs*, const char* nombre, sqlite3_file* f, int banderas, int* banderas_salida)
 {
     auto* a = agrupado(f);
     a->base.pMethods = nullptr;

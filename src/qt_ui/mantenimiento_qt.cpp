@@ -319,7 +319,7 @@ ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const 
                       QStringLiteral("La base de datos abierta no está guardada en un archivo."));
     }
     const fs::path temporal(destino->string() + ".importando");
-    // The two copies read different connections and write different files, so the chosen
+    // The two copies read through different connections and write different files, so the chosen
     // file's copy runs beside the safety copy instead of before it: the import then waits for
     // the longer of the two checked copies, not for their sum.
     auto copia_elegida = std::async(std::launch::async, [&origen, &temporal] {
