@@ -73,7 +73,7 @@ void preparar_temporal(const fs::path& temporal)
 // the file other than as it wrote it. A failed write is kept and reported by every later call.
 // Used only for the copy's own connection; the check after it reads through the plain VFS.
 
-constexpr int TAMANO_TANDA = 64 * 1024; // the Unix VFS writes at most 128 KiB per call
+constexpr int TAMANO_TANDA = 64 * 1024; // the Unix VFS takes less than 128 KiB per write call
 
 struct ArchivoAgrupado
 {
