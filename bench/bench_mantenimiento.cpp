@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -29,6 +30,28 @@ long residente_kb()
     long residentes = 0;
     statm >> total >> residentes;
     return residentes * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The kernel's peak of resident memory starts again from the present (Linux 4.0 and later);
+// false where it cannot, and the peak is then read as the resident size afterwards.
+bool reiniciar_pico()
+{
+    std::ofstream clear_refs("/proc/self/clear_refs");
+    clear_refs << "5";
+    clear_refs.flush();
+    return static_cast<bool>(clear_refs);
+}
+
+long pico_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string linea;
+    while (std::getline(status, linea)) {
+        if (linea.rfind("VmHWM:", 0) == 0) {
+            return std::stol(linea.substr(6));
+        }
+    }
+    return residente_kb();
 }
 
 // "Exportar BD…": the store's checked online copy of the open database.
@@ -84,11 +107,13 @@ void BM_importar_bd(benchmark::State& state)
         state.PauseTiming();
         fs::copy_file(velmora::bench::base_de_un_anio(), e.abierta, fs::copy_options::overwrite_existing);
         auto db = std::make_unique<velmora::Database>(e.abierta.string());
+        const bool con_pico = reiniciar_pico();
         const long antes = residente_kb();
         state.ResumeTiming();
         const auto r = velmora::mantenimiento_qt::reemplazar_con(*db, e.elegida);
         state.PauseTiming();
-        crecimiento = std::max(crecimiento, residente_kb() - antes);
+        // The highest point during the import, not what is left after it.
+        crecimiento = std::max(crecimiento, (con_pico ? pico_kb() : residente_kb()) - antes);
         if (r.fallo != velmora::mantenimiento_qt::ResultadoImportacion::Fallo::ninguno) {
             state.SkipWithError(r.detalle.toStdString().c_str());
         }

@@ -4,12 +4,15 @@
 #include "datos/database_comun.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
+#include "plataforma/discos.h"
 
 #include <SQLiteCpp/Backup.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <system_error>
 
 namespace velmora::respaldos_bd {
@@ -35,7 +38,9 @@ void quitar_temporal(const fs::path& temporal) noexcept
 {
     std::error_code ec;
     fs::remove(temporal, ec);
-    fs::remove(fs::path(temporal.string() + "-journal"), ec);
+    for (const char* sufijo : {"-journal", "-wal", "-shm"}) {
+        fs::remove(fs::path(temporal.string() + sufijo), ec);
+    }
 }
 
 // An empty file only its owner can read, so the copy is never readable by others, not
@@ -58,14 +63,289 @@ void preparar_temporal(const fs::path& temporal)
     }
 }
 
-void revisar_copia(const fs::path& ruta)
+// ---- the copy's writes, gathered ----
+//
+// SQLite writes a copy one page at a time, one system call each; on a year of business that is
+// most of the copy's time. The destination of a copy is opened through this thin layer over the
+// platform's own VFS, which gathers consecutive writes into one call of up to TAMANO_TANDA
+// bytes. Anything that could look at the file (a read, its size, a truncation, a sync, a lock
+// released, a file control, the close) writes the gathered bytes first, so SQLite never sees
+// the file other than as it wrote it. A failed write is kept and reported by every later call.
+// Used only for the copy's own connection; the check after it reads through the plain VFS.
+
+constexpr int TAMANO_TANDA = 64 * 1024; // the Unix VFS takes less than 128 KiB per write call
+
+struct ArchivoAgrupado
+{
+    sqlite3_file base;
+    sqlite3_file* real; // the platform's file, in the same allocation, just after this one
+    char* tanda;
+    int llenos;
+    sqlite3_int64 desde;
+    int error; // the first failed write, SQLITE_OK while none
+};
+
+sqlite3_vfs* g_vfs_real = nullptr;
+
+ArchivoAgrupado* agrupado(sqlite3_file* f)
+{
+    return reinterpret_cast<ArchivoAgrupado*>(f);
+}
+
+int vaciar(ArchivoAgrupado* a)
+{
+    if (a->error == SQLITE_OK && a->llenos > 0) {
+        a->error = a->real->pMethods->xWrite(a->real, a->tanda, a->llenos, a->desde);
+    }
+    a->llenos = 0;
+    return a->error;
+}
+
+int agr_close(sqlite3_file* f)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    const int rc_real = a->real->pMethods->xClose(a->real);
+    sqlite3_free(a->tanda);
+    a->tanda = nullptr;
+    return rc != SQLITE_OK ? rc : rc_real;
+}
+
+int agr_read(sqlite3_file* f, void* datos, int n, sqlite3_int64 desde)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    return rc != SQLITE_OK ? rc : a->real->pMethods->xRead(a->real, datos, n, desde);
+}
+
+int agr_write(sqlite3_file* f, const void* datos, int n, sqlite3_int64 desde)
+{
+    auto* a = agrupado(f);
+    if (a->error != SQLITE_OK) {
+        return a->error;
+    }
+    if (a->llenos > 0 && desde == a->desde + a->llenos && a->llenos + n <= TAMANO_TANDA) {
+        std::memcpy(a->tanda + a->llenos, datos, static_cast<std::size_t>(n));
+        a->llenos += n;
+        return SQLITE_OK;
+    }
+    if (const int rc = vaciar(a); rc != SQLITE_OK) {
+        return rc;
+    }
+    if (n >= TAMANO_TANDA) {
+        return a->error = a->real->pMethods->xWrite(a->real, datos, n, desde);
+    }
+    std::memcpy(a->tanda, datos, static_cast<std::size_t>(n));
+    a->llenos = n;
+    a->desde = desde;
+    return SQLITE_OK;
+}
+
+int agr_truncate(sqlite3_file* f, sqlite3_int64 tamano)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    return rc != SQLITE_OK ? rc : a->real->pMethods->xTruncate(a->real, tamano);
+}
+
+int agr_sync(sqlite3_file* f, int banderas)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    return rc != SQLITE_OK ? rc : a->real->pMethods->xSync(a->real, banderas);
+}
+
+int agr_file_size(sqlite3_file* f, sqlite3_int64* tamano)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    return rc != SQLITE_OK ? rc : a->real->pMethods->xFileSize(a->real, tamano);
+}
+
+int agr_lock(sqlite3_file* f, int nivel)
+{
+    return agrupado(f)->real->pMethods->xLock(agrupado(f)->real, nivel);
+}
+
+int agr_unlock(sqlite3_file* f, int nivel)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    const int rc_real = a->real->pMethods->xUnlock(a->real, nivel);
+    return rc != SQLITE_OK ? rc : rc_real;
+}
+
+int agr_check_reserved_lock(sqlite3_file* f, int* reservado)
+{
+    return agrupado(f)->real->pMethods->xCheckReservedLock(agrupado(f)->real, reservado);
+}
+
+int agr_file_control(sqlite3_file* f, int op, void* arg)
+{
+    auto* a = agrupado(f);
+    const int rc = vaciar(a);
+    return rc != SQLITE_OK ? rc : a->real->pMethods->xFileControl(a->real, op, arg);
+}
+
+int agr_sector_size(sqlite3_file* f)
+{
+    return agrupado(f)->real->pMethods->xSectorSize(agrupado(f)->real);
+}
+
+int agr_device_characteristics(sqlite3_file* f)
+{
+    return agrupado(f)->real->pMethods->xDeviceCharacteristics(agrupado(f)->real);
+}
+
+// Version 1: no shared memory and no memory map, so a copy can never turn to WAL or be read
+// past the gathered writes; the copy's connection needs neither.
+const sqlite3_io_methods METODOS_AGRUPADOS = {
+    1,
+    agr_close,
+    agr_read,
+    agr_write,
+    agr_truncate,
+    agr_sync,
+    agr_file_size,
+    agr_lock,
+    agr_unlock,
+    agr_check_reserved_lock,
+    agr_file_control,
+    agr_sector_size,
+    agr_device_characteristics,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+int agr_open(sqlite3_vfs*, const char* nombre, sqlite3_file* f, int banderas, int* banderas_salida)
+{
+    auto* a = agrupado(f);
+    a->base.pMethods = nullptr;
+    a->real = reinterpret_cast<sqlite3_file*>(a + 1);
+    a->tanda = nullptr;
+    a->llenos = 0;
+    a->desde = 0;
+    a->error = SQLITE_OK;
+    const int rc = g_vfs_real->xOpen(g_vfs_real, nombre, a->real, banderas, banderas_salida);
+    if (rc != SQLITE_OK) {
+        if (a->real->pMethods) {
+            a->real->pMethods->xClose(a->real);
+        }
+        return rc;
+    }
+    a->tanda = static_cast<char*>(sqlite3_malloc(TAMANO_TANDA));
+    if (!a->tanda) {
+        a->real->pMethods->xClose(a->real);
+        return SQLITE_NOMEM;
+    }
+    a->base.pMethods = &METODOS_AGRUPADOS;
+    return SQLITE_OK;
+}
+
+int agr_delete(sqlite3_vfs*, const char* nombre, int sync)
+{
+    return g_vfs_real->xDelete(g_vfs_real, nombre, sync);
+}
+int agr_access(sqlite3_vfs*, const char* nombre, int banderas, int* salida)
+{
+    return g_vfs_real->xAccess(g_vfs_real, nombre, banderas, salida);
+}
+int agr_full_pathname(sqlite3_vfs*, const char* nombre, int n, char* salida)
+{
+    return g_vfs_real->xFullPathname(g_vfs_real, nombre, n, salida);
+}
+int agr_randomness(sqlite3_vfs*, int n, char* salida)
+{
+    return g_vfs_real->xRandomness(g_vfs_real, n, salida);
+}
+int agr_sleep(sqlite3_vfs*, int micros)
+{
+    return g_vfs_real->xSleep(g_vfs_real, micros);
+}
+int agr_current_time(sqlite3_vfs*, double* ahora)
+{
+    return g_vfs_real->xCurrentTime(g_vfs_real, ahora);
+}
+int agr_last_error(sqlite3_vfs*, int n, char* salida)
+{
+    return g_vfs_real->xGetLastError ? g_vfs_real->xGetLastError(g_vfs_real, n, salida) : 0;
+}
+void* agr_dl_open(sqlite3_vfs*, const char* nombre)
+{
+    return g_vfs_real->xDlOpen(g_vfs_real, nombre);
+}
+void agr_dl_error(sqlite3_vfs*, int n, char* salida)
+{
+    g_vfs_real->xDlError(g_vfs_real, n, salida);
+}
+void (*agr_dl_sym(sqlite3_vfs*, void* biblioteca, const char* simbolo))(void)
+{
+    return g_vfs_real->xDlSym(g_vfs_real, biblioteca, simbolo);
+}
+void agr_dl_close(sqlite3_vfs*, void* biblioteca)
+{
+    g_vfs_real->xDlClose(g_vfs_real, biblioteca);
+}
+
+constexpr const char* VFS_DE_COPIA = "velmora_copia";
+
+// Registered once, over the default VFS of the moment (never as the default itself).
+const char* vfs_de_copia()
+{
+    static const bool registrado = [] {
+        sqlite3_initialize();
+        g_vfs_real = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs vfs{};
+        vfs.iVersion = 1;
+        vfs.szOsFile = static_cast<int>(sizeof(ArchivoAgrupado)) + g_vfs_real->szOsFile;
+        vfs.mxPathname = g_vfs_real->mxPathname;
+        vfs.zName = VFS_DE_COPIA;
+        vfs.xOpen = agr_open;
+        vfs.xDelete = agr_delete;
+        vfs.xAccess = agr_access;
+        vfs.xFullPathname = agr_full_pathname;
+        vfs.xDlOpen = agr_dl_open;
+        vfs.xDlError = agr_dl_error;
+        vfs.xDlSym = agr_dl_sym;
+        vfs.xDlClose = agr_dl_close;
+        vfs.xRandomness = agr_randomness;
+        vfs.xSleep = agr_sleep;
+        vfs.xCurrentTime = agr_current_time;
+        vfs.xGetLastError = agr_last_error;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registrado ? VFS_DE_COPIA : nullptr;
+}
+
+// The gathered writes of the copy's main file are all on the file, or the failure passes on.
+void terminar_escrituras(SQLite::Database& copia)
+{
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(copia.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+        f->pMethods != &METODOS_AGRUPADOS) {
+        return; // opened through the plain VFS: every write already went through
+    }
+    if (const int rc = vaciar(agrupado(f)); rc != SQLITE_OK) {
+        throw SQLite::Exception(sqlite3_errstr(rc), rc);
+    }
+}
+
+// Turns the finished copy into a plain single file (no -wal or -shm beside it), checks it with
+// quick_check and puts it on the disk. The flush runs on its own thread while the check reads
+// the same pages from memory: the copy is kept only when both succeeded.
+void revisar_y_asentar(const fs::path& ruta)
 {
     SQLite::Database copia(ruta.string(), SQLite::OPEN_READWRITE);
+    copia.exec("PRAGMA synchronous = OFF"); // the flush below makes it durable, once
+    copia.exec("PRAGMA journal_mode = DELETE");
+    auto asentada = std::async(std::launch::async, [&ruta] { return plataforma::asentar_en_disco(ruta); });
     SQLite::Statement st(copia, "PRAGMA quick_check");
     std::string resultado = st.executeStep() ? st.getColumn(0).getString() : std::string();
     if (resultado != "ok") {
         throw ErrorDelAlmacen("La copia de la base de datos no pasó la revisión: " + resultado, SQLITE_CORRUPT,
                               SQLITE_CORRUPT);
+    }
+    if (!asentada.get()) {
+        fallo_de_archivo("No se pudo escribir en el disco " + ruta.string(), std::make_error_code(std::errc::io_error));
     }
 }
 
@@ -77,7 +357,12 @@ void copiar_base(SQLite::Database& origen, const fs::path& destino)
     preparar_temporal(temporal);
     try {
         {
-            SQLite::Database copia(temporal.string(), SQLite::OPEN_READWRITE);
+            const std::string nombre_temporal = temporal.string();
+            SQLite::Database copia(nombre_temporal.c_str(), SQLite::OPEN_READWRITE, 0, vfs_de_copia());
+            // A half-written temporary file is deleted, never repaired: it needs no journal, and it
+            // is flushed to the disk once, below, instead of at every commit.
+            copia.exec("PRAGMA journal_mode = OFF");
+            copia.exec("PRAGMA synchronous = OFF");
             {
                 SQLite::Backup respaldo(copia, "main", origen, "main");
                 // Every page in one step: the copy is one consistent state, WAL content included.
@@ -86,10 +371,10 @@ void copiar_base(SQLite::Database& origen, const fs::path& destino)
                     throw SQLite::Exception(sqlite3_errstr(res), res);
                 }
             }
-            // A plain single file: no -wal or -shm beside the copy.
-            copia.exec("PRAGMA journal_mode = DELETE");
+            terminar_escrituras(copia);
         }
-        revisar_copia(temporal);
+        // On the disk before it takes its name: a power cut never leaves a named copy half-written.
+        revisar_y_asentar(temporal);
         std::error_code ec;
         fs::rename(temporal, destino, ec);
         if (ec) {

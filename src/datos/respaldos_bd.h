@@ -50,8 +50,9 @@ bool toca_avisar_del_respaldo_externo(Database& db, const QDateTime& ahora);
 bool toca_avisar_del_respaldo_externo(Database& db);
 
 // The whole database behind `origen` copied to `destino` through SQLite's online backup:
-// written under a temporary name beside it (owner-only), checked with quick_check and only
-// then renamed over `destino`. On any failure the temporary file is removed and the failure
+// written under a temporary name beside it (owner-only), checked with quick_check, flushed to
+// the disk and only then renamed over `destino`. Safe to call from several threads at once,
+// each with its own connection and destination. On any failure the temporary file is removed and the failure
 // passes on; `destino` is never left half-written. Throws SQLite's or the store's errors.
 void copiar_base(SQLite::Database& origen, const std::filesystem::path& destino);
 

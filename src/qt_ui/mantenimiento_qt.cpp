@@ -6,7 +6,6 @@
 #include "datos/reloj.h"
 #include "datos/respaldos_bd.h"
 #include "datos/rutas.h"
-#include "plataforma/discos.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/espera_qt.h"
@@ -30,6 +29,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <future>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -318,22 +319,37 @@ ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const 
                       QStringLiteral("La base de datos abierta no está guardada en un archivo."));
     }
     const fs::path temporal(destino->string() + ".importando");
-    try {
+    // The two copies read through different connections and write different files, so the chosen
+    // file's copy runs beside the safety copy instead of before it: the import then waits for
+    // the longer of the two checked copies, not for their sum.
+    auto copia_elegida = std::async(std::launch::async, [&origen, &temporal] {
         // An online copy from the chosen file's own connection: its WAL content comes along and
         // the copy is checked before it is kept.
         SQLite::Database archivo(origen.string(), SQLite::OPEN_READONLY);
         respaldos_bd::copiar_base(archivo, temporal);
-    } catch (const std::exception& e) {
-        quitar_sin_fallar(temporal);
-        return fallar(ResultadoImportacion::Fallo::leer, QString::fromUtf8(e.what()));
-    }
+    });
+    std::optional<QString> sin_respaldo;
     try {
         r.previo = respaldos_bd::carpeta_de_respaldos() /
                    (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello().toStdString() + ".db");
         db.respaldar_a(r.previo);
     } catch (const std::exception& e) {
+        sin_respaldo = QString::fromUtf8(e.what());
+    }
+    try {
+        copia_elegida.get();
+    } catch (const std::exception& e) {
         quitar_sin_fallar(temporal);
-        return fallar(ResultadoImportacion::Fallo::respaldar, QString::fromUtf8(e.what()));
+        if (!sin_respaldo) {
+            // Nothing is replaced, so the copy just taken of the open database has no use.
+            quitar_sin_fallar(r.previo);
+        }
+        r.previo.clear();
+        return fallar(ResultadoImportacion::Fallo::leer, QString::fromUtf8(e.what()));
+    }
+    if (sin_respaldo) {
+        quitar_sin_fallar(temporal);
+        return fallar(ResultadoImportacion::Fallo::respaldar, *sin_respaldo);
     }
     try {
         if (antes_de_cerrar) {
@@ -349,7 +365,7 @@ ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const 
         for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
             quitar_sin_fallar(fs::path(destino->string() + sufijo));
         }
-        plataforma::asentar_en_disco(temporal);
+        // copiar_base put the copy on the disk before naming it: the rename is all that is left.
         renombrar(temporal, *destino);
     } catch (const std::exception& e) {
         quitar_sin_fallar(temporal);

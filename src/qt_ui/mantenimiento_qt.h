@@ -76,8 +76,10 @@ bool exportar_bd(QWidget* padre, Database& db);
 // runs just before the database object is closed. The caller then closes the main window.
 bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& antes_de_cerrar = {});
 // The import's file work once the user confirmed, without a word to the user: a checked online
-// copy of `origen` beside the open file, the safety copy of the open database, then
-// `antes_de_cerrar`, close and one rename. Widget-free; every failure is in the result.
+// copy of `origen` beside the open file (on a second thread, through its own connection) and,
+// at the same time, the safety copy of the open database; then `antes_de_cerrar`, close and one
+// rename. Widget-free; every failure is in the result, and a failure before the close leaves
+// neither copy behind.
 struct ResultadoImportacion
 {
     enum class Fallo

@@ -176,6 +176,34 @@ TEST_F(RespaldosTest, RespaldarASobreLaBaseAbiertaSeRechaza)
     EXPECT_EQ(valor("PRAGMA integrity_check"), "ok");
 }
 
+// Rows of every size (overflow pages included), part of them still only in the log: the copy
+// holds exactly the same rows, as one plain file with nothing beside it.
+TEST_F(RespaldosTest, CopiaGrandeIgualALaBaseYSinArchivosAlLado)
+{
+    db().conn().exec("PRAGMA wal_autocheckpoint = 0");
+    db().conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO config (clave, valor) SELECT 'fila' || i, hex(randomblob(i * 37 % 9000)) FROM n");
+    db().consolidar_wal();
+    db().conn().exec("UPDATE config SET valor = hex(randomblob(5000)) WHERE clave LIKE 'fila%5'");
+    db().conn().exec("DELETE FROM config WHERE clave LIKE 'fila%7'");
+    ASSERT_GT(fs::file_size(db().db_name() + "-wal"), 0u);
+
+    const fs::path destino = ruta("copia.db");
+    db().respaldar_a(destino);
+    for (const char* sufijo : {"-wal", "-shm", "-journal", ".parcial"}) {
+        EXPECT_FALSE(fs::exists(destino.string() + sufijo)) << sufijo;
+    }
+    EXPECT_EQ(consulta_en(destino, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(consulta_en(destino, "PRAGMA integrity_check"), "ok");
+    SQLite::Statement adjuntar(db().conn(), "ATTACH DATABASE ? AS copia");
+    adjuntar.bind(1, destino.string());
+    adjuntar.exec();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM (SELECT * FROM main.config EXCEPT SELECT * FROM copia.config)"), "0");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM (SELECT * FROM copia.config EXCEPT SELECT * FROM main.config)"), "0");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM copia.config"), valor("SELECT COUNT(*) FROM main.config"));
+    db().conn().exec("DETACH DATABASE copia");
+}
+
 TEST_F(RespaldosTest, VeinteRespaldosYUnoNuevoDejanVeinte)
 {
     fs::create_directories(rutas::respaldos_dir());

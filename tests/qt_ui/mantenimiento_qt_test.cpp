@@ -327,6 +327,29 @@ TEST_F(Importar, SinArchivoAbiertoNoSeReemplazaLaRutaDeSiempre)
     EXPECT_FALSE(fs::exists(rutas::db_path().string() + ".importando"));
 }
 
+// The two copies run side by side; whichever fails, nothing of the other is left behind and
+// the open database goes on as it was.
+TEST_F(Importar, CopiaDelElegidoFallidaNoDejaNingunaCopia)
+{
+    escribir(ruta("notas.db"), std::string(8192, 'x'));
+    const auto r = reemplazar_con(db(), ruta("notas.db"));
+    EXPECT_EQ(r.fallo, ResultadoImportacion::Fallo::leer);
+    EXPECT_FALSE(r.detalle.isEmpty());
+    EXPECT_TRUE(en(respaldos()).empty());
+    esperar_intacta();
+}
+
+TEST_F(Importar, RespaldoPrevioFallidoNoDejaLaCopiaDelElegido)
+{
+    Database otra(ruta("otra.db"));
+    otra.set_config("marca", "importada");
+    escribir(respaldos(), "un archivo donde iría la carpeta");
+    const auto r = reemplazar_con(db(), ruta("otra.db"));
+    EXPECT_EQ(r.fallo, ResultadoImportacion::Fallo::respaldar);
+    EXPECT_FALSE(r.detalle.isEmpty());
+    esperar_intacta();
+}
+
 // ---- sample data ----
 
 TEST_F(Mantenimiento, DatosDeEjemploPreguntaLoQueSeVaAQuitar)
