@@ -132,6 +132,9 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
     iconos_qt::poner_icono_ventana(this, QStringLiteral("🍽"));
     resize(tamano_que_cabe(this, 1600, 900));
     setMinimumSize(900, 520);
+    // The sheet goes on before the pages come: each page is then styled once as it arrives,
+    // not all over again at the end.
+    setStyleSheet(hoja(m_oscuro));
 
     auto* central = new QWidget(this);
     auto* capa = new QVBoxLayout(central);
@@ -220,7 +223,6 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
 
     aplicar_plegado();
     pintar_rail();
-    setStyleSheet(hoja(m_oscuro));
     aplicar_atajos();
 
     // The first count never blinks: what is pending now is the starting point.
@@ -346,7 +348,7 @@ void VentanaPrincipal::_agregar_pagina(const std::string& ident, Pantalla* panta
 {
     const QVariant id(QString::fromStdString(ident));
     pantalla->setProperty(PROPIEDAD_ID, id);
-    QScrollArea* marco = area_con_barras(pantalla, true);
+    QScrollArea* marco = area_con_barras(pantalla, true, m_stack);
     marco->setProperty(PROPIEDAD_ID, id);
     m_stack->addWidget(marco);
     m_pantallas[ident] = pantalla;

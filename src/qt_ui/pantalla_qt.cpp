@@ -60,17 +60,17 @@ QSize tamano_que_cabe(const QWidget* widget, int ancho, int alto)
     return {std::min(ancho, area->width()), std::min(alto, std::max(200, area->height() - ALTO_DEL_MARCO))};
 }
 
-QScrollArea* area_con_barras(QWidget* interior, bool horizontal)
+QScrollArea* area_con_barras(QWidget* interior, bool horizontal, QWidget* padre)
 {
-    auto* marco = new QScrollArea;
-    marco->setWidget(interior);
-    marco->setWidgetResizable(true);
+    auto* marco = new QScrollArea(padre);
     marco->setFrameShape(QFrame::NoFrame);
     marco->setAutoFillBackground(false);
     marco->viewport()->setAutoFillBackground(false);
     marco->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     marco->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     marco->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    marco->setWidgetResizable(true);
+    marco->setWidget(interior);
     return marco;
 }
 

@@ -50,7 +50,9 @@ private:
 // The requested size cut to the usable area; unchanged when there is no screen.
 QSize tamano_que_cabe(const QWidget* widget, int ancho, int alto);
 // A frameless, transparent scroll frame whose bars show only when the content does not fit.
-QScrollArea* area_con_barras(QWidget* interior, bool horizontal = true);
+// Given its parent, the frame is in place before it takes the content, so a large content is
+// styled and measured once instead of again at each move.
+QScrollArea* area_con_barras(QWidget* interior, bool horizontal = true, QWidget* padre = nullptr);
 // Never larger than the usable area, never smaller than the content needs when the area allows.
 void encajar_en_la_pantalla(QWidget* ventana);
 
@@ -189,14 +191,21 @@ protected:
     virtual FuncionColor color_fila() { return {}; }
     virtual FuncionColor fondo_fila() { return {}; }
 
-    // Builds the screen and loads it; virtual calls need the whole object, hence not in the base
-    // constructor.
-    void armar();
+    // When armar() loads the rows: at once, or on the first showing, for a screen whose read is
+    // long and that the window builds long before anyone looks at it.
+    enum class Carga { al_armar, al_mostrarse };
+
+    // Builds the screen and loads it (or leaves the load to the first refrescar or showing);
+    // virtual calls need the whole object, hence not in the base constructor.
+    void armar(Carga carga = Carga::al_armar);
     QPushButton* boton(const QString& texto, const QString& fondo, const QString& color_texto = QStringLiteral("white"),
                        const std::optional<QString>& hover = std::nullopt, std::function<void()> al_pulsar = {});
 
+    void showEvent(QShowEvent* evento) override;
+
 private:
     bool m_armada = false;
+    bool m_cargada = false;
     QLineEdit* m_busqueda = nullptr;
     QHBoxLayout* m_barra = nullptr;
     ModeloTabla* m_modelo = nullptr;
