@@ -51,7 +51,8 @@ private:
 QSize tamano_que_cabe(const QWidget* widget, int ancho, int alto);
 // A frameless, transparent scroll frame whose bars show only when the content does not fit.
 // Given its parent, the frame is in place before it takes the content, so a large content is
-// styled and measured once instead of again at each move.
+// styled and measured once instead of again at each move. Without content it waits for
+// setWidget.
 QScrollArea* area_con_barras(QWidget* interior, bool horizontal = true, QWidget* padre = nullptr);
 // Never larger than the usable area, never smaller than the content needs when the area allows.
 void encajar_en_la_pantalla(QWidget* ventana);
@@ -132,6 +133,22 @@ private:
 };
 
 // ---- screens ----
+
+// While alive, the next screen built without a parent is built inside `padre`: the main window
+// builds each page inside its frame, so the page is styled and measured once instead of again
+// when it is moved in. Only the first screen built takes it (a screen inside a screen keeps its
+// own parent). Interface thread only.
+class CunaDePantalla
+{
+public:
+    explicit CunaDePantalla(QWidget* padre);
+    ~CunaDePantalla();
+    CunaDePantalla(const CunaDePantalla&) = delete;
+    CunaDePantalla& operator=(const CunaDePantalla&) = delete;
+
+private:
+    QWidget* m_anterior;
+};
 
 // A screen of the main window: built with the store; refrescar() re-reads what it shows.
 class Pantalla : public QWidget
