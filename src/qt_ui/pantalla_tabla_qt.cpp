@@ -37,6 +37,8 @@ void PantallaTabla::armar(Carga carga)
         return;
     }
     m_armada = true;
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro()));
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +78,6 @@ void PantallaTabla::armar(Carga carga)
     m_pie = new QLabel(cuerpo);
     m_pie->setObjectName(QStringLiteral("etiqueta"));
     capa_cuerpo->addWidget(m_pie);
-
-    setStyleSheet(estilos_qt::hoja(oscuro()));
 
     connect(m_busqueda, &QLineEdit::textChanged, this, [this] { refrescar(); });
     if (carga == Carga::al_armar) {
