@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 namespace {
@@ -53,26 +52,23 @@ void pintar(QWidget& w)
     benchmark::DoNotOptimize(w.grab());
 }
 
-void BM_arranque(benchmark::State& state)
+// From opening the file to the window shown and painted.
+void arrancar(const std::string& ruta)
 {
-    const std::string& ruta = base_para_arrancar();
-    std::optional<double> primero_ms;
-    for (auto _ : state) {
-        QElapsedTimer reloj;
-        reloj.start();
-        velmora::Database db(ruta);
-        const auto empleado = administrador(db);
-        velmora::VentanaPrincipal ventana(db, empleado);
-        pintar(ventana);
-        if (!primero_ms) {
-            primero_ms = static_cast<double>(reloj.nsecsElapsed()) / 1e6;
-        }
-    }
-    state.counters["primer_pintado_ms"] = primero_ms.value_or(0.0);
-    state.counters["vmrss_mb"] = velmora::bench::memoria_residente_mb();
+    velmora::Database db(ruta);
+    const auto empleado = administrador(db);
+    velmora::VentanaPrincipal ventana(db, empleado);
+    pintar(ventana);
 }
-BENCHMARK(BM_arranque)->Unit(benchmark::kMillisecond);
 
+// Both of the pair run warm for the same minimum time, so their ratio compares like with like.
+// The process's first start-up, cold (fonts, styles and the file not yet touched by the toolkit),
+// is what staff wait for after a reboot: it is timed once, before the loop, as its own counter.
+constexpr double SEGUNDOS_POR_MEDIDA = 2.0;
+
+// Registered first, so it runs before the year's file is made and the big windows come and go:
+// after them the allocator may hand each 6 MB backing store fresh pages, and the bare window
+// would time page faults instead of a window.
 void BM_arranque_base(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -81,7 +77,24 @@ void BM_arranque_base(benchmark::State& state)
         pintar(ventana);
     }
 }
-BENCHMARK(BM_arranque_base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_arranque_base)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
+
+void BM_arranque(benchmark::State& state)
+{
+    const std::string& ruta = base_para_arrancar();
+    static const double primero_ms = [&ruta] {
+        QElapsedTimer reloj;
+        reloj.start();
+        arrancar(ruta);
+        return static_cast<double>(reloj.nsecsElapsed()) / 1e6;
+    }();
+    for (auto _ : state) {
+        arrancar(ruta);
+    }
+    state.counters["primer_pintado_ms"] = primero_ms;
+    state.counters["vmrss_mb"] = velmora::bench::memoria_residente_mb();
+}
+BENCHMARK(BM_arranque)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 
 void BM_actualizar_contadores(benchmark::State& state)
 {

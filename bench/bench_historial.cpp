@@ -89,6 +89,7 @@ void BM_historial_al_teclear(benchmark::State& state)
     // The year's own heap: the process already holds what building the test file left.
     const auto antes = mallinfo2().uordblks;
     velmora::TabHistorial tab(db);
+    tab.refrescar(); // the page shown: the year read
     state.counters["anio_en_memoria_mb"] =
         static_cast<double>(mallinfo2().uordblks - antes) / (1024.0 * 1024.0);
     for (auto _ : state) {

@@ -191,7 +191,8 @@ class VentanaPrincipal : public QMainWindow, public VentanaConTurno
     QPushButton* _boton_nav(const std::string& ident, const QString& label, const QString& fondo,
                             const QString& color_texto);
     void _pintar_boton(const std::string& ident, bool activo);
-    void _agregar_pagina(const std::string& ident, Pantalla* pantalla);
+    void _agregar_pagina(const std::string& ident, const pantallas_qt::Fabrica& fabrica,
+                         const pantallas_qt::Contexto& contexto);
     void aplicar_plegado();
     void pintar_rail();
     void _poner_nombre_del_negocio();

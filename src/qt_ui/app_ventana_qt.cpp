@@ -132,6 +132,9 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
     iconos_qt::poner_icono_ventana(this, QStringLiteral("🍽"));
     resize(tamano_que_cabe(this, 1600, 900));
     setMinimumSize(900, 520);
+    // The sheet goes on before the pages come: each page is then styled once as it arrives,
+    // not all over again at the end.
+    setStyleSheet(hoja(m_oscuro));
 
     auto* central = new QWidget(this);
     auto* capa = new QVBoxLayout(central);
@@ -187,7 +190,7 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
     // The register first, then each group with what this employee may see.
     if (const auto* fabrica = pantallas_qt::fabrica_de(VENTAS.ident)) {
         _boton_nav(VENTAS.ident, QString::fromUtf8(VENTAS.label), color_de_la_caja(m_db), TEXTO_VENTAS);
-        _agregar_pagina(VENTAS.ident, (*fabrica)(contexto));
+        _agregar_pagina(VENTAS.ident, *fabrica, contexto);
     }
     for (const GrupoRail& grupo : GRUPOS) {
         std::vector<std::pair<const ItemRail*, const pantallas_qt::Fabrica*>> visibles;
@@ -208,7 +211,7 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
         for (const auto& [item, fabrica] : visibles) {
             _boton_nav(item->ident, QString::fromUtf8(item->label), QString::fromUtf8(grupo.color),
                        QStringLiteral("white"));
-            _agregar_pagina(item->ident, (*fabrica)(contexto));
+            _agregar_pagina(item->ident, *fabrica, contexto);
         }
     }
     m_capa_rail->addStretch(1);
@@ -220,7 +223,6 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
 
     aplicar_plegado();
     pintar_rail();
-    setStyleSheet(hoja(m_oscuro));
     aplicar_atajos();
 
     // The first count never blinks: what is pending now is the starting point.
@@ -342,11 +344,25 @@ QPushButton* VentanaPrincipal::_boton_nav(const std::string& ident, const QStrin
     return b;
 }
 
-void VentanaPrincipal::_agregar_pagina(const std::string& ident, Pantalla* pantalla)
+void VentanaPrincipal::_agregar_pagina(const std::string& ident, const pantallas_qt::Fabrica& fabrica,
+                                       const pantallas_qt::Contexto& contexto)
 {
+    // The frame stands in the stack first and the screen is built inside it: moving a built
+    // screen into the styled window would style and measure every widget of it again.
+    QScrollArea* marco = area_con_barras(nullptr, true, m_stack);
+    Pantalla* pantalla = nullptr;
+    {
+        CunaDePantalla cuna(marco->viewport());
+        pantalla = fabrica(contexto);
+    }
+    // Built in place, a screen that took the focus while hidden would keep it for when its page
+    // shows and would decide where the keyboard starts; built apart and moved in, it kept none.
+    if (QWidget* foco = pantalla->focusWidget()) {
+        foco->clearFocus();
+    }
+    marco->setWidget(pantalla);
     const QVariant id(QString::fromStdString(ident));
     pantalla->setProperty(PROPIEDAD_ID, id);
-    QScrollArea* marco = area_con_barras(pantalla, true);
     marco->setProperty(PROPIEDAD_ID, id);
     m_stack->addWidget(marco);
     m_pantallas[ident] = pantalla;

@@ -196,6 +196,8 @@ void DialogoCuentasPorCobrar::_elegir()
 TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, QWidget* padre)
     : Pantalla(db, std::move(empleado_getter), oscuro, padre)
 {
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -342,7 +344,6 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     connect(m_busqueda, &QLineEdit::textChanged, this, [this] { errores::proteger([this] { _buscar(); }); });
     connect(m_busqueda, &QLineEdit::returnPressed, this, errores::protegida([this] { _al_enter(); }));
 
-    setStyleSheet(estilos_qt::hoja(oscuro));
     pintar_sucursal();
     pintar_carrito();
     _buscar();

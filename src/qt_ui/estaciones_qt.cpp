@@ -96,6 +96,9 @@ _PanelEstacion::_PanelEstacion(Database& db, std::vector<FilaArea> areas, Pantal
     , m_empleado_getter(std::move(empleado_getter))
     , m_on_cambio(std::move(on_cambio))
 {
+    // Styled before its children come, so each is styled once as it is made.
+    static const QString hoja = hoja_de_tarjetas();
+    setStyleSheet(hoja);
     auto* fila = new QHBoxLayout(this);
     fila->setContentsMargins(0, 8, 0, 0);
     fila->setSpacing(10);
@@ -126,8 +129,6 @@ _PanelEstacion::_PanelEstacion(Database& db, std::vector<FilaArea> areas, Pantal
         fila->addWidget(marco, 1);
         m_columnas[i] = {titulo, vacio, cartas};
     }
-    static const QString hoja = hoja_de_tarjetas();
-    setStyleSheet(hoja);
 }
 
 std::optional<std::int64_t> _PanelEstacion::area_id() const
@@ -281,6 +282,8 @@ void _PanelEstacion::mover(std::int64_t linea_id, const char* hacia)
 TabEstaciones::TabEstaciones(Database& db, EmpleadoGetter empleado_getter, bool oscuro, QWidget* padre)
     : Pantalla(db, std::move(empleado_getter), oscuro, padre)
 {
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -326,7 +329,6 @@ TabEstaciones::TabEstaciones(Database& db, EmpleadoGetter empleado_getter, bool 
                 }
             }));
 
-    setStyleSheet(estilos_qt::hoja(oscuro));
     armar_pestanas();
     refrescar();
     m_timer.setInterval(ec::MS_ENTRE_REFRESCOS);

@@ -66,7 +66,12 @@ TabHistorial::TabHistorial(Database& db, EmpleadoGetter empleado_getter, bool os
     : PantallaTabla(db, empleado_getter, oscuro, padre)
     , m_empleado_getter(std::move(empleado_getter))
 {
-    armar();
+    // A year of sales takes a tenth of a second to read: the window builds this page at sign-in,
+    // and the read waits until the page is shown.
+    armar(Carga::al_mostrarse);
+    // Nothing is chosen before the first read.
+    m_reimprimir->setEnabled(false);
+    m_factura->setEnabled(false);
     connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { poner_estado(); });
 }

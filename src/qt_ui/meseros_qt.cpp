@@ -124,6 +124,8 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     : Pantalla(db, std::move(empleado_getter), oscuro, padre)
     , m_puede_gestionar(puede_gestionar)
 {
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -220,7 +222,6 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     derecha->addWidget(nota);
     cajas->addLayout(derecha, 1);
 
-    setStyleSheet(estilos_qt::hoja(oscuro));
     refrescar();
 }
 

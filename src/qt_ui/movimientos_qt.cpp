@@ -99,6 +99,8 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     : Pantalla(db, std::move(empleado_getter), oscuro, padre)
     , m_on_cambio_inventario(std::move(on_cambio_inventario))
 {
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -189,7 +191,6 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     capa_inv->addWidget(armar_tabla(m_modelo_inv).first, 1);
     lados->addWidget(inv, 1);
 
-    setStyleSheet(estilos_qt::hoja(oscuro));
     refrescar();
 }
 

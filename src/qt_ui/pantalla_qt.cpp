@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -21,6 +22,19 @@ std::optional<std::optional<QRect>>& area_fingida()
 {
     static std::optional<std::optional<QRect>> area;
     return area;
+}
+
+QWidget*& cuna()
+{
+    static QWidget* padre = nullptr;
+    return padre;
+}
+
+// The given parent, else the cradle's; either way the cradle is used up.
+QWidget* padre_de_pantalla(QWidget* padre)
+{
+    QWidget* de_la_cuna = std::exchange(cuna(), nullptr);
+    return padre ? padre : de_la_cuna;
 }
 
 } // namespace
@@ -60,17 +74,19 @@ QSize tamano_que_cabe(const QWidget* widget, int ancho, int alto)
     return {std::min(ancho, area->width()), std::min(alto, std::max(200, area->height() - ALTO_DEL_MARCO))};
 }
 
-QScrollArea* area_con_barras(QWidget* interior, bool horizontal)
+QScrollArea* area_con_barras(QWidget* interior, bool horizontal, QWidget* padre)
 {
-    auto* marco = new QScrollArea;
-    marco->setWidget(interior);
-    marco->setWidgetResizable(true);
+    auto* marco = new QScrollArea(padre);
     marco->setFrameShape(QFrame::NoFrame);
     marco->setAutoFillBackground(false);
     marco->viewport()->setAutoFillBackground(false);
     marco->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     marco->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     marco->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    marco->setWidgetResizable(true);
+    if (interior) {
+        marco->setWidget(interior);
+    }
     return marco;
 }
 
@@ -224,8 +240,15 @@ void EtiquetaQueSeEncoge::recortar()
 
 // ---- Pantalla ----
 
+CunaDePantalla::CunaDePantalla(QWidget* padre)
+    : m_anterior(std::exchange(cuna(), padre))
+{
+}
+
+CunaDePantalla::~CunaDePantalla() { cuna() = m_anterior; }
+
 Pantalla::Pantalla(Database& db, EmpleadoGetter empleado_getter, bool oscuro, QWidget* padre)
-    : QWidget(padre)
+    : QWidget(padre_de_pantalla(padre))
     , m_db(db)
     , m_empleado_getter(std::move(empleado_getter))
     , m_oscuro(oscuro)

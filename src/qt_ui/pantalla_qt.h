@@ -50,7 +50,10 @@ private:
 // The requested size cut to the usable area; unchanged when there is no screen.
 QSize tamano_que_cabe(const QWidget* widget, int ancho, int alto);
 // A frameless, transparent scroll frame whose bars show only when the content does not fit.
-QScrollArea* area_con_barras(QWidget* interior, bool horizontal = true);
+// Given its parent, the frame is in place before it takes the content, so a large content is
+// styled and measured once instead of again at each move. Without content it waits for
+// setWidget.
+QScrollArea* area_con_barras(QWidget* interior, bool horizontal = true, QWidget* padre = nullptr);
 // Never larger than the usable area, never smaller than the content needs when the area allows.
 void encajar_en_la_pantalla(QWidget* ventana);
 
@@ -131,6 +134,22 @@ private:
 
 // ---- screens ----
 
+// While alive, the next screen built without a parent is built inside `padre`: the main window
+// builds each page inside its frame, so the page is styled and measured once instead of again
+// when it is moved in. Only the first screen built takes it (a screen inside a screen keeps its
+// own parent). Interface thread only.
+class CunaDePantalla
+{
+public:
+    explicit CunaDePantalla(QWidget* padre);
+    ~CunaDePantalla();
+    CunaDePantalla(const CunaDePantalla&) = delete;
+    CunaDePantalla& operator=(const CunaDePantalla&) = delete;
+
+private:
+    QWidget* m_anterior;
+};
+
 // A screen of the main window: built with the store; refrescar() re-reads what it shows.
 class Pantalla : public QWidget
 {
@@ -189,14 +208,21 @@ protected:
     virtual FuncionColor color_fila() { return {}; }
     virtual FuncionColor fondo_fila() { return {}; }
 
-    // Builds the screen and loads it; virtual calls need the whole object, hence not in the base
-    // constructor.
-    void armar();
+    // When armar() loads the rows: at once, or on the first showing, for a screen whose read is
+    // long and that the window builds long before anyone looks at it.
+    enum class Carga { al_armar, al_mostrarse };
+
+    // Builds the screen and loads it (or leaves the load to the first refrescar or showing);
+    // virtual calls need the whole object, hence not in the base constructor.
+    void armar(Carga carga = Carga::al_armar);
     QPushButton* boton(const QString& texto, const QString& fondo, const QString& color_texto = QStringLiteral("white"),
                        const std::optional<QString>& hover = std::nullopt, std::function<void()> al_pulsar = {});
 
+    void showEvent(QShowEvent* evento) override;
+
 private:
     bool m_armada = false;
+    bool m_cargada = false;
     QLineEdit* m_busqueda = nullptr;
     QHBoxLayout* m_barra = nullptr;
     ModeloTabla* m_modelo = nullptr;

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -30,12 +31,14 @@ QPushButton* PantallaTabla::boton(const QString& texto, const QString& fondo, co
     return boton_pintado(texto, fondo, std::move(al_pulsar), color_texto, hover, this);
 }
 
-void PantallaTabla::armar()
+void PantallaTabla::armar(Carga carga)
 {
     if (m_armada) {
         return;
     }
     m_armada = true;
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro()));
 
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
@@ -76,11 +79,31 @@ void PantallaTabla::armar()
     m_pie->setObjectName(QStringLiteral("etiqueta"));
     capa_cuerpo->addWidget(m_pie);
 
-    setStyleSheet(estilos_qt::hoja(oscuro()));
-
     connect(m_busqueda, &QLineEdit::textChanged, this, [this] { refrescar(); });
-    refrescar();
+    if (carga == Carga::al_armar) {
+        refrescar();
+    }
     m_busqueda->setFocus();
+}
+
+void PantallaTabla::showEvent(QShowEvent* evento)
+{
+    Pantalla::showEvent(evento);
+    if (m_cargada) {
+        return;
+    }
+    // After the event: the window's mostrar() refreshes right after bringing the page forward,
+    // and that one read is enough.
+    QTimer::singleShot(0, this, [this] {
+        if (m_cargada) {
+            return;
+        }
+        // As when the window shows a page: a failed read leaves the page as it was.
+        try {
+            refrescar();
+        } catch (...) {
+        }
+    });
 }
 
 std::optional<Fila> PantallaTabla::fila_elegida() const
@@ -100,6 +123,7 @@ void PantallaTabla::refrescar()
     if (!m_armada) {
         return;
     }
+    m_cargada = true;
     std::optional<Valor> id;
     if (const auto elegida = fila_elegida(); elegida && elegida->tiene("id")) {
         id = (*elegida)["id"];

@@ -60,7 +60,8 @@ struct Contexto
     bool puede(std::string_view permiso) const;
 };
 
-// Builds a new screen without parent; the window owns it from then on.
+// Builds a new screen without parent; the window owns it from then on (and has it built
+// inside its page's frame through CunaDePantalla).
 using Fabrica = std::function<Pantalla*(const Contexto&)>;
 
 struct Registro

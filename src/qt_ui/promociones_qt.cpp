@@ -190,6 +190,8 @@ TabPromociones::TabPromociones(Database& db, EmpleadoGetter empleado_getter, boo
     , m_puede_gestionar(puede_gestionar)
     , m_on_cambio(std::move(on_cambio))
 {
+    // Styled before its children come, so each is styled once as it is made.
+    setStyleSheet(estilos_qt::hoja(oscuro));
     auto* capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);
@@ -236,7 +238,6 @@ TabPromociones::TabPromociones(Database& db, EmpleadoGetter empleado_getter, boo
     }
     capa_cuerpo->addLayout(pie);
 
-    setStyleSheet(estilos_qt::hoja(oscuro));
     if (m_puede_gestionar) {
         _cargar_categorias();
         _mostrar_lo_que_pide();

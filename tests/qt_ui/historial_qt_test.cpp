@@ -3,7 +3,9 @@
 
 #include "datos/database.h"
 #include "documentos/ticket.h"
+#include "qt_ui/app_qt.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/pantallas_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/ticket_qt.h"
 
@@ -11,6 +13,7 @@
 #include "comun/datos_test.h"
 #include "pantallas_prueba.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -53,6 +56,7 @@ class PantallaTickets : public pruebas::DatosTest
 TEST_F(PantallaTickets, SinVentasNadaSeEligeYElPieDiceCero)
 {
     TabHistorial tab(db());
+    tab.refrescar();
     EXPECT_EQ(tab.modelo()->rowCount(), 0);
     EXPECT_FALSE(tab.boton_reimprimir()->isEnabled());
     EXPECT_FALSE(tab.boton_factura()->isEnabled());
@@ -66,6 +70,7 @@ TEST_F(PantallaTickets, GananciaNegativaYOrdenNumerico)
     }
     const auto perdida = venta(50.0, 62.5, "Tarjeta", nullptr, "ana");
     TabHistorial tab(db());
+    tab.refrescar();
     auto* t = tab.tabla();
     // Newest first until a header is clicked.
     EXPECT_EQ(celda(t, 0, 0), "#000011");
@@ -89,6 +94,7 @@ TEST_F(PantallaTickets, LaBusquedaFiltraEnMemoriaSinAcentosNiMayusculasQueEstorb
     venta(20, 1, "Tarjeta", "Luis", "ana");
     venta(30, 1, "Transferencia", "Ana María", "ana");
     TabHistorial tab(db());
+    tab.refrescar();
     const int lecturas = tab.lecturas();
     QTest::keyClicks(tab.campo_busqueda(), "efec");
     ASSERT_EQ(tab.modelo()->rowCount(), 1);
@@ -114,6 +120,7 @@ TEST_F(PantallaTickets, ReimprimeConElDialogoDelTicketYUnaVentaQueYaNoEstaSeAvis
     r.precio_unitario = 35.0;
     const auto id = db().registrar_venta({r}, "Efectivo", std::nullopt, 50.0, std::string("ana"));
     TabHistorial tab(db());
+    tab.refrescar();
     tab.tabla()->selectRow(0);
     EXPECT_TRUE(tab.boton_reimprimir()->isEnabled());
     EXPECT_TRUE(tab.boton_factura()->isEnabled());
@@ -159,6 +166,7 @@ TEST_F(PantallaTickets, LaFacturaRecibeLaVentaYLaListaSeReleeConLaMismaElegida)
     const auto segunda = venta(20, 1, "Efectivo", "B", "ana");
     venta(30, 1, "Efectivo", "C", "ana");
     TabHistorial tab(db(), [] { return std::optional<std::string>("ana"); });
+    tab.refrescar();
     // Without the invoice dialog the button does nothing.
     tab.tabla()->selectRow(1);
     QTest::mouseClick(tab.boton_factura(), Qt::LeftButton);
@@ -179,6 +187,74 @@ TEST_F(PantallaTickets, LaFacturaRecibeLaVentaYLaListaSeReleeConLaMismaElegida)
     EXPECT_EQ(tab.modelo()->rowCount(), 4);
     ASSERT_TRUE(tab.fila_elegida());
     EXPECT_EQ(tab.fila_elegida()->entero("id"), segunda);
+}
+
+// The window builds the page at sign-in; the year is read when the page is first shown, once.
+TEST_F(PantallaTickets, LaPrimeraLecturaEsperaAQueSeMuestreLaPagina)
+{
+    venta(10, 1, "Efectivo", "A", "ana");
+    venta(20, 1, "Tarjeta", "B", "ana");
+    TabHistorial tab(db());
+    EXPECT_EQ(tab.lecturas(), 0);
+    EXPECT_EQ(tab.modelo()->rowCount(), 0);
+    EXPECT_FALSE(tab.boton_reimprimir()->isEnabled());
+
+    tab.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.lecturas() == 1; }, 2000));
+    EXPECT_EQ(tab.modelo()->rowCount(), 2);
+    EXPECT_EQ(tab.pie()->text(), QString::fromUtf8("2 venta(s) · $30.00"));
+    QApplication::processEvents();
+    EXPECT_EQ(tab.lecturas(), 1);
+
+    // Shown again later: only an explicit refresh reads again.
+    tab.hide();
+    venta(30, 1, "Efectivo", "C", "ana");
+    tab.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tab.lecturas(), 1);
+    tab.refrescar();
+    EXPECT_EQ(tab.modelo()->rowCount(), 3);
+}
+
+// In the window: building reads nothing, showing the page reads once.
+TEST_F(PantallaTickets, LaVentanaLeeElAnioAlMostrarLaPaginaYUnaSolaVez)
+{
+    venta(10, 1, "Efectivo", "A", "ana");
+    const auto admin = db().crear_empleado("admin", "secreta1", "Ana María López", true);
+    pantallas_qt::ComplementosDePrueba sin_complementos({});
+    struct Caja : Pantalla
+    {
+        using Pantalla::Pantalla;
+        void refrescar() override {}
+    };
+    pantallas_qt::PantallasDePrueba caja_y_tickets(
+        {{"ventas", [](const pantallas_qt::Contexto& c) -> Pantalla* { return new Caja(c.db); }},
+         {"tickets", *pantallas_qt::fabrica_de("tickets")}},
+        false);
+    VentanaPrincipal ventana(db(), *db().obtener_empleado(admin));
+    auto* tab = dynamic_cast<TabHistorial*>(ventana.pantalla("tickets"));
+    ASSERT_NE(tab, nullptr);
+    ventana.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tab->lecturas(), 0);
+
+    ventana.mostrar("tickets");
+    EXPECT_EQ(tab->lecturas(), 1);
+    EXPECT_EQ(tab->modelo()->rowCount(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(tab->lecturas(), 1);
+}
+
+// A search typed before the first showing reads what it filters.
+TEST_F(PantallaTickets, TeclearAntesDeMostrarseLeeLoQueFiltra)
+{
+    venta(10, 1, "Efectivo", "María", "ana");
+    venta(20, 1, "Tarjeta", "Luis", "ana");
+    TabHistorial tab(db());
+    QTest::keyClicks(tab.campo_busqueda(), "luis");
+    EXPECT_EQ(tab.lecturas(), 1);
+    ASSERT_EQ(tab.modelo()->rowCount(), 1);
+    EXPECT_EQ(celda(tab.tabla(), 0, 2), "Luis");
 }
 
 // ---- audit log ----
@@ -319,6 +395,7 @@ TEST_F(PantallaTickets, Captura)
     venta(89.5, 102.0, "Tarjeta", nullptr, "ana", "2026-03-01 14:10:00");
     venta(430.0, 120.0, "Transferencia", "Luis", "ana", "2026-03-02 09:00:00");
     TabHistorial tab(db());
+    tab.refrescar();
     tab.resize(1280, 600);
     tab.show();
     tab.tabla()->selectRow(1);

@@ -324,6 +324,65 @@ TEST(AreaConBarras, SoloCuandoHacenFalta)
     EXPECT_EQ(con_ambas->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
+// A screen that builds another screen inside itself, as a page with an embedded view does.
+class PantallaConOtraDentro : public Pantalla
+{
+public:
+    explicit PantallaConOtraDentro(Database& db)
+        : Pantalla(db)
+        , suelta(new Vacia(db))
+        , dentro(new Vacia(db, this))
+    {
+    }
+    void refrescar() override {}
+
+    struct Vacia : Pantalla
+    {
+        explicit Vacia(Database& db, QWidget* padre = nullptr)
+            : Pantalla(db, {}, false, padre)
+        {
+        }
+        void refrescar() override {}
+    };
+    std::unique_ptr<Vacia> suelta;
+    Vacia* dentro;
+};
+
+TEST_F(PantallaTablaTest, LaCunaLaTomaSoloLaPrimeraPantalla)
+{
+    QWidget marco;
+    std::unique_ptr<PantallaConOtraDentro> fuera_de_la_cuna;
+    {
+        CunaDePantalla cuna(&marco);
+        auto* p = new PantallaConOtraDentro(db());
+        EXPECT_EQ(p->parentWidget(), &marco);
+        // Used up by the outer screen: the one built apart stays apart, the one given a parent
+        // keeps it.
+        EXPECT_EQ(p->suelta->parentWidget(), nullptr);
+        EXPECT_EQ(p->dentro->parentWidget(), p);
+        fuera_de_la_cuna.reset(new PantallaConOtraDentro(db()));
+        EXPECT_EQ(fuera_de_la_cuna->parentWidget(), nullptr);
+    }
+    {
+        CunaDePantalla cuna(&marco);
+    }
+    // A cradle nobody took is gone with its guard.
+    std::unique_ptr<PantallaConOtraDentro> despues(new PantallaConOtraDentro(db()));
+    EXPECT_EQ(despues->parentWidget(), nullptr);
+}
+
+TEST(AreaConBarras, SinContenidoEsperaAlSuyoEnSuLugar)
+{
+    QWidget padre;
+    auto* marco = area_con_barras(nullptr, true, &padre);
+    EXPECT_EQ(marco->parentWidget(), &padre);
+    EXPECT_EQ(marco->widget(), nullptr);
+    auto* interior = new QWidget;
+    marco->setWidget(interior);
+    EXPECT_EQ(marco->widget(), interior);
+    EXPECT_TRUE(marco->widgetResizable());
+}
+
 TEST(EtiquetaQueSeEncoge, CortaConPuntosSuspensivos)
 {
     QWidget fila;

@@ -12,7 +12,9 @@
 #include "ventana_prueba.h"
 
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -192,6 +194,46 @@ TEST_F(Ventana, UnaSubidaDuranteElParpadeoLoReiniciaYUnConteoLoApaga)
     v.dejar_de_parpadear();
     EXPECT_FALSE(v.timer_parpadeo()->isActive());
     EXPECT_EQ(v.parpadeos_restantes(), 0);
+}
+
+// Pages are built inside their frames; a page that asks for the focus while hidden does not
+// take the keyboard at start-up nor when it is shown later.
+TEST_F(Ventana, CadaPaginaNaceEnSuMarcoYSinQuedarseConElFoco)
+{
+    struct ConCampo : Pantalla
+    {
+        explicit ConCampo(const pantallas_qt::Contexto& c)
+            : Pantalla(c.db, c.empleado_getter, c.oscuro)
+            , campo(new QLineEdit(this))
+        {
+            campo->setFocus();
+        }
+        void refrescar() override {}
+        QLineEdit* campo;
+    };
+    ConCampo* clientes = nullptr;
+    pantallas_qt::PantallasDePrueba con_campo(
+        {{"ventas",
+          [this](const pantallas_qt::Contexto& c) -> Pantalla* { return new PantallaDePrueba(c, "ventas", m_registro); }},
+         {"clientes", [&clientes](const pantallas_qt::Contexto& c) -> Pantalla* {
+              clientes = new ConCampo(c);
+              // Already in its page while its constructor runs.
+              EXPECT_NE(clientes->parentWidget(), nullptr);
+              return clientes;
+          }}});
+    auto& v = abrir(m_admin);
+    ASSERT_NE(clientes, nullptr);
+    EXPECT_EQ(v.pagina_en(1), clientes);
+    EXPECT_TRUE(v.pagina_en(1)->parentWidget()->parentWidget()->property("id_pantalla").isValid());
+    // Where the window would put the keyboard: never the hidden page's field.
+    EXPECT_EQ(v.focusWidget(), nullptr);
+    v.show();
+    QApplication::setActiveWindow(&v);
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), clientes->campo);
+    v.mostrar("clientes");
+    QApplication::processEvents();
+    EXPECT_NE(v.focusWidget(), clientes->campo);
 }
 
 TEST_F(Ventana, LoAtrasadoPoneRojoElTextoYLoPendienteNo)
