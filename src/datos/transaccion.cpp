@@ -157,7 +157,9 @@ void SentenciasDeLaConexion::devolver(Guardada& g, bool fallo) noexcept
     if (!fallo && !m_vaciada) {
         g.st->tryReset();
         try {
-            g.st->clearBindings(); // a value bound for one call never leaks into the next
+            if (g.st->getBindParameterCount() > 0) {
+                g.st->clearBindings(); // a value bound for one call never leaks into the next
+            }
         } catch (...) {
         }
         return;
