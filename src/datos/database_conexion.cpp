@@ -16,12 +16,17 @@ struct Database::Conexion
 {
     std::recursive_mutex guarda;
     std::unique_ptr<SQLite::Database> db;
+    // After db, so it is destroyed first: its statements are finalized before the handle closes.
+    std::unique_ptr<SentenciasDeLaConexion> sentencias;
     bool cerrada = false;
 
     void cerrar() noexcept
     {
         std::lock_guard lock(guarda);
         cerrada = true;
+        if (sentencias) {
+            sentencias->vaciar();
+        }
         // A statement that its thread still holds keeps the handle open until the thread lets
         // go of its slot; closing it under the statement would abort.
         if (db && sqlite3_next_stmt(db->getHandle(), nullptr) == nullptr) {
@@ -234,10 +239,20 @@ Database::Uso::Uso(Database& db)
         throw ErrorConexionCerrada();
     }
     m_db = m_conexion->db.get();
+    try {
+        if (!m_conexion->sentencias) {
+            m_conexion->sentencias = std::make_unique<SentenciasDeLaConexion>(*m_db);
+        }
+    } catch (...) {
+        m_conexion->guarda.unlock();
+        throw;
+    }
+    m_conexion->sentencias->entrar();
 }
 
 Database::Uso::~Uso()
 {
+    m_conexion->sentencias->salir();
     m_conexion->guarda.unlock();
 }
 

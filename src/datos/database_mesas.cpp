@@ -353,10 +353,13 @@ void Database::editar_tipo_mesa(std::int64_t tipo_id, const CambiosTipoMesa& cam
 
 Filas Database::listar_mesas(bool solo_activas)
 {
+    // Read at every refresh of the floor plan and by every arrangement: kept on the connection.
+    static const std::string activas =
+        std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas WHERE activa = 1 ORDER BY " + ORDEN_POR_NUMERO;
+    static const std::string todas = std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas ORDER BY " + ORDEN_POR_NUMERO;
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas" +
-                                    (solo_activas ? " WHERE activa = 1" : "") + " ORDER BY " + ORDEN_POR_NUMERO);
-        return leer_filas(st);
+        Sentencia st(c, (solo_activas ? activas : todas).c_str());
+        return leer_filas(*st);
     });
 }
 
@@ -514,11 +517,12 @@ void Database::mover_mesa(std::int64_t mesa_id, double pos_x, double pos_y)
 {
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "UPDATE mesas SET pos_x = ?, pos_y = ? WHERE id = ?");
-        st.bind(1, en_el_plano(pos_x));
-        st.bind(2, en_el_plano(pos_y));
-        st.bind(3, mesa_id);
-        st.exec();
+        // Kept on the connection: the arrangement moves every table, one commit each.
+        Sentencia st(c, "UPDATE mesas SET pos_x = ?, pos_y = ? WHERE id = ?");
+        st->bind(1, en_el_plano(pos_x));
+        st->bind(2, en_el_plano(pos_y));
+        st->bind(3, mesa_id);
+        st->exec();
         tx.commit();
     });
 }

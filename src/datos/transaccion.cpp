@@ -93,17 +93,141 @@ std::shared_ptr<PuertaDeEscritura> puerta_de(SQLite::Database& c)
     return puerta;
 }
 
+// The kit of the connection this thread is working on through the store, if any.
+thread_local SentenciasDeLaConexion* t_kit_actual = nullptr;
+
+} // namespace
+
+SentenciasDeLaConexion::SentenciasDeLaConexion(SQLite::Database& c)
+    : m_c(c)
+{}
+
+SentenciasDeLaConexion::~SentenciasDeLaConexion()
+{
+    vaciar();
+}
+
+void SentenciasDeLaConexion::entrar() noexcept
+{
+    if (m_entradas++ == 0) {
+        m_anterior = t_kit_actual;
+        t_kit_actual = this;
+    }
+}
+
+void SentenciasDeLaConexion::salir() noexcept
+{
+    if (--m_entradas == 0) {
+        t_kit_actual = m_anterior;
+        m_anterior = nullptr;
+    }
+}
+
+void SentenciasDeLaConexion::vaciar() noexcept
+{
+    m_vaciada = true;
+    for (auto it = m_sentencias.begin(); it != m_sentencias.end();) {
+        // One still in use is finalized when it is given back.
+        it = it->second.en_uso ? std::next(it) : m_sentencias.erase(it);
+    }
+}
+
+SentenciasDeLaConexion* SentenciasDeLaConexion::de(SQLite::Database& c) noexcept
+{
+    auto* kit = t_kit_actual;
+    return kit && !kit->m_vaciada && &kit->m_c == &c ? kit : nullptr;
+}
+
+SentenciasDeLaConexion::Guardada* SentenciasDeLaConexion::tomar(std::string_view sql)
+{
+    auto it = m_sentencias.find(sql);
+    if (it == m_sentencias.end()) {
+        auto st = std::make_unique<SQLite::Statement>(m_c, std::string(sql));
+        it = m_sentencias.emplace(std::string(sql), Guardada{std::move(st), false}).first;
+    } else if (it->second.en_uso) {
+        return nullptr;
+    }
+    it->second.en_uso = true;
+    return &it->second;
+}
+
+void SentenciasDeLaConexion::devolver(Guardada& g, bool fallo) noexcept
+{
+    g.en_uso = false;
+    if (!fallo && !m_vaciada) {
+        g.st->tryReset();
+        try {
+            if (g.st->getBindParameterCount() > 0) {
+                g.st->clearBindings(); // a value bound for one call never leaks into the next
+            }
+        } catch (...) {
+        }
+        return;
+    }
+    for (auto it = m_sentencias.begin(); it != m_sentencias.end(); ++it) {
+        if (&it->second == &g) {
+            m_sentencias.erase(it);
+            return;
+        }
+    }
+}
+
+const std::shared_ptr<PuertaDeEscritura>& SentenciasDeLaConexion::puerta()
+{
+    if (!m_puerta_buscada) {
+        m_puerta = puerta_de(m_c);
+        m_puerta_buscada = true;
+    }
+    return m_puerta;
+}
+
+Sentencia::Sentencia(SQLite::Database& c, const char* sql)
+    : m_kit(SentenciasDeLaConexion::de(c))
+    , m_excepciones(std::uncaught_exceptions())
+{
+    if (m_kit) {
+        m_guardada = m_kit->tomar(sql);
+    }
+    if (m_guardada) {
+        m_st = m_guardada->st.get();
+    } else {
+        m_propia = std::make_unique<SQLite::Statement>(c, sql);
+        m_st = m_propia.get();
+    }
+}
+
+Sentencia::~Sentencia()
+{
+    if (m_guardada) {
+        // Left by an exception, the statement may be what failed: prepare it afresh next time.
+        m_kit->devolver(*m_guardada, std::uncaught_exceptions() > m_excepciones);
+    }
+}
+
+namespace {
+
+// BEGIN, COMMIT and ROLLBACK run at every operation: kept on the connection, not parsed anew.
+void ejecutar(SQLite::Database& c, const char* sql)
+{
+    Sentencia st(c, sql);
+    st->exec();
+}
+
 } // namespace
 
 Transaccion::Transaccion(SQLite::Database& c)
     : m_c(c)
-    , m_puerta(puerta_de(c))
 {
+    if (auto* kit = SentenciasDeLaConexion::de(c)) {
+        m_puerta = kit->puerta();
+    } else {
+        m_puerta = puerta_de(c);
+    }
     if (m_puerta) {
         m_puerta->entrar();
     }
     try {
-        m_c.exec("BEGIN IMMEDIATE");
+        ejecutar(m_c, "BEGIN IMMEDIATE");
     } catch (...) {
         soltar();
         throw;
@@ -121,7 +245,7 @@ void Transaccion::commit()
     if (!m_abierta) {
         throw SQLite::Exception("Transaction already committed.");
     }
-    m_c.exec("COMMIT"); // on failure the destructor rolls back and releases the gate
+    ejecutar(m_c, "COMMIT"); // on failure the destructor rolls back and releases the gate
     m_abierta = false;
     soltar();
 }
@@ -131,7 +255,7 @@ void Transaccion::rollback() noexcept
     if (m_abierta) {
         m_abierta = false;
         try {
-            m_c.exec("ROLLBACK");
+            ejecutar(m_c, "ROLLBACK");
         } catch (...) {
             // A failed statement may already have ended the transaction.
         }
@@ -150,13 +274,13 @@ void Transaccion::soltar() noexcept
 LecturaConsistente::LecturaConsistente(SQLite::Database& c)
     : m_c(c)
 {
-    m_c.exec("BEGIN");
+    ejecutar(m_c, "BEGIN");
 }
 
 LecturaConsistente::~LecturaConsistente()
 {
     try {
-        m_c.exec("ROLLBACK");
+        ejecutar(m_c, "ROLLBACK");
     } catch (...) {
     }
 }
