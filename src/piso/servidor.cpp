@@ -665,12 +665,31 @@ std::optional<Fila> ServidorRestaurante::dispositivo_por_token(std::string_view 
 
 std::string ServidorRestaurante::nombre_negocio()
 {
+    // A closed store is read as before (and answers "Restaurante"), never from memory.
+    const bool se_guarda = !m_db.cerrada();
+    // Taken before the read: a change committed meanwhile moves it, so that copy is not kept.
+    const std::uint64_t version = m_db.version_de_config();
+    if (se_guarda) {
+        std::lock_guard<std::mutex> guarda(m_negocio);
+        if (m_negocio_leido && m_version_del_negocio == version) {
+            return *m_negocio_leido;
+        }
+    }
+    std::string nombre;
     try {
-        const std::string nombre = m_db.config_texto("nombre_farmacia", "");
-        return nombre.empty() ? "Restaurante" : nombre;
+        nombre = m_db.config_texto("nombre_farmacia", "");
     } catch (const ErrorDelAlmacen&) {
         return "Restaurante";
     }
+    if (nombre.empty()) {
+        nombre = "Restaurante";
+    }
+    if (se_guarda) {
+        std::lock_guard<std::mutex> guarda(m_negocio);
+        m_negocio_leido = nombre;
+        m_version_del_negocio = version;
+    }
+    return nombre;
 }
 
 Respuesta ServidorRestaurante::atender(const Peticion& peticion)
