@@ -18,6 +18,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,10 @@ public:
     // Like get_config, but a stored null also gives the default.
     std::string config_texto(std::string_view clave, std::string_view valor_default = {});
     void set_config(std::string_view clave, std::string_view valor);
+    // Moves on after every set_config, once its write has committed or failed: a setting that
+    // only set_config writes, copied into memory, is current while this has not moved since
+    // before it was read. (The menu import writes its category list without moving it.)
+    std::uint64_t version_de_config() const { return m_version_config.load(); }
 
     // ---- audit ----
     // On the caller's cursor, without committing: the row commits or rolls back with the change.
@@ -757,6 +762,7 @@ private:
     std::string m_db_name;
     std::uint64_t m_id;
     std::shared_ptr<Registro> m_registro;
+    std::atomic<std::uint64_t> m_version_config{0};
 };
 
 // Holds the calling thread's connection for one operation.

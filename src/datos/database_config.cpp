@@ -26,6 +26,12 @@ std::string Database::config_texto(std::string_view clave, std::string_view valo
 
 void Database::set_config(std::string_view clave, std::string_view valor)
 {
+    // After the commit (or the failure): a reader that saw the old number re-reads.
+    struct AlSalir
+    {
+        std::atomic<std::uint64_t>& version;
+        ~AlSalir() { ++version; }
+    } al_salir{m_version_config};
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
         SQLite::Statement st(c, "INSERT INTO config (clave, valor) VALUES (?, ?) "

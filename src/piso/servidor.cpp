@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <system_error>
 
 namespace velmora::servidor {
@@ -191,6 +194,51 @@ private:
 // The connection being served by this thread, for the body reader of the pre-routing step.
 thread_local ConexionTablet* t_conexion = nullptr;
 
+// A connection thread's stack: Windows' default size, ample for a request (SQLite, the JSON
+// of at most PROFUNDIDAD_MAXIMA levels, a kitchen paper's drawing). The C library keeps the
+// stacks of finished threads for new ones only up to a total size: with its 8 MiB default a
+// few tablets at once already overflowed that, and every connection mapped and unmapped a
+// stack of its own.
+constexpr std::size_t PILA_DE_CONEXION = 1024 * 1024;
+
+// Starts `cuerpo` on a detached thread of its own; false (and `cuerpo` left as it was) when
+// no thread could be made.
+bool lanzar_desprendido(std::function<void()>& cuerpo)
+{
+#ifdef _WIN32
+    try {
+        std::thread(cuerpo).detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+#else
+    pthread_attr_t atributos;
+    if (pthread_attr_init(&atributos) != 0) {
+        return false;
+    }
+    pthread_attr_setdetachstate(&atributos, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&atributos, PILA_DE_CONEXION);
+    auto caja = std::make_unique<std::function<void()>>(std::move(cuerpo));
+    pthread_t hilo;
+    const int r = pthread_create(
+        &hilo, &atributos,
+        [](void* p) -> void* {
+            const std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
+            (*f)();
+            return nullptr;
+        },
+        caja.get());
+    pthread_attr_destroy(&atributos);
+    if (r != 0) {
+        cuerpo = std::move(*caja);
+        return false;
+    }
+    caja.release();
+    return true;
+#endif
+}
+
 // One thread per connection, at most MAX_CONEXIONES alive; enqueue (the accept loop) waits
 // beyond. shutdown waits, bounded, for the running ones.
 class HilosPorConexion final : public httplib::TaskQueue
@@ -204,18 +252,17 @@ public:
             estado->cambio.wait(guarda, [&] { return estado->vivos < MAX_CONEXIONES; });
             ++estado->vivos;
         }
-        try {
-            std::thread([estado, fn] {
-                try {
-                    fn();
-                } catch (...) {
-                    // An escape would end the whole cash desk.
-                }
-                std::lock_guard<std::mutex> guarda(estado->mutex);
-                --estado->vivos;
-                estado->cambio.notify_all();
-            }).detach();
-        } catch (...) {
+        std::function<void()> cuerpo = [estado, fn] {
+            try {
+                fn();
+            } catch (...) {
+                // An escape would end the whole cash desk.
+            }
+            std::lock_guard<std::mutex> guarda(estado->mutex);
+            --estado->vivos;
+            estado->cambio.notify_all();
+        };
+        if (!lanzar_desprendido(cuerpo)) {
             // No thread could be made: served here, so its socket is still closed.
             {
                 std::lock_guard<std::mutex> guarda(estado->mutex);
@@ -665,12 +712,31 @@ std::optional<Fila> ServidorRestaurante::dispositivo_por_token(std::string_view 
 
 std::string ServidorRestaurante::nombre_negocio()
 {
+    // A closed store is read as before (and answers "Restaurante"), never from memory.
+    const bool se_guarda = !m_db.cerrada();
+    // Taken before the read: a change committed meanwhile moves it, so that copy is not kept.
+    const std::uint64_t version = m_db.version_de_config();
+    if (se_guarda) {
+        std::lock_guard<std::mutex> guarda(m_negocio);
+        if (m_negocio_leido && m_version_del_negocio == version) {
+            return *m_negocio_leido;
+        }
+    }
+    std::string nombre;
     try {
-        const std::string nombre = m_db.config_texto("nombre_farmacia", "");
-        return nombre.empty() ? "Restaurante" : nombre;
+        nombre = m_db.config_texto("nombre_farmacia", "");
     } catch (const ErrorDelAlmacen&) {
         return "Restaurante";
     }
+    if (nombre.empty()) {
+        nombre = "Restaurante";
+    }
+    if (se_guarda) {
+        std::lock_guard<std::mutex> guarda(m_negocio);
+        m_negocio_leido = nombre;
+        m_version_del_negocio = version;
+    }
+    return nombre;
 }
 
 Respuesta ServidorRestaurante::atender(const Peticion& peticion)

@@ -151,6 +151,12 @@ private:
     std::optional<std::int64_t> m_dueno_mesero;
     std::optional<std::int64_t> m_dueno_area;
     std::atomic<bool> m_hay_clave{false};
+
+    // The business name as last read, with the settings version it was read under: GET /quien
+    // answers from here without opening a connection, and re-reads once a setting changed.
+    std::mutex m_negocio;
+    std::optional<std::string> m_negocio_leido;
+    std::uint64_t m_version_del_negocio = 0;
 };
 
 } // namespace velmora::servidor

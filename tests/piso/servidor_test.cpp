@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <system_error>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace velmora::pruebas {
 namespace {
@@ -36,6 +38,39 @@ TEST_F(ServicioTest, QuienSinTokenConConsultaYBarrasFinales)
 TEST_F(ServicioTest, SinNombreDelNegocioEsRestaurante)
 {
     EXPECT_EQ(get("/quien").json["negocio"], "Restaurante");
+}
+
+// /quien answers the name from memory: every change the desk stores shows on the next request.
+TEST_F(ServicioTest, QuienSigueCadaCambioDelNombre)
+{
+    for (const std::string nombre : {"La Tolvera", "", "El Portal", "El Portal ", "La Tolvera"}) {
+        db().set_config("nombre_farmacia", nombre);
+        EXPECT_EQ(get("/quien").json["negocio"], nombre.empty() ? "Restaurante" : nombre);
+    }
+}
+
+TEST_F(ServicioTest, QuienNoSeQuedaConUnNombreViejoMientrasOtrosPreguntan)
+{
+    std::atomic<bool> fin{false};
+    std::vector<std::thread> tablets;
+    for (int i = 0; i < 4; ++i) {
+        tablets.emplace_back([&] {
+            while (!fin) {
+                get("/quien");
+            }
+        });
+    }
+    std::string ultimo;
+    for (int i = 0; i < 40; ++i) {
+        ultimo = "Fonda " + std::to_string(i);
+        db().set_config("nombre_farmacia", ultimo);
+        EXPECT_EQ(get("/quien").json["negocio"], ultimo);
+    }
+    fin = true;
+    for (auto& t : tablets) {
+        t.join();
+    }
+    EXPECT_EQ(get("/quien").json["negocio"], ultimo);
 }
 
 struct CasoTransporte
