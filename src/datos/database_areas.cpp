@@ -1,6 +1,7 @@
 // Stations: the places that prepare dishes. Never deleted, only switched off and on.
 #include "datos/auditoria.h"
 #include "datos/database.h"
+#include "datos/transaccion.h"
 #include "datos/database_comun.h"
 #include "datos/sql.h"
 
@@ -34,12 +35,12 @@ std::string detalle_area(const std::string& nombre) { return "Área «" + nombre
 std::vector<FilaArea> Database::listar_areas(bool solo_activas)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, std::string(COLUMNAS_AREA) +
-                                    " WHERE (? = 0 OR activa = 1) ORDER BY orden, nombre");
-        st.bind(1, solo_activas ? 1 : 0);
+        static const std::string sql = std::string(COLUMNAS_AREA) + " WHERE (? = 0 OR activa = 1) ORDER BY orden, nombre";
+        Sentencia st(c, sql.c_str());
+        st->bind(1, solo_activas ? 1 : 0);
         std::vector<FilaArea> areas;
-        while (st.executeStep()) {
-            areas.push_back(area_de(st));
+        while (st->executeStep()) {
+            areas.push_back(area_de(*st));
         }
         return areas;
     });

@@ -1,6 +1,7 @@
 // The audit log: rows are added, listed, counted and pruned, never edited.
 #include "datos/auditoria.h"
 #include "datos/database.h"
+#include "datos/transaccion.h"
 #include "datos/database_comun.h"
 #include "datos/reloj.h"
 #include "datos/sql.h"
@@ -11,15 +12,15 @@ void Database::_registrar_auditoria(SQLite::Database& cur, const std::optional<s
                                     std::string_view accion, const std::optional<std::string>& entidad,
                                     std::optional<std::int64_t> entidad_id, std::string_view detalle)
 {
-    SQLite::Statement st(cur, "INSERT INTO auditoria (fecha, empleado_usuario, accion, entidad, entidad_id, detalle) "
-                              "VALUES (?, ?, ?, ?, ?, ?)");
-    st.bind(1, reloj::ahora_texto());
-    vincular(st, 2, empleado_usuario);
-    st.bind(3, std::string(accion));
-    vincular(st, 4, entidad);
-    vincular(st, 5, entidad_id);
-    st.bind(6, std::string(detalle));
-    st.exec();
+    Sentencia st(cur, "INSERT INTO auditoria (fecha, empleado_usuario, accion, entidad, entidad_id, detalle) "
+                      "VALUES (?, ?, ?, ?, ?, ?)");
+    st->bind(1, reloj::ahora_texto());
+    vincular(*st, 2, empleado_usuario);
+    st->bind(3, std::string(accion));
+    vincular(*st, 4, entidad);
+    vincular(*st, 5, entidad_id);
+    st->bind(6, std::string(detalle));
+    st->exec();
 }
 
 void Database::registrar_auditoria(const std::optional<std::string>& empleado_usuario, std::string_view accion,

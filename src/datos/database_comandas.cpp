@@ -2,6 +2,7 @@
 // sent from tablets, adding and confirming lines, line states and the station helpers.
 #include "datos/auditoria.h"
 #include "datos/database.h"
+#include "datos/transaccion.h"
 #include "datos/database_comun.h"
 #include "datos/piso_interno.h"
 #include "datos/reloj.h"
@@ -117,12 +118,13 @@ Filas lineas_de(SQLite::Database& c, std::int64_t comanda_id, std::optional<std:
         sql += " AND l.cuenta_num = ?";
     }
     sql += " ORDER BY l.pedida_en, l.id";
-    SQLite::Statement st(c, sql);
-    st.bind(1, comanda_id);
+    // Four fixed texts at most, so each is kept on the connection.
+    Sentencia st(c, sql.c_str());
+    st->bind(1, comanda_id);
     if (cuenta_num) {
-        st.bind(2, *cuenta_num);
+        st->bind(2, *cuenta_num);
     }
-    return leer_filas(st);
+    return leer_filas(*st);
 }
 
 } // namespace
@@ -139,11 +141,12 @@ std::optional<Fila> comanda_abierta(SQLite::Database& c, std::int64_t mesa_id)
 
 std::optional<Fila> leer_comanda(SQLite::Database& c, std::int64_t comanda_id)
 {
-    SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_COMANDA +
-                                ", m.numero AS mesa_numero, m.zona AS mesa_zona "
-                                "FROM comandas k LEFT JOIN mesas m ON m.id = k.mesa_id WHERE k.id = ?");
-    st.bind(1, comanda_id);
-    return leer_fila(st);
+    static const std::string sql = std::string("SELECT ") + COLUMNAS_COMANDA +
+                                   ", m.numero AS mesa_numero, m.zona AS mesa_zona "
+                                   "FROM comandas k LEFT JOIN mesas m ON m.id = k.mesa_id WHERE k.id = ?";
+    Sentencia st(c, sql.c_str());
+    st->bind(1, comanda_id);
+    return leer_fila(*st);
 }
 
 } // namespace piso
@@ -610,11 +613,11 @@ Filas Database::lineas_sin_confirmar(std::int64_t comanda_id)
 std::int64_t Database::platillos_sin_confirmar(std::int64_t comanda_id)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT COALESCE(SUM(cantidad), 0) FROM comanda_lineas "
-                                "WHERE comanda_id = ? AND estado = 'Sin confirmar'");
-        st.bind(1, comanda_id);
-        st.executeStep();
-        return st.getColumn(0).getInt64();
+        Sentencia st(c, "SELECT COALESCE(SUM(cantidad), 0) FROM comanda_lineas "
+                        "WHERE comanda_id = ? AND estado = 'Sin confirmar'");
+        st->bind(1, comanda_id);
+        st->executeStep();
+        return st->getColumn(0).getInt64();
     });
 }
 
@@ -627,12 +630,12 @@ std::vector<std::int64_t> Database::confirmar_comanda(std::int64_t comanda_id,
             // One conditional update: a line another caller confirmed a moment ago is not
             // sent again.
             Transaccion tx(c);
-            SQLite::Statement st(c, "UPDATE comanda_lineas SET estado = 'Pedido', pedida_en = ? "
-                                    "WHERE comanda_id = ? AND estado = 'Sin confirmar' RETURNING id");
-            st.bind(1, reloj::ahora_texto());
-            st.bind(2, comanda_id);
-            while (st.executeStep()) {
-                ids.push_back(st.getColumn(0).getInt64());
+            Sentencia st(c, "UPDATE comanda_lineas SET estado = 'Pedido', pedida_en = ? "
+                            "WHERE comanda_id = ? AND estado = 'Sin confirmar' RETURNING id");
+            st->bind(1, reloj::ahora_texto());
+            st->bind(2, comanda_id);
+            while (st->executeStep()) {
+                ids.push_back(st->getColumn(0).getInt64());
             }
             if (ids.empty()) {
                 return ids;

@@ -1,20 +1,21 @@
 // The settings store: text values under text keys.
 #include "datos/database.h"
+#include "datos/transaccion.h"
 
 namespace velmora {
 
 std::optional<std::string> Database::get_config(std::string_view clave, std::string_view valor_default)
 {
     return en_conexion([&](SQLite::Database& c) -> std::optional<std::string> {
-        SQLite::Statement st(c, "SELECT valor FROM config WHERE clave = ?");
-        st.bind(1, std::string(clave));
-        if (!st.executeStep()) {
+        Sentencia st(c, "SELECT valor FROM config WHERE clave = ?");
+        st->bind(1, std::string(clave));
+        if (!st->executeStep()) {
             return std::string(valor_default);
         }
-        if (st.getColumn(0).isNull()) {
+        if (st->getColumn(0).isNull()) {
             return std::nullopt;
         }
-        return st.getColumn(0).getString();
+        return st->getColumn(0).getString();
     });
 }
 
