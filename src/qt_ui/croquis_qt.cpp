@@ -8,6 +8,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -59,13 +60,26 @@ bool colocada(const Fila& m) { return !m.es_nulo("pos_x") && !m.es_nulo("pos_y")
 QFont fuente_para_la_mesa(const QString& texto, double radio, double desplazamiento, bool negrita)
 {
     const double cuerda = 2 * std::sqrt(std::max(radio * radio - desplazamiento * desplazamiento, 1.0)) - 6;
+    // Shaping a label at each size is most of a refresh, and the same tables come back with the
+    // same texts every few seconds: the size found is kept (the family never changes). Widgets
+    // live on the interface thread only.
+    static QHash<QString, int> elegidos;
+    const QString clave = texto + QChar(0x1f) + QString::number(cuerda, 'f', 3) + (negrita ? u'N' : u'n');
+    if (const auto it = elegidos.constFind(clave); it != elegidos.constEnd()) {
+        return fuente(*it, negrita);
+    }
+    int elegido = 7;
     for (int puntos = e::PT_BASE; puntos >= 7; --puntos) {
-        QFont f = fuente(puntos, negrita);
-        if (QFontMetricsF(f).horizontalAdvance(texto) <= cuerda) {
-            return f;
+        if (QFontMetricsF(fuente(puntos, negrita)).horizontalAdvance(texto) <= cuerda) {
+            elegido = puntos;
+            break;
         }
     }
-    return fuente(7, negrita);
+    if (elegidos.size() >= 4096) {
+        elegidos.clear();
+    }
+    elegidos.insert(clave, elegido);
+    return fuente(elegido, negrita);
 }
 
 bool FiguraCroquis::contiene(const QPointF& p) const
