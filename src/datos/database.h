@@ -87,9 +87,9 @@ public:
     // Like get_config, but a stored null also gives the default.
     std::string config_texto(std::string_view clave, std::string_view valor_default = {});
     void set_config(std::string_view clave, std::string_view valor);
-    // Moves on after every set_config, once its write has committed or failed: a setting that
-    // only set_config writes, copied into memory, is current while this has not moved since
-    // before it was read. (The menu import writes its category list without moving it.)
+    // Moves on after every settings write of this object (set_config, the menu import's category
+    // list), once it has committed or failed: a setting copied into memory is current while this
+    // has not moved since before it was read.
     std::uint64_t version_de_config() const { return m_version_config.load(); }
 
     // ---- audit ----

@@ -236,6 +236,9 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
                              "Importó " + std::to_string(r.creados) + " platillo(s) y " +
                                  std::to_string(r.presentaciones) + " presentación(es) desde un archivo");
         tx.commit();
+        if (!r.categorias_nuevas.empty()) {
+            ++m_version_config; // a settings write like set_config's: readers of settings re-read
+        }
         return r;
     });
 }

@@ -215,10 +215,13 @@ TEST_F(ImportarTest, CategoriasNuevasSeAgreganALasPropias)
 {
     db().set_config("categorias_producto_propias", R"(["cafe","Postres"])");
     producto("Refresco", 1, "Bebidas");
+    const auto version = db().version_de_config();
     const auto r = db().importar_menu({renglon("Americano", "", "", 30, 0, "Café"), renglon("Agua", "", "", 30, 0, "BEBIDAS"),
                                        renglon("Pozole", "", "", 30, 0, "  "), renglon("Tamal", "", "", 30, 0, "Antojitos"),
                                        renglon("Elote", "", "", 30, 0, "antojitos")});
     EXPECT_EQ(r.categorias_nuevas, (std::vector<std::string>{"Sin categoría", "Antojitos"}));
+    // A settings write: whoever keeps a setting in memory reads it again.
+    EXPECT_NE(db().version_de_config(), version);
     EXPECT_EQ(nlohmann::json::parse(db().config_texto("categorias_producto_propias")),
               nlohmann::json::parse(R"(["cafe","Postres","Sin categoría","Antojitos"])"));
     EXPECT_NE(db().config_texto("categorias_producto_propias").find("Sin categoría"), std::string::npos);
