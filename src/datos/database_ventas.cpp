@@ -560,16 +560,6 @@ Filas mas_vendidos_de(const LineasDelPeriodo& lineas, int limite)
     return r;
 }
 
-std::string minusculas_ascii(std::string s)
-{
-    for (char& ch : s) {
-        if (ch >= 'A' && ch <= 'Z') {
-            ch = static_cast<char>(ch - 'A' + 'a');
-        }
-    }
-    return s;
-}
-
 // Every active product with what its presentations sold (services never count); fewest units
 // first, then the name without regard to ASCII case, then the oldest product.
 Filas menos_vendidos_de(SQLite::Database& c, const LineasDelPeriodo& lineas, int limite)
