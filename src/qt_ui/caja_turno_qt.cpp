@@ -2,10 +2,10 @@
 // register.
 #include "qt_ui/caja_qt.h"
 
-#include "caja/cobro.h"
 #include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/errores.h"
+#include "documentos/reporte.h"
 #include "qt_ui/ayudas_qt.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -28,8 +28,6 @@ namespace velmora {
 namespace {
 
 constexpr double TOLERANCIA = 0.005;
-
-QString pesos(double monto) { return QString::fromStdString(caja::pesos(monto)); }
 
 // The amount as config monto_caja_inicial keeps it: the shortest decimal text that reads back
 // as the same number, always with a decimal point (500 -> "500.0").
@@ -203,7 +201,7 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     const auto renglon = [&](const QString& etiqueta, double monto, const QString& estilo = {}) {
         auto* fila = new QHBoxLayout;
         auto* izq = new QLabel(etiqueta, this);
-        auto* der = new QLabel(pesos(monto), this);
+        auto* der = new QLabel(_dinero(monto), this);
         der->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (!estilo.isEmpty()) {
             der->setStyleSheet(estilo);

@@ -4,6 +4,7 @@
 #include "datos/database.h"
 #include "datos/mesas_comun.h"
 #include "datos/reloj.h"
+#include "documentos/reporte.h"
 #include "qt_ui/caja_finalizar_qt.h"
 #include "qt_ui/devoluciones_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -29,8 +30,6 @@ namespace velmora {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QString pesos(double monto) { return q(caja::pesos(monto)); }
 
 QLabel* etiqueta(const QString& texto, QWidget* padre)
 {
@@ -94,7 +93,7 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget* padre, Database& db)
         cuerpo->addWidget(new QLabel(QStringLiteral("Selecciona el servicio:"), this));
         m_combo = new QComboBox(this);
         for (const auto& s : m_servicios) {
-            m_combo->addItem(QStringLiteral("%1 — %2").arg(texto_de(s, "nombre"), pesos(s.real("costo"))));
+            m_combo->addItem(QStringLiteral("%1 — %2").arg(texto_de(s, "nombre"), _dinero(s.real("costo"))));
         }
         cuerpo->addWidget(m_combo);
         m_agregar =
@@ -150,13 +149,13 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
              QStringLiteral("Desde"),
              [](const Fila& f) { return QVariant(q(f.texto("cobro_pedido_en")).mid(11, 5)); }, 90, {}, true),
          Columna(
-             QStringLiteral("Total"), [](const Fila& f) { return QVariant(pesos(f.real("total_cuenta"))); },
+             QStringLiteral("Total"), [](const Fila& f) { return QVariant(_dinero(f.real("total_cuenta"))); },
              120, [](const Fila& f) { return QVariant(f.real("total_cuenta")); }, true),
          Columna(
              QStringLiteral("Propina"),
              [](const Fila& f) {
                  const double p = f.real("propina_pedida");
-                 return QVariant(p == 0 ? QStringLiteral("—") : pesos(p));
+                 return QVariant(p == 0 ? QStringLiteral("—") : _dinero(p));
              },
              110, [](const Fila& f) { return QVariant(f.real("propina_pedida")); }, true)},
         std::move(filas), {}, {}, this);
@@ -239,7 +238,7 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
              160, [](const Fila& f) { return minusculas(f, "categoria"); }, true),
          Columna(
              QStringLiteral("Precio"),
-             [](const Fila& f) { return QVariant(pesos(f.real("precio_venta_efectivo"))); }, 140,
+             [](const Fila& f) { return QVariant(_dinero(f.real("precio_venta_efectivo"))); }, 140,
              [](const Fila& f) { return QVariant(f.real("precio_venta_efectivo")); }, true),
          Columna(
              QStringLiteral("Stock"),
@@ -307,10 +306,10 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
              QStringLiteral("Cant."), [](const Fila& f) { return QVariant(texto_de(f, "cantidad")); }, 120,
              [](const Fila& f) { return valor_de(f, "cantidad"); }, true),
          Columna(
-             QStringLiteral("P. Unit."), [](const Fila& f) { return QVariant(pesos(f.real("precio"))); }, 160,
+             QStringLiteral("P. Unit."), [](const Fila& f) { return QVariant(_dinero(f.real("precio"))); }, 160,
              [](const Fila& f) { return valor_de(f, "precio"); }, true),
          Columna(
-             QStringLiteral("Subtotal"), [](const Fila& f) { return QVariant(pesos(f.real("subtotal"))); },
+             QStringLiteral("Subtotal"), [](const Fila& f) { return QVariant(_dinero(f.real("subtotal"))); },
              180, [](const Fila& f) { return valor_de(f, "subtotal"); }, true)},
         {}, {}, {}, this);
     std::tie(m_tabla_carrito, m_orden_carrito) = armar_tabla(m_modelo_carrito);
@@ -508,7 +507,7 @@ void TabVentas::pintar_carrito()
                                               r.precio_unitario, precios.lineas[i].subtotal});
     }
     m_modelo_carrito->poner(std::move(filas));
-    m_total->setText(QStringLiteral("TOTAL: ") + pesos(precios.total));
+    m_total->setText(QStringLiteral("TOTAL: ") + _dinero(precios.total));
     m_en_espera->setText(
         QStringLiteral("📋 En espera (%1)").arg(static_cast<int>(m_carrito.ventas_en_espera().size())));
     m_banner->setText(q(m_carrito.texto_banner()));
@@ -708,7 +707,7 @@ void TabVentas::_por_cobrar()
         const Fila& c = cobros[0];
         const double propina = c.real("propina_pedida");
         const QString detalle =
-            propina > 0 ? QStringLiteral("con propina de ") + pesos(propina) : QStringLiteral("sin propina");
+            propina > 0 ? QStringLiteral("con propina de ") + _dinero(propina) : QStringLiteral("sin propina");
         if (!messagebox::askyesno(QStringLiteral("Cobrar la cuenta"),
                                   QStringLiteral("%1 — %2.\n\n¿Se pasa al carrito para cobrarla?")
                                       .arg(q(etiqueta_de_cuenta(c)), detalle),

@@ -4,6 +4,7 @@
 #include "datos/database.h"
 #include "datos/mesas_comun.h"
 #include "documentos/impresion_comandas.h"
+#include "documentos/reporte.h"
 #include "documentos/ticket.h"
 #include "escritorio/paleta.h"
 #include "qt_ui/dialogos_qt.h"
@@ -36,8 +37,6 @@
 namespace velmora {
 
 namespace {
-
-QString dinero(double monto) { return QStringLiteral("$") + QString::fromStdString(formato_dinero(monto)); }
 
 // Dark text on a light fill, white on a dark one; white for a colour that is not "#rrggbb".
 QString texto_sobre(const QString& fondo)
@@ -310,7 +309,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
     const QString separador = QStringLiteral("   —   ");
     m_botones.push_back(
         _boton((imprimir ? QStringLiteral("Un solo ticket con todo") : QStringLiteral("Toda la mesa")) +
-                   separador + dinero(static_cast<double>(db.total_de_cuenta(comanda_id).total)),
+                   separador + _dinero(static_cast<double>(db.total_de_cuenta(comanda_id).total)),
                estilos_qt::EXITO, responder({EleccionDeCuenta::Toda, 0})));
     if (imprimir) {
         m_botones.push_back(
@@ -321,7 +320,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
     for (const std::int64_t persona : cuentas) {
         m_botones.push_back(_boton(
             QStringLiteral("Solo P%1").arg(persona) + separador +
-                dinero(static_cast<double>(db.total_de_cuenta(comanda_id, persona).total)),
+                _dinero(static_cast<double>(db.total_de_cuenta(comanda_id, persona).total)),
             estilos_qt::FONDO_ALT, responder({EleccionDeCuenta::Persona, persona}), QStringLiteral("black")));
     }
     for (auto* b : m_botones) {
@@ -454,7 +453,7 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
             110);
     }
     columnas_menu.emplace_back(
-        QStringLiteral("Precio"), [](const Fila& f) { return QVariant(dinero(f.real("precio"))); }, 80,
+        QStringLiteral("Precio"), [](const Fila& f) { return QVariant(_dinero(f.real("precio"))); }, 80,
         [](const Fila& f) { return QVariant(f.real("precio")); }, true);
     columnas_menu.emplace_back(
         QStringLiteral("Va a"),
@@ -508,7 +507,7 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
     columnas_cuenta.emplace_back(
         QStringLiteral("Importe"),
         [](const Fila& f) {
-            return f.es_nulo("importe") ? QVariant(QString()) : QVariant(dinero(f.real("importe")));
+            return f.es_nulo("importe") ? QVariant(QString()) : QVariant(_dinero(f.real("importe")));
         },
         90, FuncionCelda{}, true);
     m_modelo_cuenta = new ModeloTabla(
@@ -673,10 +672,10 @@ void DialogoComanda::_pintar()
     if (m_cuenta_activa) {
         total += QStringLiteral(" de P%1").arg(*m_cuenta_activa);
     }
-    m_total->setText(total + QStringLiteral(": ") + dinero(static_cast<double>(totales.total)));
+    m_total->setText(total + QStringLiteral(": ") + _dinero(static_cast<double>(totales.total)));
     QStringList sugerencias;
     for (const auto& [porcentaje, con_propina] : totales.sugerencias_propina) {
-        sugerencias << QStringLiteral("con %1%: ").arg(porcentaje) + dinero(static_cast<double>(con_propina));
+        sugerencias << QStringLiteral("con %1%: ").arg(porcentaje) + _dinero(static_cast<double>(con_propina));
     }
     m_propinas->setText(sugerencias.join(QStringLiteral("   ·   ")));
     m_cobrar->setEnabled(totales.lineas > 0);

@@ -65,7 +65,7 @@ std::optional<int> fila_elegida(TablaProporcional* tabla, OrdenNatural* orden)
 
 QString _pesos(std::optional<double> valor)
 {
-    return QStringLiteral("$") + con_miles(valor.value_or(0.0));
+    return _dinero(valor.value_or(0.0));
 }
 
 QString nombre_de_variante(const Fila& variante)

@@ -23,12 +23,6 @@ inline void sin_botones_por_omision(QWidget* ventana)
     }
 }
 
-// "$1,234.50"; a negative keeps its sign after the dollar sign ("$-150.00").
-inline QString dinero(double monto)
-{
-    return QStringLiteral("$") + QString::fromStdString(monto_con_comas(monto));
-}
-
 // A caption (object name `etiqueta`) over its field, as one widget for a grid cell.
 inline QWidget* con_etiqueta(const QString& etiqueta, QWidget* campo, QWidget* padre)
 {

@@ -26,8 +26,6 @@ namespace {
 
 QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
-QString dinero(double monto) { return QStringLiteral("$") + q(monto_con_comas(monto)); }
-
 // Most texts are plain ASCII: fold those by hand and leave the rest to the full Unicode rule.
 std::string minusculas(std::string_view texto)
 {
@@ -135,7 +133,7 @@ std::vector<Columna> TabHistorial::columnas()
         Columna(
             QStringLiteral("Total"),
             [venta](const Fila& f) {
-                return QVariant(venta(f) ? dinero(venta(f)->total.value_or(0.0)) : QString());
+                return QVariant(venta(f) ? _dinero(venta(f)->total.value_or(0.0)) : QString());
             },
             130,
             [venta](const Fila& f) {
@@ -145,7 +143,7 @@ std::vector<Columna> TabHistorial::columnas()
         Columna(
             QStringLiteral("Ganancia"),
             [venta, ganancia](const Fila& f) {
-                return QVariant(venta(f) ? dinero(ganancia(*venta(f))) : QString());
+                return QVariant(venta(f) ? _dinero(ganancia(*venta(f))) : QString());
             },
             130,
             [venta, ganancia](const Fila& f) {

@@ -3,7 +3,7 @@
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "datos/reloj.h"
-#include "documentos/ticket.h"
+#include "documentos/reporte.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -26,11 +26,6 @@ QLabel* etiqueta(const QString& texto, const char* nombre, QWidget* padre)
     auto* l = new QLabel(texto, padre);
     l->setObjectName(QString::fromLatin1(nombre));
     return l;
-}
-
-QString dinero(double monto)
-{
-    return QStringLiteral("$") + QString::fromStdString(formato_dinero(monto));
 }
 
 QVariant en_minusculas(const Fila& f, std::string_view campo)
@@ -205,9 +200,9 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
                  [](const Fila& f) { return en_minusculas(f, "mesero"); }),
          Columna(QStringLiteral("Cuentas"), [](const Fila& f) { return QVariant(texto_de(f, "cuentas")); }, 90,
                  numero("cuentas"), true),
-         Columna(QStringLiteral("Vendido"), [](const Fila& f) { return QVariant(dinero(f.real("vendido"))); }, 130,
+         Columna(QStringLiteral("Vendido"), [](const Fila& f) { return QVariant(_dinero(f.real("vendido"))); }, 130,
                  numero("vendido"), true),
-         Columna(QStringLiteral("Propinas"), [](const Fila& f) { return QVariant(dinero(f.real("propinas"))); }, 130,
+         Columna(QStringLiteral("Propinas"), [](const Fila& f) { return QVariant(_dinero(f.real("propinas"))); }, 130,
                  numero("propinas"), true)},
         {}, {}, {}, this);
     std::tie(m_tabla_propinas, m_orden_propinas) = armar_tabla(m_propinas);
@@ -258,7 +253,7 @@ void TabMeseros::leer_propinas()
         suma += f.real("propinas");
     }
     m_total->setText(filas.empty() ? QStringLiteral("Sin cuentas cobradas en ese periodo")
-                                   : QStringLiteral("Total de propinas: %1").arg(dinero(suma)));
+                                   : QStringLiteral("Total de propinas: %1").arg(_dinero(suma)));
     m_propinas->poner(std::move(filas));
 }
 

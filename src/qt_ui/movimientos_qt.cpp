@@ -1,6 +1,7 @@
 #include "qt_ui/movimientos_qt.h"
 
 #include "datos/database.h"
+#include "documentos/reporte.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -133,7 +134,7 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     m_modelo_caja = new ModeloTabla(
         {columna_de_fecha(170), columna_de_tipo(),
          Columna(
-             QStringLiteral("Monto"), [](const Fila& f) { return QVariant(formularios::dinero(f.real("monto"))); }, 130,
+             QStringLiteral("Monto"), [](const Fila& f) { return QVariant(_dinero(f.real("monto"))); }, 130,
              [](const Fila& f) { return QVariant(f.real("monto")); }, true, color_de_fila),
          columna_en_minusculas(QStringLiteral("Concepto"), "concepto", 260, false),
          columna_en_minusculas(QStringLiteral("Empleado"), "empleado_usuario", 140, true)},
@@ -221,7 +222,7 @@ void TabMovimientos::refrescar()
         }
     }
     m_modelo_caja->poner(std::move(caja));
-    m_saldo->setText(QStringLiteral("Saldo neto: ") + formularios::dinero(saldo));
+    m_saldo->setText(QStringLiteral("Saldo neto: ") + _dinero(saldo));
     m_saldo->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2pt; background: transparent;")
                                .arg(QString::fromLatin1(saldo >= 0 ? COLOR_ENTRADA : COLOR_SALIDA))
                                .arg(estilos_qt::PT_MEDIANA));
@@ -293,7 +294,7 @@ void TabMovimientos::_registrar_caja()
     const QString tipo = m_tipo_caja->currentText();
     if (!messagebox::askyesno(QStringLiteral("Confirmar movimiento de caja"),
                               QStringLiteral("Tipo: %1\nMonto: %2\nConcepto: %3\n\n¿Registrarlo?")
-                                  .arg(tipo, formularios::dinero(monto), concepto),
+                                  .arg(tipo, _dinero(monto), concepto),
                               this)) {
         return;
     }

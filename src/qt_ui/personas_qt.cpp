@@ -3,6 +3,7 @@
 #include "caja/catalogos_sat.h"
 #include "datos/database.h"
 #include "datos/utilidades.h"
+#include "documentos/reporte.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -120,7 +121,7 @@ Columna columna_de_fecha(int ancho)
 Columna columna_de_total(int ancho)
 {
     return Columna(
-        QStringLiteral("Total"), [](const Fila& f) { return QVariant(formularios::dinero(f.real("total"))); }, ancho,
+        QStringLiteral("Total"), [](const Fila& f) { return QVariant(_dinero(f.real("total"))); }, ancho,
         [](const Fila& f) { return QVariant(f.real("total")); }, true);
 }
 
@@ -288,7 +289,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
         cuerpo, this, std::move(columnas), std::move(historial.ventas),
         QStringLiteral("%1 compras registradas · %2 gastados en total")
             .arg(historial.num_compras)
-            .arg(formularios::dinero(historial.total_gastado)),
+            .arg(_dinero(historial.total_gastado)),
         QStringLiteral("Este cliente no tiene compras asociadas todavía. Solo se vinculan las ventas hechas "
                        "eligiéndolo por su nombre al momento de cobrar."));
     m_resumen = piezas.resumen;
@@ -465,7 +466,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
         cuerpo, this, std::move(columnas), std::move(historial.compras),
         QStringLiteral("%1 compra(s) registradas · %2 comprados en total")
             .arg(historial.num_compras)
-            .arg(formularios::dinero(historial.total_comprado)),
+            .arg(_dinero(historial.total_comprado)),
         QStringLiteral("A este proveedor no se le ha registrado ninguna compra todavía. Solo cuentan las "
                        "capturadas en la pantalla de Compras eligiéndolo a él."));
     m_resumen = piezas.resumen;

@@ -3,6 +3,7 @@
 #include "datos/catalogo_comun.h"
 #include "datos/database.h"
 #include "datos/reloj.h"
+#include "documentos/reporte.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -58,7 +59,7 @@ QString texto_tipo(const Fila& p)
         return QString::asprintf("%.0f", p.real("porcentaje")) + QStringLiteral("% de descuento");
     }
     if (tipo == "PRECIO_ESPECIAL") {
-        return QStringLiteral("Cambio de precio (%1)").arg(formularios::dinero(p.real("precio_especial")));
+        return QStringLiteral("Cambio de precio (%1)").arg(_dinero(p.real("precio_especial")));
     }
     if (tipo == "2X1") {
         return QStringLiteral("2x1");
@@ -116,9 +117,9 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget* padre, const QString& nomb
     auto* ahora = new QLabel(QStringLiteral("Precio de ahora"), this);
     ahora->setObjectName(QStringLiteral("etiqueta"));
     izquierda->addWidget(ahora);
-    izquierda->addWidget(en_negritas(formularios::dinero(precio_actual), this));
+    izquierda->addWidget(en_negritas(_dinero(precio_actual), this));
     if (m_costo) {
-        auto* c = new QLabel(QStringLiteral("Costo: %1").arg(formularios::dinero(*m_costo)), this);
+        auto* c = new QLabel(QStringLiteral("Costo: %1").arg(_dinero(*m_costo)), this);
         c->setObjectName(QStringLiteral("ayuda"));
         izquierda->addWidget(c);
     }
@@ -156,13 +157,13 @@ void DialogoCambioDePrecio::_recalcular()
     QString aviso;
     if (m_costo && nuevo > 0 && nuevo < *m_costo) {
         aviso = QStringLiteral("⚠ Queda por DEBAJO del costo (%1): cada uno que vendas pierde %2.")
-                    .arg(formularios::dinero(*m_costo), formularios::dinero(*m_costo - nuevo));
+                    .arg(_dinero(*m_costo), _dinero(*m_costo - nuevo));
     } else if (nuevo > m_actual) {
         aviso = QStringLiteral("⚠ Es MÁS CARO que el precio de ahora. Se va a cobrar así mientras corra la promoción.");
     } else if (nuevo == m_actual) {
         aviso = QStringLiteral("Es el mismo precio de ahora: no cambiaría nada.");
     } else {
-        aviso = QStringLiteral("Baja %1 por pieza.").arg(formularios::dinero(m_actual - nuevo));
+        aviso = QStringLiteral("Baja %1 por pieza.").arg(_dinero(m_actual - nuevo));
     }
     m_aviso->setText(aviso);
     // Red only for what deserves a second look; the rest reads as a plain note.

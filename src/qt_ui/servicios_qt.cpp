@@ -1,6 +1,7 @@
 #include "qt_ui/servicios_qt.h"
 
 #include "datos/database.h"
+#include "documentos/reporte.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -101,7 +102,7 @@ std::vector<Columna> TabServicios::columnas()
     return {
         Columna(QStringLiteral("Servicio"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 420,
                 [](const Fila& f) { return QVariant(texto_de(f, "nombre").toLower()); }),
-        Columna(QStringLiteral("Costo"), [](const Fila& f) { return QVariant(formularios::dinero(f.real("costo"))); },
+        Columna(QStringLiteral("Costo"), [](const Fila& f) { return QVariant(_dinero(f.real("costo"))); },
                 180, [](const Fila& f) { return QVariant(f.real("costo")); }, true),
     };
 }
