@@ -1,9 +1,10 @@
 // Drawing a receipt: the layout, the fonts, the logo and the crop should cost little more
 // than painting the same text on a plain image.
+#include "generador.h"
+
 #include "documentos/ticket.h"
 
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,6 @@ using namespace velmora;
 
 struct Recibo
 {
-    QTemporaryDir dir;
     std::filesystem::path logo;
     Fila venta;
     Filas detalle;
@@ -24,16 +24,7 @@ const Recibo& recibo()
 {
     static const Recibo* r = [] {
         auto* nuevo = new Recibo;
-        QImage logo(400, 200, QImage::Format_ARGB32);
-        logo.fill(Qt::transparent);
-        {
-            QPainter p(&logo);
-            p.setBrush(QColor(21, 101, 192));
-            p.drawEllipse(20, 20, 360, 160);
-        }
-        const QString ruta = nuevo->dir.filePath("logo.png");
-        logo.save(ruta);
-        nuevo->logo = ruta.toStdString();
+        nuevo->logo = bench::logo_de_muestra();
         nuevo->venta = venta_muestra();
         nuevo->venta.poner("fecha", std::string("2026-03-14 13:30:00"));
         const Filas muestra = detalle_muestra();

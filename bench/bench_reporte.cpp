@@ -1,5 +1,7 @@
 // Report images, their PDF and their preview pixmap, each beside a bare baseline of the same
 // work done with plain toolkit calls in the same run.
+#include "generador.h"
+
 #include "documentos/reporte.h"
 #include "qt_ui/reporte_salida_qt.h"
 
@@ -8,7 +10,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,6 @@ Fila fila(std::initializer_list<std::pair<const char*, Valor>> campos)
 
 struct Balance
 {
-    QTemporaryDir dir;
     std::filesystem::path logo;
     Fila resumen;
     Filas top;
@@ -42,16 +42,7 @@ const Balance& balance()
 {
     static const Balance* b = [] {
         auto* n = new Balance;
-        QImage logo(400, 200, QImage::Format_ARGB32);
-        logo.fill(Qt::transparent);
-        {
-            QPainter p(&logo);
-            p.setBrush(QColor(21, 101, 192));
-            p.drawEllipse(20, 20, 360, 160);
-        }
-        const QString ruta = n->dir.filePath("logo.png");
-        logo.save(ruta);
-        n->logo = ruta.toStdString();
+        n->logo = bench::logo_de_muestra();
         n->resumen = fila({{"ingresos", 125000.0},
                            {"costos", 52000.0},
                            {"faltantes_monto", 300.0},

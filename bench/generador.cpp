@@ -3,6 +3,8 @@
 #include "datos/database.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -20,6 +22,23 @@ std::string carpeta_temporal()
     std::lock_guard lock(m);
     carpetas.push_back(std::make_unique<QTemporaryDir>());
     return carpetas.back()->path().toStdString();
+}
+
+const std::filesystem::path& logo_de_muestra()
+{
+    static const std::filesystem::path ruta = [] {
+        QImage logo(400, 200, QImage::Format_ARGB32);
+        logo.fill(Qt::transparent);
+        {
+            QPainter p(&logo);
+            p.setBrush(QColor(21, 101, 192));
+            p.drawEllipse(20, 20, 360, 160);
+        }
+        const std::string r = carpeta_temporal() + "/logo.png";
+        logo.save(QString::fromStdString(r));
+        return std::filesystem::path(r);
+    }();
+    return ruta;
 }
 
 const std::string& base_de_un_anio()

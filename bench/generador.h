@@ -6,10 +6,15 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace velmora::bench {
+
+// A 400 x 200 PNG logo (a blue ellipse on transparency) for the document drawers. Written on
+// first call; later calls return the same file.
+const std::filesystem::path& logo_de_muestra();
 
 // A current database holding a year of business: 100 000 sales with 400 000 lines over
 // 200 presentations. Built on first call; later calls return the same file.

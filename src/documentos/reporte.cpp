@@ -3,6 +3,7 @@
 #include "datos/caja.h"
 #include "datos/imagenes.h"
 #include "datos/reloj.h"
+#include "documentos/logo_guardado.h"
 #include "escritorio/paleta.h"
 
 #include <QFontMetricsF>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 
 namespace velmora {
 
@@ -332,38 +332,9 @@ void _texto_centro(QPainter& p, const QString& texto, double x_centro, double y,
 
 namespace {
 
-// The logo at report size, or a null image. Decoding and resampling cost more than the rest of a
-// report and the file changes about never, so the last result is kept while the file keeps its
-// size and modification time.
-QImage logo_a_tamano(const std::filesystem::path& ruta, int alto)
+// The logo at report height (narrowed to fit the widest allowed), or a null image.
+QImage leer_logo_reporte(const std::filesystem::path& ruta, int alto)
 {
-    struct Guardado
-    {
-        std::string ruta;
-        std::uintmax_t bytes = 0;
-        std::filesystem::file_time_type modificado;
-        int alto = 0;
-        QImage logo;
-    };
-    static std::mutex candado;
-    static Guardado guardado;
-
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(ruta, ec);
-    if (ec) {
-        return {};
-    }
-    const auto modificado = std::filesystem::last_write_time(ruta, ec);
-    if (ec) {
-        return {};
-    }
-    {
-        std::lock_guard<std::mutex> g(candado);
-        if (guardado.ruta == ruta.string() && guardado.bytes == bytes && guardado.modificado == modificado &&
-            guardado.alto == alto) {
-            return guardado.logo;
-        }
-    }
     QImageReader lector(QString::fromStdString(ruta.string()));
     const QImage original = lector.read();
     if (original.isNull() || original.width() <= 0 || original.height() <= 0) {
@@ -376,14 +347,14 @@ QImage logo_a_tamano(const std::filesystem::path& ruta, int alto)
         h = std::max(1, redondear_par(static_cast<double>(original.height()) * ANCHO_MAX_LOGO_REPORTE /
                                       original.width()));
     }
-    const QImage chico =
-        imagenes::redimensionar_lanczos(original.convertToFormat(QImage::Format_RGBA8888), w, h);
-    if (chico.isNull()) {
-        return {};
-    }
-    std::lock_guard<std::mutex> g(candado);
-    guardado = {ruta.string(), bytes, modificado, alto, chico};
-    return chico;
+    return imagenes::redimensionar_lanczos(original.convertToFormat(QImage::Format_RGBA8888), w, h);
+}
+
+// The report's logo, decoded once per file and height.
+QImage logo_a_tamano(const std::filesystem::path& ruta, int alto)
+{
+    static LogoGuardado guardado;
+    return guardado.obtener(ruta, alto, leer_logo_reporte);
 }
 
 } // namespace

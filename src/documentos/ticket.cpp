@@ -2,6 +2,7 @@
 
 #include "datos/database_comun.h"
 #include "datos/imagenes.h"
+#include "documentos/logo_guardado.h"
 #include "plataforma/fuentes_documentos.h"
 
 #include <QFontDatabase>
@@ -202,45 +203,11 @@ QImage leer_logo(const std::filesystem::path& ruta, int ancho)
     return imagenes::redimensionar_lanczos(original, ancho, alto);
 }
 
-// Decoding and resampling the logo costs more than the rest of a receipt, and the file
-// changes about never: the last result is kept for as long as the file keeps its size and
-// modification time.
+// The receipt's logo, decoded once per file and width.
 QImage cargar_logo(const std::filesystem::path& ruta, int ancho)
 {
-    struct Guardado
-    {
-        std::string ruta;
-        std::uintmax_t bytes = 0;
-        std::filesystem::file_time_type modificado;
-        int ancho = 0;
-        QImage logo;
-    };
-    static std::mutex candado;
-    static Guardado guardado;
-
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(ruta, ec)) {
-        return {};
-    }
-    const std::uintmax_t bytes = std::filesystem::file_size(ruta, ec);
-    if (ec) {
-        return {};
-    }
-    const auto modificado = std::filesystem::last_write_time(ruta, ec);
-    if (ec) {
-        return {};
-    }
-    {
-        std::lock_guard<std::mutex> g(candado);
-        if (guardado.ruta == ruta.string() && guardado.bytes == bytes && guardado.modificado == modificado &&
-            guardado.ancho == ancho) {
-            return guardado.logo;
-        }
-    }
-    QImage logo = leer_logo(ruta, ancho);
-    std::lock_guard<std::mutex> g(candado);
-    guardado = {ruta.string(), bytes, modificado, ancho, logo};
-    return logo;
+    static LogoGuardado guardado;
+    return guardado.obtener(ruta, ancho, leer_logo);
 }
 
 const QString TRES_BLANCOS = QStringLiteral("   ");
