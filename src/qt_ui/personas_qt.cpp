@@ -78,7 +78,7 @@ QHBoxLayout* fila_de_botones(QPushButton* guardar, QPushButton* cancelar)
     return botones;
 }
 
-// A read-only history table under a summary line, and its "Cerrar" button.
+// A read-only history table under a summary line, and its "Cerrar" button, the dialog's last one.
 struct PiezasDeHistorial
 {
     QLabel* resumen;
@@ -107,7 +107,19 @@ PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QDialog* dialogo, std::ve
     botones->addWidget(boton_pintado(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [dialogo] { dialogo->accept(); },
                                      QStringLiteral("#333333"), std::nullopt, dialogo));
     cuerpo->addLayout(botones);
+    formularios::sin_botones_por_omision(dialogo);
     return {rotulo, modelo};
+}
+
+// An unreadable history shows as none.
+template <typename Leer>
+auto historial_o_nada(Leer&& leer) -> decltype(leer())
+{
+    try {
+        return leer();
+    } catch (const ErrorDelAlmacen&) {
+        return {};
+    }
 }
 
 Columna columna_de_fecha(int ancho)
@@ -274,12 +286,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
     setMinimumSize(640, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    HistorialCliente historial;
-    try {
-        historial = db.historial_compras_cliente(cliente.entero("id"));
-    } catch (const ErrorDelAlmacen&) {
-        historial = {}; // an unreadable history shows as none
-    }
+    auto historial = historial_o_nada([&] { return db.historial_compras_cliente(cliente.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(200), columna_de_total(150),
         Columna(QStringLiteral("Método de pago"), [](const Fila& f) { return QVariant(o_guion(f, "metodo_pago")); },
@@ -293,7 +300,6 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
                        "eligiéndolo por su nombre al momento de cobrar."));
     m_resumen = piezas.resumen;
     m_modelo = piezas.modelo;
-    formularios::sin_botones_por_omision(this);
     terminar();
 }
 
@@ -450,12 +456,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
     setMinimumSize(720, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    HistorialComprasProveedor historial;
-    try {
-        historial = db.historial_compras_proveedor(proveedor.entero("id"));
-    } catch (const ErrorDelAlmacen&) {
-        historial = {}; // an unreadable history shows as none
-    }
+    auto historial = historial_o_nada([&] { return db.historial_compras_proveedor(proveedor.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(190), columna_de_total(140),
         Columna(QStringLiteral("Registró"), [](const Fila& f) { return QVariant(o_guion(f, "empleado_usuario")); },
@@ -470,7 +471,6 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
                        "capturadas en la pantalla de Compras eligiéndolo a él."));
     m_resumen = piezas.resumen;
     m_modelo = piezas.modelo;
-    formularios::sin_botones_por_omision(this);
     terminar();
 }
 
