@@ -111,6 +111,19 @@ PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QDialog* dialogo, std::ve
     return {rotulo, modelo};
 }
 
+// Runs a form's write; a refused rule is shown and the form stays open with what was typed.
+template <typename Grabar>
+bool grabado(QWidget* formulario, Grabar&& grabar)
+{
+    try {
+        grabar();
+    } catch (const ErrorDeRegla& e) {
+        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), formulario);
+        return false;
+    }
+    return true;
+}
+
 // An unreadable history shows as none.
 template <typename Leer>
 auto historial_o_nada(Leer&& leer) -> decltype(leer())
@@ -261,17 +274,16 @@ void FormularioCliente::_guardar()
     const std::string regimen = m_regimen->currentData().toString().toStdString();
     const std::string cp = recortado(m_cp);
     const double limite = con_limite ? m_limite->value() : 0.0;
-    try {
-        // The card number goes even when unticked, so the stored one is kept.
-        if (m_cliente) {
-            m_db.editar_cliente(m_cliente->entero("id"), nombre, telefono, correo, direccion, m_descuento->value(),
-                                con_tarjeta, tarjeta, rfc, uso, regimen, cp, limite);
-        } else {
-            m_db.agregar_cliente(nombre, telefono, correo, direccion, m_descuento->value(), con_tarjeta, tarjeta,
-                                 false, rfc, uso, regimen, cp, limite);
-        }
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+    // The card number goes even when unticked, so the stored one is kept.
+    if (!grabado(this, [&] {
+            if (m_cliente) {
+                m_db.editar_cliente(m_cliente->entero("id"), nombre, telefono, correo, direccion, m_descuento->value(),
+                                    con_tarjeta, tarjeta, rfc, uso, regimen, cp, limite);
+            } else {
+                m_db.agregar_cliente(nombre, telefono, correo, direccion, m_descuento->value(), con_tarjeta, tarjeta,
+                                     false, rfc, uso, regimen, cp, limite);
+            }
+        })) {
         return;
     }
     m_guardado = true;
@@ -434,14 +446,13 @@ void FormularioProveedor::_guardar()
                                 this);
         return;
     }
-    try {
-        if (m_proveedor) {
-            m_db.editar_proveedor(m_proveedor->entero("id"), v[0], v[1], v[2], v[3], v[4], v[5]);
-        } else {
-            m_db.agregar_proveedor(v[0], v[1], v[2], v[3], v[4], v[5]);
-        }
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+    if (!grabado(this, [&] {
+            if (m_proveedor) {
+                m_db.editar_proveedor(m_proveedor->entero("id"), v[0], v[1], v[2], v[3], v[4], v[5]);
+            } else {
+                m_db.agregar_proveedor(v[0], v[1], v[2], v[3], v[4], v[5]);
+            }
+        })) {
         return;
     }
     m_guardado = true;
