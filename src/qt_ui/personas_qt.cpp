@@ -79,7 +79,7 @@ QHBoxLayout* fila_de_botones(QPushButton* guardar, QPushButton* cancelar)
     return botones;
 }
 
-// A read-only history table under a summary line, and its "Cerrar" button.
+// A read-only history table under a summary line, and its "Cerrar" button, the dialog's last one.
 struct PiezasDeHistorial
 {
     QLabel* resumen;
@@ -108,7 +108,32 @@ PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QDialog* dialogo, std::ve
     botones->addWidget(boton_pintado(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [dialogo] { dialogo->accept(); },
                                      QStringLiteral("#333333"), std::nullopt, dialogo));
     cuerpo->addLayout(botones);
+    formularios::sin_botones_por_omision(dialogo);
     return {rotulo, modelo};
+}
+
+// Runs a form's write; a refused rule is shown and the form stays open with what was typed.
+template <typename Grabar>
+bool grabado(QWidget* formulario, Grabar&& grabar)
+{
+    try {
+        grabar();
+    } catch (const ErrorDeRegla& e) {
+        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), formulario);
+        return false;
+    }
+    return true;
+}
+
+// An unreadable history shows as none.
+template <typename Leer>
+auto historial_o_nada(Leer&& leer) -> decltype(leer())
+{
+    try {
+        return leer();
+    } catch (const ErrorDelAlmacen&) {
+        return {};
+    }
 }
 
 Columna columna_de_fecha(int ancho)
@@ -250,17 +275,16 @@ void FormularioCliente::_guardar()
     const std::string regimen = m_regimen->currentData().toString().toStdString();
     const std::string cp = recortado(m_cp);
     const double limite = con_limite ? m_limite->value() : 0.0;
-    try {
-        // The card number goes even when unticked, so the stored one is kept.
-        if (m_cliente) {
-            m_db.editar_cliente(m_cliente->entero("id"), nombre, telefono, correo, direccion, m_descuento->value(),
-                                con_tarjeta, tarjeta, rfc, uso, regimen, cp, limite);
-        } else {
-            m_db.agregar_cliente(nombre, telefono, correo, direccion, m_descuento->value(), con_tarjeta, tarjeta,
-                                 false, rfc, uso, regimen, cp, limite);
-        }
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+    // The card number goes even when unticked, so the stored one is kept.
+    if (!grabado(this, [&] {
+            if (m_cliente) {
+                m_db.editar_cliente(m_cliente->entero("id"), nombre, telefono, correo, direccion, m_descuento->value(),
+                                    con_tarjeta, tarjeta, rfc, uso, regimen, cp, limite);
+            } else {
+                m_db.agregar_cliente(nombre, telefono, correo, direccion, m_descuento->value(), con_tarjeta, tarjeta,
+                                     false, rfc, uso, regimen, cp, limite);
+            }
+        })) {
         return;
     }
     m_guardado = true;
@@ -275,12 +299,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
     setMinimumSize(640, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    HistorialCliente historial;
-    try {
-        historial = db.historial_compras_cliente(cliente.entero("id"));
-    } catch (const ErrorDelAlmacen&) {
-        historial = {}; // an unreadable history shows as none
-    }
+    auto historial = historial_o_nada([&] { return db.historial_compras_cliente(cliente.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(200), columna_de_total(150),
         Columna(QStringLiteral("Método de pago"), [](const Fila& f) { return QVariant(o_guion(f, "metodo_pago")); },
@@ -294,7 +313,6 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
                        "eligiéndolo por su nombre al momento de cobrar."));
     m_resumen = piezas.resumen;
     m_modelo = piezas.modelo;
-    formularios::sin_botones_por_omision(this);
     terminar();
 }
 
@@ -429,14 +447,13 @@ void FormularioProveedor::_guardar()
                                 this);
         return;
     }
-    try {
-        if (m_proveedor) {
-            m_db.editar_proveedor(m_proveedor->entero("id"), v[0], v[1], v[2], v[3], v[4], v[5]);
-        } else {
-            m_db.agregar_proveedor(v[0], v[1], v[2], v[3], v[4], v[5]);
-        }
-    } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+    if (!grabado(this, [&] {
+            if (m_proveedor) {
+                m_db.editar_proveedor(m_proveedor->entero("id"), v[0], v[1], v[2], v[3], v[4], v[5]);
+            } else {
+                m_db.agregar_proveedor(v[0], v[1], v[2], v[3], v[4], v[5]);
+            }
+        })) {
         return;
     }
     m_guardado = true;
@@ -451,12 +468,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
     setMinimumSize(720, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    HistorialComprasProveedor historial;
-    try {
-        historial = db.historial_compras_proveedor(proveedor.entero("id"));
-    } catch (const ErrorDelAlmacen&) {
-        historial = {}; // an unreadable history shows as none
-    }
+    auto historial = historial_o_nada([&] { return db.historial_compras_proveedor(proveedor.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(190), columna_de_total(140),
         Columna(QStringLiteral("Registró"), [](const Fila& f) { return QVariant(o_guion(f, "empleado_usuario")); },
@@ -471,7 +483,6 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
                        "capturadas en la pantalla de Compras eligiéndolo a él."));
     m_resumen = piezas.resumen;
     m_modelo = piezas.modelo;
-    formularios::sin_botones_por_omision(this);
     terminar();
 }
 
