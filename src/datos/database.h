@@ -366,6 +366,8 @@ public:
     void mover_grupo(std::int64_t mesa_id, double dx, double dy);
     void desacomodar_mesa(std::int64_t mesa_id);
     Filas mesas_sin_acomodar();
+    // The active tables in number order with only what an arrangement lays out.
+    std::vector<mesas_comun::MesaParaAcomodar> mesas_para_acomodar();
 
     // -- groups (one level deep) --
     std::int64_t mesa_principal(std::int64_t mesa_id);

@@ -578,6 +578,33 @@ void Database::desacomodar_mesa(std::int64_t mesa_id)
     });
 }
 
+std::vector<mesas_comun::MesaParaAcomodar> Database::mesas_para_acomodar()
+{
+    // Read by every arrangement: kept on the connection, the columns taken straight from it.
+    static const std::string sql = std::string("SELECT id, zona, capacidad, unida_a FROM mesas WHERE activa = ? "
+                                               "ORDER BY ") +
+                                   ORDEN_POR_NUMERO;
+    return en_conexion([&](SQLite::Database& c) {
+        Sentencia st(c, sql.c_str());
+        st->bind(1, 1);
+        std::vector<mesas_comun::MesaParaAcomodar> mesas;
+        while (st->executeStep()) {
+            auto& m = mesas.emplace_back();
+            m.id = st->getColumn(0).getInt64();
+            const SQLite::Column zona = st->getColumn(1);
+            if (!zona.isNull()) {
+                m.zona.assign(zona.getText(), static_cast<std::size_t>(zona.getBytes()));
+            }
+            m.capacidad = st->getColumn(2).getInt64();
+            const SQLite::Column unida_a = st->getColumn(3);
+            if (!unida_a.isNull()) {
+                m.unida_a = unida_a.getInt64();
+            }
+        }
+        return mesas;
+    });
+}
+
 Filas Database::mesas_sin_acomodar()
 {
     return en_conexion([](SQLite::Database& c) {

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <numeric>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -96,48 +97,89 @@ ColoresZona color_de_zona(std::string_view zona)
     return COLORES_ZONA[suma % COLORES_ZONA.size()];
 }
 
-std::vector<LugarEnZona> _lugares_en_la_zona(std::string_view modo, const Filas& mesas, double izquierda,
-                                             double derecha, double arriba, double abajo)
+namespace {
+
+enum class Modo {
+    hileras,
+    columnas,
+    orilla,
+    rejilla,
+};
+
+Modo modo_de(std::string_view modo, std::size_t n)
 {
-    std::vector<LugarEnZona> lugares;
-    if (mesas.empty()) {
-        return lugares;
+    if (modo == "hileras" || (modo == "orilla" && n <= 4)) {
+        return Modo::hileras;
     }
+    if (modo == "columnas") {
+        return Modo::columnas;
+    }
+    return modo == "orilla" ? Modo::orilla : Modo::rejilla;
+}
+
+// Where the n tables of a zone go, in pixels; the tables themselves do not matter.
+std::vector<Punto> puntos_en_la_zona(std::string_view modo_pedido, std::size_t cuantas, double izquierda,
+                                     double derecha, double arriba, double abajo)
+{
+    std::vector<Punto> puntos;
+    if (cuantas == 0) {
+        return puntos;
+    }
+    puntos.reserve(cuantas);
     const double ancho = derecha - izquierda;
     const double alto = abajo - arriba;
-    const auto n = static_cast<std::int64_t>(mesas.size());
+    const auto n = static_cast<std::int64_t>(cuantas);
     auto celda = [&](std::int64_t col, std::int64_t fila, std::int64_t cols, std::int64_t filas) {
         const double x = cols > 1 ? izquierda + ancho * (static_cast<double>(col) + 0.5) / static_cast<double>(cols)
                                   : (izquierda + derecha) / 2;
         const double y = filas > 1 ? arriba + alto * (static_cast<double>(fila) + 0.5) / static_cast<double>(filas)
                                    : (arriba + abajo) / 2;
-        return std::pair{x, y};
+        return Punto{x, y};
     };
-    const bool hileras = modo == "hileras" || (modo == "orilla" && n <= 4);
+    const Modo modo = modo_de(modo_pedido, cuantas);
     for (std::int64_t j = 0; j < n; ++j) {
-        std::pair<double, double> p;
-        if (hileras) {
-            p = celda(j, 0, n, 1);
-        } else if (modo == "columnas") {
-            p = celda(0, j, 1, n);
-        } else if (modo == "orilla") {
+        switch (modo) {
+        case Modo::hileras:
+            puntos.push_back(celda(j, 0, n, 1));
+            break;
+        case Modo::columnas:
+            puntos.push_back(celda(0, j, 1, n));
+            break;
+        case Modo::orilla: {
             const double perimetro = 2 * (ancho + alto);
             const double d = perimetro * static_cast<double>(j) / static_cast<double>(n);
             if (d <= ancho) {
-                p = {izquierda + d, arriba};
+                puntos.push_back({izquierda + d, arriba});
             } else if (d <= ancho + alto) {
-                p = {derecha, arriba + d - ancho};
+                puntos.push_back({derecha, arriba + d - ancho});
             } else if (d <= 2 * ancho + alto) {
-                p = {derecha - (d - ancho - alto), abajo};
+                puntos.push_back({derecha - (d - ancho - alto), abajo});
             } else {
-                p = {izquierda, abajo - (d - 2 * ancho - alto)};
+                puntos.push_back({izquierda, abajo - (d - 2 * ancho - alto)});
             }
-        } else {
+            break;
+        }
+        case Modo::rejilla: {
             const std::int64_t cols = std::max<std::int64_t>(1, std::min<std::int64_t>(3, n));
             const std::int64_t filas = (n + cols - 1) / cols;
-            p = celda(j % cols, j / cols, cols, filas);
+            puntos.push_back(celda(j % cols, j / cols, cols, filas));
+            break;
         }
-        lugares.push_back({mesas[static_cast<std::size_t>(j)], p.first, p.second});
+        }
+    }
+    return puntos;
+}
+
+} // namespace
+
+std::vector<LugarEnZona> _lugares_en_la_zona(std::string_view modo, const Filas& mesas, double izquierda,
+                                             double derecha, double arriba, double abajo)
+{
+    std::vector<LugarEnZona> lugares;
+    const auto puntos = puntos_en_la_zona(modo, mesas.size(), izquierda, derecha, arriba, abajo);
+    lugares.reserve(puntos.size());
+    for (std::size_t j = 0; j < puntos.size(); ++j) {
+        lugares.push_back({mesas[j], puntos[j].x, puntos[j].y});
     }
     return lugares;
 }
@@ -310,6 +352,22 @@ std::vector<RegionDeZona> regiones_de_zonas(const Filas& mesas_colocadas, double
     return regiones;
 }
 
+namespace {
+
+// The other tables of a group in a row beside the principal's place (x0, y0), one largest
+// diameter apart, to the right unless the row would pass the right edge.
+void pegar_en_hilera(double x0, double y0, int mayor, const std::vector<std::int64_t>& otras, double ancho_plano,
+                     std::vector<PosicionDeMesa>& posiciones)
+{
+    const double paso = 2.0 * mayor / std::max(ancho_plano, 1.0);
+    const double direccion = x0 + paso * static_cast<double>(otras.size()) <= 1.0 ? 1.0 : -1.0;
+    for (std::size_t i = 1; i <= otras.size(); ++i) {
+        posiciones.push_back({otras[i - 1], x0 + paso * static_cast<double>(i) * direccion, y0});
+    }
+}
+
+} // namespace
+
 std::vector<PosicionDeMesa> posiciones_pegadas(const Filas& grupo, double ancho_plano)
 {
     std::vector<PosicionDeMesa> posiciones;
@@ -317,15 +375,54 @@ std::vector<PosicionDeMesa> posiciones_pegadas(const Filas& grupo, double ancho_
         return posiciones;
     }
     int mayor = 0;
-    for (const auto& m : grupo) {
-        mayor = std::max(mayor, radio_de(m));
+    std::vector<std::int64_t> otras;
+    for (std::size_t i = 0; i < grupo.size(); ++i) {
+        mayor = std::max(mayor, radio_de(grupo[i]));
+        if (i > 0) {
+            otras.push_back(grupo[i].entero("id"));
+        }
     }
-    const double paso = 2.0 * mayor / std::max(ancho_plano, 1.0);
-    const double x0 = grupo[0].real("pos_x");
-    const double y0 = grupo[0].real("pos_y");
-    const double direccion = x0 + paso * static_cast<double>(grupo.size() - 1) <= 1.0 ? 1.0 : -1.0;
-    for (std::size_t i = 1; i < grupo.size(); ++i) {
-        posiciones.push_back({grupo[i].entero("id"), x0 + paso * static_cast<double>(i) * direccion, y0});
+    pegar_en_hilera(grupo[0].real("pos_x"), grupo[0].real("pos_y"), mayor, otras, ancho_plano, posiciones);
+    return posiciones;
+}
+
+std::vector<PosicionDeMesa> posiciones_de_los_grupos(const std::vector<MesaParaAcomodar>& mesas,
+                                                     const std::vector<PosicionDeMesa>& principales,
+                                                     double ancho_plano)
+{
+    std::vector<PosicionDeMesa> posiciones;
+    // Few tables are joined: gather them by principal first, then find the principals.
+    struct Grupo
+    {
+        int mayor = 0;
+        bool con_principal = false;
+        std::vector<std::int64_t> otras;
+    };
+    std::unordered_map<std::int64_t, Grupo> grupos;
+    for (const auto& m : mesas) {
+        if (m.unida_a) {
+            auto& g = grupos[*m.unida_a];
+            g.mayor = std::max(g.mayor, radio_de(m.capacidad));
+            g.otras.push_back(m.id);
+        }
+    }
+    if (grupos.empty()) {
+        return posiciones;
+    }
+    for (const auto& m : mesas) {
+        if (m.unida_a) {
+            continue;
+        }
+        if (const auto it = grupos.find(m.id); it != grupos.end()) {
+            it->second.mayor = std::max(it->second.mayor, radio_de(m.capacidad));
+            it->second.con_principal = true;
+        }
+    }
+    for (const auto& p : principales) {
+        const auto it = grupos.find(p.mesa_id);
+        if (it != grupos.end() && it->second.con_principal) {
+            pegar_en_hilera(p.x, p.y, it->second.mayor, it->second.otras, ancho_plano, posiciones);
+        }
     }
     return posiciones;
 }
@@ -341,39 +438,104 @@ Filas mesas_que_se_acomodan(const Filas& mesas)
     return acomodadas;
 }
 
+namespace {
+
+// Positions into a list gathered by zone: zones by code point (UTF-8 bytes compare in that
+// order), then "" for the tables without one; each zone keeps the list's order.
+std::vector<std::vector<std::size_t>> indices_por_zona(const std::vector<std::string_view>& zonas)
+{
+    std::vector<std::size_t> orden(zonas.size());
+    std::iota(orden.begin(), orden.end(), std::size_t{0});
+    std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) {
+        const std::string_view za = zonas[a];
+        const std::string_view zb = zonas[b];
+        if (za.empty() != zb.empty()) {
+            return zb.empty();
+        }
+        return za < zb;
+    });
+    std::vector<std::vector<std::size_t>> grupos;
+    for (std::size_t k = 0; k < orden.size(); ++k) {
+        if (k == 0 || zonas[orden[k]] != zonas[orden[k - 1]]) {
+            grupos.emplace_back();
+        }
+        grupos.back().push_back(orden[k]);
+    }
+    return grupos;
+}
+
+MesaParaAcomodar para_acomodar(const Fila& m)
+{
+    MesaParaAcomodar a;
+    a.id = m.entero("id");
+    a.zona = m.texto("zona");
+    // radio_de gives an empty or 0 capacity the size of 1, as for a row.
+    a.capacidad = m.tiene("capacidad") ? m.entero("capacidad", 0) : 0;
+    a.unida_a = m.entero_opt("unida_a");
+    return a;
+}
+
+} // namespace
+
 std::vector<std::pair<std::string, Filas>> zonas_para_acomodar(const Filas& acomodadas)
 {
-    // UTF-8 bytes compare in code-point order.
-    std::map<std::string, Filas> por_zona;
-    Filas sin_zona;
+    std::vector<std::string> zonas;
+    zonas.reserve(acomodadas.size());
     for (const auto& m : acomodadas) {
-        const std::string zona = m.texto("zona");
-        (zona.empty() ? sin_zona : por_zona[zona]).push_back(m);
+        zonas.push_back(m.texto("zona"));
     }
-    std::vector<std::pair<std::string, Filas>> zonas(por_zona.begin(), por_zona.end());
-    if (!sin_zona.empty()) {
-        zonas.emplace_back(std::string(), std::move(sin_zona));
+    std::vector<std::pair<std::string, Filas>> resultado;
+    for (const auto& indices : indices_por_zona(std::vector<std::string_view>(zonas.begin(), zonas.end()))) {
+        Filas tablas;
+        tablas.reserve(indices.size());
+        for (std::size_t i : indices) {
+            tablas.push_back(acomodadas[i]);
+        }
+        resultado.emplace_back(zonas[indices.front()], std::move(tablas));
     }
-    return zonas;
+    return resultado;
 }
 
 std::vector<PosicionDeMesa> posiciones_por_zonas(std::string_view modo, const Filas& mesas, double ancho,
                                                  double alto)
 {
+    std::vector<MesaParaAcomodar> activas;
+    activas.reserve(mesas.size());
+    for (const auto& m : mesas) {
+        if (m.entero("activa", 1) != 0) {
+            activas.push_back(para_acomodar(m));
+        }
+    }
+    return posiciones_del_acomodo(modo, activas, ancho, alto);
+}
+
+std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo, const std::vector<MesaParaAcomodar>& mesas,
+                                                  double ancho, double alto)
+{
     std::vector<PosicionDeMesa> posiciones;
-    const Filas acomodadas = mesas_que_se_acomodan(mesas);
+    std::vector<const MesaParaAcomodar*> acomodadas;
+    std::vector<std::string_view> zonas;
+    std::vector<int> radios;
+    acomodadas.reserve(mesas.size());
+    zonas.reserve(mesas.size());
+    radios.reserve(mesas.size());
+    for (const auto& m : mesas) {
+        if (!m.unida_a) {
+            acomodadas.push_back(&m);
+            zonas.push_back(m.zona);
+            radios.push_back(radio_de(m.capacidad));
+        }
+    }
     if (acomodadas.empty()) {
         return posiciones;
     }
+    posiciones.reserve(acomodadas.size());
     ancho = std::max(ancho, 1.0);
     alto = std::max(alto, 1.0);
-    const auto zonas = zonas_para_acomodar(acomodadas);
-    int mayor = 0;
-    for (const auto& m : acomodadas) {
-        mayor = std::max(mayor, radio_de(m));
-    }
+    const auto por_zona = indices_por_zona(zonas);
+    const int mayor = *std::max_element(radios.begin(), radios.end());
     const double minima = 2.0 * (MARGEN_ZONA + mayor) + 16;
-    const auto z = static_cast<std::int64_t>(zonas.size());
+    const auto z = static_cast<std::int64_t>(por_zona.size());
     std::int64_t columnas = std::max<std::int64_t>(1, std::min<std::int64_t>(z, static_cast<std::int64_t>(ancho / minima)));
     std::int64_t filas = (z + columnas - 1) / columnas;
     const std::int64_t filas_que_caben = std::max<std::int64_t>(1, static_cast<std::int64_t>(alto / minima));
@@ -384,10 +546,10 @@ std::vector<PosicionDeMesa> posiciones_por_zonas(std::string_view modo, const Fi
     const double ancho_celda = ancho / static_cast<double>(columnas);
     const double alto_celda = alto / static_cast<double>(filas);
     for (std::int64_t i = 0; i < z; ++i) {
-        const auto& tablas = zonas[static_cast<std::size_t>(i)].second;
+        const auto& tablas = por_zona[static_cast<std::size_t>(i)];
         int mayor_zona = 0;
-        for (const auto& m : tablas) {
-            mayor_zona = std::max(mayor_zona, radio_de(m));
+        for (std::size_t k : tablas) {
+            mayor_zona = std::max(mayor_zona, radios[k]);
         }
         const double e = MARGEN_ZONA + mayor_zona + 4;
         const double celda_izq = static_cast<double>(i % columnas) * ancho_celda;
@@ -402,11 +564,12 @@ std::vector<PosicionDeMesa> posiciones_por_zonas(std::string_view modo, const Fi
         if (aba <= arr) {
             arr = aba = celda_arr + alto_celda / 2;
         }
-        for (const auto& lugar : _lugares_en_la_zona(modo, tablas, izq, der, arr, aba)) {
-            const double r = radio_de(lugar.mesa);
-            const double x = std::clamp(lugar.x, MARGEN_ZONA + r, std::max(ancho - MARGEN_ZONA - r, MARGEN_ZONA + r));
-            const double y = std::clamp(lugar.y, MARGEN_ZONA + r, std::max(alto - MARGEN_ZONA - r, MARGEN_ZONA + r));
-            posiciones.push_back({lugar.mesa.entero("id"), x / ancho, y / alto});
+        const auto puntos = puntos_en_la_zona(modo, tablas.size(), izq, der, arr, aba);
+        for (std::size_t j = 0; j < tablas.size(); ++j) {
+            const double r = radios[tablas[j]];
+            const double x = std::clamp(puntos[j].x, MARGEN_ZONA + r, std::max(ancho - MARGEN_ZONA - r, MARGEN_ZONA + r));
+            const double y = std::clamp(puntos[j].y, MARGEN_ZONA + r, std::max(alto - MARGEN_ZONA - r, MARGEN_ZONA + r));
+            posiciones.push_back({acomodadas[tablas[j]]->id, x / ancho, y / alto});
         }
     }
     return posiciones;

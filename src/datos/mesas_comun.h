@@ -221,6 +221,25 @@ std::vector<std::pair<std::string, Filas>> zonas_para_acomodar(const Filas& acom
 std::vector<PosicionDeMesa> posiciones_por_zonas(std::string_view modo, const Filas& mesas, double ancho,
                                                  double alto);
 
+// Just what an arrangement needs of one active table, so the whole floor is read and laid out
+// without building a full row per table.
+struct MesaParaAcomodar
+{
+    std::int64_t id = 0;
+    std::string zona;
+    std::int64_t capacidad = 0; // 0 when empty
+    std::optional<std::int64_t> unida_a;
+};
+// The same places as above for active tables given in number order (the joined ones are
+// skipped, as above).
+std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo, const std::vector<MesaParaAcomodar>& mesas,
+                                                  double ancho, double alto);
+// Each group's other tables laid beside its principal's new place (as posiciones_pegadas does),
+// group after group in the order of `principales`, each group's tables in the list's order.
+std::vector<PosicionDeMesa> posiciones_de_los_grupos(const std::vector<MesaParaAcomodar>& mesas,
+                                                     const std::vector<PosicionDeMesa>& principales,
+                                                     double ancho_plano);
+
 // A screen label as a file-name fragment: every non letter or digit becomes "_", at most
 // 40 characters.
 std::string _sin_espacios(std::string_view etiqueta);

@@ -431,9 +431,9 @@ void CroquisMesas::pegar_grupo(std::int64_t mesa_id)
 
 void CroquisMesas::acomodar_por_zonas(const std::string& modo)
 {
-    const Filas mesas = m_db.listar_mesas();
-    const auto posiciones =
-        posiciones_por_zonas(modo, mesas, std::max(1, m_plano->width()), std::max(1, m_plano->height()));
+    const auto mesas = m_db.mesas_para_acomodar();
+    const double ancho = std::max(1, m_plano->width());
+    const auto posiciones = posiciones_del_acomodo(modo, mesas, ancho, std::max(1, m_plano->height()));
     if (posiciones.empty()) {
         return;
     }
@@ -442,28 +442,14 @@ void CroquisMesas::acomodar_por_zonas(const std::string& modo)
     }
     // Glue each group beside its principal's new place, from the list already read (a group
     // is its principal, then its tables in number order, as the store lists it).
-    std::map<std::int64_t, Filas> unidas;
-    std::map<std::int64_t, const Fila*> por_id;
-    for (const auto& m : mesas) {
-        por_id.emplace(m.entero("id"), &m);
-        if (const auto principal = id_opt(m, "unida_a")) {
-            unidas[*principal].push_back(m);
-        }
+    for (const auto& q : posiciones_de_los_grupos(mesas, posiciones, ancho)) {
+        m_db.mover_mesa(q.mesa_id, q.x, q.y);
     }
-    for (const auto& p : posiciones) {
-        const auto it = unidas.find(p.mesa_id);
-        if (it == unidas.end()) {
-            continue;
-        }
-        Filas grupo{*por_id.at(p.mesa_id)};
-        grupo[0].poner("pos_x", p.x);
-        grupo[0].poner("pos_y", p.y);
-        grupo.insert(grupo.end(), it->second.begin(), it->second.end());
-        for (const auto& q : posiciones_pegadas(grupo, std::max(1, m_plano->width()))) {
-            m_db.mover_mesa(q.mesa_id, q.x, q.y);
-        }
+    // The host refreshes right after an arrangement; one refresh, not two, shows it. One
+    // queued refresh is enough however many arrangements come before it runs.
+    if (m_refresco_pendiente) {
+        return;
     }
-    // The host refreshes right after an arrangement; one refresh, not two, shows it.
     m_refresco_pendiente = true;
     QTimer::singleShot(0, this,
                        errores::protegida(

@@ -3,7 +3,9 @@
 #include "datos/mesas_comun.h"
 #include "piso_prueba.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::mesas_comun;
@@ -639,4 +641,133 @@ TEST(Geometria, SieteEnRejillaYCincoEnLaOrilla)
     EXPECT_DOUBLE_EQ(cinco[1].x, 100); // 500 px around, 100 apart
     EXPECT_DOUBLE_EQ(cinco[2].x, 200);
     EXPECT_DOUBLE_EQ(cinco[2].y, 0);
+}
+
+// ---- the arrangement from the lean read ----
+
+namespace {
+
+struct CasoAcomodo
+{
+    const char* modo;
+    double ancho;
+    double alto;
+};
+
+class AcomodoLigero : public Mesas, public ::testing::WithParamInterface<CasoAcomodo>
+{
+protected:
+    // A floor with what changes the layout: zones that differ only by case or accent, tables
+    // without zone or capacity, numbers that sort as numbers, a retired table and two groups.
+    void SetUp() override
+    {
+        Mesas::SetUp();
+        const auto diez = db().agregar_mesa("10", std::string("Salón"), 6);
+        const auto dos = db().agregar_mesa("2", std::string("Salón"), 4);
+        db().agregar_mesa("A", std::string("salón"), 12);
+        const auto uno = db().agregar_mesa("1", std::nullopt, 2);
+        const auto sin_cupo = db().agregar_mesa("3", std::string("Barra"));
+        db().conn().exec("UPDATE mesas SET capacidad = NULL WHERE id = " + std::to_string(sin_cupo));
+        const auto b2 = db().agregar_mesa("B2", std::string("Terraza"), 8);
+        retirar(db().agregar_mesa("4", std::string("Barra"), 4));
+        const auto once = db().agregar_mesa("11", std::string("Terraza"), 4);
+        db().agregar_mesa("12", std::string("Barra"), 4);
+        for (int i = 20; i < 27; ++i) {
+            db().agregar_mesa(std::to_string(i), std::string("Jardín"), 2 + i % 3);
+        }
+        db().juntar_mesas(dos, diez);
+        db().juntar_mesas(dos, uno);
+        db().juntar_mesas(b2, once);
+    }
+
+    // What the arrangement placed before the lean read: full rows, each group glued from the
+    // store's own listing of it.
+    std::vector<PosicionDeMesa> pegadas_desde_filas(const std::vector<PosicionDeMesa>& principales, double ancho)
+    {
+        std::vector<PosicionDeMesa> todas;
+        for (const auto& p : principales) {
+            Filas grupo = db().mesas_del_grupo(p.mesa_id);
+            grupo[0].poner("pos_x", p.x);
+            grupo[0].poner("pos_y", p.y);
+            for (const auto& q : posiciones_pegadas(grupo, ancho)) {
+                todas.push_back(q);
+            }
+        }
+        return todas;
+    }
+};
+
+void esperar_iguales(const std::vector<PosicionDeMesa>& a, const std::vector<PosicionDeMesa>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].mesa_id, b[i].mesa_id) << i;
+        EXPECT_EQ(a[i].x, b[i].x) << i; // the very same doubles, not merely close
+        EXPECT_EQ(a[i].y, b[i].y) << i;
+    }
+}
+
+} // namespace
+
+TEST_P(AcomodoLigero, LasMismasPosicionesQueDesdeLasFilasCompletas)
+{
+    const auto& c = GetParam();
+    const auto ligeras = db().mesas_para_acomodar();
+    const auto principales = posiciones_del_acomodo(c.modo, ligeras, c.ancho, c.alto);
+    esperar_iguales(principales, posiciones_por_zonas(c.modo, db().listar_mesas(), c.ancho, c.alto));
+    EXPECT_EQ(principales.size(), 12u); // 15 active tables, 3 of them glued; the retired one left out
+    const auto pegadas = posiciones_de_los_grupos(ligeras, principales, c.ancho);
+    EXPECT_EQ(pegadas.size(), 3u);
+    esperar_iguales(pegadas, pegadas_desde_filas(principales, c.ancho));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesas, AcomodoLigero,
+                         ::testing::Values(CasoAcomodo{"zonas", 1200, 700}, CasoAcomodo{"hileras", 1200, 700},
+                                           CasoAcomodo{"orilla", 1584, 690}, CasoAcomodo{"columnas", 1200, 700},
+                                           CasoAcomodo{"zonas", 300, 180}, CasoAcomodo{"orilla", 90, 60}),
+                         [](const ::testing::TestParamInfo<CasoAcomodo>& i) {
+                             return std::string(i.param.modo) + "_" + std::to_string(static_cast<int>(i.param.ancho)) +
+                                    "x" + std::to_string(static_cast<int>(i.param.alto));
+                         });
+
+TEST_F(AcomodoLigero, LaLecturaLigeraVeLosCambiosDeOtraConexion)
+{
+    auto ids_de = [](const std::vector<MesaParaAcomodar>& mesas) {
+        std::vector<std::int64_t> ids;
+        for (const auto& m : mesas) {
+            ids.push_back(m.id);
+        }
+        return ids;
+    };
+    const auto antes = db().mesas_para_acomodar();
+    std::vector<std::int64_t> esperados;
+    for (const auto& f : db().listar_mesas()) {
+        esperados.push_back(f.entero("id"));
+    }
+    EXPECT_EQ(ids_de(antes), esperados); // number order: 1, 2, 3, 10, 11, ...
+
+    // Another thread (its own connection) retires a table, adds one, moves a zone and joins two.
+    const auto doce = std::stoll(valor("SELECT id FROM mesas WHERE numero = '12'"));
+    std::int64_t nueva = 0;
+    std::thread([&] {
+        retirar(std::stoll(valor("SELECT id FROM mesas WHERE numero = 'A'")));
+        nueva = db().agregar_mesa("5", std::string("Patio"), 4);
+        db().editar_mesa(doce, CambiosMesa{.zona = std::string("Patio")});
+        db().juntar_mesas(nueva, doce);
+        db().cerrar_conexion_del_hilo();
+    }).join();
+
+    const auto despues = db().mesas_para_acomodar();
+    esperados.clear();
+    for (const auto& f : db().listar_mesas()) {
+        esperados.push_back(f.entero("id"));
+    }
+    EXPECT_EQ(ids_de(despues), esperados);
+    const auto it = std::find_if(despues.begin(), despues.end(), [&](const auto& m) { return m.id == doce; });
+    ASSERT_NE(it, despues.end());
+    EXPECT_EQ(it->zona, "Patio");
+    EXPECT_EQ(it->unida_a, nueva);
+    const auto sin_zona = std::find_if(despues.begin(), despues.end(), [](const auto& m) { return m.zona.empty(); });
+    ASSERT_NE(sin_zona, despues.end());
+    EXPECT_EQ(sin_zona->capacidad, 2);
 }

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -802,6 +803,39 @@ TEST_F(PantallaMesas, UnGrupoDeTresCercaDeLaOrillaDerecha)
 
 namespace velmora {
 namespace {
+
+TEST_F(PantallaMesas, CadaAcomodoSeVeAunqueSuRefrescoQuedeEnCola)
+{
+    const auto a = mesa("1", 4, std::pair{0.1, 0.1}, std::string("Barra"));
+    mesa("2", 4, std::pair{0.9, 0.9}, std::string("Salón"));
+    auto tab = pantalla();
+    auto* croquis = tab->croquis();
+    auto* plano = croquis->plano();
+    auto donde_esta = [&] {
+        return QPointF(std::stod(valor("SELECT pos_x FROM mesas WHERE id = " + std::to_string(a))) * plano->width(),
+                       std::stod(valor("SELECT pos_y FROM mesas WHERE id = " + std::to_string(a))) * plano->height());
+    };
+    const QPointF antes = donde_esta();
+
+    // Two arrangements before the event loop runs: one queued refresh shows where they left it.
+    croquis->acomodar_por_zonas("hileras");
+    croquis->acomodar_por_zonas("zonas");
+    const QPointF acomodada = donde_esta();
+    ASSERT_GT(QLineF(antes, acomodada).length(), 60);
+    EXPECT_EQ(plano->mesa_en(antes), a); // nothing redrawn yet
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plano->mesa_en(acomodada), a);
+    EXPECT_EQ(plano->mesa_en(antes), std::nullopt);
+
+    // After that refresh, the next arrangement queues its own again.
+    db().mover_mesa(a, 0.1, 0.1);
+    croquis->refrescar();
+    ASSERT_EQ(plano->mesa_en(antes), a);
+    croquis->acomodar_por_zonas("zonas");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plano->mesa_en(acomodada), a);
+    EXPECT_EQ(plano->mesa_en(antes), std::nullopt);
+}
 
 TEST_F(PantallaMesas, ElMenuDeUnaMesaApartadaYDeUnGrupo)
 {
