@@ -25,6 +25,7 @@
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <system_error>
@@ -239,8 +240,11 @@ bool lanzar_desprendido(std::function<void()>& cuerpo)
 #endif
 }
 
-// One thread per connection, at most MAX_CONEXIONES alive; enqueue (the accept loop) waits
-// beyond. shutdown waits, bounded, for the running ones.
+// One thread per connection while it is served, at most MAX_CONEXIONES at once; enqueue (the
+// accept loop) waits beyond. A thread that has finished its connection waits a while for the
+// next one before it ends: the toolkit loads fonts per thread, so a fresh thread pays about a
+// millisecond for its first kitchen paper. shutdown waits, bounded, for the running ones and
+// ends the waiting ones.
 class HilosPorConexion final : public httplib::TaskQueue
 {
 public:
@@ -249,30 +253,26 @@ public:
         auto estado = m_estado;
         {
             std::unique_lock<std::mutex> guarda(estado->mutex);
-            estado->cambio.wait(guarda, [&] { return estado->vivos < MAX_CONEXIONES; });
+            estado->cambio.wait(guarda, [&] { return estado->ocupados < MAX_CONEXIONES; });
+            ++estado->ocupados;
+            if (estado->ociosos > static_cast<int>(estado->encargos.size())) {
+                estado->encargos.push_back(std::move(fn));
+                estado->hay_encargo.notify_one();
+                return;
+            }
             ++estado->vivos;
         }
-        std::function<void()> cuerpo = [estado, fn] {
-            try {
-                fn();
-            } catch (...) {
-                // An escape would end the whole cash desk.
-            }
-            std::lock_guard<std::mutex> guarda(estado->mutex);
-            --estado->vivos;
-            estado->cambio.notify_all();
-        };
+        std::function<void()> cuerpo = [estado, fn] { servir(*estado, fn); };
         if (!lanzar_desprendido(cuerpo)) {
             // No thread could be made: served here, so its socket is still closed.
             {
                 std::lock_guard<std::mutex> guarda(estado->mutex);
                 --estado->vivos;
-                estado->cambio.notify_all();
             }
-            try {
-                fn();
-            } catch (...) {
-            }
+            correr(fn);
+            std::lock_guard<std::mutex> guarda(estado->mutex);
+            --estado->ocupados;
+            estado->cambio.notify_all();
         }
     }
 
@@ -282,6 +282,10 @@ public:
         // and its write.
         std::unique_lock<std::mutex> guarda(m_estado->mutex);
         m_estado->cambio.wait_for(guarda, std::chrono::seconds(4 * SEGUNDOS_DE_ESPERA),
+                                  [&] { return m_estado->ocupados == 0; });
+        m_estado->cerrando = true;
+        m_estado->hay_encargo.notify_all();
+        m_estado->cambio.wait_for(guarda, std::chrono::seconds(SEGUNDOS_DE_ESPERA),
                                   [&] { return m_estado->vivos == 0; });
     }
 
@@ -289,9 +293,57 @@ private:
     struct Estado
     {
         std::mutex mutex;
-        std::condition_variable cambio;
-        int vivos = 0;
+        std::condition_variable cambio;      // ocupados or vivos went down
+        std::condition_variable hay_encargo; // a connection for a waiting thread, or closing
+        int ocupados = 0;                    // connections being served or handed over
+        int vivos = 0;                       // threads alive, serving or waiting
+        int ociosos = 0;                     // threads waiting for a connection
+        bool cerrando = false;
+        std::deque<std::function<void()>> encargos;
     };
+
+    // Threads kept waiting, and for how long: enough for a room of tablets polling every few
+    // seconds, bounded so an idle service holds next to nothing.
+    static constexpr int MAX_OCIOSOS = 8;
+    static constexpr auto ESPERA_OCIOSA = std::chrono::seconds(30);
+
+    static void correr(const std::function<void()>& fn)
+    {
+        try {
+            fn();
+        } catch (...) {
+            // An escape would end the whole cash desk.
+        }
+    }
+
+    static void servir(Estado& estado, std::function<void()> fn)
+    {
+        std::unique_lock<std::mutex> guarda(estado.mutex);
+        for (;;) {
+            guarda.unlock();
+            correr(fn);
+            fn = nullptr;
+            guarda.lock();
+            --estado.ocupados;
+            estado.cambio.notify_all();
+            if (estado.cerrando || estado.ociosos >= MAX_OCIOSOS) {
+                break;
+            }
+            ++estado.ociosos;
+            estado.hay_encargo.wait_for(guarda, ESPERA_OCIOSA,
+                                        [&] { return estado.cerrando || !estado.encargos.empty(); });
+            --estado.ociosos;
+            // A connection handed over before the close is still served.
+            if (estado.encargos.empty()) {
+                break;
+            }
+            fn = std::move(estado.encargos.front());
+            estado.encargos.pop_front();
+        }
+        --estado.vivos;
+        estado.cambio.notify_all();
+    }
+
     std::shared_ptr<Estado> m_estado = std::make_shared<Estado>();
 };
 

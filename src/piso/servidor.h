@@ -5,9 +5,10 @@
 //
 // Threads: encender, apagar, abrir_vinculacion and cerrar_vinculacion are for the interface
 // thread; vinculacion_abierta, encendido and puerto may be read from any thread. Each
-// connection gets a short-lived thread of its own (at most MAX_CONEXIONES at once), which
-// reads the one request, runs its route on its own database connection, writes the reply
-// and gives the connection up. No request thread ever touches a widget.
+// connection is served by a thread of its own (at most MAX_CONEXIONES at once), which reads
+// the one request, runs its route on its own database connection, writes the reply and gives
+// the connection up; a thread then waits a while for the next connection before it ends.
+// No request thread ever touches a widget.
 #include "datos/database.h"
 
 #include <nlohmann/json.hpp>

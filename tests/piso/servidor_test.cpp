@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <system_error>
 #include <string>
 #include <thread>
@@ -410,6 +411,40 @@ TEST_F(ServicioTest, LasConexionesDeLosHilosVuelvenASuCuenta)
         post("/comandas", Json::object(), token);          // no reply
     }
     EXPECT_EQ(db().conexiones_listadas(), antes);
+}
+
+std::size_t hilos_del_proceso()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST_F(ServicioTest, ApagarTerminaTambienLosHilosQueEsperanOtraConexion)
+{
+    srv().apagar();
+    const std::size_t sin_servicio = hilos_del_proceso();
+    srv().encender();
+    // Several at once, so several threads are left waiting for the next connection.
+    std::vector<std::thread> clientes;
+    std::atomic<int> bien{0};
+    for (int i = 0; i < 12; ++i) {
+        clientes.emplace_back([&] {
+            for (int j = 0; j < 5; ++j) {
+                bien += get("/quien").estado == 200;
+            }
+        });
+    }
+    for (auto& c : clientes) {
+        c.join();
+    }
+    EXPECT_EQ(bien, 60);
+    EXPECT_GT(hilos_del_proceso(), sin_servicio);
+    srv().apagar();
+    // A detached thread leaves the list a moment after it is done.
+    for (int i = 0; i < 100 && hilos_del_proceso() > sin_servicio; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(hilos_del_proceso(), sin_servicio);
 }
 
 } // namespace
