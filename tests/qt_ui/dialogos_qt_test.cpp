@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 namespace velmora::messagebox {
@@ -166,6 +167,70 @@ TEST(Messagebox, LaCajaSeVeConLaHojaQueHereda)
     EXPECT_EQ(texto_claro, QColor(estilos_qt::TEXTO));
     EXPECT_EQ(fondo_si, QColor(estilos_qt::EXITO));
 }
+
+// What a polished answer shows must be its own colour and bold face, under a styled parent
+// (light or dark) and under none, for a plain and a destructive question.
+struct CasoRespuestasVistas
+{
+    int hoja; // 0: no parent, 1: light parent, 2: dark parent
+    bool destruye;
+};
+
+void PrintTo(const CasoRespuestasVistas& c, std::ostream* os)
+{
+    *os << "hoja " << c.hoja << (c.destruye ? ", destruye" : ", no destruye");
+}
+
+class RespuestasVistas : public ::testing::TestWithParam<CasoRespuestasVistas>
+{};
+
+TEST_P(RespuestasVistas, CadaRespuestaSeVeConSuColor)
+{
+    struct Vista
+    {
+        QColor fondo;
+        QColor texto;
+        bool negritas = false;
+        QString hoja;
+    };
+    std::map<QString, Vista> vistas;
+    auto previo = poner_presentador({[&](QMessageBox& caja) {
+                                         for (auto boton : {QMessageBox::Yes, QMessageBox::No}) {
+                                             auto* b = caja.button(boton);
+                                             b->ensurePolished();
+                                             vistas[b->text()] = {b->palette().color(QPalette::Button),
+                                                                  b->palette().color(QPalette::ButtonText),
+                                                                  b->font().bold(), b->styleSheet()};
+                                         }
+                                         return QMessageBox::No;
+                                     },
+                                     {},
+                                     {}});
+    QWidget padre;
+    if (GetParam().hoja > 0) {
+        padre.setStyleSheet(estilos_qt::hoja(GetParam().hoja == 2));
+    }
+    const bool destruye = GetParam().destruye;
+    askyesno(destruye ? "Eliminar permanentemente" : "Confirmar orden", "¿Seguro?",
+             GetParam().hoja > 0 ? &padre : nullptr);
+    poner_presentador(std::move(previo));
+    ASSERT_EQ(vistas.size(), 2u);
+    const Vista& si = vistas.at("Sí");
+    const Vista& no = vistas.at("No");
+    EXPECT_EQ(si.fondo, QColor(destruye ? estilos_qt::PELIGRO : estilos_qt::EXITO));
+    EXPECT_EQ(no.fondo, QColor(destruye ? estilos_qt::EXITO : estilos_qt::PELIGRO));
+    EXPECT_EQ(si.texto, QColor(Qt::white));
+    EXPECT_EQ(no.texto, QColor(Qt::white));
+    EXPECT_TRUE(si.negritas);
+    EXPECT_TRUE(no.negritas);
+    EXPECT_EQ(si.hoja, estilos_qt::estilo_boton(destruye ? estilos_qt::PELIGRO : estilos_qt::EXITO));
+    EXPECT_EQ(no.hoja, estilos_qt::estilo_boton(destruye ? estilos_qt::EXITO : estilos_qt::PELIGRO));
+}
+
+INSTANTIATE_TEST_SUITE_P(Messagebox, RespuestasVistas,
+                         ::testing::Values(CasoRespuestasVistas{0, false}, CasoRespuestasVistas{0, true},
+                                           CasoRespuestasVistas{1, false}, CasoRespuestasVistas{1, true},
+                                           CasoRespuestasVistas{2, false}, CasoRespuestasVistas{2, true}));
 
 TEST(Messagebox, ElegirColor)
 {
