@@ -34,14 +34,9 @@ std::string autorizacion(const std::string& usuario, const std::string& contrase
 
 ResultadoPac leer(const http::Respuesta& r)
 {
-    auto l = servicio::leer(r, "el PAC", [](const ordered_json& cuerpo, const std::string& crudo) {
+    return servicio::leer(r, "el PAC", [](const ordered_json& cuerpo, const std::string& crudo) {
         return servicio::primer_miembro(cuerpo, {"Message", "ModelState"}).value_or(crudo);
     });
-    ResultadoPac res;
-    res.exito = l.exito;
-    res.datos = std::move(l.datos);
-    res.incierto = l.incierto;
-    return res;
 }
 
 http::Peticion peticion(const std::string& metodo, const std::string& ruta, const std::string& usuario,
@@ -214,11 +209,6 @@ ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& recept
     }
     c["Items"] = std::move(items);
     return c;
-}
-
-std::string ResultadoPac::error() const
-{
-    return servicio::error_de(datos);
 }
 
 ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario, const std::string& contrasena,

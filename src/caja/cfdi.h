@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "caja/catalogos_sat.h"
+#include "caja/respuesta_servicio.h"
 
 namespace velmora::cfdi {
 
@@ -64,16 +65,9 @@ nlohmann::ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCf
                                       const std::string& metodo_pago = "PUE", const std::string& serie = {},
                                       const std::string& folio = {});
 
-struct ResultadoPac
-{
-    bool exito = false;
-    nlohmann::ordered_json datos = nlohmann::ordered_json::object(); // failure: {"error": text}
-    // The service may have stamped without a usable answer (no reply in time after connecting,
-    // a dropped connection, a 5xx, a 2xx that is not JSON): stamping again could make a second
-    // real invoice.
-    bool incierto = false;
-    std::string error() const;
-};
+// `incierto`: the service may have stamped without a usable answer, so stamping again could
+// make a second real invoice.
+using ResultadoPac = servicio::Lectura;
 
 // POST /3/cfdis.
 ResultadoPac timbrar_cfdi(const nlohmann::ordered_json& cuerpo, const std::string& usuario,

@@ -57,11 +57,6 @@ bool terminal_configurada(const ConfigTerminal& c)
     return !c.mp_access_token.empty() && !c.mp_terminal_id.empty();
 }
 
-std::string ResultadoTerminal::error() const
-{
-    return servicio::error_de(datos);
-}
-
 EstadoCobro estado_mercadopago(const ordered_json& orden)
 {
     const std::string status = orden.is_object() ? miembro(orden, "status") : std::string();
@@ -132,12 +127,7 @@ ResultadoTerminal leer_respuesta(const http::Respuesta& r, Proveedor proveedor)
             return servicio::primer_miembro(*it, {"message"}).value_or(como_texto(*it));
         });
     }
-    ResultadoTerminal res;
-    res.exito = l.exito;
-    res.datos = std::move(l.datos);
-    res.incierto = l.incierto;
-    res.estado_http = r.estado;
-    return res;
+    return {std::move(l), r.estado};
 }
 
 ListaTerminal lista_de(const ResultadoTerminal& r, std::initializer_list<const char*> ruta)

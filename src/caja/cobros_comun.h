@@ -38,14 +38,9 @@ bool terminal_configurada(const ConfigTerminal& config);
 // failure {"error": text}. `incierto`: the request may have reached the provider and done its
 // work without a usable answer (no reply in time after connecting, a dropped connection, a
 // 5xx, a 2xx that is not JSON), so repeating it could charge twice.
-struct ResultadoTerminal
+struct ResultadoTerminal : servicio::Lectura
 {
-    bool exito = false;
-    nlohmann::ordered_json datos = nlohmann::ordered_json::object();
-    bool incierto = false;
     long estado_http = 0;
-
-    std::string error() const;
 };
 
 // A list operation: the items, or the failure text ("Error desconocido" when none).

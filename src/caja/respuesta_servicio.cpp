@@ -64,7 +64,7 @@ std::string como_texto(const ordered_json& v)
     return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-std::string error_de(const ordered_json& datos)
+std::string Lectura::error() const
 {
     if (datos.is_object()) {
         auto it = datos.find("error");

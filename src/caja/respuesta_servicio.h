@@ -20,6 +20,9 @@ struct Lectura
     // The request may have reached the service and done its work without a usable answer (no
     // reply in time after connecting, a dropped connection, a 5xx, a 2xx that is not JSON).
     bool incierto = false;
+
+    // The failure's text (the "error" member of `datos`), empty when there is none.
+    std::string error() const;
 };
 
 // The failure text of a 4xx/5xx whose body is a JSON object (`crudo`: the body as it came);
@@ -34,7 +37,5 @@ Lectura leer(const http::Respuesta& r, const std::string& nombre, const TextoDeE
 std::optional<std::string> primer_miembro(const nlohmann::ordered_json& o, std::initializer_list<const char*> claves);
 // A string as it stands, anything else as compact JSON.
 std::string como_texto(const nlohmann::ordered_json& v);
-// The "error" member of a failure's data, empty when there is none.
-std::string error_de(const nlohmann::ordered_json& datos);
 
 } // namespace velmora::servicio
