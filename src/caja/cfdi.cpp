@@ -240,14 +240,8 @@ DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::strin
     http::Peticion xml = peticion_de_descarga(cfdi_id, "xml", usuario, contrasena, sandbox, "issued");
     xml.al_empezar_respuesta = avisar;
     auto bajar_xml = [&] {
-        http::Respuesta r;
-        try {
-            r = http::enviar(xml);
-        } catch (...) {
-            avisar(); // the PDF's wait below must end whatever happened to the XML
-            throw;
-        }
-        avisar();
+        http::Respuesta r = http::enviar(xml); // never throws
+        avisar(); // the PDF's wait below ends even when the XML got no answer
         return leer_descarga(std::move(r));
     };
     DocumentosCfdi docs;
