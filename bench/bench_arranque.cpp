@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -43,7 +42,6 @@ velmora::FilaEmpleado administrador(velmora::Database& db)
     }
     throw std::runtime_error("falta el administrador");
 }
-
 
 void pintar(QWidget& w)
 {

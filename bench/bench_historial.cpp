@@ -18,14 +18,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 
 #include <malloc.h>
 
 namespace {
 
 using velmora::Database;
-
 
 struct VentaPlana
 {

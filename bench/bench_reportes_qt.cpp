@@ -11,7 +11,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@ namespace {
 
 constexpr char DESDE[] = "2025-01-01";
 constexpr char HASTA[] = "2025-12-31";
-
 
 void BM_refrescar_reportes(benchmark::State& state)
 {
