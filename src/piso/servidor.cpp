@@ -202,13 +202,12 @@ thread_local ConexionTablet* t_conexion = nullptr;
 // stack of its own.
 constexpr std::size_t PILA_DE_CONEXION = 1024 * 1024;
 
-// Starts `cuerpo` on a detached thread of its own; false (and `cuerpo` left as it was) when
-// no thread could be made.
-bool lanzar_desprendido(std::function<void()>& cuerpo)
+// Starts `cuerpo` on a detached thread of its own; false when no thread could be made.
+bool lanzar_desprendido(std::function<void()> cuerpo)
 {
 #ifdef _WIN32
     try {
-        std::thread(cuerpo).detach();
+        std::thread(std::move(cuerpo)).detach();
         return true;
     } catch (...) {
         return false;
@@ -232,7 +231,6 @@ bool lanzar_desprendido(std::function<void()>& cuerpo)
         caja.get());
     pthread_attr_destroy(&atributos);
     if (r != 0) {
-        cuerpo = std::move(*caja);
         return false;
     }
     caja.release();
@@ -262,8 +260,7 @@ public:
             }
             ++estado->vivos;
         }
-        std::function<void()> cuerpo = [estado, fn] { servir(*estado, fn); };
-        if (!lanzar_desprendido(cuerpo)) {
+        if (!lanzar_desprendido([estado, fn] { servir(*estado, fn); })) {
             // No thread could be made: served here, so its socket is still closed.
             {
                 std::lock_guard<std::mutex> guarda(estado->mutex);
