@@ -4,6 +4,7 @@
 #include "datos/caja.h"
 #include "datos/seguridad.h"
 #include "datos/database_comun.h"
+#include "plataforma/hilos.h"
 
 #include <QByteArray>
 #include <QUtf8StringView>
@@ -16,7 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,42 +202,6 @@ thread_local ConexionTablet* t_conexion = nullptr;
 // stack of its own.
 constexpr std::size_t PILA_DE_CONEXION = 1024 * 1024;
 
-// Starts `cuerpo` on a detached thread of its own; false when no thread could be made.
-bool lanzar_desprendido(std::function<void()> cuerpo)
-{
-#ifdef _WIN32
-    try {
-        std::thread(std::move(cuerpo)).detach();
-        return true;
-    } catch (...) {
-        return false;
-    }
-#else
-    pthread_attr_t atributos;
-    if (pthread_attr_init(&atributos) != 0) {
-        return false;
-    }
-    pthread_attr_setdetachstate(&atributos, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&atributos, PILA_DE_CONEXION);
-    auto caja = std::make_unique<std::function<void()>>(std::move(cuerpo));
-    pthread_t hilo;
-    const int r = pthread_create(
-        &hilo, &atributos,
-        [](void* p) -> void* {
-            const std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
-            (*f)();
-            return nullptr;
-        },
-        caja.get());
-    pthread_attr_destroy(&atributos);
-    if (r != 0) {
-        return false;
-    }
-    caja.release();
-    return true;
-#endif
-}
-
 // One thread per connection while it is served, at most MAX_CONEXIONES at once; enqueue (the
 // accept loop) waits beyond. A thread that has finished its connection waits a while for the
 // next one before it ends: the toolkit loads fonts per thread, so a fresh thread pays about a
@@ -260,7 +224,7 @@ public:
             }
             ++estado->vivos;
         }
-        if (!lanzar_desprendido([estado, fn] { servir(*estado, fn); })) {
+        if (!plataforma::lanzar_desprendido([estado, fn] { servir(*estado, fn); }, PILA_DE_CONEXION)) {
             // No thread could be made: served here, so its socket is still closed.
             {
                 std::lock_guard<std::mutex> guarda(estado->mutex);
