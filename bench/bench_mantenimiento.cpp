@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace {
@@ -44,14 +43,8 @@ bool reiniciar_pico()
 
 long pico_kb()
 {
-    std::ifstream status("/proc/self/status");
-    std::string linea;
-    while (std::getline(status, linea)) {
-        if (linea.rfind("VmHWM:", 0) == 0) {
-            return std::stol(linea.substr(6));
-        }
-    }
-    return residente_kb();
+    const long pico = velmora::bench::campo_de_estado_kb("VmHWM:");
+    return pico > 0 ? pico : residente_kb();
 }
 
 // "Exportar BD…": the store's checked online copy of the open database.

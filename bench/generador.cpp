@@ -181,16 +181,21 @@ std::size_t leer_todo(SQLite::Statement& st, std::vector<Valor>& valores)
     return filas;
 }
 
-double memoria_residente_mb()
+long campo_de_estado_kb(std::string_view campo)
 {
     std::ifstream f("/proc/self/status");
     std::string linea;
     while (std::getline(f, linea)) {
-        if (linea.rfind("VmRSS:", 0) == 0) {
-            return std::stod(linea.substr(6)) / 1024.0;
+        if (linea.rfind(campo, 0) == 0) {
+            return std::stol(linea.substr(campo.size()));
         }
     }
-    return 0.0;
+    return 0;
+}
+
+double memoria_residente_mb()
+{
+    return static_cast<double>(campo_de_estado_kb("VmRSS:")) / 1024.0;
 }
 
 } // namespace velmora::bench

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::bench {
@@ -38,6 +39,8 @@ void llenar_menu(SQLite::Database& c, const Menu& m);
 // Every row of a bare statement into one vector of values; returns the rows read.
 std::size_t leer_todo(SQLite::Statement& st, std::vector<Valor>& valores);
 
+// A "Name:" line of the process's status in kB (VmRSS, VmHWM...); 0 where it cannot be read.
+long campo_de_estado_kb(std::string_view campo);
 // The process's resident memory (VmRSS) in MiB; 0 where it cannot be read.
 double memoria_residente_mb();
 
