@@ -180,11 +180,7 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
 
 void DialogoCuentasPorCobrar::_elegir()
 {
-    const QModelIndex actual = m_tabla->currentIndex();
-    if (!actual.isValid()) {
-        return;
-    }
-    m_elegida = m_modelo->fila(m_proxy->mapToSource(actual).row());
+    m_elegida = fila_actual(m_tabla, m_proxy, m_modelo);
     if (m_elegida) {
         accept();
     }

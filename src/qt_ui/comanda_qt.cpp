@@ -618,7 +618,6 @@ void DialogoComanda::_armar_personas()
             texto, elegida ? naranja : QString::fromLatin1(estilos_qt::FONDO_ALT), std::move(al_pulsar),
             elegida ? texto_sobre(naranja) : QStringLiteral("black"), std::nullopt, m_barra_personas);
         b->setMinimumHeight(30);
-        b->setAutoDefault(false);
         m_celdas.push_back(b);
     };
     celda(QStringLiteral("TOTAL"), !m_cuenta_activa,

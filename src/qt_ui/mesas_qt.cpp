@@ -40,11 +40,7 @@ std::string ss(const QString& s) { return s.toStdString(); }
 QPushButton* boton(QWidget* padre, const QString& texto, const QString& fondo, std::function<void()> accion,
                    const QString& color_texto = QStringLiteral("white"))
 {
-    auto* b = boton_pintado(texto, fondo, errores::protegida(std::move(accion), texto), color_texto,
-                            std::nullopt, padre);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
 }
 
 QLabel* etiqueta(const QString& texto, const QString& color = {}, QWidget* padre = nullptr)

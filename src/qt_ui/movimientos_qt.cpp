@@ -67,9 +67,7 @@ QComboBox* eleccion_de_tipo(QWidget* padre)
 QPushButton* _boton(const QString& texto, const QString& fondo, std::function<void()> accion, QWidget* padre,
                     const QString& color_texto = QStringLiteral("white"))
 {
-    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
-    b->setAutoDefault(false);
-    return b;
+    return boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
 }
 
 Columna columna_de_fecha(int ancho)

@@ -8,7 +8,6 @@
 #include "documentos/correo.h"
 #include "documentos/impresora.h"
 #include "qt_ui/dialogos_qt.h"
-#include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
 
@@ -52,8 +51,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& fondo,
                           std::function<void()> accion, const QString& color_texto = QStringLiteral("white"))
 {
-    QPushButton* b =
-        boton_pintado(texto, fondo, errores::protegida(std::move(accion)), color_texto, std::nullopt, padre);
+    QPushButton* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
     b->setMinimumSize(130, 36);
     return b;
 }

@@ -521,11 +521,7 @@ void TabTablets::ocultar_qr()
 
 std::optional<Fila> TabTablets::dispositivo_elegido() const
 {
-    const QModelIndex actual = m_tabla->currentIndex();
-    if (!actual.isValid()) {
-        return std::nullopt;
-    }
-    return m_modelo->fila(m_proxy->mapToSource(actual).row());
+    return fila_actual(m_tabla, m_proxy, m_modelo);
 }
 
 void TabTablets::mandar_mensaje()

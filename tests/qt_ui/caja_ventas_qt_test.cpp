@@ -353,6 +353,24 @@ TEST_F(Caja, FilaDeCobrosNingunaUnaYDos)
     EXPECT_TRUE(t->carrito().vacio());
 }
 
+// The account taken is the one under the cursor in the order the list is shown.
+TEST_F(Caja, LaCuentaElegidaEsLaDeLaFilaQueSeVe)
+{
+    const auto mole = variante("Mole", 100);
+    const auto k1 = comanda("1", {{mole, 1, 1}});
+    const auto k2 = comanda("2", {{mole, 2, 2}});
+    db().pedir_cobro(k1, std::nullopt, Valor{10.0});
+    db().pedir_cobro(k2, 2, Valor{0.0});
+    DialogoCuentasPorCobrar d(nullptr, db(), db().listar_cobros_pedidos());
+    d.tabla()->sortByColumn(2, Qt::DescendingOrder); // the larger bill, listed second, on top
+    d.tabla()->selectRow(0);
+    d._elegir();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_TRUE(d.elegida());
+    EXPECT_EQ(d.elegida()->entero("id"), k2);
+    EXPECT_EQ(d.elegida()->entero_opt("cobro_cuenta"), std::optional<std::int64_t>(2));
+}
+
 TEST_F(Caja, PropinaYPeticionPorPersona)
 {
     const auto mole = variante("Mole", 100);
