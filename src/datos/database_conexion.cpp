@@ -160,6 +160,7 @@ std::shared_ptr<Database::Conexion> Database::conexion_del_hilo()
     auto c = std::make_shared<Conexion>();
     try {
         c->db = _nueva_conexion();
+        c->sentencias = std::make_unique<SentenciasDeLaConexion>(*c->db);
     } catch (const SQLite::Exception& e) {
         relanzar(e);
     }
@@ -239,14 +240,6 @@ Database::Uso::Uso(Database& db)
         throw ErrorConexionCerrada();
     }
     m_db = m_conexion->db.get();
-    try {
-        if (!m_conexion->sentencias) {
-            m_conexion->sentencias = std::make_unique<SentenciasDeLaConexion>(*m_db);
-        }
-    } catch (...) {
-        m_conexion->guarda.unlock();
-        throw;
-    }
     m_conexion->sentencias->entrar();
 }
 

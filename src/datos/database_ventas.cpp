@@ -244,9 +244,8 @@ Filas Database::historial_ventas_para_lista(const std::optional<std::string>& fe
                                                              id ? *id : 0);
         };
         const auto antes = [&](const Fila& x, const Fila& y) { return clave(y) < clave(x); };
-        if (std::is_sorted(r.begin(), r.end(), [&](const Fila& x, const Fila& y) { return antes(y, x); })) {
-            std::reverse(r.begin(), r.end());
-        } else if (!std::is_sorted(r.begin(), r.end(), antes)) {
+        std::reverse(r.begin(), r.end());
+        if (!std::is_sorted(r.begin(), r.end(), antes)) {
             std::stable_sort(r.begin(), r.end(), antes);
         }
         return r;

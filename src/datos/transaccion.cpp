@@ -164,11 +164,9 @@ void SentenciasDeLaConexion::devolver(Guardada& g, bool fallo) noexcept
         }
         return;
     }
-    for (auto it = m_sentencias.begin(); it != m_sentencias.end(); ++it) {
-        if (&it->second == &g) {
-            m_sentencias.erase(it);
-            return;
-        }
+    // Kept under its own text; found first, since the text dies with the statement.
+    if (const auto it = m_sentencias.find(g.st->getQuery()); it != m_sentencias.end()) {
+        m_sentencias.erase(it);
     }
 }
 

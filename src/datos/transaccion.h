@@ -46,9 +46,6 @@ public:
     // Finalizes every statement not in use and keeps nothing more; for closing the connection.
     void vaciar() noexcept;
 
-    // How many statements are kept (for tests).
-    std::size_t guardadas() const { return m_sentencias.size(); }
-
 private:
     friend class Transaccion;
     friend class Sentencia;
