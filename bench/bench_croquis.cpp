@@ -6,7 +6,6 @@
 #include "qt_ui/croquis_qt.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -194,16 +193,6 @@ void BM_acomodar_por_zonas_base(benchmark::State& state)
 }
 BENCHMARK(BM_acomodar_por_zonas_base)->Unit(benchmark::kMillisecond);
 
-long residente_kb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const auto partes = f.readAll().split(' ');
-    return partes.size() > 1 ? partes[1].toLong() * 4 : 0;
-}
-
 // Resident memory after 2 000 refreshes, against after the first 200 (the warm-up).
 void BM_memoria_de_2000_refrescos(benchmark::State& state)
 {
@@ -212,11 +201,11 @@ void BM_memoria_de_2000_refrescos(benchmark::State& state)
         for (int i = 0; i < 200; ++i) {
             s.croquis->refrescar();
         }
-        const long antes = residente_kb();
+        const long antes = velmora::bench::memoria_residente_kb();
         for (int i = 0; i < 2000; ++i) {
             s.croquis->refrescar();
         }
-        state.counters["crecimiento_kb"] = static_cast<double>(residente_kb() - antes);
+        state.counters["crecimiento_kb"] = static_cast<double>(velmora::bench::memoria_residente_kb() - antes);
     }
 }
 BENCHMARK(BM_memoria_de_2000_refrescos)->Iterations(1)->Unit(benchmark::kMillisecond);

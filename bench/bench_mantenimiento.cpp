@@ -22,15 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-long residente_kb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long total = 0;
-    long residentes = 0;
-    statm >> total >> residentes;
-    return residentes * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // The kernel's peak of resident memory starts again from the present (Linux 4.0 and later);
 // false where it cannot, and the peak is then read as the resident size afterwards.
 bool reiniciar_pico()
@@ -44,7 +35,7 @@ bool reiniciar_pico()
 long pico_kb()
 {
     const long pico = velmora::bench::campo_de_estado_kb("VmHWM:");
-    return pico > 0 ? pico : residente_kb();
+    return pico > 0 ? pico : velmora::bench::memoria_residente_kb();
 }
 
 // "Exportar BD…": the store's checked online copy of the open database.
@@ -101,12 +92,12 @@ void BM_importar_bd(benchmark::State& state)
         fs::copy_file(velmora::bench::base_de_un_anio(), e.abierta, fs::copy_options::overwrite_existing);
         auto db = std::make_unique<velmora::Database>(e.abierta.string());
         const bool con_pico = reiniciar_pico();
-        const long antes = residente_kb();
+        const long antes = velmora::bench::memoria_residente_kb();
         state.ResumeTiming();
         const auto r = velmora::mantenimiento_qt::reemplazar_con(*db, e.elegida);
         state.PauseTiming();
         // The highest point during the import, not what is left after it.
-        crecimiento = std::max(crecimiento, (con_pico ? pico_kb() : residente_kb()) - antes);
+        crecimiento = std::max(crecimiento, (con_pico ? pico_kb() : velmora::bench::memoria_residente_kb()) - antes);
         if (r.fallo != velmora::mantenimiento_qt::ResultadoImportacion::Fallo::ninguno) {
             state.SkipWithError(r.detalle.toStdString().c_str());
         }

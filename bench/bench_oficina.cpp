@@ -17,8 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -78,15 +76,6 @@ const std::string& oficina_grande()
     return ruta;
 }
 
-double residente_mb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long paginas = 0;
-    long residentes = 0;
-    statm >> paginas >> residentes;
-    return static_cast<double>(residentes) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 constexpr const char* SQL_VARIANTES =
     "SELECT v.id, v.producto_id, v.presentacion, v.codigo, v.stock, v.stock_minimo, v.precio_venta, "
     "v.precio_costo, v.activo, v.es_ejemplo, p.nombre AS nombre_producto, p.descripcion, p.categoria, "
@@ -104,14 +93,14 @@ void BM_refrescar_movimientos(benchmark::State& state)
     t.resize(1366, 720);
     t.show();
     QApplication::processEvents();
-    const double antes = residente_mb();
+    const double antes = velmora::bench::memoria_residente_mb();
     for (auto _ : state) {
         t.refrescar();
         QApplication::processEvents();
     }
     state.counters["filas_caja"] = t.modelo_caja()->rowCount();
     state.counters["filas_inventario"] = t.modelo_inventario()->rowCount();
-    state.counters["crecimiento_residente_mb"] = residente_mb() - antes;
+    state.counters["crecimiento_residente_mb"] = velmora::bench::memoria_residente_mb() - antes;
 }
 BENCHMARK(BM_refrescar_movimientos)->Unit(benchmark::kMillisecond);
 

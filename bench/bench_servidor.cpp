@@ -15,11 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -196,15 +194,6 @@ void BM_servidor_confirmar_base(benchmark::State& state)
 }
 BENCHMARK(BM_servidor_confirmar_base)->Unit(benchmark::kMicrosecond);
 
-long residente_kb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long total = 0;
-    long residentes = 0;
-    statm >> total >> residentes;
-    return residentes * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 void BM_servidor_memoria(benchmark::State& state)
 {
     auto& s = servicio();
@@ -224,9 +213,9 @@ void BM_servidor_memoria(benchmark::State& state)
             }
         };
         rafaga(100);
-        const long tras_100 = residente_kb();
+        const long tras_100 = velmora::bench::memoria_residente_kb();
         rafaga(9900);
-        const long tras_10000 = residente_kb();
+        const long tras_10000 = velmora::bench::memoria_residente_kb();
         state.counters["rss_tras_100_kb"] = static_cast<double>(tras_100);
         state.counters["rss_tras_10000_kb"] = static_cast<double>(tras_10000);
         state.counters["crecimiento_kb"] = static_cast<double>(tras_10000 - tras_100);

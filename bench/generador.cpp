@@ -193,9 +193,14 @@ long campo_de_estado_kb(std::string_view campo)
     return 0;
 }
 
+long memoria_residente_kb()
+{
+    return campo_de_estado_kb("VmRSS:");
+}
+
 double memoria_residente_mb()
 {
-    return static_cast<double>(campo_de_estado_kb("VmRSS:")) / 1024.0;
+    return static_cast<double>(memoria_residente_kb()) / 1024.0;
 }
 
 } // namespace velmora::bench

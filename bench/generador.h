@@ -42,6 +42,7 @@ std::size_t leer_todo(SQLite::Statement& st, std::vector<Valor>& valores);
 // A "Name:" line of the process's status in kB (VmRSS, VmHWM...); 0 where it cannot be read.
 long campo_de_estado_kb(std::string_view campo);
 // The process's resident memory (VmRSS) in MiB; 0 where it cannot be read.
+long memoria_residente_kb();
 double memoria_residente_mb();
 
 } // namespace velmora::bench
