@@ -102,7 +102,10 @@ TEST(MesasComun, AcomodoEnRejillaYEnColumna)
 
 TEST(MesasComun, ColoresTextosYNombres)
 {
-    EXPECT_EQ(color_de_zona("Terraza"), color_de_zona("Terraza"));
+    // The sum of the code points picks the colour, so a name keeps its colour across runs and
+    // an accented letter counts once: "Jardín" is 732 (mod 7 = 4), its UTF-8 bytes would give 2.
+    EXPECT_EQ(color_de_zona("Jardín"), COLORES_ZONA[4]);
+    EXPECT_EQ(color_de_zona("Terraza"), COLORES_ZONA[1]);
     EXPECT_EQ(color_de_zona(""), COLORES_ZONA[0]);
     // "A" is code point 65: 65 mod 7 = 2.
     EXPECT_EQ(color_de_zona("A"), COLORES_ZONA[2]);

@@ -290,8 +290,14 @@ TEST_F(RespaldosTest, CopiaQueFallaAMitadNoDejaArchivoNiRotaLosBuenos)
         EXPECT_EQ(contenido(rutas::respaldos_dir() / nombre), bytes) << nombre;
     }
     EXPECT_EQ(archivos_de_respaldos(), esperados);
-    // The program goes on: the next backup works.
-    EXPECT_NO_THROW(respaldos_bd::crear_respaldo(db()));
+    // The program goes on: the next backup is a whole copy and takes its place in the rotation.
+    const auto siguiente = respaldos_bd::crear_respaldo(db());
+    EXPECT_EQ(siguiente.parent_path(), rutas::respaldos_dir());
+    EXPECT_EQ(consulta_en(siguiente, "SELECT count(*) FROM config WHERE clave LIKE 'relleno%'"), "3000");
+    EXPECT_EQ(consulta_en(siguiente, "PRAGMA integrity_check"), "ok");
+    const auto despues = archivos_de_respaldos();
+    EXPECT_EQ(despues.size(), esperados.size());
+    EXPECT_NE(std::find(despues.begin(), despues.end(), siguiente.filename().string()), despues.end());
 }
 #endif
 

@@ -177,10 +177,16 @@ TEST(BuscadorDeActualizaciones, RespuestaTardiaDeUnBuscadorQueYaNoExisteNoHaceNa
     q.retener = true;
     q.respuestas = {exito("3.0.0")};
     auto b = std::make_unique<BuscadorDeActualizaciones>(nullptr, q.funcion());
+    QSignalSpy nueva(b.get(), &BuscadorDeActualizaciones::nueva);
     b->buscar();
+    q.esperar_entradas(1);
     b.reset();
     q.soltar_una();
     esperar_trabajos(); // would crash touching a dead checker
+    std::lock_guard lk(q.m);
+    EXPECT_EQ(q.siguiente, 1u) << "the query ran";
+    EXPECT_EQ(q.sueltas, 0) << "and took its late answer";
+    EXPECT_EQ(nueva.count(), 0) << "which reached nobody";
 }
 
 TEST(BuscadorDeActualizaciones, LaPrimeraConsultaSaleSolaConElTimer)

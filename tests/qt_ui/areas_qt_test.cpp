@@ -36,12 +36,7 @@ using pruebas::guardar_captura;
 template <class F>
 bool esperar_a(F condicion, int ms = 8000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!condicion() && t.elapsed() < ms) {
-        QTest::qWait(10);
-    }
-    return condicion();
+    return QTest::qWaitFor(condicion, ms);
 }
 
 QString celda(ModeloTabla* m, int fila, int col)
@@ -340,10 +335,12 @@ TEST_F(DialogoDeAreas, UnResultadoQueLlegaConElDialogoCerradoSeDescarta)
         QTest::mouseClick(d.boton_probar(), Qt::LeftButton);
         d.reject();
         EXPECT_FALSE(d.imprimiendo());
-        QTest::qWait(600);
+        // The test print ends (lp sleeps 0.3 s) and its answer is delivered while the dialog lives.
+        ASSERT_TRUE(trabajo::esperar(5000));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(cajas.cajas().empty());
     }
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(cajas.cajas().empty());
 }
 

@@ -397,7 +397,7 @@ TEST_F(Caja, PropinaYPeticionPorPersona)
     cerrar_ticket();
     t->_por_cobrar();
     QTRY_COMPARE_WITH_TIMEOUT(contar("ventas"), 2LL, 5000);
-    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(db().listar_cobros_pedidos().empty(), 5000);
     EXPECT_EQ(valor("SELECT propina FROM ventas ORDER BY id DESC LIMIT 1"), "30.0");
     EXPECT_TRUE(db().listar_cobros_pedidos().empty());
     EXPECT_EQ(db().obtener_comanda(k)->texto("estado"), "Cobrada");
@@ -676,7 +676,8 @@ TEST_F(Caja, NingunBotonDelCobroTomaElEnterYCerrarAntesDelAjusteNoFalla)
     // A method change queues the height fit; the dialog closes before it runs.
     d->combo_metodo()->setCurrentText("Transferencia");
     d->reject();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(contar("ventas"), 0);
 }

@@ -44,7 +44,11 @@ protected:
 
     QLineEdit* editor_de(QAbstractSpinBox* campo) { return campo->findChild<QLineEdit*>(); }
     // Lets the zero-delay selection run.
-    void esperar() { QTest::qWait(20); }
+    void esperar()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 
     SeleccionarAlEnfocar* filtro = nullptr;
     std::unique_ptr<QWidget> ventana;

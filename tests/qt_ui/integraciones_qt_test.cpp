@@ -269,8 +269,8 @@ TEST_F(Facturama, CancelarLaPruebaTiraLaRespuesta)
     QTest::mouseClick(d.boton_cancelar_prueba(), Qt::LeftButton);
     EXPECT_TRUE(d.boton_probar()->isEnabled());
     EXPECT_FALSE(d.linea_ocupada()->isVisibleTo(&d));
-    trabajo::esperar(10000);
-    QTest::qWait(50);
+    ASSERT_TRUE(trabajo::esperar(10000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(cajas.cajas().empty());
     EXPECT_EQ(sandbox.pedidos().size(), 1u);
 }
@@ -366,8 +366,8 @@ TEST_F(Terminal, MercadoPagoExigeTokenYTerminal)
     QTest::mouseClick(d.boton_buscar(), Qt::LeftButton);
     EXPECT_EQ(cajas.cajas().back().titulo, "Falta el Access Token");
     EXPECT_EQ(cajas.cajas().back().mensaje, "Captura el Access Token primero.");
-    trabajo::esperar(10000);
-    QTest::qWait(50);
+    ASSERT_TRUE(trabajo::esperar(10000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(db().config_texto("config_terminal"), "");
 }
 

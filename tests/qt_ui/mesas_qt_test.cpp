@@ -48,21 +48,6 @@ void guardar(QWidget& w, const char* nombre)
     }
 }
 
-// Runs `accion` on the first modal dialog of type T that opens, from the event loop it runs.
-template <class T> void cuando_abra(std::function<void(T*)> accion)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, accion] {
-        if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            accion(d);
-        }
-    });
-    timer->start();
-}
-
 class PantallaMesas : public DatosTest
 {
   protected:
@@ -148,10 +133,27 @@ class PantallaMesas : public DatosTest
         return {};
     }
 
+    // Runs `accion` on the first modal dialog of type T that opens, from the event loop it runs.
+    // The watcher dies with the test, so one whose dialog never opened cannot catch the next test's.
+    template <class T> void cuando_abra(std::function<void(T*)> accion)
+    {
+        auto* timer = new QTimer(&vigilantes);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, accion] {
+            if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                accion(d);
+            }
+        });
+        timer->start();
+    }
+
     std::int64_t tacos = 0;
     std::vector<std::int64_t> abiertas;
     std::function<void(QDialog*)> al_abrir_ventana;
     messagebox::PresentadorGrabado cajas;
+    QObject vigilantes;
 };
 
 // ---- gestures ----
@@ -173,14 +175,24 @@ TEST_P(GestoSobreUnaMesa, SeisPixelesSonUnClicSieteUnArrastre)
     const auto& c = GetParam();
     const auto id = mesa("1", 4, std::pair{0.5, 0.5});
     auto tab = pantalla(c.gestiona);
-    cuando_abra<DialogoComensales>([](DialogoComensales* d) { d->reject(); });
+    bool abierta = false;
+    cuando_abra<DialogoComensales>([&](DialogoComensales* d) {
+        abierta = true;
+        d->reject();
+    });
     auto* plano = tab->croquis()->plano();
     const QPoint p = en_el_plano(*tab, 0.5, 0.5);
     const std::string antes = pos(id);
     QTest::mousePress(plano, Qt::LeftButton, {}, p);
     QTest::mouseMove(plano, p + QPoint(c.movimiento, 0));
     QTest::mouseRelease(plano, Qt::LeftButton, {}, p + QPoint(c.movimiento, 0));
-    QTest::qWait(20);
+    if (c.abre) {
+        QTRY_VERIFY_WITH_TIMEOUT(abierta, 5000); // the click opens the table, on a zero-delay timer
+    } else {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(abierta);
+    }
     if (c.abre) {
         EXPECT_EQ(pos(id), antes);
         EXPECT_TRUE(cajas.cajas().empty());

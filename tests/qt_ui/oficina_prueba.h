@@ -43,8 +43,11 @@ inline void guardar_captura(QWidget& w, const char* nombre, QSize tamano = {1280
 template <class T>
 void cuando_se_abra(std::function<void(T&)> accion)
 {
+    // Only the pending retry owns the attempt; the attempt itself holds it weakly, or the two
+    // would keep each other alive after the last try.
     auto intento = std::make_shared<std::function<void(int)>>();
-    *intento = [accion, intento](int quedan) {
+    std::weak_ptr<std::function<void(int)>> debil = intento;
+    *intento = [accion, debil](int quedan) {
         if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
             accion(*d);
             if (d->isVisible()) {
@@ -52,8 +55,8 @@ void cuando_se_abra(std::function<void(T&)> accion)
             }
             return;
         }
-        if (quedan > 0) {
-            QTimer::singleShot(10, qApp, [intento, quedan] { (*intento)(quedan - 1); });
+        if (auto fuerte = debil.lock(); fuerte && quedan > 0) {
+            QTimer::singleShot(10, qApp, [fuerte, quedan] { (*fuerte)(quedan - 1); });
         }
     };
     QTimer::singleShot(0, qApp, [intento] { (*intento)(300); });

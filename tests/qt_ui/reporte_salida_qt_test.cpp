@@ -48,12 +48,7 @@ void captura(QWidget& w, const char* nombre)
 
 bool esperar(const std::function<bool()>& listo, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!listo() && t.elapsed() < ms) {
-        QTest::qWait(10);
-    }
-    return listo();
+    return QTest::qWaitFor(listo, ms);
 }
 
 // Runs `accion` on the next modal dialog that opens (from inside an exec).
@@ -380,7 +375,7 @@ TEST_F(ImpresionQt, SinImpresorasYNoNadaPasa)
     cajas.responder(QMessageBox::No);
     DialogoReporte d(nullptr, db(), imagen_de_prueba(), "r.pdf");
     QTest::mouseClick(d.boton_imprimir(), Qt::LeftButton);
-    QTest::qWait(100);
+    ASSERT_TRUE(esperar([&] { return !cajas.cajas().empty() && !d.ocupado(); }));
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, "Sin impresoras configuradas");
     EXPECT_EQ(cajas.cajas()[0].tipo, "question");
@@ -464,7 +459,7 @@ TEST_F(ImpresionQt, TresImpresorasAbreEnLaPredeterminadaYCancelarNoImprime)
     QTest::mouseClick(d.boton_imprimir(), Qt::LeftButton);
     EXPECT_EQ(entradas, QStringList({"Barra (HP_BARRA)", "Caja (EPSON_CAJA)", "Oficina (HP_OFI)"}));
     EXPECT_EQ(fila, 1);
-    QTest::qWait(100);
+    ASSERT_TRUE(esperar([&] { return !d.ocupado(); }));
     EXPECT_FALSE(imprimio());
     EXPECT_TRUE(cajas.cajas().empty());
 
@@ -584,8 +579,7 @@ TEST_F(CorreoQt, DobleEnterEnviaUnSoloCorreoYRecuerdaAlDestinatario)
     EXPECT_EQ(cajas.cajas()[0].mensaje, "Correo enviado correctamente.");
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(db().config_texto("ultimo_correo_destinatario"), "conta@example.mx");
-    QTest::qWait(200);
-    EXPECT_EQ(srv.recibidos(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(srv.recibidos(), 1, 5000);
     const QJsonObject m = srv.mensaje();
     EXPECT_EQ(m["subject"].toString(), "Reporte de el restaurante");
     EXPECT_EQ(m["adjuntos"].toArray()[0].toObject()["nombre"].toString(), "reporte_1.pdf");

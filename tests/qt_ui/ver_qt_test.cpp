@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -445,11 +446,16 @@ struct ConsultaRetenida
     std::promise<void> soltar;
     std::shared_future<void> suelta = soltar.get_future().share();
     std::atomic<bool> contesto{false};
+    std::atomic<bool> hilo_borrado{false};
     version::Resultado respuesta;
+    QObject testigo;
 
     _HiloVersion::Consulta consulta()
     {
         return [this] {
+            // Connecting from the worker is safe; the signal comes when the thread object dies.
+            QObject::connect(QThread::currentThread(), &QObject::destroyed, &testigo,
+                             [this] { hilo_borrado = true; });
             suelta.wait();
             version::Resultado r = respuesta;
             contesto = true;
@@ -579,7 +585,9 @@ TEST_F(PaginasVer, CerrarMientrasConsultaYLaRespuestaTardiaNoCambiaNada)
         QTest::mouseClick(d.boton_cerrar(), Qt::LeftButton);
         q.soltar.set_value();
         QTRY_VERIFY_WITH_TIMEOUT(q.contesto.load(), 5000);
-        QTest::qWait(50);
+        // The answer's queued delivery runs; the closed dialog must ignore it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         EXPECT_EQ(d.estado()->text(), "Buscando actualizaciones…");
         EXPECT_TRUE(d.boton_descargar()->isHidden());
     }
@@ -589,8 +597,7 @@ TEST_F(PaginasVer, CerrarMientrasConsultaYLaRespuestaTardiaNoCambiaNada)
     auto d2 = std::make_unique<DialogoVersion>(nullptr, true, q2.consulta());
     d2.reset();
     q2.soltar.set_value();
-    QTRY_VERIFY_WITH_TIMEOUT(q2.contesto.load(), 5000);
-    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(q2.hilo_borrado.load(), 5000);
 }
 
 TEST_F(PaginasVer, ConsultaRealAlCatalogoLocal)
