@@ -2,17 +2,24 @@
 BUILD ?= build
 TIPO ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Extra CMake settings for a build folder (the sanitizer build adds its own).
+CMAKE_ARGS ?=
+# CI treats every compiler warning as an error.
+ifeq ($(CI),true)
+CMAKE_ARGS += -DVELMORA_WERROR=ON
+endif
 # Compiler cache entries are shared between clones of the project in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+CTEST = cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: run test bench build deps clean
+.PHONY: run test capturas sanitizado bench build deps clean
 
 deps:
 	@bash scripts/instalar-dependencias
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TIPO)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TIPO) $(CMAKE_ARGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,8 +28,23 @@ build: deps $(BUILD)/build.ninja
 run: build
 	env -u QT_QPA_PLATFORM $(BUILD)/src/velmora $(ARGS)
 
+# Every test but the screenshot runs.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(CTEST) -LE capturas
+
+# The screenshot runs: pictures to look at, saved in $(BUILD)/capturas.
+capturas: build
+	mkdir -p $(BUILD)/capturas
+	$(CTEST) -L capturas
+	@echo "Capturas en $(BUILD)/capturas"
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, leaks included,
+# in a folder of its own; any report fails the run.
+sanitizado:
+	env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  $(MAKE) test BUILD=build-sanitizado TIPO=Debug CMAKE_ARGS="$(CMAKE_ARGS) -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF"
 
 bench: build
 	$(BUILD)/bench/velmora_bench $(BENCH_ARGS)

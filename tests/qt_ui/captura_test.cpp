@@ -102,9 +102,9 @@ public:
     }
 };
 
-using Captura = pruebas::DatosTest;
+using Pintado = pruebas::DatosTest;
 
-TEST_F(Captura, PantallaTablaPintaLaHoja)
+TEST_F(Pintado, PantallaTablaPintaLaHoja)
 {
     ClientesDePrueba p(db());
     p.resize(900, 420);
@@ -135,7 +135,7 @@ TEST_F(Captura, PantallaTablaPintaLaHoja)
     EXPECT_EQ(img.pixelColor(en_pantalla(3)), QColor(estilos_qt::ZEBRA)); // odd rows
 }
 
-TEST_F(Captura, DialogoQueCabeEnUnaPantallaChica)
+TEST_F(Pintado, DialogoQueCabeEnUnaPantallaChica)
 {
     AreaFingida area(QRect(0, 0, 1366, 728));
     DialogoDePrueba d;

@@ -240,13 +240,13 @@ TEST_F(SalidaQt, VistaPreviaConSusCincoBotones)
     captura(d, "salida_balance_31_dias.png");
 }
 
-TEST_F(SalidaQt, VistasDeBalanceParaMirar)
+TEST_F(SalidaQt, CapturasDelBalance)
 {
     for (const auto& [dias, perdidas, nombre] : {std::tuple{60, false, "salida_balance_60_dias.png"},
                                                  std::tuple{31, true, "salida_balance_solo_perdidas.png"}}) {
         DialogoReporte d(nullptr, db(), balance(dias, perdidas), "reporte.pdf");
         d.show();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
         captura(d, nombre);
     }
 }
