@@ -13,7 +13,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 CTEST = cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: run test capturas sanitizado bench build deps clean
+.PHONY: run test capturas sanitizado formato formato-revisar bench build deps clean
 
 deps:
 	@bash scripts/instalar-dependencias
@@ -45,6 +45,14 @@ sanitizado:
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  $(MAKE) test BUILD=build-sanitizado TIPO=Debug CMAKE_ARGS="$(CMAKE_ARGS) -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF"
+
+# The sources as .clang-format lays them out: `formato` rewrites them, `formato-revisar` fails on any
+# file that differs.
+FUENTES = git ls-files -z -- '*.cpp' '*.h'
+formato: deps
+	$(FUENTES) | xargs -0 clang-format -i
+formato-revisar: deps
+	$(FUENTES) | xargs -0 clang-format --dry-run -Werror
 
 bench: build
 	$(BUILD)/bench/velmora_bench $(BENCH_ARGS)
