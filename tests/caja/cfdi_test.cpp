@@ -1,5 +1,6 @@
 // The invoice body and the stamping client, against a local stand-in of the service.
 #include "comun/servidor_falso.h"
+#include "comun/nombre_de_caso.h"
 
 #include "caja/cfdi.h"
 #include "datos/seguridad.h"
@@ -26,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Cfdi, DosDecimales,
                          ::testing::Values(CasoDecimales{2.675, "2.68"}, CasoDecimales{1.005, "1.01"},
                                            CasoDecimales{0.125, "0.13"}, CasoDecimales{33.33 * 0.16, "5.33"},
                                            CasoDecimales{100, "100.00"}, CasoDecimales{9.995, "10.00"},
-                                           CasoDecimales{0.004, "0.00"}, CasoDecimales{150.5, "150.50"}));
+                                           CasoDecimales{0.004, "0.00"}, CasoDecimales{150.5, "150.50"}),
+                         pruebas::NombrePor<&CasoDecimales::texto>{});
 
 cfdi::ReceptorCfdi receptor()
 {
@@ -144,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    R"({"Receiver.Rfc":["requerido"]})", false},
                       CasoFallaPac{400, R"({"Otro":1})", R"({"Otro":1})", false},
                       CasoFallaPac{500, "<html>caído</html>", "Error HTTP 500", true},
-                      CasoFallaPac{200, "no es json", "[json.exception.parse_error", true}));
+                      CasoFallaPac{200, "no es json", "[json.exception.parse_error", true}),
+                         pruebas::NombrePor<&CasoFallaPac::cuerpo>{});
 
 TEST(PacSinConexion, NombraAlPac)
 {

@@ -1,5 +1,6 @@
 // One card charge and the rows it leaves in the charge log, against the local stand-in.
 #include "comun/servidor_falso.h"
+#include "comun/nombre_de_caso.h"
 
 #include "caja/cobrador_terminal.h"
 #include "caja/terminal_mercadopago.h"
@@ -167,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Cobros, EstadoFinal,
                                            CasoFinal{false, "canceled", "canceled", true},
                                            CasoFinal{false, "Card declined", "Card declined", true},
                                            CasoFinal{false, "cancelado_por_usuario", "cancelado_por_usuario", true},
-                                           CasoFinal{false, "cancelacion_incierta", "cancelacion_incierta", false}));
+                                           CasoFinal{false, "cancelacion_incierta", "cancelacion_incierta", false}),
+                         pruebas::NombrePor<&CasoFinal::estado>{});
 
 TEST(Huerfano, SoloAprobadoSinVenta)
 {

@@ -1,5 +1,6 @@
 // The two card-terminal clients against a local stand-in that speaks their documented routes.
 #include "comun/servidor_falso.h"
+#include "comun/nombre_de_caso.h"
 
 #include "caja/cobros_comun.h"
 #include "caja/terminal_mercadopago.h"
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoConfigurada{{"stripe", "tok", "", "", "term", "", "", ""}, false},
                       CasoConfigurada{{"", "tok", "", "", "term", "", "", ""}, true},
                       CasoConfigurada{{"mercadopago", "tok", "", "", "", "", "", ""}, false},
-                      CasoConfigurada{{"otro", "tok", "", "", "term", "", "", ""}, true}));
+                      CasoConfigurada{{"otro", "tok", "", "", "term", "", "", ""}, true}),
+                         pruebas::NombrePor<&CasoConfigurada::configurada>{});
 
 // ---- Mercado Pago ----
 
@@ -199,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPrueba{401, R"({"message":"invalid access token","error":"unauthorized"})", false,
                    "No se pudo conectar: invalid access token"},
         CasoPrueba{403, R"({"error":"forbidden"})", false, "No se pudo conectar: forbidden"},
-        CasoPrueba{500, "<html>caído</html>", false, "No se pudo conectar: Error HTTP 500"}));
+        CasoPrueba{500, "<html>caído</html>", false, "No se pudo conectar: Error HTTP 500"}),
+                         pruebas::NombrePor<&CasoPrueba::cuerpo>{});
 
 // ---- Stripe ----
 
@@ -232,7 +235,8 @@ TEST_P(Centavos, MitadAlParMasCercano)
 }
 INSTANTIATE_TEST_SUITE_P(Terminales, Centavos,
                          ::testing::Values(CasoCentavos{150, 15000}, CasoCentavos{0.125, 12}, CasoCentavos{0.135, 14},
-                                           CasoCentavos{0.005, 0}, CasoCentavos{0.015, 2}, CasoCentavos{99.99, 9999}));
+                                           CasoCentavos{0.005, 0}, CasoCentavos{0.015, 2}, CasoCentavos{99.99, 9999}),
+                         pruebas::NombrePor<&CasoCentavos::pesos>{});
 
 TEST(TerminalStripe, CodificacionDeFormulario)
 {
@@ -315,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFalla{false, 400, R"({"status":400})", R"({"status":400})", false},
         CasoFalla{false, 400, "", "Error HTTP 400", false}, CasoFalla{false, 400, "[1]", "Error HTTP 400", false},
         CasoFalla{false, 400, "{\"message\":\"\xff\"}", "Error HTTP 400", false},
-        CasoFalla{false, 200, "<html>no es json</html>", "[json.exception.parse_error", true}));
+        CasoFalla{false, 200, "<html>no es json</html>", "[json.exception.parse_error", true}),
+                         pruebas::NombrePor<&CasoFalla::cuerpo>{});
 
 TEST_F(Terminales, UnExitoVacioEsUnMapaVacio)
 {
@@ -437,7 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEstado{R"({"action":{"status":"failed","failure_message":""}})", "pi_1", Desenlace::no_pagado, "failed"},
         CasoEstado{R"({"action":{"status":"in_progress"}})", "pi_1", Desenlace::esperando,
                    "El cliente puede pagar ahora en el lector..."},
-        CasoEstado{R"({"action":null})", "pi_1", Desenlace::esperando, "El cliente puede pagar ahora en el lector..."}));
+        CasoEstado{R"({"action":null})", "pi_1", Desenlace::esperando, "El cliente puede pagar ahora en el lector..."}),
+                         pruebas::NombrePor<&CasoEstado::respuesta>{});
 
 } // namespace
 } // namespace velmora::pruebas

@@ -1,5 +1,6 @@
 // Category list and matching, own categories, colours and the category-to-station memory.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/catalogo_comun.h"
 #include "datos/database.h"
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     Textos, Equivalente,
     ::testing::Values(CasoEquivalente{"gelatinas", "Gelatinas"}, CasoEquivalente{"  cafés ", "Cafes"},
                       CasoEquivalente{"CAFÉS", "Cafes"}, CasoEquivalente{"noquis", "Ñoquis"},
-                      CasoEquivalente{"   ", nullptr}, CasoEquivalente{"Cafe", nullptr}));
+                      CasoEquivalente{"   ", nullptr}, CasoEquivalente{"Cafe", nullptr}),
+                         pruebas::NombrePor<&CasoEquivalente::escrito>{});
 
 TEST_F(Categorias, AgregarPropia)
 {
@@ -128,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Colores, Aclarar,
                          ::testing::Values(CasoColor{"#000000", "#d1d1d1"}, CasoColor{"#F00", "#ffa3a3"},
                                            CasoColor{"#c62828", "#f0b3b3"}, CasoColor{"#FADADD", "#fadadd"},
                                            CasoColor{" #fff ", "#ffffff"}, CasoColor{"rojo", nullptr},
-                                           CasoColor{"#12345", nullptr}, CasoColor{"#ggg", nullptr}));
+                                           CasoColor{"#12345", nullptr}, CasoColor{"#ggg", nullptr}),
+                         pruebas::NombrePor<&CasoColor::entrada>{});
 
 TEST(ColoresDeCategoria, LosDoceSonClaros)
 {

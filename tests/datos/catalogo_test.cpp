@@ -1,5 +1,6 @@
 // Stations, products and presentations.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoProducto{" Tacos ", 0, 0, ""},
                       CasoProducto{"  ", -1, 10, "Los precios no pueden ser negativos."},
                       CasoProducto{"Tacos", 1, -0.01, "Los precios no pueden ser negativos."},
-                      CasoProducto{" ", 1, 1, "El nombre del producto es obligatorio."}));
+                      CasoProducto{" ", 1, 1, "El nombre del producto es obligatorio."}),
+                         pruebas::NombrePor<&CasoProducto::nombre>{});
 
 TEST_F(Catalogo, AgregarProductoGuardaLasAlertasSoloConControl)
 {
@@ -537,7 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoBusqueda{"50%", "", {"Café/Taza 500", "árbol de chile/50% picante"}},
         CasoBusqueda{"c_1", "", {"Café/Taza 500"}}, CasoBusqueda{"beb", "", {"Café/Taza 500"}},
         CasoBusqueda{"beb", "nombre", {}}, CasoBusqueda{"chico", "", {"arroz/Chico"}},
-        CasoBusqueda{"chi", "nombre", {"árbol de chile/50% picante"}}));
+        CasoBusqueda{"chi", "nombre", {"árbol de chile/50% picante"}}),
+                         pruebas::NombrePor<&CasoBusqueda::texto>{});
 
 TEST_F(Catalogo, BuscarVariantesPorProveedorYApagados)
 {

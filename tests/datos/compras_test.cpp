@@ -1,5 +1,6 @@
 // Stock movements, purchases, shopping lists and the reorder suggestion.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMovimiento{"salida", 5, "Stock insuficiente. Disponible: 3, solicitado: 5", 3},
                       CasoMovimiento{"AJUSTE", 1, "Tipo de movimiento inválido.", 3},
                       CasoMovimiento{"ENTRADA", 0, "La cantidad debe ser mayor a cero.", 3},
-                      CasoMovimiento{"SALIDA", -2, "La cantidad debe ser mayor a cero.", 3}));
+                      CasoMovimiento{"SALIDA", -2, "La cantidad debe ser mayor a cero.", 3}),
+                         pruebas::NombrePor<&CasoMovimiento::tipo>{});
 
 TEST_F(ComprasTest, MovimientoDeUnaPresentacionQueNoExiste)
 {
@@ -249,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Compras, CompraRechazada,
                                            CasoCompra{true, false, 0, 1,
                                                       "La cantidad de 'Refresco' debe ser mayor a cero."},
                                            CasoCompra{true, false, 2, -0.5,
-                                                      "El costo de 'Refresco' no puede ser negativo."}));
+                                                      "El costo de 'Refresco' no puede ser negativo."}),
+                         pruebas::NombrePor<&CasoCompra::frase>{});
 
 TEST_F(ComprasTest, CompraConUnaPresentacionInexistenteSeDeshaceEntera)
 {
@@ -341,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoLista{"  ", 1, "Limón", 1, "La lista necesita un nombre para poder encontrarla después."},
                       CasoLista{"Semana", 0, "Limón", 1, "La lista está vacía: agrégale al menos un producto."},
                       CasoLista{"Semana", 1, "Limón", 0, "La cantidad de 'Limón' debe ser mayor a cero."},
-                      CasoLista{"Semana", 1, "", -1, "La cantidad de '?' debe ser mayor a cero."}));
+                      CasoLista{"Semana", 1, "", -1, "La cantidad de '?' debe ser mayor a cero."}),
+                         pruebas::NombrePor<&CasoLista::frase>{});
 
 TEST_F(ComprasTest, ListaQueYaNoExiste)
 {

@@ -1,4 +1,5 @@
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/personas.h"
 
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Password, GuardadoMalFormado,
                                            "0" + BUENO, // odd-length salt
                                            "000102030405060708090A0B0C0D0E0F" +
                                                BUENO.substr(32), // same bytes, other spelling
-                                           BUENO.substr(0, 96), BUENO + "ñ", "ñ" + BUENO.substr(1)));
+                                           BUENO.substr(0, 96), BUENO + "ñ", "ñ" + BUENO.substr(1)),
+                         pruebas::NombrePorValor{});
 
 TEST(Password, GuardadoCorrectoCoincide) { EXPECT_TRUE(_verificar_password("contraseña", BUENO)); }
 
@@ -140,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCrear{"ana", "", "Ana López", "La contraseña debe tener al menos 4 caracteres."},
                       // three characters in six bytes: counted as three
                       CasoCrear{"ana", "ñéí", "Ana López", "La contraseña debe tener al menos 4 caracteres."},
-                      CasoCrear{"ana", "abcd", "Ana López", ""}, CasoCrear{"ana", "    ", "Ana López", ""}));
+                      CasoCrear{"ana", "abcd", "Ana López", ""}, CasoCrear{"ana", "    ", "Ana López", ""}),
+                         pruebas::NombrePor<&CasoCrear::password>{});
 
 TEST_F(EmpleadosTest, CrearGuardaRecortadoYSinPermisosPropios)
 {
@@ -220,7 +223,8 @@ TEST_P(UltimoAdministrador, NoSeQuitaElUnicoActivo)
 
 INSTANTIATE_TEST_SUITE_P(Empleados, UltimoAdministrador,
                          ::testing::Values(CasoGuardia{false, true}, CasoGuardia{true, false},
-                                           CasoGuardia{false, false}));
+                                           CasoGuardia{false, false}),
+                         pruebas::NombrePor<&CasoGuardia::es_admin>{});
 
 TEST_F(EmpleadosTest, ApagarAlUnicoAdministradorActivoSeRechaza)
 {
@@ -282,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDetalle{false, true, true, true, "Editó a 'luis' (ahora es admin)"},
                       CasoDetalle{true, true, false, true, "Editó a 'luis' (ya no es admin)"},
                       CasoDetalle{false, false, false, true, "Editó a 'luis' (activado)"},
-                      CasoDetalle{false, true, true, false, "Editó a 'luis' (ahora es admin, desactivado)"}));
+                      CasoDetalle{false, true, true, false, "Editó a 'luis' (ahora es admin, desactivado)"}),
+                         pruebas::NombrePor<&CasoDetalle::detalle>{});
 
 TEST_F(EmpleadosTest, EditarConContrasenaNuevaLaCambiaYLoDice)
 {
@@ -405,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCapas{R"({"ver_reportes": true})", R"({"ver_reportes": false})", "000011"},
         CasoCapas{R"({"ver_reportes": true})", R"({"editar_precios": true})", "010111"},
         CasoCapas{R"({"ver_reportes": true})", "{roto", "000111"},
-        CasoCapas{nullptr, R"({"eliminar_clientes": false})", "000010"}));
+        CasoCapas{nullptr, R"({"eliminar_clientes": false})", "000010"}),
+                         pruebas::NombrePor<&CasoCapas::global>{});
 
 TEST_F(EmpleadosTest, GuardarPermisosUsaLosDeFabricaParaLasClavesFaltantes)
 {

@@ -1,5 +1,6 @@
 // Station queues, their summaries and the station rules.
 #include "datos/estaciones_comun.h"
+#include "comun/nombre_de_caso.h"
 #include "piso_prueba.h"
 
 using namespace velmora;
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Estaciones, MinutosDesde,
                                            CasoMinutos{"2026-09-02 20:00:30", QTime(20, 0, 0), -1},
                                            CasoMinutos{"2026-09-02 20:00:00", QTime(20, 12, 0), 12},
                                            CasoMinutos{"20:00", QTime(20, 0), std::nullopt},
-                                           CasoMinutos{"", QTime(20, 0), std::nullopt}));
+                                           CasoMinutos{"", QTime(20, 0), std::nullopt}),
+                         pruebas::NombrePor<&CasoMinutos::texto>{});
 
 TEST(EstacionesComun, MinutosDesdeSinHoraUsaElReloj)
 {

@@ -1,5 +1,6 @@
 // Dish thumbnails, their storage, and the business logo with its tablet cache.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "datos/imagenes.h"
@@ -470,7 +471,8 @@ TEST_P(NombreDeLogoAjeno, SeIgnora)
 INSTANTIATE_TEST_SUITE_P(Rutas, NombreDeLogoAjeno,
                          ::testing::Values(CasoNombreLogo{"../secreto.png"},
                                            CasoNombreLogo{"..\\secreto.png"}, CasoNombreLogo{"ABSOLUTA"},
-                                           CasoNombreLogo{"sub/../secreto.png"}));
+                                           CasoNombreLogo{"sub/../secreto.png"}),
+                         pruebas::NombrePor<&CasoNombreLogo::nombre>{});
 
 TEST_F(Logo, TabletRecibeElLogoNuevoYNadaSiEstaDanado)
 {

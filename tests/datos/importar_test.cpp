@@ -1,5 +1,6 @@
 // The menu import plan, the all-or-nothing import and the export.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 
@@ -105,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoPlan{renglon("cerveza nacional", "Ámbar"), "presentacion",
                                "presentación nueva de cerveza nacional"},
                       CasoPlan{renglon("Flan"), "omitir", "ya existe Flan sin presentación"},
-                      CasoPlan{renglon("Viejo"), "crear", "platillo nuevo"}));
+                      CasoPlan{renglon("Viejo"), "crear", "platillo nuevo"}),
+                         pruebas::NombrePor<&CasoPlan::motivo>{});
 
 // ---- the plan within one file ----
 
@@ -179,7 +181,8 @@ TEST_P(PreciosEnteros, RedondeoAPesos)
 
 INSTANTIATE_TEST_SUITE_P(Importar, PreciosEnteros,
                          ::testing::Values(CasoPrecio{12.5, 0.5, "13|1"}, CasoPrecio{12.49, 0.49, "12|0"},
-                                           CasoPrecio{0, 0, "0|0"}));
+                                           CasoPrecio{0, 0, "0|0"}),
+                         pruebas::NombrePor<&CasoPrecio::guardado>{});
 
 TEST_F(ImportarTest, EstacionesPorNombreSinDistinguirMayusculas)
 {

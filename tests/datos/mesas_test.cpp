@@ -1,5 +1,6 @@
 // Tables, table types, groups and the floor-plan rules.
 #include "datos/auditoria.h"
+#include "comun/nombre_de_caso.h"
 #include "datos/mesas_comun.h"
 #include "piso_prueba.h"
 
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Mesas, CapacidadDeGrupo,
                          ::testing::Values(CasoGrupo{{}, 0}, CasoGrupo{{4}, 4}, CasoGrupo{{4, 4}, 6},
                                            CasoGrupo{{2, 2}, 2}, CasoGrupo{{6, 2}, 6}, CasoGrupo{{4, 4, 4}, 10},
                                            CasoGrupo{{vacio(), vacio()}, 0}, CasoGrupo{{vacio(), 1}, 1},
-                                           CasoGrupo{{vacio(), 4}, 4}));
+                                           CasoGrupo{{vacio(), 4}, 4}),
+                         pruebas::NombrePor<&CasoGrupo::lugares>{});
 
 TEST(MesasComun, RadioDeDibujo)
 {
@@ -262,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTipo{"Nueva", 0, "redonda", "La capacidad debe ser de al menos una persona."},
                       CasoTipo{"Nueva", 2, "ovalada",
                                "«ovalada» no es una forma de mesa. Van: redonda, cuadrada, rectangular."},
-                      CasoTipo{"CHICA", 2, "redonda", "Ya existe un tipo de mesa llamado «CHICA»."}));
+                      CasoTipo{"CHICA", 2, "redonda", "Ya existe un tipo de mesa llamado «CHICA»."}),
+                         pruebas::NombrePor<&CasoTipo::frase>{});
 
 TEST_F(Mesas, EditarMesaYDarlaDeBaja)
 {

@@ -1,4 +1,5 @@
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database_comun.h"
 #include "datos/personas.h"
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCliente{"Ana", "٥٥١٢٣٤٥٦٧٨", false, "", "El teléfono debe tener exactamente 10 dígitos."},
         CasoCliente{"Ana", "5512345678", true, "   ", "Debes leer la tarjeta del cliente."},
         CasoCliente{"Ana", "55123", true, "", "El teléfono debe tener exactamente 10 dígitos."},
-        CasoCliente{"Ana", "5512345678", true, " 0042 ", ""}));
+        CasoCliente{"Ana", "5512345678", true, " 0042 ", ""}),
+                         pruebas::NombrePor<&CasoCliente::telefono>{});
 
 TEST_F(PersonasTest, ClienteGuardaCamposComoSeDice)
 {
@@ -220,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(Clientes, BuscarClientes,
                                            CasoBusqueda{"óscar", ""}, CasoBusqueda{"Ós", "Óscar;"},
                                            CasoBusqueda{"a%z", "Ana Ruiz;"}, CasoBusqueda{"_9", "Óscar;"},
                                            CasoBusqueda{"", "Ana Ruiz;BETO;Óscar;"},
-                                           CasoBusqueda{"'; DROP TABLE clientes; --", ""}));
+                                           CasoBusqueda{"'; DROP TABLE clientes; --", ""}),
+                         pruebas::NombrePor<&CasoBusqueda::texto>{});
 
 // ---- suppliers ----
 
@@ -342,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoServicio{"Envío", std::nullopt, "El costo del servicio debe ser mayor a cero."},
                       CasoServicio{"Envío", std::numeric_limits<double>::quiet_NaN(),
                                    "El costo del servicio debe ser mayor a cero."},
-                      CasoServicio{"  ", 0.0, "El nombre del servicio es obligatorio."}));
+                      CasoServicio{"  ", 0.0, "El nombre del servicio es obligatorio."}),
+                         pruebas::NombrePor<&CasoServicio::nombre>{});
 
 TEST_F(PersonasTest, ServiciosApagadosSalenDeLaListaSinAuditoria)
 {

@@ -1,6 +1,7 @@
 // Promotions: weekdays, running today, the expiry pass, adding, removing and line prices.
 // The fixed clock stands on Saturday 2026-03-14 (weekday 5).
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Dias, TextoDias,
                                            CasoTextoDias{"0,1,2,3,4,5,6", "todos los días"},
                                            CasoTextoDias{"2", "miércoles"},
                                            CasoTextoDias{"5,6", "sábado y domingo"},
-                                           CasoTextoDias{"0,1,2", "lunes, martes y miércoles"}));
+                                           CasoTextoDias{"0,1,2", "lunes, martes y miércoles"}),
+                         pruebas::NombrePor<&CasoTextoDias::guardado>{});
 
 TEST(TextoAlcance, LasCuatroFormas)
 {
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, CorreHoy,
                                            CasoCorre{"5,6", "2026-03-21", nullptr, false},
                                            CasoCorre{nullptr, "2026-03-14", "2026-03-14", true},
                                            CasoCorre{nullptr, "", "2026-03-13", false},
-                                           CasoCorre{nullptr, nullptr, "2026-03-15", true}));
+                                           CasoCorre{nullptr, nullptr, "2026-03-15", true}),
+                         pruebas::NombrePor<&CasoCorre::dias>{});
 
 TEST_F(Promociones, ActivasHoyNoMuestraLasQueEmpiezanDespues)
 {
@@ -182,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVencimiento{nullptr, "2026-03-01", "2026-03-13", QDate(2026, 3, 14), "2026-03-01", "2026-03-13",
                         0},
         CasoVencimiento{nullptr, "2026-03-01", "2026-03-14", QDate(2026, 3, 14), "2026-03-01", "2026-03-14",
-                        1}));
+                        1}),
+                         pruebas::NombrePor<&CasoVencimiento::nuevo_fin>{});
 
 TEST_F(Promociones, CadaPasadaCuentaDesdeLasFechasGuardadas)
 {
@@ -240,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
             {.tipo = "2X1", .repetir = std::string("SEMANAL")},
             "Para que se repita, ponle una fecha de término: una promoción que no termina no puede volver a "
             "empezar."},
-        CasoAlta{{.producto_id = 999, .tipo = "3X2"}, "El producto seleccionado no existe."}));
+        CasoAlta{{.producto_id = 999, .tipo = "3X2"}, "El producto seleccionado no existe."}),
+                         pruebas::NombrePor<&CasoAlta::frase>{});
 
 TEST_F(Promociones, AltaDeProductoGuardaYAudita)
 {
@@ -343,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Elige una categoría para este descuento."},
         CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO"}, "Elige un platillo para este descuento."},
         CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO", .producto_id = 999},
-                "El platillo seleccionado no existe."}));
+                "El platillo seleccionado no existe."}),
+                         pruebas::NombrePor<&CasoDia::frase>{});
 
 TEST_F(Promociones, AltaDeDiaGuardaYAudita)
 {
@@ -419,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(Cantidades, VariasPorUna,
                          ::testing::Values(CasoMultiple{"2X1", 5, 30}, CasoMultiple{"2X1", 1, 10},
                                            CasoMultiple{"2X1", 2, 10}, CasoMultiple{"2X1", 0, 0},
                                            CasoMultiple{"3X2", 7, 50}, CasoMultiple{"3X2", 2, 20},
-                                           CasoMultiple{"3X2", 3, 20}, CasoMultiple{"3X2", 6, 40}));
+                                           CasoMultiple{"3X2", 3, 20}, CasoMultiple{"3X2", 6, 40}),
+                         pruebas::NombrePor<&CasoMultiple::tipo>{});
 
 // ---- the best line price ----
 
@@ -530,7 +537,8 @@ INSTANTIATE_TEST_SUITE_P(Alcances, Cobertura,
                                            CasoCobertura{"CATEGORIA", "Bebidas", false, "Bebidas", false},
                                            CasoCobertura{"TODOS", nullptr, true, nullptr, true},
                                            CasoCobertura{"TODOS", nullptr, false, nullptr, false},
-                                           CasoCobertura{"PRODUCTO", nullptr, true, nullptr, true}));
+                                           CasoCobertura{"PRODUCTO", nullptr, true, nullptr, true}),
+                         pruebas::NombrePor<&CasoCobertura::alcance>{});
 
 TEST_F(Promociones, DosPorUnoDeCategoriaNoJuntaPlatillosDistintos)
 {

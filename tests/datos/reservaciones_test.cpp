@@ -1,5 +1,6 @@
 // Reservations: the holding window, conflicts, settings, no-shows and seating.
 #include "datos/auditoria.h"
+#include "comun/nombre_de_caso.h"
 #include "piso_prueba.h"
 
 using namespace velmora;
@@ -77,7 +78,8 @@ TEST_P(AjustesDeReservacion, SeLeenConSusValoresPorDefecto)
 INSTANTIATE_TEST_SUITE_P(Reservaciones, AjustesDeReservacion,
                          ::testing::Values(CasoAjuste{"abc", "abc", 2, 30}, CasoAjuste{"-1", "-1", 2, 30},
                                            CasoAjuste{"", " ", 2, 30}, CasoAjuste{"0", "0", 0, 0},
-                                           CasoAjuste{"1.5", "45", 1.5, 45}));
+                                           CasoAjuste{"1.5", "45", 1.5, 45}),
+                         pruebas::NombrePor<&CasoAjuste::horas>{});
 
 TEST_F(Reservaciones, UnaHoraYMediaApartaNoventaMinutosAntes)
 {

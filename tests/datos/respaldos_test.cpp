@@ -1,5 +1,6 @@
 // Backups with their rotation and reminder, compaction and the history wipe.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "datos/respaldos_bd.h"
@@ -341,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAviso{"2026-03-13", HOY, false, "2026-03-13"},
                       CasoAviso{"2026-02-12", QDateTime(QDate(2026, 3, 14), QTime(0, 0, 1)), true, "2026-03-14"},
                       CasoAviso{"2026-02-13", QDateTime(QDate(2026, 3, 14), QTime(23, 59, 59)), false, "2026-02-13"},
-                      CasoAviso{"2026-04-01", HOY, false, "2026-04-01"}));
+                      CasoAviso{"2026-04-01", HOY, false, "2026-04-01"}),
+                         pruebas::NombrePor<&CasoAviso::guardado>{});
 
 // ---- compaction and counts ----
 
@@ -401,7 +403,8 @@ TEST_P(BorrarRechazado, NoCambiaNadaNiCopia)
 INSTANTIATE_TEST_SUITE_P(
     Respaldos, BorrarRechazado,
     ::testing::Values(CasoRechazo{true, "Hay un turno de caja abierto. Ciérralo antes de borrar el historial."},
-                      CasoRechazo{false, "Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial."}));
+                      CasoRechazo{false, "Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial."}),
+                         pruebas::NombrePor<&CasoRechazo::frase>{});
 
 TEST_F(RespaldosTest, BorrarRestauraElStockYReiniciaLosNumeros)
 {

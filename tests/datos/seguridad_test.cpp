@@ -1,4 +1,5 @@
 #include "datos/errores.h"
+#include "comun/nombre_de_caso.h"
 #include "datos/seguridad.h"
 #include "plataforma/proteccion.h"
 
@@ -70,7 +71,8 @@ TEST_P(IdaYVuelta, ElMismoTextoRegresa)
 
 INSTANTIATE_TEST_SUITE_P(Seguridad, IdaYVuelta,
                          ::testing::Values("abc!123", "contraseña", "🔑 clave con emoji", "x",
-                                           "APP_USR-1234567890abcdef-token-largo"));
+                                           "APP_USR-1234567890abcdef-token-largo"),
+                         pruebas::NombrePorValor{});
 
 TEST_F(SeguridadTest, ValoresQueNoSonProtegidosRegresanIgual)
 {
@@ -145,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Seguridad, Base64Estricto,
                                            CasoBase64{"Zg=a", nullptr}, CasoBase64{"Zh==", nullptr},
                                            CasoBase64{"Zm9v\n", nullptr}, CasoBase64{"Zm 9", nullptr},
                                            CasoBase64{"Zg==Zg==", nullptr}, CasoBase64{"Zm-_", nullptr},
-                                           CasoBase64{"abc!123", nullptr}));
+                                           CasoBase64{"abc!123", nullptr}),
+                         pruebas::NombrePor<&CasoBase64::texto>{});
 
 } // namespace
 } // namespace velmora::seguridad

@@ -1,4 +1,5 @@
 #include "datos/utilidades.h"
+#include "comun/nombre_de_caso.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Utilidades, TextoNombre,
                                            CasoTexto{"ÀÿÑü\tx", true}, CasoTexto{"Ana2", false},
                                            CasoTexto{"Ana.", false}, CasoTexto{"Łukasz", false},
                                            CasoTexto{"Ana 🙂", false}, CasoTexto{"\xC3", false},
-                                           CasoTexto{"a_b", false}));
+                                           CasoTexto{"a_b", false}),
+                         pruebas::NombrePor<&CasoTexto::texto>{});
 
 struct CasoPalabras
 {
@@ -51,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Utilidades, TresPalabras,
                                            CasoPalabras{"Ana López Pérez", true},
                                            CasoPalabras{"  Ana\tLópez\nPérez  ", true},
                                            CasoPalabras{"", false}, CasoPalabras{"   ", false},
-                                           CasoPalabras{"Ana\xC2\xA0López\xC2\xA0Pérez", true}));
+                                           CasoPalabras{"Ana\xC2\xA0López\xC2\xA0Pérez", true}),
+                         pruebas::NombrePor<&CasoPalabras::nombre>{});
 
 struct CasoDescuento
 {
@@ -73,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Utilidades, FormatoDescuento,
                                            CasoDescuento{10.0, "10%"}, CasoDescuento{12.5, "12.5%"},
                                            CasoDescuento{7.0, "7%"}, CasoDescuento{33.333333, "33.3333%"},
                                            CasoDescuento{0.1, "0.1%"}, CasoDescuento{100.0, "100%"},
-                                           CasoDescuento{1234567.0, "1.23457e+06%"}));
+                                           CasoDescuento{1234567.0, "1.23457e+06%"}),
+                         pruebas::NombrePor<&CasoDescuento::texto>{});
 
 TEST(Utilidades, DestinoDeAtajoLlevaSuPrefijo)
 {

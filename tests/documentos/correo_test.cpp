@@ -1,6 +1,7 @@
 // Mail against a real SMTP server on 127.0.0.1 (aiosmtpd): STARTTLS with a certificate
 // authority made for the run, login, the message as it arrives, and every refusal.
 #include "documentos/correo.h"
+#include "comun/nombre_de_caso.h"
 
 #include "comun/smtp_prueba.h"
 
@@ -225,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRechazo{"", nullptr, "Ana <a@b.mx>", "Hola", "r.pdf"},
                       CasoRechazo{"", nullptr, "contabilidad", "Hola", "r.pdf"},
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola\r\nBcc: x@y.mx", "r.pdf"},
-                      CasoRechazo{"", nullptr, "a@b.mx", "Hola", "r.pdf\r\nX: y"}));
+                      CasoRechazo{"", nullptr, "a@b.mx", "Hola", "r.pdf\r\nX: y"}),
+                         pruebas::NombrePor<&CasoRechazo::campo>{});
 
 TEST(DestinatarioDeCorreo, UnaSolaDireccion)
 {

@@ -1,6 +1,7 @@
 // The report drawers: what each puts where, the chart's grouping and scale, cuts and the logo.
 // Glyphs depend on the installed fonts, so the checks read the recorded positions, not pixels.
 #include "documentos/reporte.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/reloj.h"
 
@@ -116,7 +117,8 @@ TEST_P(AgruparSerie, TrozosDesdeElPrimerDia)
 INSTANTIATE_TEST_SUITE_P(Reportes, AgruparSerie,
                          ::testing::Values(CasoAgrupar{1, 1, "día", 1}, CasoAgrupar{31, 31, "día", 1},
                                            CasoAgrupar{32, 5, "semana", 4}, CasoAgrupar{217, 31, "semana", 7},
-                                           CasoAgrupar{218, 8, "mes", 8}));
+                                           CasoAgrupar{218, 8, "mes", 8}),
+                         pruebas::NombrePor<&CasoAgrupar::unidad>{});
 
 struct CasoMonto
 {
@@ -135,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Reportes, MontoCorto,
                                            CasoMonto{415, "$415"}, CasoMonto{-0.3, "$-0"},
                                            CasoMonto{2.5, "$2"}, CasoMonto{3.5, "$4"},
                                            CasoMonto{999.6, "$1000"}, CasoMonto{1000, "$1.0k"},
-                                           CasoMonto{0, "$0"}));
+                                           CasoMonto{0, "$0"}),
+                         pruebas::NombrePor<&CasoMonto::texto>{});
 
 TEST(Reporte, RotuloDeDia)
 {
@@ -165,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "123456789012345678901234567890123456789012..."},
                       // Accented letters and an emoji (two UTF-16 units) count as one each.
                       CasoCorte{"Café añejo 🍺🍺", 12, "Café añej..."}, CasoCorte{"🍺🍺🍺🍺🍺", 5, "🍺🍺🍺🍺🍺"},
-                      CasoCorte{"🍺🍺🍺🍺🍺🍺", 5, "🍺🍺..."}, CasoCorte{"ñandú", 20, "ñandú"}));
+                      CasoCorte{"🍺🍺🍺🍺🍺🍺", 5, "🍺🍺..."}, CasoCorte{"ñandú", 20, "ñandú"}),
+                         pruebas::NombrePor<&CasoCorte::texto>{});
 
 // ---- the logo ----
 
@@ -197,7 +201,8 @@ TEST_P(LogoDelReporte, AltoFijoYAnchoTope)
 }
 INSTANTIATE_TEST_SUITE_P(Reportes, LogoDelReporte,
                          ::testing::Values(CasoLogo{380, 100, 190, 50}, CasoLogo{100, 200, 46, 92},
-                                           CasoLogo{92, 92, 92, 92}, CasoLogo{1900, 10, 190, 1}));
+                                           CasoLogo{92, 92, 92, 92}, CasoLogo{1900, 10, 190, 1}),
+                         pruebas::NombrePor<&CasoLogo::ancho>{});
 
 TEST(Reporte, LogoQueNoSePuedeLeerNoPegaNada)
 {

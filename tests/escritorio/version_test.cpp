@@ -1,5 +1,6 @@
 // The release-catalogue query against a real HTTPS server on 127.0.0.1, and the version order.
 #include "escritorio/version.h"
+#include "comun/nombre_de_caso.h"
 
 #include "comun/servidor_https_prueba.h"
 
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCatalogo{"{\"sistemas\": [{\"id\": \"otro\"}]}", 200, version::ERROR_NO_PUBLICADO},
                       CasoCatalogo{"{}", 404, version::ERROR_SIN_CONEXION},
                       CasoCatalogo{"{}", 500, version::ERROR_SIN_CONEXION},
-                      CasoCatalogo{"{\"sistemas\": [{\"id\": \"restaurante\"}]}", 200, ""}));
+                      CasoCatalogo{"{\"sistemas\": [{\"id\": \"restaurante\"}]}", 200, ""}),
+                         pruebas::NombrePor<&CasoCatalogo::cuerpo>{});
 
 TEST(ConsultaDeVersion, EntradaSinVersionNiUrlUsaLaPaginaDeDescargas)
 {
@@ -202,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Versiones, OrdenDeVersiones,
                                            CasoVersion{"2.9.9", "2.10.0", true}, CasoVersion{"2.2.1", "2.2.01", false},
                                            CasoVersion{"2.2.1", "2.2.1.1", true}, CasoVersion{"2.2.1", "", false},
                                            CasoVersion{"2.2.1", "2.2", false}, CasoVersion{"2.2.1", "v3-beta", true},
-                                           CasoVersion{"2.2.1", "99999999999999999999999.0", true}));
+                                           CasoVersion{"2.2.1", "99999999999999999999999.0", true}),
+                         pruebas::NombrePor<&CasoVersion::publicada>{});
 
 TEST(OrdenDeVersiones, NumerosDeCadaPieza)
 {

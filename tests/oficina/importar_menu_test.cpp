@@ -1,6 +1,7 @@
 // The menu import's rules on their own: headers, the money rule, row problems, and an export that
 // reads back through the store as itself.
 #include "lectores_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 #include "comun/datos_test.h"
 #include "datos/database.h"
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDinero{"280", 280.0}, CasoDinero{"1,234", 1234.0}, CasoDinero{"1.234", 1234.0},
                       CasoDinero{"-50", -50.0}, CasoDinero{"12-", std::nullopt}, CasoDinero{"gratis", std::nullopt},
                       CasoDinero{"  ", std::nullopt}, CasoDinero{"", std::nullopt}, CasoDinero{"--5", std::nullopt},
-                      CasoDinero{".5", 0.5}, CasoDinero{"$ 12.5 MXN", 12.5}, CasoDinero{"1.234.567,8", 1234567.8}));
+                      CasoDinero{".5", 0.5}, CasoDinero{"$ 12.5 MXN", 12.5}, CasoDinero{"1.234.567,8", 1234567.8}),
+                         pruebas::NombrePor<&CasoDinero::texto>{});
 
 TEST(ImportarMenu, EncabezadosSinAcentosNiMayusculas)
 {

@@ -1,5 +1,6 @@
 // The table readers on files made here: every sentence, the caps, and what they never do.
 #include "lectores_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 #include "oficina/lectores_tabla.h"
 
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTexto{"\nNombre,Precio\nTaco,1\n", {}, {{"Nombre", "Precio"}, {"Taco", "1"}}},
         CasoTexto{" Nombre , Precio \n Taco ,\"1,5\"\n\n\"Agua \"\"fría\"\"\nde jamaica\",2\nsin\"comillas,3",
                   {"Nombre", "Precio"},
-                  {{" Taco ", "1,5"}, {}, {"Agua \"fría\"\nde jamaica", "2"}, {"sin\"comillas", "3"}}}));
+                  {{" Taco ", "1,5"}, {}, {"Agua \"fría\"\nde jamaica", "2"}, {"sin\"comillas", "3"}}}),
+                         pruebas::NombrePor<&CasoTexto::bytes>{});
 
 TEST_F(Lectores, TextoVacioYComillasSinCerrar)
 {
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoExtension{"menu.bak", "Ese es un respaldo de SQL Server: hace falta un SQL Server para abrirlo. Pídele a tu "
                                   "proveedor el menú en Excel o CSV."},
         CasoExtension{"menu.pdf", "No sé leer los archivos «.pdf». Se aceptan: .csv, .txt, .xlsx, .db, .sqlite, .sqlite3, "
-                                  ".json."}));
+                                  ".json."}),
+                         pruebas::NombrePor<&CasoExtension::nombre>{});
 
 TEST_F(Lectores, SinArchivoOSinExtension)
 {
@@ -225,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                      e.push_back("4");
                      return e;
                  }(),
-                 {}}));
+                 {}}),
+                         pruebas::NombrePor<&CasoHoja::filas>{});
 
 TEST_F(Lectores, LibroSinCadenasCompartidasYSinV)
 {
@@ -496,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"1", "280", ""}, {"", "", "True"}}},
         CasoJson{"\xEF\xBB\xBF[{\"nombre\": \"Café\", \"precio\": 12.5, \"tags\": [1, \"x\"], \"v\": false}]",
                  {"nombre", "precio", "tags", "v"},
-                 {{"Café", "12.5", R"([1,"x"])", "False"}}}));
+                 {{"Café", "12.5", R"([1,"x"])", "False"}}}),
+                         pruebas::NombrePor<&CasoJson::texto>{});
 
 TEST_F(Lectores, FrasesDelJson)
 {

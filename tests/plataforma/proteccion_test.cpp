@@ -1,4 +1,5 @@
 #include "plataforma/proteccion.h"
+#include "comun/nombre_de_caso.h"
 
 #include <QTemporaryDir>
 
@@ -191,7 +192,8 @@ TEST_P(PermisosDeLaClave, AbiertaAOtrosSeRechaza)
 INSTANTIATE_TEST_SUITE_P(Proteccion, PermisosDeLaClave,
                          ::testing::Values(CasoPermisos{"clave", 0644}, CasoPermisos{"clave", 0640},
                                            CasoPermisos{"clave", 0606}, CasoPermisos{"carpeta", 0755},
-                                           CasoPermisos{"carpeta", 0770}, CasoPermisos{"carpeta", 0701}));
+                                           CasoPermisos{"carpeta", 0770}, CasoPermisos{"carpeta", 0701}),
+                         pruebas::NombrePor<&CasoPermisos::que>{});
 
 TEST_F(ProteccionTest, ClaveDeOtroDuenoSeRechaza)
 {

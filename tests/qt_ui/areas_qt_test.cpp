@@ -2,6 +2,7 @@
 // candidates, the virtual-printer question, the station writes and every outcome of the test
 // print, which never holds the interface up.
 #include "qt_ui/areas_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/tablas_qt.h"
@@ -157,7 +158,8 @@ TEST_P(ImpresoraVirtual, PreguntaYConNoSeQuedaAbierto)
 
 INSTANTIATE_TEST_SUITE_P(Areas, ImpresoraVirtual,
                          ::testing::Values(CasoVirtual{"Microsoft Print to PDF"}, CasoVirtual{"Fax de la oficina"},
-                                           CasoVirtual{"HP Officejet FAX"}));
+                                           CasoVirtual{"HP Officejet FAX"}),
+                         pruebas::NombrePor<&CasoVirtual::nombre>{});
 
 TEST_F(DialogoDeAreas, UnCampoVacioQuitaLaImpresoraSinPreguntar)
 {

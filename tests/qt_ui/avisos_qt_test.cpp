@@ -1,5 +1,6 @@
 // The top bar's notice dialogs and the open-shift choice, used as a person would.
 #include "qt_ui/avisos_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
@@ -58,7 +59,8 @@ TEST_P(Tarjeta, RojaSoloSiPideAtencion)
 INSTANTIATE_TEST_SUITE_P(Avisos, Tarjeta,
                          ::testing::Values(CasoTarjeta{0, std::nullopt, false},
                                            CasoTarjeta{2, std::nullopt, true}, CasoTarjeta{3, false, false},
-                                           CasoTarjeta{0, true, true}));
+                                           CasoTarjeta{0, true, true}),
+                         pruebas::NombrePor<&CasoTarjeta::cuenta>{});
 
 Fila promocion(const char* tipo, std::optional<double> porcentaje,
                std::optional<double> precio = std::nullopt)
@@ -107,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoPromocion{promocion("PRECIO_ESPECIAL", std::nullopt), "🏷", "Tacos al pastor", 0,
                                     "Precio especial: $0.00"},
                       CasoPromocion{promocion("2X1", std::nullopt), "🎁", "Tacos al pastor", 0, "2x1"},
-                      CasoPromocion{promocion("3X2", std::nullopt), "🎁", "Tacos al pastor", 0, "3x2"}));
+                      CasoPromocion{promocion("3X2", std::nullopt), "🎁", "Tacos al pastor", 0, "3x2"}),
+                         pruebas::NombrePor<&CasoPromocion::texto>{});
 
 class AvisosQt : public pruebas::DatosTest
 {
@@ -277,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Avisos, TurnoAbierto,
                          ::testing::Values(CasoTurno{0, "corte", QDialog::Accepted},
                                            CasoTurno{1, "solo_corte", QDialog::Accepted},
                                            CasoTurno{2, "cambiar", QDialog::Accepted},
-                                           CasoTurno{3, "", QDialog::Rejected}));
+                                           CasoTurno{3, "", QDialog::Rejected}),
+                         pruebas::NombrePor<&CasoTurno::eleccion>{});
 
 TEST(TurnoAbiertoQt, EscapeYCerrarNoEligenNada)
 {

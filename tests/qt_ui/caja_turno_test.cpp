@@ -1,6 +1,7 @@
 // The cash shift as the cashier meets it: the opening dialog and its question, and the cut
 // with its breakdown, live difference and close.
 #include "qt_ui/caja_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Turno, Apertura,
                          ::testing::Values(CasoApertura{0.0, "¿Abrir turno de caja con $0.00?", "0.0"},
                                            CasoApertura{500.0, "¿Abrir turno de caja con $500.00?", "500.0"},
                                            CasoApertura{1234.5, "¿Abrir turno de caja con $1,234.50?",
-                                                        "1234.5"}));
+                                                        "1234.5"}),
+                         pruebas::NombrePor<&CasoApertura::pregunta>{});
 
 TEST_F(Turno, CancelarODecirQueNoNoAbreNada)
 {
@@ -211,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Corte, Diferencia,
                          ::testing::Values(CasoDiferencia{1050.0, "Cuadra exacto.", "#2e7d32"},
                                            CasoDiferencia{1049.996, "Cuadra exacto.", "#2e7d32"},
                                            CasoDiferencia{1049.99, "Faltan $0.01", "#c62828"},
-                                           CasoDiferencia{1100.0, "Sobran $50.00", "#1565c0"}));
+                                           CasoDiferencia{1100.0, "Sobran $50.00", "#1565c0"}),
+                         pruebas::NombrePor<&CasoDiferencia::texto>{});
 
 TEST_F(Corte, CuadradoCierraSinPreguntarYGuardaLasNotas)
 {

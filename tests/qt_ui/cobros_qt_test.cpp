@@ -1,5 +1,6 @@
 // The card-terminal windows driven as a cashier would, against the local stand-in.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 #include "comun/servidor_falso.h"
 
 #include "caja/terminal_mercadopago.h"
@@ -120,7 +121,8 @@ TEST_P(CancelarEspera, EscapePideCancelarYSoloUnaConfirmacionCuenta)
 INSTANTIATE_TEST_SUITE_P(Cobros, CancelarEspera,
                          ::testing::Values(CasoCancelar{200, "cancelado_por_usuario", false},
                                            CasoCancelar{202, "cancelacion_incierta", true},
-                                           CasoCancelar{409, "cancelacion_incierta", true}));
+                                           CasoCancelar{409, "cancelacion_incierta", true}),
+                         pruebas::NombrePor<&CasoCancelar::detalle>{});
 
 TEST_F(Espera, CerrarLaVentanaTambienCancela)
 {

@@ -2,6 +2,7 @@
 // with the kitchen papers, the bill, removing dishes with and without an administrator, and
 // handing the account to the register; checked on screen and in the database file.
 #include "qt_ui/comanda_qt.h"
+#include "comun/nombre_de_caso.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/permiso_admin_qt.h"
 #include "qt_ui/tablas_qt.h"
@@ -181,7 +182,8 @@ TEST_P(CupoDePersonas, ElMasSeApagaAlLlenarse)
 INSTANTIATE_TEST_SUITE_P(Personas, CupoDePersonas,
                          ::testing::Values(CasoCupo{4, 4, false}, CasoCupo{4, 3, true},
                                            CasoCupo{std::nullopt, 98, true},
-                                           CasoCupo{std::nullopt, 99, false}));
+                                           CasoCupo{std::nullopt, 99, false}),
+                         pruebas::NombrePor<&CasoCupo::comensales>{});
 
 TEST_F(VentanaComanda, OtraPersonaSeEligeYRecibeLoQueSeAgrega)
 {
@@ -675,7 +677,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoAdmin{"  admin ", " cl ave ", ""},
                       CasoAdmin{"admin", "cl ave", "Usuario o contraseña de administrador incorrectos."},
                       CasoAdmin{"admin", "otra", "Usuario o contraseña de administrador incorrectos."},
-                      CasoAdmin{"mesero1", "clave1", "Usuario o contraseña de administrador incorrectos."}));
+                      CasoAdmin{"mesero1", "clave1", "Usuario o contraseña de administrador incorrectos."}),
+                         pruebas::NombrePor<&CasoAdmin::clave>{});
 
 TEST_F(QuitarPlatillo, CadaPlatilloEmpezadoPideOtraVezYCancelarNoQuitaNada)
 {

@@ -1,6 +1,7 @@
 // The returns dialog on real database files: finding the ticket, the caps per presentation,
 // the refund shown being the refund recorded, and every refusal writing nothing.
 #include "qt_ui/devoluciones_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "qt_ui/caja_ventas_qt.h"
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTicket{"-123", "Error", "El número de ticket debe ser numérico."},
                       CasoTicket{"124", "No se encontró", "No hay ninguna venta con ese número."},
                       CasoTicket{"99999999999999999999", "No se encontró",
-                                 "No hay ninguna venta con ese número."}));
+                                 "No hay ninguna venta con ese número."}),
+                         pruebas::NombrePor<&CasoTicket::texto>{});
 
 TEST_F(Devolucion, LoYaDevueltoCuentaYNoSePasaDeLoQueQueda)
 {

@@ -1,5 +1,6 @@
 // The first-run dialogs and the sign-in as a person fills them in.
 #include "qt_ui/login_qt.h"
+#include "comun/nombre_de_caso.h"
 #include "qt_ui/primer_arranque_qt.h"
 #include "qt_ui/sistema_qt.h"
 
@@ -192,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAdmin{"Ana María López", "ana", "clave1", "clave1 ", "Las contraseñas no coinciden."},
         CasoAdmin{"Ana María López", "ana", "abc", "abc", "La contraseña debe tener al menos 4 caracteres."},
         CasoAdmin{"Ana María López", "   ", "clave1", "clave1", "El usuario es obligatorio."},
-        CasoAdmin{"  Ana María López ", " ana ", "clave1", "clave1", ""}));
+        CasoAdmin{"  Ana María López ", " ana ", "clave1", "clave1", ""}),
+                         pruebas::NombrePor<&CasoAdmin::error>{});
 
 TEST_F(Entrada, SalirDelAdministradorPreguntaYNoQuedaAbierto)
 {

@@ -1,6 +1,7 @@
 // The kitchen and bar screen as a cook uses it: cards in their columns, clocks in their
 // colours, the step buttons and what they stamp, the two views and the five-second refresh.
 #include "qt_ui/estaciones_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/estaciones_comun.h"
 #include "qt_ui/dialogos_qt.h"
@@ -110,7 +111,8 @@ TEST_P(ColorDeEspera, ElRelojDeLaTarjetaSePintaPorLoQueLlevaEsperando)
 
 INSTANTIATE_TEST_SUITE_P(Estaciones, ColorDeEspera,
                          ::testing::Values(CasoEspera{11, "#5a5a5a"}, CasoEspera{12, "#b35000"},
-                                           CasoEspera{19, "#b35000"}, CasoEspera{20, "#c62828"}));
+                                           CasoEspera{19, "#b35000"}, CasoEspera{20, "#c62828"}),
+                         pruebas::NombrePor<&CasoEspera::color>{});
 
 TEST_F(PantallaEstaciones, SinHoraDePedidoElRelojEsUnaRayaGris)
 {

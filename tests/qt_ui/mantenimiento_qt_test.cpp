@@ -1,6 +1,7 @@
 // The maintenance operations and dialogs driven as an administrator would, with the message
 // boxes and the file pickers answered by script, on real database files.
 #include "qt_ui/mantenimiento_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "datos/respaldos_bd.h"
@@ -482,7 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "                           ——————\nTOTAL                           5"},
         CasoConteo{{{"auditoria", 12}, {"ventas", 1234}, {"comandas", 4}},
                    "Ventas                       1234\nRegistros de auditoría         12\n"
-                   "                           ——————\nTOTAL                        1250"}));
+                   "                           ——————\nTOTAL                        1250"}),
+                         pruebas::NombrePor<&CasoConteo::texto>{});
 
 class BorrarHistorial : public Mantenimiento
 {

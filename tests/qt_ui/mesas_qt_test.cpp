@@ -1,6 +1,7 @@
 // The tables screen as the desk uses it: clicks and drags on the plan and the tray, the
 // opening of a table, the table dialogs and the automatic arrangement, on a real file.
 #include "datos/database.h"
+#include "comun/nombre_de_caso.h"
 #include "datos/mesas_comun.h"
 #include "qt_ui/acomodo_qt.h"
 #include "qt_ui/comanda_qt.h"
@@ -571,7 +572,8 @@ TEST_P(CupoDeComensales, BotonesHastaElCupoODoce)
 
 INSTANTIATE_TEST_SUITE_P(Mesas, CupoDeComensales,
                          ::testing::Values(CasoCupo{std::nullopt, 12, false}, CasoCupo{4, 4, true},
-                                           CasoCupo{12, 12, false}));
+                                           CasoCupo{12, 12, false}),
+                         pruebas::NombrePor<&CasoCupo::botones>{});
 
 // ---- a tablet at the same time ----
 

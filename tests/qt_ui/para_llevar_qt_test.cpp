@@ -1,6 +1,7 @@
 // The take-away list and its name question as the cashier uses them: starting, opening,
 // charging and cancelling orders, checked on screen and in the database file.
 #include "qt_ui/para_llevar_qt.h"
+#include "comun/nombre_de_caso.h"
 #include "qt_ui/tablas_qt.h"
 
 #include "piso_qt_prueba.h"
@@ -138,7 +139,8 @@ TEST_P(MeseroDelPedido, SoloConUnMeseroActivoLlevaSuId)
 }
 INSTANTIATE_TEST_SUITE_P(ParaLlevar, MeseroDelPedido,
                          ::testing::Values(CasoMeseros{0, false}, CasoMeseros{1, true},
-                                           CasoMeseros{2, false}));
+                                           CasoMeseros{2, false}),
+                         pruebas::NombrePor<&CasoMeseros::activos>{});
 
 TEST_F(ListaParaLlevar, UnPedidoNuevoQueSeCierraVacioSeCancela)
 {

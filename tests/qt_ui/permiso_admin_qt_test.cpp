@@ -1,6 +1,7 @@
 // The administrator's on-the-spot permission: it only gathers what was typed, and refuses to
 // close with a blank user or an empty password.
 #include "qt_ui/permiso_admin_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "qt_ui/dialogos_qt.h"
 
@@ -48,7 +49,8 @@ TEST_P(PermisoAdmin, FaltanDatosONadaSeRevisaAqui)
 INSTANTIATE_TEST_SUITE_P(Permiso, PermisoAdmin,
                          ::testing::Values(CasoPermiso{"   ", "secreta", false},
                                            CasoPermiso{"admin", "", false}, CasoPermiso{"admin", "  ", true},
-                                           CasoPermiso{"otro", " x y ", true}));
+                                           CasoPermiso{"otro", " x y ", true}),
+                         pruebas::NombrePor<&CasoPermiso::clave>{});
 
 TEST(PermisoAdminTeclas, EnterSoloAceptaEnLaContrasena)
 {

@@ -2,6 +2,7 @@
 // trips, the lists and their footers, deletions with their audit rows, the histories, and
 // that no password ever shows.
 #include "qt_ui/personas_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/rutas.h"
 #include "oficina_prueba.h"
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFormularioCliente{"Ana", "551234567", false, false,
                               "Error de validación|El teléfono debe tener exactamente 10 dígitos."},
         CasoFormularioCliente{"Ana", "55-1234567", false, false,
-                              "Error de validación|El teléfono debe tener exactamente 10 dígitos."}));
+                              "Error de validación|El teléfono debe tener exactamente 10 dígitos."}),
+                         pruebas::NombrePor<&CasoFormularioCliente::caja>{});
 
 TEST_F(PantallaPersonas, TelefonoNoPasaDeDiezCaracteres)
 {
@@ -432,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoEmpleado{"Caro", "caro", "abc", "abc",
                                    "Error de validación|La contraseña debe tener al menos 4 caracteres."},
                       CasoEmpleado{"Otro Cajero", "CAJERO1", "clave1", "clave1",
-                                   "Error|Ya existe un empleado con ese usuario."}));
+                                   "Error|Ya existe un empleado con ese usuario."}),
+                         pruebas::NombrePor<&CasoEmpleado::caja>{});
 
 TEST_F(PantallaEmpleados, EdicionAuditaLoQueCambioBajoQuienFirmo)
 {

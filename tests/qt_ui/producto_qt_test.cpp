@@ -1,6 +1,7 @@
 // The product form on real database files: the stock choices, the station proposal, the
 // category question and every refusal leaving the file as it was.
 #include "qt_ui/producto_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
@@ -92,7 +93,8 @@ TEST_P(EleccionDelMinimo, GuardaLoQueDiceLaTabla)
 INSTANTIATE_TEST_SUITE_P(Formulario, EleccionDelMinimo,
                          ::testing::Values(CasoMinimo{"3", 1, 1, 3, 7},
                                            CasoMinimo{"Omitir alertas", 1, 0, 0, 7},
-                                           CasoMinimo{"Omitir stock", 0, 0, 0, 0}));
+                                           CasoMinimo{"Omitir stock", 0, 0, 0, 0}),
+                         pruebas::NombrePor<&CasoMinimo::opcion>{});
 
 TEST_F(Formulario, NuevoEmpiezaSinContarPiezasYElAvisoSigueLaEleccion)
 {

@@ -2,6 +2,7 @@
 // conflicts the store refuses, the list and its footer, removal and the price dialog.
 // The fixed clock stands on Saturday 2026-03-14.
 #include "qt_ui/promociones_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "oficina_prueba.h"
 
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoPromocion{1, 1, "3X2", "CATEGORIA", false, 0, 0},
                       CasoPromocion{1, 2, "PORCENTAJE_DIA", "CATEGORIA", false, 30, 0},
                       // The whole business ignores the kind choice: always a percentage.
-                      CasoPromocion{2, 1, "PORCENTAJE_DIA", "TODOS", false, 30, 0}));
+                      CasoPromocion{2, 1, "PORCENTAJE_DIA", "TODOS", false, 30, 0}),
+                         pruebas::NombrePor<&CasoPromocion::guardado>{});
 
 TEST_F(PantallaPromociones, LaCajaMuestraLoQueCadaAlcancePide)
 {
@@ -326,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAviso{130, "⚠ Es MÁS CARO que el precio de ahora. Se va a cobrar así mientras corra la "
                                      "promoción."},
                       CasoAviso{120, "Es el mismo precio de ahora: no cambiaría nada."},
-                      CasoAviso{99.5, "Baja $20.50 por pieza."}));
+                      CasoAviso{99.5, "Baja $20.50 por pieza."}),
+                         pruebas::NombrePor<&CasoAviso::aviso>{});
 
 TEST_F(PantallaOficina, PrecioEnCeroSePideOtraVez)
 {

@@ -1,6 +1,7 @@
 // The output dialog as a person uses it: the preview's buttons, printing through fake lp/lpstat,
 // the PDF save, the mail dialog against a local SMTP server and the chat link through seams.
 #include "qt_ui/reporte_salida_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "datos/seguridad.h"
@@ -216,7 +217,8 @@ TEST_P(PaginaPdf, UnPuntoPorPixel)
 INSTANTIATE_TEST_SUITE_P(SalidaQt, PaginaPdf,
                          ::testing::Values(CasoPagina{850, 1234, "850 1234"},
                                            CasoPagina{1150, 8000, "1150 8000"},
-                                           CasoPagina{1000, 28800, "500 14400"}));
+                                           CasoPagina{1000, 28800, "500 14400"}),
+                         pruebas::NombrePor<&CasoPagina::caja>{});
 
 // ---- the preview ----
 
@@ -540,7 +542,8 @@ INSTANTIATE_TEST_SUITE_P(SalidaQt, DestinatarioQt,
                          ::testing::Values(CasoDestinatario{"contabilidad"}, CasoDestinatario{"   "},
                                            CasoDestinatario{"a@b.mx, c@d.mx"},
                                            CasoDestinatario{"Ana <a@b.mx>"},
-                                           CasoDestinatario{"a@b.mx;c@d.mx"}));
+                                           CasoDestinatario{"a@b.mx;c@d.mx"}),
+                         pruebas::NombrePor<&CasoDestinatario::para>{});
 
 TEST_F(CorreoQt, ConfiguracionDanadaNoEnvia)
 {

@@ -1,6 +1,7 @@
 // The reservation agenda as whoever answers the telephone uses it: booking, changing,
 // seating and cancelling, the no-show margin, the two settings and the capacity notice.
 #include "qt_ui/reservaciones_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/tablas_qt.h"
@@ -274,7 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Reservaciones, AjustesGuardados,
                                            CasoAjustes{"-1", "abc", "se aparta 2 h antes y se suelta 30 min después", 2,
                                                        30, "2 30"},
                                            CasoAjustes{"0", "0", "se aparta 0 h antes y se suelta 0 min después", 0, 0,
-                                                       "0 0"}));
+                                                       "0 0"}),
+                         pruebas::NombrePor<&CasoAjustes::horas>{});
 
 TEST_F(Reservaciones, NuevaDesdeLaAgendaConElDiaElegidoYUnDiaConTodosLosEstados)
 {

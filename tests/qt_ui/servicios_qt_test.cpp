@@ -1,5 +1,6 @@
 // The service-charges screen and its form, as the staff uses them.
 #include "qt_ui/servicios_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "oficina_prueba.h"
 
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
     Servicios, GuardarServicio,
     ::testing::Values(CasoServicio{"Descorche", 0, "Error de validación|El costo del servicio debe ser mayor a cero."},
                       CasoServicio{"   ", 50, "Falta un dato|El nombre del servicio es obligatorio."},
-                      CasoServicio{"Descorche", 150, ""}));
+                      CasoServicio{"Descorche", 150, ""}),
+                         pruebas::NombrePor<&CasoServicio::caja>{});
 
 TEST_F(PantallaOficina, EditarServicioSinCambiosLoReescribe)
 {

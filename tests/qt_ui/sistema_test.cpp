@@ -1,5 +1,6 @@
 // The business logo in the program folder and the F1-F12 shortcuts dialog.
 #include "qt_ui/sistema_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "datos/rutas.h"
@@ -143,7 +144,8 @@ TEST_P(Escala, CabeEnElCuadroYCreceComoMuchoAlDoble)
 INSTANTIATE_TEST_SUITE_P(Logo, Escala,
                          ::testing::Values(CasoEscala{40, 20, 132, {80, 40}},
                                            CasoEscala{600, 300, 84, {84, 42}},
-                                           CasoEscala{100, 400, 132, {33, 132}}));
+                                           CasoEscala{100, 400, 132, {33, 132}}),
+                         pruebas::NombrePor<&CasoEscala::pedido>{});
 
 TEST_F(Logo, SinLogoNoHayEtiqueta)
 {

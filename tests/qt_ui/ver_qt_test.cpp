@@ -2,6 +2,7 @@
 // without its animation, the version dialog over a held query and a real local catalogue, and
 // the compatibility diagnosis over an injected probe.
 #include "qt_ui/ver_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "comun/datos_test.h"
 #include "comun/servidor_https_prueba.h"
@@ -295,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEquipo{21999, 7.9, 0.19, 1366, 767, 100, {20, 15, 0, 5}, 40, "Limitado"},
         CasoEquipo{19045, 2, 0.1, 1280, 720, 150, {20, 0, 0, 0}, 20, "Este equipo no cumple"},
         CasoEquipo{
-            std::nullopt, std::nullopt, std::nullopt, 1366, 768, 100, {20, 15, 8, 17}, 60, "Aceptable"}));
+            std::nullopt, std::nullopt, std::nullopt, 1366, 768, 100, {20, 15, 8, 17}, 60, "Aceptable"}),
+                         pruebas::NombrePor<&CasoEquipo::empieza>{});
 
 TEST(Diagnostico, TextosDeLoDetectado)
 {
@@ -436,7 +438,8 @@ TEST_P(CierreContacto, LaAnimacionSeDetiene)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formas, CierreContacto,
-                         ::testing::Values(Cierre::boton, Cierre::escape, Cierre::ventana));
+                         ::testing::Values(Cierre::boton, Cierre::escape, Cierre::ventana),
+                         pruebas::NombrePorValor{});
 
 // ---- version ----
 
@@ -519,7 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Hay una versión nueva en la página: 2.3.0", true},
                       CasoVersion{exito("2.2.1"), "Tu sistema está actualizado.", false},
                       CasoVersion{exito("2.0.9"), "Tu sistema está actualizado.", false},
-                      CasoVersion{exito(""), "Tu sistema está actualizado.", false}));
+                      CasoVersion{exito(""), "Tu sistema está actualizado.", false}),
+                         pruebas::NombrePor<&CasoVersion::estado>{});
 
 struct CasoDescarga
 {
@@ -546,7 +550,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDescarga{"http://tolvera.mx/d/r.exe", version::PAGINA_DESCARGAS},
                       CasoDescarga{"https:///sin-anfitrion", version::PAGINA_DESCARGAS},
                       CasoDescarga{"file:///C:/Windows/calc.exe", version::PAGINA_DESCARGAS},
-                      CasoDescarga{"", version::PAGINA_DESCARGAS}));
+                      CasoDescarga{"", version::PAGINA_DESCARGAS}),
+                         pruebas::NombrePor<&CasoDescarga::url>{});
 
 TEST_F(PaginasVer, SinBuscarNoConsultaYDescargarVaALaPaginaDeDescargas)
 {
