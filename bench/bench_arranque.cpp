@@ -1,6 +1,6 @@
 // Start-up on a year of business: from opening the file to the main window shown and painted
-// for an administrator with every registered screen, against an empty window shown and painted
-// in the same run; and one count of the top bar on that file.
+// for an administrator with every registered screen, against the same start-up on a new file;
+// and one count of the top bar on that file.
 #include "generador.h"
 
 #include "datos/database.h"
@@ -59,38 +59,71 @@ void arrancar(const std::string& ruta)
     pintar(ventana);
 }
 
-// Both of the pair run warm for the same minimum time, so their ratio compares like with like.
-// The process's first start-up, cold (fonts, styles and the file not yet touched by the toolkit),
-// is what staff wait for after a reboot: it is timed once, before the loop, as its own counter.
+// A new file with only the administrator and the open shift: what start-up costs with nothing
+// recorded, so the year's file measured against it shows whether start-up grows with the data.
+const std::string& base_nueva()
+{
+    static const std::string ruta = [] {
+        const std::string r = velmora::bench::carpeta_temporal() + "/arranque_vacio.db";
+        velmora::Database db(r);
+        db.crear_empleado("admin", "clave-de-banco", "Ana María López", true);
+        db.abrir_turno(std::string("admin"), 500.0);
+        return r;
+    }();
+    return ruta;
+}
+
+template <class F> double milisegundos(F&& f)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    f();
+    return static_cast<double>(reloj.nsecsElapsed()) / 1e6;
+}
+
+// Both of the pair run warm for the same minimum time, each after one start-up of its own file
+// left out of the timing, so their ratio compares like with like whichever runs first.
 constexpr double SEGUNDOS_POR_MEDIDA = 2.0;
 
-// Registered first, so it runs before the year's file is made and the big windows come and go:
-// after them the allocator may hand each 6 MB backing store fresh pages, and the bare window
-// would time page faults instead of a window.
-void BM_arranque_base(benchmark::State& state)
+// The process's first start-up on the year's file, the file and the toolkit's fonts and styles
+// not yet touched: what staff wait for after a reboot. Whichever of the pair runs first takes it.
+double primer_arranque_ms()
 {
-    for (auto _ : state) {
-        QMainWindow ventana;
-        ventana.resize(1600, 900);
-        pintar(ventana);
-    }
+    static const double ms = milisegundos([] { arrancar(base_para_arrancar()); });
+    return ms;
 }
-BENCHMARK(BM_arranque_base)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 
+void medir_arranque(benchmark::State& state, const std::string& ruta)
+{
+    primer_arranque_ms();
+    arrancar(ruta);
+    for (auto _ : state) {
+        arrancar(ruta);
+    }
+    state.counters["vmrss_mb"] = velmora::bench::memoria_residente_mb();
+}
+
+void BM_arranque_vacio(benchmark::State& state)
+{
+    medir_arranque(state, base_nueva());
+}
+BENCHMARK(BM_arranque_vacio)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
+
+// Reported beside the pair: the cold first start-up and a bare window of the same size shown
+// and painted.
 void BM_arranque(benchmark::State& state)
 {
-    const std::string& ruta = base_para_arrancar();
-    static const double primero_ms = [&ruta] {
-        QElapsedTimer reloj;
-        reloj.start();
-        arrancar(ruta);
-        return static_cast<double>(reloj.nsecsElapsed()) / 1e6;
-    }();
-    for (auto _ : state) {
-        arrancar(ruta);
+    medir_arranque(state, base_para_arrancar());
+    double vacia_ms = 0;
+    for (int i = 0; i < 10; ++i) {
+        vacia_ms += milisegundos([] {
+            QMainWindow ventana;
+            ventana.resize(1600, 900);
+            pintar(ventana);
+        }) / 10;
     }
-    state.counters["primer_pintado_ms"] = primero_ms;
-    state.counters["vmrss_mb"] = velmora::bench::memoria_residente_mb();
+    state.counters["primer_pintado_ms"] = primer_arranque_ms();
+    state.counters["ventana_vacia_ms"] = vacia_ms;
 }
 BENCHMARK(BM_arranque)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 

@@ -231,14 +231,21 @@ void BM_confirmar_y_mandar_base(benchmark::State& state)
     std::vector<ImagenDocumento> guardados;
     guardados.reserve(3 * 60);
     for (auto _ : state) {
+        // The same untimed work as the click's own benchmark, the 2 000-row window built and
+        // torn down around the timed part, so both time their work on equally cold caches
+        // whatever ran before them.
         state.PauseTiming();
         m.volver_a_capturar();
+        auto ventana = std::make_unique<DialogoComanda>(nullptr, *m.db, m.para_confirmar);
         state.ResumeTiming();
         auto ids = m.db->confirmar_comanda(m.para_confirmar, std::string("caja"));
         benchmark::DoNotOptimize(ids.data());
         for (const auto& [area, lineas] : grupos) {
             guardados.push_back(generar_comanda_imagen(area.nombre, comanda, lineas, config));
         }
+        state.PauseTiming();
+        ventana.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_confirmar_y_mandar_base)->Unit(benchmark::kMillisecond)->Iterations(60);

@@ -40,12 +40,16 @@ const Recibo& recibo()
 void BM_generar_ticket_imagen(benchmark::State& state)
 {
     const Recibo& r = recibo();
+    // Warmed as its baseline is: one drawing before the loop loads the fonts and the logo.
+    benchmark::DoNotOptimize(generar_ticket_imagen("Mi Restaurante", r.venta, r.detalle, r.config, r.logo));
     for (auto _ : state) {
         ImagenDocumento img = generar_ticket_imagen("Mi Restaurante", r.venta, r.detalle, r.config, r.logo);
         benchmark::DoNotOptimize(img.qimage().constBits());
     }
 }
-BENCHMARK(BM_generar_ticket_imagen)->Unit(benchmark::kMillisecond);
+// A pair of about a millisecond each: two seconds apiece hold one run's ratio steady.
+constexpr double SEGUNDOS_POR_MEDIDA = 2.0;
+BENCHMARK(BM_generar_ticket_imagen)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 
 // The same final size filled and the same twenty item lines (name, quantity, unit price,
 // subtotal) drawn with plain drawText at fixed places.
@@ -74,6 +78,6 @@ void BM_generar_ticket_imagen_base(benchmark::State& state)
         benchmark::DoNotOptimize(img.constBits());
     }
 }
-BENCHMARK(BM_generar_ticket_imagen_base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_generar_ticket_imagen_base)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 
 } // namespace
