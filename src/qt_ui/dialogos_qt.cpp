@@ -220,7 +220,8 @@ PresentadorGrabado::PresentadorGrabado()
             if (m_textos.empty()) {
                 return std::nullopt;
             }
-            auto t = std::move(m_textos.front());
+            std::optional<QString> t;
+            t.swap(m_textos.front());
             m_textos.pop_front();
             return t;
         }});

@@ -225,7 +225,7 @@ TEST_F(PantallaMovimientos, UnaPulsacionRegistraUnaVez)
             clic(t->registrar_caja());
         }
         return QMessageBox::Yes;
-    }, {}});
+    }, {}, {}});
     clic(t->registrar_caja());
     messagebox::poner_presentador(anterior);
     EXPECT_EQ(preguntas, 1);
