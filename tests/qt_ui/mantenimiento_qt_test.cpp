@@ -150,7 +150,11 @@ TEST_F(Mantenimiento, ExportaUnaCopiaSanaMientrasCuatroHilosEscriben)
             db().cerrar_conexion_del_hilo();
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Until the writers are really at it, however loaded the machine is.
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (contar("auditoria") == 0 && std::chrono::steady_clock::now() < hasta) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const bool ok = exportar_bd(nullptr, db());
     alto = true;
     for (auto& t : hilos) {
