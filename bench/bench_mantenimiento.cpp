@@ -99,7 +99,7 @@ void BM_importar_bd(benchmark::State& state)
         // The highest point during the import, not what is left after it.
         crecimiento = std::max(crecimiento, (con_pico ? pico_kb() : velmora::bench::memoria_residente_kb()) - antes);
         if (r.fallo != velmora::mantenimiento_qt::ResultadoImportacion::Fallo::ninguno) {
-            state.SkipWithError(r.detalle.toStdString().c_str());
+            state.SkipWithError(r.detalle.c_str());
         }
         db.reset();
         fs::remove(r.previo);

@@ -1,5 +1,7 @@
 #include "caja/respuesta_servicio.h"
 
+#include "plataforma/causas.h"
+
 namespace velmora::servicio {
 
 using nlohmann::ordered_json;
@@ -21,9 +23,9 @@ Lectura leer(const http::Respuesta& r, const std::string& nombre, const TextoDeE
         return falla("No se pudo conectar con " + nombre + ": " + r.mensaje, false);
     case http::Falla::tiempo_agotado:
     case http::Falla::cortada:
-        return falla(r.mensaje, true);
+        return falla(causas::oracion(r.mensaje), true);
     case http::Falla::otra:
-        return falla(r.mensaje, r.conectado);
+        return falla(causas::oracion(r.mensaje), r.conectado);
     }
     if (r.estado >= 400) {
         const bool incierto = r.estado >= 500;

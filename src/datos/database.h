@@ -730,8 +730,19 @@ public:
 
     // Maintenance: compaction, copies and the history wipe.
     static constexpr const std::array<const char*, 13>& TABLAS_HISTORIAL = ::velmora::TABLAS_HISTORIAL;
+    // The VACUUM, then the log folded back into the file and emptied, so that the file on the
+    // disk is the compacted one.
     void optimizar_bd(const std::optional<std::string>& empleado_usuario = std::nullopt);
     ConteoHistorial contar_historial();
+    // The file this database has open (the "main" entry of its list of databases); nothing when
+    // it is in memory or the list cannot be read.
+    std::optional<std::filesystem::path> archivo_abierto();
+    // The bytes `ruta` and its -wal take on the disk, measured without opening them, after the
+    // log was folded into the file; nothing when the size cannot be read.
+    std::optional<std::uintmax_t> tamano_en_disco(const std::filesystem::path& ruta);
+    // Throws ErrorDelAlmacen when nothing can be written to this database: a file or folder
+    // that is read-only, or a connection SQLite could only open for reading.
+    void comprobar_escritura();
     // A complete, checked copy of the database at `ruta`, replacing what was there; a failed
     // copy leaves nothing behind.
     void respaldar_a(const std::filesystem::path& ruta);

@@ -226,6 +226,7 @@ struct SeleccionEjemplo
     std::vector<std::int64_t> clientes;
     std::vector<std::int64_t> servicios;
     std::vector<std::int64_t> proveedores;
+    std::int64_t variantes = 0; // switched-on sample presentations of those products
 };
 
 SeleccionEjemplo elegir_ejemplo(Database& db)
@@ -242,6 +243,15 @@ SeleccionEjemplo elegir_ejemplo(Database& db)
         };
         elegir("SELECT * FROM productos WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id",
                [&](const Fila& f) { return producto_intacto(c, f); }, s.productos);
+        SQLite::Statement presentaciones(
+            c, "SELECT COUNT(*) FROM variantes WHERE producto_id = ? AND es_ejemplo = 1 AND activo = 1");
+        for (const auto id : s.productos) {
+            presentaciones.bind(1, id);
+            if (presentaciones.executeStep()) {
+                s.variantes += presentaciones.getColumn(0).getInt64();
+            }
+            presentaciones.reset();
+        }
         elegir("SELECT * FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", cliente_intacto, s.clientes);
         elegir("SELECT * FROM servicios WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", servicio_intacto,
                s.servicios);
@@ -261,6 +271,7 @@ ConteoEjemplo Database::contar_bd_ejemplo()
     r.proveedores = static_cast<std::int64_t>(s.proveedores.size());
     r.clientes = static_cast<std::int64_t>(s.clientes.size());
     r.servicios = static_cast<std::int64_t>(s.servicios.size());
+    r.variantes = s.variantes;
     return r;
 }
 
@@ -270,6 +281,7 @@ ConteoEjemplo Database::eliminar_bd_ejemplo(const std::optional<std::string>& em
     // manual one would.
     const auto s = elegir_ejemplo(*this);
     ConteoEjemplo r;
+    r.variantes = s.variantes;
     for (auto id : s.productos) {
         eliminar_producto(id, empleado_usuario);
         ++r.productos;

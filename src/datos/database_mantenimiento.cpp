@@ -6,6 +6,8 @@
 #include "datos/respaldos_bd.h"
 #include "datos/sql.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace velmora {
@@ -71,6 +73,15 @@ std::filesystem::path copia_sin_pisar(const std::filesystem::path& carpeta, cons
     return ruta;
 }
 
+// Folds the log into the file and empties it. A reader of another thread may keep part of the
+// log for itself; what it keeps is simply measured as the -wal's size.
+void asentar_diario(SQLite::Database& c)
+{
+    SQLite::Statement st(c, "PRAGMA wal_checkpoint(TRUNCATE)");
+    while (st.executeStep()) {
+    }
+}
+
 } // namespace
 
 void Database::optimizar_bd(const std::optional<std::string>& empleado_usuario)
@@ -78,7 +89,63 @@ void Database::optimizar_bd(const std::optional<std::string>& empleado_usuario)
     // VACUUM cannot run inside a transaction: the audit row commits first, on its own.
     registrar_auditoria(empleado_usuario, accion::OPTIMIZAR_BD, std::string("sistema"), std::nullopt,
                         "Se optimizó (VACUUM) la base de datos.");
-    en_conexion([](SQLite::Database& c) { c.exec("VACUUM"); });
+    en_conexion([](SQLite::Database& c) {
+        c.exec("VACUUM");
+        // In WAL mode the VACUUM writes the whole compacted file into the log; until the log is
+        // folded back, nothing on the disk shrinks.
+        asentar_diario(c);
+    });
+}
+
+std::optional<std::filesystem::path> Database::archivo_abierto()
+{
+    try {
+        return en_conexion([](SQLite::Database& c) -> std::optional<std::filesystem::path> {
+            SQLite::Statement st(c, "PRAGMA database_list");
+            while (st.executeStep()) {
+                if (st.getColumn(1).getString() == "main") {
+                    const std::string archivo = st.getColumn(2).getString();
+                    if (!archivo.empty()) {
+                        return std::filesystem::path(archivo);
+                    }
+                }
+            }
+            return std::nullopt;
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uintmax_t> Database::tamano_en_disco(const std::filesystem::path& ruta)
+{
+    try {
+        en_conexion([](SQLite::Database& c) { asentar_diario(c); });
+    } catch (const ErrorDelAlmacen&) {
+        // A log that could not be folded now is measured as it is.
+    }
+    // stat only: opening the live file would drop SQLite's locks on it.
+    std::error_code ec;
+    const auto principal = std::filesystem::file_size(ruta, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    std::error_code ec_wal;
+    const auto wal = std::filesystem::file_size(std::filesystem::path(ruta.string() + "-wal"), ec_wal);
+    return principal + (ec_wal ? 0 : wal);
+}
+
+void Database::comprobar_escritura()
+{
+    en_conexion([](SQLite::Database& c) {
+        // SQLite opens a file it may not write for reading only, without a word.
+        if (sqlite3_db_readonly(c.getHandle(), "main") == 1) {
+            throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
+        }
+        // The write lock taken and let go: a folder where the log cannot be written fails here.
+        c.exec("BEGIN IMMEDIATE");
+        c.exec("ROLLBACK");
+    });
 }
 
 ConteoHistorial Database::contar_historial()

@@ -83,6 +83,8 @@ struct ConteoEjemplo
     std::int64_t proveedores = 0;
     std::int64_t clientes = 0;
     std::int64_t servicios = 0;
+    // The switched-on sample presentations of those products, which go with them.
+    std::int64_t variantes = 0;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 // The four kinds of failure that callers of the data store tell apart.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -54,5 +55,13 @@ class ErrorDeRespaldo : public ErrorDelAlmacen
 public:
     using ErrorDelAlmacen::ErrorDelAlmacen;
 };
+
+// What the user reads for a failure: a refusal's sentence as it is; a store or SQLite failure of
+// a known cause as a Spanish sentence (its original text goes to the error log); anything else
+// its own text.
+std::string texto_para_el_usuario(const std::exception& e);
+// The Spanish sentence of a store or SQLite failure of a known cause, nothing for any other;
+// writes nothing to the log (for callers that log the original themselves).
+std::optional<std::string> frase_de_la_causa(const std::exception& e);
 
 } // namespace velmora

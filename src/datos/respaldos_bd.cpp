@@ -13,6 +13,8 @@
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <set>
 #include <system_error>
 
 namespace velmora::respaldos_bd {
@@ -487,6 +489,113 @@ bool toca_avisar_del_respaldo_externo(Database& db, const QDateTime& ahora)
 bool toca_avisar_del_respaldo_externo(Database& db)
 {
     return toca_avisar_del_respaldo_externo(db, reloj::ahora());
+}
+
+RevisionDeImportacion revisar_para_importar(const fs::path& origen)
+{
+    RevisionDeImportacion r;
+    std::set<std::string> tablas;
+    try {
+        SQLite::Database archivo(origen.string(), SQLite::OPEN_READONLY);
+        SQLite::Statement st(archivo, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (st.executeStep()) {
+            tablas.insert(st.getColumn(0).getString());
+        }
+    } catch (const std::exception& e) {
+        r.estado = RevisionDeImportacion::Estado::ilegible;
+        r.detalle = texto_para_el_usuario(e);
+        return r;
+    }
+    for (const char* tabla : TABLAS_ESPERADAS) {
+        if (!tablas.count(tabla)) {
+            r.estado = RevisionDeImportacion::Estado::ajena;
+            return r;
+        }
+    }
+    return r;
+}
+
+namespace {
+
+void quitar_sin_fallar(const fs::path& ruta)
+{
+    std::error_code ec;
+    fs::remove(ruta, ec);
+}
+
+} // namespace
+
+ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const std::function<void()>& antes_de_cerrar,
+                                    const Renombrar& renombrar)
+{
+    ResultadoImportacion r;
+    const auto fallar = [&r](ResultadoImportacion::Fallo f, std::string detalle) {
+        r.fallo = f;
+        r.detalle = std::move(detalle);
+        return r;
+    };
+    // A database in memory has no file to replace; DB_PATH may be some other business's file.
+    const auto destino = db.archivo_abierto();
+    if (!destino) {
+        return fallar(ResultadoImportacion::Fallo::sin_archivo, "La base de datos abierta no está guardada en un archivo.");
+    }
+    const fs::path temporal(destino->string() + ".importando");
+    // The two copies read through different connections and write different files, so the chosen
+    // file's copy runs beside the safety copy instead of before it: the import then waits for
+    // the longer of the two checked copies, not for their sum.
+    auto copia_elegida = std::async(std::launch::async, [&origen, &temporal] {
+        // An online copy from the chosen file's own connection: its WAL content comes along and
+        // the copy is checked before it is kept.
+        SQLite::Database archivo(origen.string(), SQLite::OPEN_READONLY);
+        copiar_base(archivo, temporal);
+    });
+    std::optional<std::string> sin_respaldo;
+    try {
+        r.previo = carpeta_de_respaldos() / (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello(reloj::ahora()) + ".db");
+        db.respaldar_a(r.previo);
+    } catch (const std::exception& e) {
+        sin_respaldo = texto_para_el_usuario(e);
+    }
+    try {
+        copia_elegida.get();
+    } catch (const std::exception& e) {
+        quitar_sin_fallar(temporal);
+        if (!sin_respaldo) {
+            // Nothing is replaced, so the copy just taken of the open database has no use.
+            quitar_sin_fallar(r.previo);
+        }
+        r.previo.clear();
+        return fallar(ResultadoImportacion::Fallo::leer, texto_para_el_usuario(e));
+    }
+    if (sin_respaldo) {
+        quitar_sin_fallar(temporal);
+        return fallar(ResultadoImportacion::Fallo::respaldar, *sin_respaldo);
+    }
+    try {
+        if (antes_de_cerrar) {
+            antes_de_cerrar();
+        }
+        db.close();
+        const fs::path wal(destino->string() + "-wal");
+        std::error_code ec;
+        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) {
+            // Our own log was merged by close(): what is left there belongs to another program.
+            throw std::runtime_error("Otro programa tiene abierta la base de datos.");
+        }
+        for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
+            quitar_sin_fallar(fs::path(destino->string() + sufijo));
+        }
+        // copiar_base put the copy on the disk before naming it: the rename is all that is left.
+        if (renombrar) {
+            renombrar(temporal, *destino);
+        } else {
+            fs::rename(temporal, *destino);
+        }
+    } catch (const std::exception& e) {
+        quitar_sin_fallar(temporal);
+        return fallar(ResultadoImportacion::Fallo::reemplazar, texto_para_el_usuario(e));
+    }
+    return r;
 }
 
 } // namespace velmora::respaldos_bd

@@ -6,8 +6,10 @@
 // steps); the copy reads through the calling thread's connection while other threads write.
 #include <QDateTime>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ inline constexpr int INTERVALO_RESPALDO_PERIODICO_MS = 1200000;
 inline constexpr int MAXIMO_RESPALDOS = 20;
 inline constexpr const char* PREFIJO = "restaurante_respaldo_";
 inline constexpr const char* PREFIJO_ANTES_DE_BORRAR = "antes_de_borrar_historial_";
+inline constexpr const char* PREFIJO_ANTES_DE_IMPORTAR = "antes_de_importar_";
+// A file must hold all three to be taken for one of this system's databases.
+inline constexpr std::array<const char*, 3> TABLAS_ESPERADAS = {"ventas", "empleados", "productos"};
 inline constexpr int DIAS_ENTRE_AVISOS_EXTERNOS = 30;
 inline constexpr const char* CLAVE_ULTIMO_AVISO = "ultimo_aviso_respaldo_externo";
 
@@ -55,5 +60,46 @@ bool toca_avisar_del_respaldo_externo(Database& db);
 // each with its own connection and destination. On any failure the temporary file is removed and the failure
 // passes on; `destino` is never left half-written. Throws SQLite's or the store's errors.
 void copiar_base(SQLite::Database& origen, const std::filesystem::path& destino);
+
+// ---- importing a database file over the open one ----
+
+// A chosen file read with SQLite (read-only) for the names of its tables.
+struct RevisionDeImportacion
+{
+    enum class Estado
+    {
+        valida,
+        ilegible, // SQLite could not read it: `detalle` says why, for the user
+        ajena,    // a database, but one of TABLAS_ESPERADAS is missing
+    };
+    Estado estado = Estado::valida;
+    std::string detalle;
+};
+RevisionDeImportacion revisar_para_importar(const std::filesystem::path& origen);
+
+// The import's file work once the user confirmed: a checked online copy of `origen` beside the
+// open file (on a second thread, through its own connection) and, at the same time, the safety
+// copy of the open database; then `antes_de_cerrar`, close and one rename. Every failure is in
+// the result (its `detalle` for the user), and a failure before the close leaves neither copy
+// behind.
+struct ResultadoImportacion
+{
+    enum class Fallo
+    {
+        ninguno,
+        sin_archivo, // the database has no file (in memory): nothing changed
+        leer,        // the chosen file could not be copied: nothing changed
+        respaldar,   // the safety copy failed: nothing changed
+        reemplazar,  // after close: the open file stays, the database is closed
+    };
+    Fallo fallo = Fallo::ninguno;
+    std::string detalle;
+    std::filesystem::path previo; // the safety copy
+};
+// The final rename; tests put one in that fails as another program's lock would.
+using Renombrar = std::function<void(const std::filesystem::path& de, const std::filesystem::path& a)>;
+ResultadoImportacion reemplazar_con(Database& db, const std::filesystem::path& origen,
+                                    const std::function<void()>& antes_de_cerrar = {},
+                                    const Renombrar& renombrar = {});
 
 } // namespace velmora::respaldos_bd

@@ -1,5 +1,6 @@
 #include "documentos/correo.h"
 
+#include "plataforma/causas.h"
 #include "plataforma/red.h"
 
 #include <QByteArray>
@@ -198,6 +199,10 @@ std::string falla_de(CURLcode codigo, const char* buffer)
     std::string t = buffer && *buffer ? std::string(buffer) : std::string(curl_easy_strerror(codigo));
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) {
         t.pop_back();
+    }
+    // The other failures here end with a period; a known cause's Spanish words do too.
+    if (const auto frase = causas::frase_curl(codigo)) {
+        return causas::para_el_usuario(*frase + ".", t, "libcurl " + std::to_string(codigo));
     }
     return t;
 }

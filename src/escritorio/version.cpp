@@ -1,5 +1,6 @@
 #include "escritorio/version.h"
 
+#include "plataforma/causas.h"
 #include "plataforma/http.h"
 
 #include <nlohmann/json.hpp>
@@ -95,9 +96,9 @@ Resultado consultar(const std::string& url, const std::string& id, const Ajustes
             if (r.cuerpo.empty() && (r.estado == 0 || (r.estado >= 300 && r.estado < 400))) {
                 return fallo(ERROR_SIN_CONEXION);
             }
-            return fallo(r.mensaje);
+            return fallo(causas::oracion(r.mensaje));
         case http::Falla::otra:
-            return fallo(r.mensaje.empty() ? std::string(ERROR_SIN_CONEXION) : r.mensaje);
+            return fallo(r.mensaje.empty() ? std::string(ERROR_SIN_CONEXION) : causas::oracion(r.mensaje));
         }
         if (r.estado < 200 || r.estado >= 300) {
             return fallo(ERROR_SIN_CONEXION);

@@ -1,5 +1,7 @@
 #include "oficina/lectores_tabla.h"
 
+#include "plataforma/causas.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
@@ -352,7 +354,7 @@ Zip abrir_zip(const std::string& ruta)
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, error);
-        const std::string texto = zip_error_strerror(&e);
+        const std::string texto = causas::de_zip(error, zip_error_strerror(&e));
         zip_error_fini(&e);
         excel_no_abre(texto);
     }
@@ -371,14 +373,14 @@ void inflar(zip_t* z, const std::string& nombre, std::int64_t tope, F&& dar)
 {
     ArchivoZip f(zip_fopen(z, nombre.c_str(), 0));
     if (!f) {
-        excel_no_abre(zip_strerror(z));
+        excel_no_abre(causas::de_zip(zip_error_code_zip(zip_get_error(z)), zip_strerror(z)));
     }
     std::int64_t total = 0;
     char buf[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
         if (n < 0) {
-            excel_no_abre(zip_file_strerror(f.get()));
+            excel_no_abre(causas::de_zip(zip_error_code_zip(zip_file_get_error(f.get())), zip_file_strerror(f.get())));
         }
         if (n == 0) {
             return;
@@ -701,6 +703,12 @@ int vigilar_plazo(void* p)
     return 0;
 }
 
+// SQLite's complaint in the user's words when its cause is known.
+std::string error_de(sqlite3* h)
+{
+    return causas::de_sqlite(sqlite3_extended_errcode(h), sqlite3_errmsg(h));
+}
+
 struct Base
 {
     Conexion db;
@@ -731,7 +739,8 @@ Base abrir_base(const std::string& ruta)
     Base b;
     b.db.reset(h);
     if (rc != SQLITE_OK) {
-        const std::string texto = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
+        const std::string texto =
+            causas::de_sqlite(h ? sqlite3_extended_errcode(h) : rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
         negar(llenar("Esa base no se pudo abrir (%s).", {texto}));
     }
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -810,14 +819,14 @@ std::vector<std::pair<std::string, std::int64_t>> listar_tablas(Base& b, bool co
                                 -1, &crudo, nullptr);
     Sentencia st(crudo);
     if (rc != SQLITE_OK) {
-        negar(llenar("Esa base no se pudo leer (%s).", {sqlite3_errmsg(b.db.get())}));
+        negar(llenar("Esa base no se pudo leer (%s).", {error_de(b.db.get())}));
     }
     std::vector<std::string> nombres;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         nombres.push_back(texto_de_columna(st.get(), 0));
     }
     if (rc != SQLITE_DONE) {
-        negar(llenar("Esa base no se pudo leer (%s).", {sqlite3_errmsg(b.db.get())}));
+        negar(llenar("Esa base no se pudo leer (%s).", {error_de(b.db.get())}));
     }
     for (const auto& n : nombres) {
         std::int64_t cuenta = 0;
@@ -872,7 +881,7 @@ TablaLeida leer_sqlite(const std::string& ruta, const std::string& parte)
     const std::string sql = "SELECT * FROM " + citado(tabla) + " LIMIT " + std::to_string(TOPE_RENGLONES);
     if (sqlite3_prepare_v2(b.db.get(), sql.c_str(), -1, &crudo, nullptr) != SQLITE_OK) {
         sqlite3_finalize(crudo);
-        return fallo(b.plazo->vencido ? std::string("tardó demasiado") : std::string(sqlite3_errmsg(b.db.get())));
+        return fallo(b.plazo->vencido ? std::string("tardó demasiado") : error_de(b.db.get()));
     }
     Sentencia st(crudo);
     TablaLeida t;
@@ -894,7 +903,7 @@ TablaLeida leer_sqlite(const std::string& ruta, const std::string& parte)
         t.renglones.push_back(std::move(fila));
     }
     if (rc != SQLITE_DONE) {
-        return fallo(b.plazo->vencido ? std::string("tardó demasiado") : std::string(sqlite3_errmsg(b.db.get())));
+        return fallo(b.plazo->vencido ? std::string("tardó demasiado") : error_de(b.db.get()));
     }
     return t;
 }

@@ -1,5 +1,7 @@
 #include "plataforma/http.h"
 
+#include "plataforma/causas.h"
+
 #include "plataforma/red.h"
 
 #include <curl/curl.h>
@@ -202,7 +204,7 @@ Respuesta enviar(const Peticion& p)
         if (c == CURLE_OK) {
             return r;
         }
-        r.mensaje = error[0] ? std::string(error) : std::string(curl_easy_strerror(c));
+        r.mensaje = causas::de_curl(c, error[0] ? std::string(error) : std::string(curl_easy_strerror(c)));
         if (vigia.agotado) {
             r.falla = Falla::tiempo_agotado;
             r.mensaje = "Se agotó el tiempo de espera: la respuesta no llegó en " + std::to_string(p.espera_lectura) +

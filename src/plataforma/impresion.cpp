@@ -1,5 +1,7 @@
 #include "plataforma/impresion.h"
 
+#include "plataforma/causas.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -191,7 +193,7 @@ ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina, const std::
         if (mensaje.empty()) {
             mensaje = "No se pudo enviar a la impresora seleccionada.";
         }
-        return {false, mensaje};
+        return {false, causas::de_impresion(mensaje, impresora.value_or(std::string()))};
     } catch (const std::exception& e) {
         return {false, std::string("Error al imprimir: ") + e.what()};
     }

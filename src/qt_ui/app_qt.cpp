@@ -5,6 +5,7 @@
 #include "datos/errores.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
+#include "plataforma/causas.h"
 #include "plataforma/fuentes.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -22,8 +23,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 namespace velmora::app_qt {
@@ -91,6 +95,31 @@ class Aplicacion : public QApplication
     std::abort();
 }
 
+// SQLite's codes for a file or folder that cannot be written. A path that is a folder itself is
+// no database at all: that one goes to the hook like any other failure to open.
+bool es_de_escritura(const ErrorDelAlmacen& e, const std::string& archivo)
+{
+    const int codigo = e.codigo() & 0xff;
+    std::error_code ec;
+    return codigo == SQLITE_READONLY || codigo == SQLITE_PERM ||
+           (codigo == SQLITE_CANTOPEN && !std::filesystem::is_directory(archivo, ec));
+}
+
+// Neither a shift nor a sale could be recorded, so start-up ends here, before the sign-in, as
+// for a file that cannot be opened.
+void avisar_sin_escritura(const std::string& archivo, const ErrorDelAlmacen& e)
+{
+    causas::anotar_original("SQLite " + std::to_string(e.codigo_extendido()), e.what());
+    std::error_code ec;
+    const auto absoluta = std::filesystem::absolute(archivo, ec);
+    messagebox::showerror(QStringLiteral("No se puede usar la base de datos"),
+                          QStringLiteral("No se puede escribir en la base de datos «%1»: revisa que el archivo y "
+                                         "su carpeta no sean de solo lectura y que tengas permiso de escribir en "
+                                         "ellos.")
+                              .arg(QString::fromStdString((ec ? std::filesystem::path(archivo) : absoluta).string())),
+                          nullptr);
+}
+
 } // namespace
 
 QString bloque_de_error(const QString& tipo, const QString& mensaje, const QString& rastro)
@@ -134,6 +163,11 @@ void _anotar_error(const QString& tipo, const QString& mensaje, const QString& r
 void instalar_gancho()
 {
     errores::fijar_gancho(&_anotar_error);
+    // The libraries' own words behind a Spanish sentence go to the log, without a box.
+    causas::fijar_registro([](const std::string& fuente, const std::string& original) {
+        escribir_en_el_registro(
+            bloque_de_error(QString::fromStdString(fuente), QString::fromStdString(original), QString()));
+    });
     std::set_terminate(&al_terminar);
 }
 
@@ -188,9 +222,17 @@ int arrancar(int argc, char** argv)
     std::unique_ptr<Database> db;
     int resultado = 0;
     try {
-        {
+        const std::string archivo = argc > 1 ? std::string(argv[1]) : std::string("restaurante.db");
+        try {
             CursorDeEspera espera;
-            db = std::make_unique<Database>(argc > 1 ? std::string(argv[1]) : std::string("restaurante.db"));
+            db = std::make_unique<Database>(archivo);
+            db->comprobar_escritura();
+        } catch (const ErrorDelAlmacen& e) {
+            if (!es_de_escritura(e, archivo)) {
+                throw;
+            }
+            avisar_sin_escritura(archivo, e);
+            return 1;
         }
         estilos_qt::cargar_apariencia(*db);
         if (!estrenar(*db)) {

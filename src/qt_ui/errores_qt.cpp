@@ -42,6 +42,18 @@ void llamar(const QString& tipo, const QString& mensaje, const QString& donde) n
     }
 }
 
+// A known cause reaches the box in Spanish; the kind keeps the library's own words, so the
+// block in the log still carries them.
+void anotar_con_causa(const QString& tipo, const std::exception& x, const QString& donde)
+{
+    const QString original = QString::fromUtf8(x.what());
+    if (const auto frase = frase_de_la_causa(x)) {
+        anotar(tipo + QStringLiteral(" (") + original + QLatin1Char(')'), QString::fromStdString(*frase), donde);
+        return;
+    }
+    anotar(tipo, original, donde);
+}
+
 } // namespace
 
 Gancho fijar_gancho(Gancho nuevo)
@@ -77,13 +89,13 @@ void anotar_excepcion(std::exception_ptr e, const QString& donde)
     } catch (const ErrorDeIntegridad& x) {
         anotar(QStringLiteral("ErrorDeIntegridad"), QString::fromUtf8(x.what()), donde);
     } catch (const ErrorDelAlmacen& x) {
-        anotar(QStringLiteral("ErrorDelAlmacen"), QString::fromUtf8(x.what()), donde);
+        anotar_con_causa(QStringLiteral("ErrorDelAlmacen"), x, donde);
     } catch (const std::exception& x) {
         int estado = 0;
         char* nombre = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &estado);
         const QString tipo = QString::fromUtf8(estado == 0 && nombre ? nombre : typeid(x).name());
         std::free(nombre);
-        anotar(tipo, QString::fromUtf8(x.what()), donde);
+        anotar_con_causa(tipo, x, donde);
     } catch (...) {
         anotar(QStringLiteral("Desconocido"), QStringLiteral("Error desconocido"), donde);
     }

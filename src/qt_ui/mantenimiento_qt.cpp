@@ -26,12 +26,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
-#include <future>
 #include <optional>
-#include <set>
 
 namespace fs = std::filesystem;
 
@@ -91,15 +86,6 @@ std::optional<int> pedir_entero(QWidget* padre, const QString& titulo, const QSt
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-void renombrar(const fs::path& de, const fs::path& a)
-{
-    if (archivos().renombrar) {
-        archivos().renombrar(de, a);
-        return;
-    }
-    fs::rename(de, a);
-}
-
 bool borrar(const fs::path& ruta)
 {
     if (archivos().borrar) {
@@ -107,12 +93,6 @@ bool borrar(const fs::path& ruta)
     }
     std::error_code ec;
     return fs::remove(ruta, ec) && !ec;
-}
-
-void quitar_sin_fallar(const fs::path& ruta)
-{
-    std::error_code ec;
-    fs::remove(ruta, ec);
 }
 
 QString sello()
@@ -250,22 +230,7 @@ Archivos poner_archivos(Archivos nuevos)
 
 std::optional<fs::path> archivo_abierto(Database& db)
 {
-    try {
-        return db.en_conexion([](SQLite::Database& c) -> std::optional<fs::path> {
-            SQLite::Statement st(c, "PRAGMA database_list");
-            while (st.executeStep()) {
-                if (st.getColumn(1).getString() == "main") {
-                    const std::string archivo = st.getColumn(2).getString();
-                    if (!archivo.empty()) {
-                        return fs::path(archivo);
-                    }
-                }
-            }
-            return std::nullopt;
-        });
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return db.archivo_abierto();
 }
 
 fs::path ruta_de(Database& db)
@@ -293,7 +258,8 @@ bool exportar_bd(QWidget* padre, Database& db)
         db.respaldar_a(fs::path(destino.toStdString()));
     } catch (const std::exception& e) {
         messagebox::showerror(QStringLiteral("Error al exportar"),
-                              QStringLiteral("No se pudo exportar la base de datos:\n") + QString::fromUtf8(e.what()),
+                              QStringLiteral("No se pudo exportar la base de datos:\n") +
+                                  QString::fromStdString(texto_para_el_usuario(e)),
                               padre);
         return false;
     }
@@ -306,72 +272,7 @@ bool exportar_bd(QWidget* padre, Database& db)
 
 ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const std::function<void()>& antes_de_cerrar)
 {
-    ResultadoImportacion r;
-    const auto fallar = [&r](ResultadoImportacion::Fallo f, const QString& detalle) {
-        r.fallo = f;
-        r.detalle = detalle;
-        return r;
-    };
-    // A database in memory has no file to replace; DB_PATH may be some other business's file.
-    const auto destino = archivo_abierto(db);
-    if (!destino) {
-        return fallar(ResultadoImportacion::Fallo::sin_archivo,
-                      QStringLiteral("La base de datos abierta no está guardada en un archivo."));
-    }
-    const fs::path temporal(destino->string() + ".importando");
-    // The two copies read through different connections and write different files, so the chosen
-    // file's copy runs beside the safety copy instead of before it: the import then waits for
-    // the longer of the two checked copies, not for their sum.
-    auto copia_elegida = std::async(std::launch::async, [&origen, &temporal] {
-        // An online copy from the chosen file's own connection: its WAL content comes along and
-        // the copy is checked before it is kept.
-        SQLite::Database archivo(origen.string(), SQLite::OPEN_READONLY);
-        respaldos_bd::copiar_base(archivo, temporal);
-    });
-    std::optional<QString> sin_respaldo;
-    try {
-        r.previo = respaldos_bd::carpeta_de_respaldos() /
-                   (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello().toStdString() + ".db");
-        db.respaldar_a(r.previo);
-    } catch (const std::exception& e) {
-        sin_respaldo = QString::fromUtf8(e.what());
-    }
-    try {
-        copia_elegida.get();
-    } catch (const std::exception& e) {
-        quitar_sin_fallar(temporal);
-        if (!sin_respaldo) {
-            // Nothing is replaced, so the copy just taken of the open database has no use.
-            quitar_sin_fallar(r.previo);
-        }
-        r.previo.clear();
-        return fallar(ResultadoImportacion::Fallo::leer, QString::fromUtf8(e.what()));
-    }
-    if (sin_respaldo) {
-        quitar_sin_fallar(temporal);
-        return fallar(ResultadoImportacion::Fallo::respaldar, *sin_respaldo);
-    }
-    try {
-        if (antes_de_cerrar) {
-            antes_de_cerrar();
-        }
-        db.close();
-        const fs::path wal(destino->string() + "-wal");
-        std::error_code ec;
-        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) {
-            // Our own log was merged by close(): what is left there belongs to another program.
-            throw std::runtime_error("Otro programa tiene abierta la base de datos.");
-        }
-        for (const char* sufijo : {"-wal", "-shm", "-journal"}) {
-            quitar_sin_fallar(fs::path(destino->string() + sufijo));
-        }
-        // copiar_base put the copy on the disk before naming it: the rename is all that is left.
-        renombrar(temporal, *destino);
-    } catch (const std::exception& e) {
-        quitar_sin_fallar(temporal);
-        return fallar(ResultadoImportacion::Fallo::reemplazar, QString::fromUtf8(e.what()));
-    }
-    return r;
+    return respaldos_bd::reemplazar_con(db, origen, antes_de_cerrar, archivos().renombrar);
 }
 
 bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& antes_de_cerrar)
@@ -382,28 +283,22 @@ bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& ante
     }
     const std::string origen = elegido.toStdString();
 
-    std::set<std::string> tablas;
-    try {
-        SQLite::Database archivo(origen, SQLite::OPEN_READONLY);
-        SQLite::Statement st(archivo, "SELECT name FROM sqlite_master WHERE type = 'table'");
-        while (st.executeStep()) {
-            tablas.insert(st.getColumn(0).getString());
-        }
-    } catch (const std::exception& e) {
+    const auto revision = respaldos_bd::revisar_para_importar(fs::path(origen));
+    switch (revision.estado) {
+    case respaldos_bd::RevisionDeImportacion::Estado::valida:
+        break;
+    case respaldos_bd::RevisionDeImportacion::Estado::ilegible:
         messagebox::showerror(QStringLiteral("Error"),
                               QStringLiteral("El archivo seleccionado no es una base de datos válida:\n") +
-                                  QString::fromUtf8(e.what()),
+                                  QString::fromStdString(revision.detalle),
                               padre);
         return false;
-    }
-    for (const char* tabla : TABLAS_ESPERADAS) {
-        if (!tablas.count(tabla)) {
-            messagebox::showerror(QStringLiteral("Error"),
-                                  QStringLiteral("El archivo seleccionado no parece ser una base de datos de este "
-                                                 "sistema."),
-                                  padre);
-            return false;
-        }
+    case respaldos_bd::RevisionDeImportacion::Estado::ajena:
+        messagebox::showerror(QStringLiteral("Error"),
+                              QStringLiteral("El archivo seleccionado no parece ser una base de datos de este "
+                                             "sistema."),
+                              padre);
+        return false;
     }
     if (!messagebox::askyesno(QStringLiteral("Confirmar importación"),
                               QStringLiteral("Se va a reemplazar TODA la información del sistema por la del archivo "
@@ -423,20 +318,20 @@ bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& ante
         break;
     case ResultadoImportacion::Fallo::sin_archivo:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + r.detalle + nada_cambio, padre);
+                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + QString::fromStdString(r.detalle) + nada_cambio, padre);
         return false;
     case ResultadoImportacion::Fallo::leer:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo leer el archivo:\n") + r.detalle + nada_cambio, padre);
+                              QStringLiteral("No se pudo leer el archivo:\n") + QString::fromStdString(r.detalle) + nada_cambio, padre);
         return false;
     case ResultadoImportacion::Fallo::respaldar:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo guardar el respaldo previo:\n") + r.detalle + nada_cambio, padre);
+                              QStringLiteral("No se pudo guardar el respaldo previo:\n") + QString::fromStdString(r.detalle) + nada_cambio, padre);
         return false;
     case ResultadoImportacion::Fallo::reemplazar:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + r.detalle +
-                                  QStringLiteral("\n\nCierra el sistema y vuelve a abrirlo."),
+                              QStringLiteral("No se pudo reemplazar la base de datos:\n") +
+                                  QString::fromStdString(r.detalle) + QStringLiteral("\n\nCierra el sistema y vuelve a abrirlo."),
                               padre);
         return false;
     }
@@ -456,7 +351,8 @@ bool eliminar_bd_ejemplo(QWidget* padre, Database& db, const EmpleadoGetter& emp
     // The store's own selection: the question never promises rows the removal keeps.
     const ConteoEjemplo c = db.contar_bd_ejemplo();
     const std::vector<std::pair<const char*, std::int64_t>> tablas = {
-        {"Clientes", c.clientes}, {"Productos", c.productos}, {"Proveedores", c.proveedores}, {"Servicios", c.servicios}};
+        {"Clientes", c.clientes},   {"Productos", c.productos}, {"Proveedores", c.proveedores},
+        {"Servicios", c.servicios}, {"Variantes", c.variantes}};
     QStringList lineas;
     for (const auto& [nombre, n] : tablas) {
         if (n != 0) {
@@ -536,10 +432,9 @@ std::optional<std::string> DialogoDepurar::usuario() const
 
 void DialogoDepurar::actualizar()
 {
-    std::error_code ec;
-    const auto tam = fs::file_size(ruta_de(m_db), ec);
-    m_tamano->setText(ec ? QStringLiteral("No se pudo leer el tamaño del archivo de base de datos.")
-                         : QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(tam)));
+    const auto tam = m_db.tamano_en_disco(ruta_de(m_db));
+    m_tamano->setText(!tam ? QStringLiteral("No se pudo leer el tamaño del archivo de base de datos.")
+                           : QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(*tam)));
     const auto abierta = archivo_abierto(m_db);
     QStringList partes;
     for (const auto& carpeta : carpetas_de_depuracion()) {
@@ -809,7 +704,7 @@ void DialogoBorrarHistorial::_borrar()
     } catch (const ErrorDeRespaldo& e) {
         messagebox::showerror(QStringLiteral("No se pudo respaldar"),
                               QStringLiteral("No se pudo guardar el respaldo previo, así que no se borró nada:\n") +
-                                  QString::fromUtf8(e.what()),
+                                  QString::fromStdString(texto_para_el_usuario(e)),
                               this);
         return;
     } catch (const ErrorDeRegla& e) {

@@ -5,6 +5,7 @@
 //
 // Interface thread only. Everything here blocks it briefly (the copies, the VACUUM) under a
 // wait cursor; the online backup stays consistent while the tablet threads write.
+#include "datos/respaldos_bd.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <QString>
@@ -31,9 +32,9 @@ namespace mantenimiento_qt {
 using EmpleadoGetter = Pantalla::EmpleadoGetter;
 
 inline constexpr char PALABRA_CONFIRMACION[] = "BORRAR";
-inline constexpr std::array<const char*, 3> TABLAS_ESPERADAS = {"ventas", "empleados", "productos"};
+inline constexpr const auto& TABLAS_ESPERADAS = respaldos_bd::TABLAS_ESPERADAS;
 inline constexpr char FILTROS_BD[] = "Base de datos SQLite (*.db);;Todos los archivos (*.*)";
-inline constexpr char PREFIJO_ANTES_DE_IMPORTAR[] = "antes_de_importar_";
+inline constexpr const char* PREFIJO_ANTES_DE_IMPORTAR = respaldos_bd::PREFIJO_ANTES_DE_IMPORTAR;
 
 struct EtiquetaHistorial
 {
@@ -75,25 +76,9 @@ bool exportar_bd(QWidget* padre, Database& db);
 // True when the open file was replaced; `antes_de_cerrar` (the window's import-close step)
 // runs just before the database object is closed. The caller then closes the main window.
 bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& antes_de_cerrar = {});
-// The import's file work once the user confirmed, without a word to the user: a checked online
-// copy of `origen` beside the open file (on a second thread, through its own connection) and,
-// at the same time, the safety copy of the open database; then `antes_de_cerrar`, close and one
-// rename. Widget-free; every failure is in the result, and a failure before the close leaves
-// neither copy behind.
-struct ResultadoImportacion
-{
-    enum class Fallo
-    {
-        ninguno,
-        sin_archivo,           // the database has no file (in memory): nothing changed
-        leer,                  // the chosen file could not be copied: nothing changed
-        respaldar,             // the safety copy failed: nothing changed
-        reemplazar,            // after close: the open file stays, the database is closed
-    };
-    Fallo fallo = Fallo::ninguno;
-    QString detalle;
-    std::filesystem::path previo; // the safety copy
-};
+// The import's file work once the user confirmed (respaldos_bd::reemplazar_con), with the
+// rename of the installed Archivos.
+using ResultadoImportacion = respaldos_bd::ResultadoImportacion;
 ResultadoImportacion reemplazar_con(Database& db, const std::filesystem::path& origen,
                                     const std::function<void()>& antes_de_cerrar = {});
 

@@ -127,9 +127,25 @@ TEST_F(Correo, ServidorSinStartTlsSeRechaza)
     ASSERT_GT(srv.puerto(), 0);
     const auto r = enviar_correo(config(srv.puerto()), "a@b.mx", "Hola", "x");
     EXPECT_FALSE(r.exito);
-    EXPECT_TRUE(r.mensaje.starts_with("No se pudo enviar el correo: ")) << r.mensaje;
+    EXPECT_EQ(r.mensaje, "No se pudo enviar el correo: el servidor no acepta conexiones cifradas (STARTTLS).");
     EXPECT_EQ(srv.recibidos(), 0);
-    EXPECT_FALSE(probar_conexion(config(srv.puerto()), CLAVE).exito);
+    const auto p = probar_conexion(config(srv.puerto()), CLAVE);
+    EXPECT_FALSE(p.exito);
+    EXPECT_EQ(p.mensaje, "No se pudo conectar: el servidor no acepta conexiones cifradas (STARTTLS).");
+}
+
+TEST_F(Correo, PuertoCerradoSeDiceEnEspanol)
+{
+    int puerto = 0;
+    {
+        ServidorSmtp srv(nullptr);
+        ASSERT_GT(srv.puerto(), 0);
+        puerto = srv.puerto();
+    }
+    const auto p = probar_conexion(config(puerto), CLAVE);
+    EXPECT_FALSE(p.exito);
+    EXPECT_EQ(p.mensaje, "No se pudo conectar: el servidor no aceptó la conexión; revisa la conexión a internet y "
+                         "que el servicio esté disponible.");
 }
 
 TEST_F(Correo, SinTlsPorDecisionDelUsuarioViajaEnClaro)

@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
     Salidas, ImpresionFallida,
     ::testing::Values(
         CasoSalida{"echo 'ruido en stdout'\necho '  lp: The printer or class does not exist.  ' >&2\nexit 1\n",
-                   "lp: The printer or class does not exist."},
+                   "La impresora «Cocina» no existe en este equipo."},
+        CasoSalida{"echo '/usr/bin/lp: Error - No default destination.' >&2\nexit 1\n",
+                   "No hay una impresora predeterminada en este equipo: elige una impresora o define una "
+                   "predeterminada en el sistema."},
         CasoSalida{"echo '  lp: solo en stdout '\nexit 2\n", "lp: solo en stdout"},
         CasoSalida{"echo '   ' >&2\nexit 1\n", "No se pudo enviar a la impresora seleccionada."}));
 

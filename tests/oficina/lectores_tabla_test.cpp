@@ -258,7 +258,8 @@ TEST_F(Lectores, HojasEnOrdenConSusPartes)
 
 TEST_F(Lectores, FrasesDelExcel)
 {
-    EXPECT_EQ(frase(texto("roto.xlsx", "no soy un zip")).rfind("Ese Excel no se pudo abrir (", 0), 0u);
+    EXPECT_EQ(frase(texto("roto.xlsx", "no soy un zip")),
+              "Ese Excel no se pudo abrir (el archivo no es un libro de Excel).");
     const auto r = ruta("sin.xlsx");
     escribir_zip(r, {{"xl/workbook.xml", libro()}});
     EXPECT_EQ(frase(r).rfind("Ese Excel no se pudo abrir (", 0), 0u);
@@ -423,7 +424,8 @@ TEST_F(LectoresSqlite, FrasesDeLaBase)
 {
     EXPECT_EQ(frase(base("vacia.sqlite", "PRAGMA user_version=3;")),
               "Esa base no tiene ninguna tabla.");
-    EXPECT_EQ(frase(texto("texto.db", std::string(4096, 'x'))).rfind("Esa base no se pudo leer (", 0), 0u);
+    EXPECT_EQ(frase(texto("texto.db", std::string(4096, 'x'))),
+              "Esa base no se pudo leer (el archivo no es una base de datos).");
     const auto r = base("rota.sqlite3", "CREATE TABLE productos(a); CREATE VIEW v AS SELECT a FROM productos;");
     {
         SQLite::Database db(r, SQLite::OPEN_READWRITE);

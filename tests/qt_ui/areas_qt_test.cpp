@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPrueba{"sin_lp", nullptr, "No se pudo imprimir",
                    "Este sistema no tiene un comando de impresión de imágenes disponible."},
         CasoPrueba{"falla", "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n", "No se pudo imprimir",
-                   "lp: The printer or class does not exist."},
+                   "La impresora «Epson» no existe en este equipo."},
         CasoPrueba{"lenta", "/bin/sleep 1\necho 'request id is Epson-7'\nexit 0\n", "Impresión enviada",
                    "Ticket enviado a la impresora."}),
     [](const auto& caso) { return std::string(caso.param.nombre); });

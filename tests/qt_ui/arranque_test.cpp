@@ -4,12 +4,14 @@
 
 #include "datos/database.h"
 #include "datos/rutas.h"
+#include "plataforma/causas.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/login_qt.h"
 #include "qt_ui/primer_arranque_qt.h"
 
 #include "comun/datos_test.h"
+#include "comun/sin_privilegios.h"
 #include "guion_qt.h"
 #include "imprimir_qt.h"
 
@@ -206,6 +208,67 @@ TEST_F(Arranque, UnArchivoQueNoSeAbreVaAlGanchoYTerminaConUno)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().startsWith("\n--- 2026-03-14 13:30:00 ---\n"));
 }
+
+// A database nothing can be written to is said before the sign-in, naming the file, and the
+// program ends: no shift could be opened nor a sale recorded. Run as an ordinary user, since
+// root writes read-only files too.
+struct CasoSinEscritura
+{
+    const char* nombre;
+    std::filesystem::perms archivo;
+    std::filesystem::perms carpeta;
+};
+class ArranqueSinEscritura : public Arranque, public ::testing::WithParamInterface<CasoSinEscritura>
+{};
+
+TEST_P(ArranqueSinEscritura, SeDiceAntesDeEntrarYTermina)
+{
+    namespace fs = std::filesystem;
+    const fs::path carpeta = fs::path(ruta("tienda"));
+    const fs::path archivo = carpeta / "restaurante.db";
+    fs::create_directories(carpeta);
+    {
+        Database tienda(archivo.string());
+        tienda.crear_empleado("ana", "clave1", "Ana María López", true);
+    }
+    ASSERT_FALSE(fs::exists(archivo.string() + "-wal"));
+    fs::permissions(fs::path(ruta_db()).parent_path(), fs::perms(0755));
+    fs::permissions(archivo, GetParam().archivo);
+    fs::permissions(carpeta, GetParam().carpeta);
+    std::vector<std::string> originales;
+    const auto registro_previo = causas::fijar_registro(
+        [&](const std::string&, const std::string& original) { originales.push_back(original); });
+
+    Guion guion({});
+    int codigo = 0;
+    {
+        pruebas::SinPrivilegios sin_privilegios;
+        codigo = arrancar(archivo.string());
+    }
+    causas::fijar_registro(registro_previo);
+    fs::permissions(carpeta, fs::perms(0755));
+    fs::permissions(archivo, fs::perms(0644));
+
+    EXPECT_EQ(codigo, 1);
+    EXPECT_EQ(guion.abiertos(), 0) << "no sign-in after the notice";
+    ASSERT_EQ(titulos(), QStringList{"No se puede usar la base de datos"});
+    EXPECT_EQ(cajas.cajas()[0].tipo, "error");
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
+              QStringLiteral("No se puede escribir en la base de datos «%1»: revisa que el archivo y su carpeta no "
+                             "sean de solo lectura y que tengas permiso de escribir en ellos.")
+                  .arg(QString::fromStdString(archivo.string())));
+    ASSERT_EQ(originales.size(), 1u);
+    EXPECT_FALSE(originales[0].empty());
+    EXPECT_EQ(app_qt::ventana_viva(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permisos, ArranqueSinEscritura,
+    ::testing::Values(CasoSinEscritura{"archivo_de_solo_lectura", std::filesystem::perms(0444),
+                                       std::filesystem::perms(0755)},
+                      CasoSinEscritura{"carpeta_de_solo_lectura", std::filesystem::perms(0666),
+                                       std::filesystem::perms(0555)}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Arranque, ElTurnoSeReusaSinPreguntarYSinLoginNoSeAbre)
 {

@@ -71,6 +71,28 @@ TEST_F(Gancho, DosErroresDosBloquesEnOrdenYUnaCajaCadaUno)
     EXPECT_TRUE(cajas.cajas()[1].mensaje.endsWith("\n\ndisco lleno"));
 }
 
+// A store failure of a known cause: the box in Spanish, the block with SQLite's own words.
+TEST_F(Gancho, UnaBaseOcupadaSeDiceEnEspanolYElOriginalQuedaEnElRegistro)
+{
+    errores::proteger([] { throw ErrorDelAlmacen("database is locked", 5, 5); }, "Guardar");
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith("\n\nLa base de datos está en uso por otro programa; espera un "
+                                                  "momento y vuelve a intentarlo."))
+        << cajas.cajas()[0].mensaje.toStdString();
+    EXPECT_FALSE(cajas.cajas()[0].mensaje.contains("locked"));
+    EXPECT_EQ(registro(), "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en Guardar\n"
+                          "ErrorDelAlmacen (database is locked): La base de datos está en uso por otro programa; "
+                          "espera un momento y vuelve a intentarlo.\n");
+}
+
+// What the store cannot name keeps its own words.
+TEST_F(Gancho, UnaCausaDesconocidaConservaSuTexto)
+{
+    errores::proteger([] { throw ErrorDeIntegridad("UNIQUE constraint failed: x.y", 19, 2067); }, "Guardar");
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith("\n\nUNIQUE constraint failed: x.y"));
+}
+
 TEST_F(Gancho, UnRegistroQueNoSeEscribeIgualMuestraLaCaja)
 {
     std::filesystem::create_directories(rutas::en_programa("errores.log"));

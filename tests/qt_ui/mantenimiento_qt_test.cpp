@@ -6,6 +6,7 @@
 #include "datos/database.h"
 #include "datos/respaldos_bd.h"
 #include "datos/rutas.h"
+#include "plataforma/causas.h"
 #include "qt_ui/dialogos_qt.h"
 
 #include "comun/datos_test.h"
@@ -150,7 +151,11 @@ TEST_F(Mantenimiento, ExportaUnaCopiaSanaMientrasCuatroHilosEscriben)
             db().cerrar_conexion_del_hilo();
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Until the writers are really at it, however loaded the machine is.
+    const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (contar("auditoria") == 0 && std::chrono::steady_clock::now() < hasta) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const bool ok = exportar_bd(nullptr, db());
     alto = true;
     for (auto& t : hilos) {
@@ -211,6 +216,73 @@ TEST_F(Importar, ArchivoDeTextoNoEsUnaBaseValida)
     EXPECT_GT(ultimo_mensaje().size(), QString("El archivo seleccionado no es una base de datos válida:\n").size());
     esperar_intacta();
 }
+
+// The engine's complaint about the chosen file reaches the box in the user's words; its own
+// text goes to the log.
+struct CasoArchivoMalo
+{
+    const char* nombre;
+    const char* causa;
+};
+class ImportarArchivoMalo : public Importar, public ::testing::WithParamInterface<CasoArchivoMalo>
+{
+  protected:
+    // A real database whose first page, after the header, is overwritten.
+    void danar(const fs::path& archivo)
+    {
+        {
+            SQLite::Database otra(archivo.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            otra.exec("CREATE TABLE ventas (id INTEGER); CREATE TABLE empleados (id INTEGER); "
+                      "CREATE TABLE productos (id INTEGER)");
+        }
+        std::fstream f(archivo, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(100);
+        f << std::string(3996, '\xff');
+    }
+};
+
+TEST_P(ImportarArchivoMalo, LaCausaEnEspanol)
+{
+    const std::string caso = GetParam().nombre;
+    std::vector<std::string> originales;
+    const auto registro_previo = causas::fijar_registro(
+        [&](const std::string&, const std::string& original) { originales.push_back(original); });
+    std::unique_ptr<SQLite::Database> dueno;
+    const fs::path elegido = ruta("elegido.db");
+    if (caso == "no_es_base") {
+        escribir(elegido, std::string(8192, 'x'));
+    } else if (caso == "danada") {
+        danar(elegido);
+    } else if (caso == "carpeta") {
+        fs::create_directories(elegido);
+    } else if (caso == "bloqueada") {
+        // Another program holds the file's exclusive lock.
+        dueno = std::make_unique<SQLite::Database>(elegido.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        dueno->exec("PRAGMA locking_mode = EXCLUSIVE");
+        dueno->exec("CREATE TABLE ventas (id INTEGER)");
+        dueno->exec("BEGIN EXCLUSIVE");
+    }
+    abrir_de = QString::fromStdString(elegido.string());
+    EXPECT_FALSE(importar_bd(nullptr, db()));
+    causas::fijar_registro(registro_previo);
+    EXPECT_EQ(titulos(), QStringList{"Error"});
+    EXPECT_EQ(ultimo_mensaje(), QStringLiteral("El archivo seleccionado no es una base de datos válida:\n") +
+                                    QString::fromUtf8(GetParam().causa))
+        << ultimo_mensaje().toStdString();
+    ASSERT_EQ(originales.size(), 1u);
+    EXPECT_FALSE(QString::fromStdString(originales[0]).contains(QString::fromUtf8(GetParam().causa)));
+    esperar_intacta();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archivos, ImportarArchivoMalo,
+    ::testing::Values(CasoArchivoMalo{"no_es_base", "El archivo no es una base de datos."},
+                      CasoArchivoMalo{"danada", "El archivo está dañado."},
+                      CasoArchivoMalo{"carpeta", "No se pudo leer el archivo (es una carpeta o el disco tiene "
+                                                 "fallas)."},
+                      CasoArchivoMalo{"bloqueada", "La base de datos está en uso por otro programa; espera un "
+                                                   "momento y vuelve a intentarlo."}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Importar, BaseSinEmpleadosNoEsDeEsteSistema)
 {
@@ -335,7 +407,7 @@ TEST_F(Importar, CopiaDelElegidoFallidaNoDejaNingunaCopia)
     escribir(ruta("notas.db"), std::string(8192, 'x'));
     const auto r = reemplazar_con(db(), ruta("notas.db"));
     EXPECT_EQ(r.fallo, ResultadoImportacion::Fallo::leer);
-    EXPECT_FALSE(r.detalle.isEmpty());
+    EXPECT_FALSE(r.detalle.empty());
     EXPECT_TRUE(en(respaldos()).empty());
     esperar_intacta();
 }
@@ -347,7 +419,7 @@ TEST_F(Importar, RespaldoPrevioFallidoNoDejaLaCopiaDelElegido)
     escribir(respaldos(), "un archivo donde iría la carpeta");
     const auto r = reemplazar_con(db(), ruta("otra.db"));
     EXPECT_EQ(r.fallo, ResultadoImportacion::Fallo::respaldar);
-    EXPECT_FALSE(r.detalle.isEmpty());
+    EXPECT_FALSE(r.detalle.empty());
     esperar_intacta();
 }
 
@@ -370,6 +442,17 @@ TEST_F(Mantenimiento, DatosDeEjemploPreguntaLoQueSeVaAQuitar)
     EXPECT_FALSE(eliminar_bd_ejemplo(nullptr, db()));
     EXPECT_EQ(titulos().back(), "Nada que eliminar");
     EXPECT_EQ(ultimo_mensaje(), "No quedan datos de ejemplo en el sistema.");
+}
+
+TEST_F(Mantenimiento, DatosDeEjemploListanCadaTablaEnSuOrdenConLasPresentaciones)
+{
+    db().cargar_bd_ejemplo();
+    cajas().responder(QMessageBox::No);
+    EXPECT_FALSE(eliminar_bd_ejemplo(nullptr, db()));
+    ASSERT_EQ(titulos(), QStringList{"Eliminar datos de ejemplo"});
+    EXPECT_EQ(ultimo_mensaje(), "Se van a quitar los datos que vinieron de fábrica:\n\n· Clientes: 5\n· Productos: 28\n"
+                                "· Proveedores: 8\n· Servicios: 3\n· Variantes: 46\n\nLo que hayas agregado o "
+                                "editado tú NO se toca. ¿Continuar?");
 }
 
 // ---- purge ----
@@ -416,6 +499,32 @@ TEST_F(Mantenimiento, DepurarBorraSoloArchivosSueltosYNuncaLaBaseAbierta)
     EXPECT_EQ(filas.front().texto("detalle"),
               "Se eliminaron 2 archivo(s): restaurante_respaldo_20260101_000000.db, ticket_1.png");
     EXPECT_EQ(d.linea_archivos()->text().left(30), QStringLiteral("respaldos: 1 archivo(s), 0.00 "));
+}
+
+// The size shown is what the disk holds: the log folded into the file before measuring, and
+// after the VACUUM folded again, so the compacted file is what stays on the disk.
+TEST_F(Mantenimiento, DepurarMideElArchivoEnDiscoAntesYDespuesDeCompactar)
+{
+    const fs::path principal = ruta_db();
+    const fs::path wal = ruta_db() + "-wal";
+    db().set_config("relleno", std::string(3 * 1048576, 'r'));
+    db().set_config("relleno", "");
+    DialogoDepurar d(nullptr, db());
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(wal, ec), 0u);
+    const auto antes = fs::file_size(principal);
+    EXPECT_GT(antes, 3u * 1048576u);
+    EXPECT_EQ(d.linea_tamano()->text(), QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(antes)));
+
+    cajas().responder(QMessageBox::Yes);
+    QTest::mouseClick(d.boton_optimizar(), Qt::LeftButton);
+    ASSERT_EQ(titulos(), (QStringList{"Optimizar base de datos", "Listo"}));
+    EXPECT_EQ(ultimo_mensaje(), "La base de datos quedó compactada.");
+    EXPECT_EQ(fs::file_size(wal, ec), 0u);
+    const auto despues = fs::file_size(principal);
+    EXPECT_LT(despues, 1048576u);
+    EXPECT_EQ(d.linea_tamano()->text(), QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(despues)));
+    EXPECT_EQ(db().config_texto("relleno"), "");
 }
 
 TEST_F(Mantenimiento, DepurarSinArchivosNoPregunta)
