@@ -23,10 +23,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::mutex g_mutex;
-std::string g_sandbox = URL_SANDBOX;
-std::string g_produccion = URL_PRODUCCION;
-
 std::string autorizacion(const std::string& usuario, const std::string& contrasena)
 {
     return "Basic " + seguridad::a_base64(usuario + ":" + contrasena);
@@ -44,7 +40,8 @@ http::Peticion peticion(const std::string& metodo, const std::string& ruta, cons
 {
     http::Peticion p;
     p.metodo = metodo;
-    p.url = url_base(sandbox) + ruta;
+    p.url = destino(sandbox).url() + ruta;
+    p.plazo_total = destino(sandbox).plazo();
     p.encabezados = {{"Authorization", autorizacion(usuario, contrasena)}};
     p.espera_conexion = espera;
     p.espera_lectura = espera;
@@ -93,17 +90,11 @@ DescargaCfdi leer_descarga(http::Respuesta r)
 
 } // namespace
 
-std::string url_base(bool sandbox)
+servicio::Destino& destino(bool sandbox)
 {
-    std::lock_guard lk(g_mutex);
-    return sandbox ? g_sandbox : g_produccion;
-}
-
-void fijar_urls(std::string sandbox, std::string produccion)
-{
-    std::lock_guard lk(g_mutex);
-    g_sandbox = std::move(sandbox);
-    g_produccion = std::move(produccion);
+    static servicio::Destino pruebas(URL_SANDBOX);
+    static servicio::Destino produccion(URL_PRODUCCION);
+    return sandbox ? pruebas : produccion;
 }
 
 double a_dos_decimales(double monto)

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caja/catalogos_sat.h"
@@ -20,9 +21,14 @@ inline constexpr double IVA_TASA = 0.16;
 inline constexpr const char* URL_SANDBOX = "https://apisandbox.facturama.mx";
 inline constexpr const char* URL_PRODUCCION = "https://api.facturama.mx";
 
-// The service's base addresses in use; only tests change them.
-std::string url_base(bool sandbox);
-void fijar_urls(std::string sandbox, std::string produccion);
+// The service's base addresses in use (and a shorter deadline); only tests change them.
+servicio::Destino& destino(bool sandbox);
+inline std::string url_base(bool sandbox) { return destino(sandbox).url(); }
+inline void fijar_urls(std::string sandbox, std::string produccion)
+{
+    destino(true).fijar_url(std::move(sandbox));
+    destino(false).fijar_url(std::move(produccion));
+}
 
 struct EmisorCfdi
 {

@@ -2,7 +2,9 @@
 // authority made for the run, login, the message as it arrives, and every refusal.
 #include "documentos/correo.h"
 
+#include "comun/servidor_falso.h"
 #include "comun/smtp_prueba.h"
+#include "plataforma/http.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace velmora {
@@ -226,6 +229,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRechazo{"", nullptr, "contabilidad", "Hola", "r.pdf"},
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola\r\nBcc: x@y.mx", "r.pdf"},
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola", "r.pdf\r\nX: y"}));
+
+// A server that answers one byte at a time keeps every step alive; the conversation still ends at
+// its deadline, with the time-out's sentence.
+TEST(CorreoAGoteo, TerminaEnSuPlazo)
+{
+    pruebas::ServidorQueGotea goteo("220 " + std::string(300, 'x') + "\r\n", std::chrono::milliseconds(50));
+    const std::chrono::milliseconds plazo(1500);
+    _fijar_plazo_de_pruebas(plazo);
+    const Json config{{"host", "127.0.0.1"}, {"puerto", goteo.puerto()}, {"usuario", USUARIO},
+                      {"contrasena", CLAVE},  {"usar_tls", false}};
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto envio = enviar_correo(config, "cliente@ejemplo.mx", "Ticket", "Gracias");
+    const auto prueba = probar_conexion(config, CLAVE);
+    const auto espera = std::chrono::steady_clock::now() - inicio;
+    _fijar_plazo_de_pruebas(std::nullopt);
+    EXPECT_FALSE(envio.exito);
+    EXPECT_EQ(envio.mensaje, "No se pudo enviar el correo: " + http::frase_tiempo_agotado(plazo));
+    EXPECT_FALSE(prueba.exito);
+    EXPECT_EQ(prueba.mensaje, "No se pudo conectar: " + http::frase_tiempo_agotado(plazo));
+    EXPECT_LT(espera, std::chrono::seconds(8));
+}
 
 TEST(DestinatarioDeCorreo, UnaSolaDireccion)
 {
