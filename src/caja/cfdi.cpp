@@ -28,7 +28,7 @@ std::string autorizacion(const std::string& usuario, const std::string& contrase
     return "Basic " + seguridad::a_base64(usuario + ":" + contrasena);
 }
 
-ResultadoPac leer(const http::Respuesta& r)
+servicio::Lectura leer(const http::Respuesta& r)
 {
     return servicio::leer(r, "el PAC", [](const ordered_json& cuerpo, const std::string& crudo) {
         return servicio::primer_miembro(cuerpo, {"Message", "ModelState"}).value_or(crudo);
@@ -208,7 +208,32 @@ ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario
     auto p = peticion("POST", "/3/cfdis", usuario, contrasena, sandbox, 30);
     p.encabezados.emplace_back("Content-Type", "application/json");
     p.cuerpo = cuerpo.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    return leer(http::enviar(p));
+    ResultadoPac r{leer(http::enviar(p)), {}};
+    if (r.exito) {
+        r.timbre = leer_timbre(r.datos);
+    }
+    return r;
+}
+
+Timbre leer_timbre(const ordered_json& respuesta)
+{
+    const auto miembro = [](const ordered_json& o, const char* nombre) {
+        return o.is_object() ? servicio::primer_miembro(o, {nombre}).value_or(std::string()) : std::string();
+    };
+    Timbre t;
+    t.id = miembro(respuesta, "Id");
+    t.serie = miembro(respuesta, "Serie");
+    t.folio = miembro(respuesta, "Folio");
+    if (respuesta.is_object()) {
+        const auto c = respuesta.find("Complement");
+        if (c != respuesta.end() && c->is_object()) {
+            const auto sello = c->find("TaxStamp");
+            if (sello != c->end()) {
+                t.uuid = miembro(*sello, "Uuid");
+            }
+        }
+    }
+    return t;
 }
 
 DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::string& formato,

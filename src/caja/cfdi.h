@@ -71,9 +71,22 @@ nlohmann::ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCf
                                       const std::string& metodo_pago = "PUE", const std::string& serie = {},
                                       const std::string& folio = {});
 
+// What a stamping reply says of the invoice; each member empty when the reply lacks it.
+struct Timbre
+{
+    std::string id;    // the invoice at the service: its documents are asked for by it
+    std::string uuid;  // the fiscal folio (Complement.TaxStamp.Uuid)
+    std::string serie;
+    std::string folio;
+};
+Timbre leer_timbre(const nlohmann::ordered_json& respuesta);
+
 // `incierto`: the service may have stamped without a usable answer, so stamping again could
-// make a second real invoice.
-using ResultadoPac = servicio::Lectura;
+// make a second real invoice. On success `timbre` holds what the reply says of the invoice.
+struct ResultadoPac : servicio::Lectura
+{
+    Timbre timbre;
+};
 
 // POST /3/cfdis.
 ResultadoPac timbrar_cfdi(const nlohmann::ordered_json& cuerpo, const std::string& usuario,

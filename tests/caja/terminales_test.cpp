@@ -60,6 +60,13 @@ TEST_F(ConfigDeTerminal, VaciaOMalFormadaEsUnRegistroVacio)
     }
 }
 
+TEST_F(ConfigDeTerminal, UnErrorDelAlmacenNoSeLeeComoSinTerminal)
+{
+    db().set_config(CLAVE_CONFIG_TERMINAL, R"({"mp_access_token":"t","mp_terminal_id":"PAX"})");
+    db().conn().exec("DROP TABLE config"); // a damaged store
+    EXPECT_THROW(cargar_config_terminal(db()), ErrorDelAlmacen);
+}
+
 TEST_F(ConfigDeTerminal, LosSecretosSeLeenEnClaro)
 {
     ordered_json o{{"proveedor", "stripe"},
