@@ -1,11 +1,11 @@
 #include "documentos/correo.h"
 
+#include "datos/reloj.h"
 #include "plataforma/http.h"
 #include "plataforma/red.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -13,8 +13,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -250,14 +248,10 @@ std::string nombre_visible(std::string_view nombre)
     return r + "\"";
 }
 
+// The Date header's value: now by the program's clock, in the form RFC 5322 reads.
 std::string fecha_rfc5322()
 {
-    const QDateTime ahora = QDateTime::currentDateTime();
-    const int minutos = ahora.offsetFromUtc() / 60;
-    char zona[16];
-    std::snprintf(zona, sizeof zona, "%c%02d%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60,
-                  std::abs(minutos) % 60);
-    return QLocale::c().toString(ahora, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toStdString() + zona;
+    return reloj::ahora().toString(Qt::RFC2822Date).toStdString();
 }
 
 std::string recortar(std::string_view s)

@@ -4,6 +4,7 @@
 
 #include "comun/servidor_falso.h"
 #include "comun/smtp_prueba.h"
+#include "datos/reloj.h"
 #include "plataforma/http.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -84,6 +87,24 @@ TEST_F(Correo, EnviaConStartTlsYElMensajeLlegaEntero)
     EXPECT_EQ(QByteArray::fromBase64(adjuntos[0].toObject()["inicio"].toString().toLatin1()),
               QByteArray("%PDF-1.4"));
     EXPECT_FALSE(m["crudo_con_clave"].toBool());
+}
+
+// The Date header comes from the program's clock, in the form a mail reader parses.
+TEST_F(Correo, LaFechaEsLaDelRelojDelPrograma)
+{
+    reloj::RelojFijo fijo(QDateTime(QDate(2026, 12, 5), QTime(9, 3, 7), QTimeZone(-6 * 3600)));
+    ServidorSmtp srv(s_certs.get());
+    ASSERT_GT(srv.puerto(), 0);
+    const auto r = enviar_correo(config(srv.puerto()), "contabilidad@example.mx", "Corte", "Adjunto.");
+    ASSERT_TRUE(r.exito) << r.mensaje;
+    const QJsonObject m = srv.mensaje();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m["date_sin_defectos"].toBool()) << m["date"].toString().toStdString();
+    EXPECT_EQ(m["date_leida"].toString(), "2026-12-05T09:03:07-06:00");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Sat, )?0?5 Dec 2026 09:03:07 -0600$"))
+                    .match(m["date"].toString())
+                    .hasMatch())
+        << m["date"].toString().toStdString();
 }
 
 TEST_F(Correo, SinRemitenteNiNombreDeAdjunto)
