@@ -376,27 +376,13 @@ TEST_F(ServicioTest, UnClienteLentoSeSueltaALosCincoSegundos)
     EXPECT_LT(segundos, 8.0);
 }
 
-int conectar(int puerto)
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in dir{};
-    dir.sin_family = AF_INET;
-    dir.sin_port = htons(static_cast<uint16_t>(puerto));
-    inet_pton(AF_INET, "127.0.0.1", &dir.sin_addr);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
 TEST_F(ServicioTest, MasDeSesentaYCuatroConexionesEsperanTurno)
 {
     // 64 clients that sent a whole head and then keep their body back are being served: they
     // hold every connection thread until their read time-out, and the next one waits for it.
     std::vector<int> mudos;
     for (int i = 0; i < servidor::MAX_CONEXIONES; ++i) {
-        const int s = conectar(puerto());
+        const int s = conectar_crudo(puerto());
         ASSERT_GE(s, 0);
         const std::string cabeza = "POST /comandas HTTP/1.0\r\nContent-Length: 10\r\n\r\n";
         ASSERT_EQ(::send(s, cabeza.data(), cabeza.size(), MSG_NOSIGNAL), static_cast<ssize_t>(cabeza.size()));
@@ -424,7 +410,7 @@ TEST_F(ServicioTest, CabezasAGoteoNoHacenEsperarAQuienPideBien)
     std::thread goteo([&] {
         std::vector<std::pair<int, std::size_t>> lentos; // socket, bytes sent
         for (int i = 0; i < LENTOS; ++i) {
-            lentos.emplace_back(conectar(puerto()), 0);
+            lentos.emplace_back(conectar_crudo(puerto()), 0);
         }
         const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(9);
         while (!alto && std::chrono::steady_clock::now() < fin) {
@@ -438,7 +424,7 @@ TEST_F(ServicioTest, CabezasAGoteoNoHacenEsperarAQuienPideBien)
                     if (s >= 0) {
                         ::close(s);
                     }
-                    s = conectar(puerto());
+                    s = conectar_crudo(puerto());
                     enviados = 0;
                 }
                 const char c = enviados < cabeza.size() ? cabeza[enviados] : 'x';
