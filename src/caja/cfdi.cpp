@@ -23,16 +23,12 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::mutex g_mutex;
-std::string g_sandbox = URL_SANDBOX;
-std::string g_produccion = URL_PRODUCCION;
-
 std::string autorizacion(const std::string& usuario, const std::string& contrasena)
 {
     return "Basic " + seguridad::a_base64(usuario + ":" + contrasena);
 }
 
-ResultadoPac leer(const http::Respuesta& r)
+servicio::Lectura leer(const http::Respuesta& r)
 {
     return servicio::leer(r, "el PAC", [](const ordered_json& cuerpo, const std::string& crudo) {
         return servicio::primer_miembro(cuerpo, {"Message", "ModelState"}).value_or(crudo);
@@ -44,7 +40,8 @@ http::Peticion peticion(const std::string& metodo, const std::string& ruta, cons
 {
     http::Peticion p;
     p.metodo = metodo;
-    p.url = url_base(sandbox) + ruta;
+    p.url = destino(sandbox).url() + ruta;
+    p.plazo_total = destino(sandbox).plazo();
     p.encabezados = {{"Authorization", autorizacion(usuario, contrasena)}};
     p.espera_conexion = espera;
     p.espera_lectura = espera;
@@ -93,17 +90,11 @@ DescargaCfdi leer_descarga(http::Respuesta r)
 
 } // namespace
 
-std::string url_base(bool sandbox)
+servicio::Destino& destino(bool sandbox)
 {
-    std::lock_guard lk(g_mutex);
-    return sandbox ? g_sandbox : g_produccion;
-}
-
-void fijar_urls(std::string sandbox, std::string produccion)
-{
-    std::lock_guard lk(g_mutex);
-    g_sandbox = std::move(sandbox);
-    g_produccion = std::move(produccion);
+    static servicio::Destino pruebas(URL_SANDBOX);
+    static servicio::Destino produccion(URL_PRODUCCION);
+    return sandbox ? pruebas : produccion;
 }
 
 double a_dos_decimales(double monto)
@@ -217,7 +208,32 @@ ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario
     auto p = peticion("POST", "/3/cfdis", usuario, contrasena, sandbox, 30);
     p.encabezados.emplace_back("Content-Type", "application/json");
     p.cuerpo = cuerpo.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    return leer(http::enviar(p));
+    ResultadoPac r{leer(http::enviar(p)), {}};
+    if (r.exito) {
+        r.timbre = leer_timbre(r.datos);
+    }
+    return r;
+}
+
+Timbre leer_timbre(const ordered_json& respuesta)
+{
+    const auto miembro = [](const ordered_json& o, const char* nombre) {
+        return o.is_object() ? servicio::primer_miembro(o, {nombre}).value_or(std::string()) : std::string();
+    };
+    Timbre t;
+    t.id = miembro(respuesta, "Id");
+    t.serie = miembro(respuesta, "Serie");
+    t.folio = miembro(respuesta, "Folio");
+    if (respuesta.is_object()) {
+        const auto c = respuesta.find("Complement");
+        if (c != respuesta.end() && c->is_object()) {
+            const auto sello = c->find("TaxStamp");
+            if (sello != c->end()) {
+                t.uuid = miembro(*sello, "Uuid");
+            }
+        }
+    }
+    return t;
 }
 
 DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::string& formato,

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caja/catalogos_sat.h"
@@ -20,9 +21,14 @@ inline constexpr double IVA_TASA = 0.16;
 inline constexpr const char* URL_SANDBOX = "https://apisandbox.facturama.mx";
 inline constexpr const char* URL_PRODUCCION = "https://api.facturama.mx";
 
-// The service's base addresses in use; only tests change them.
-std::string url_base(bool sandbox);
-void fijar_urls(std::string sandbox, std::string produccion);
+// The service's base addresses in use (and a shorter deadline); only tests change them.
+servicio::Destino& destino(bool sandbox);
+inline std::string url_base(bool sandbox) { return destino(sandbox).url(); }
+inline void fijar_urls(std::string sandbox, std::string produccion)
+{
+    destino(true).fijar_url(std::move(sandbox));
+    destino(false).fijar_url(std::move(produccion));
+}
 
 struct EmisorCfdi
 {
@@ -65,9 +71,22 @@ nlohmann::ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCf
                                       const std::string& metodo_pago = "PUE", const std::string& serie = {},
                                       const std::string& folio = {});
 
+// What a stamping reply says of the invoice; each member empty when the reply lacks it.
+struct Timbre
+{
+    std::string id;    // the invoice at the service: its documents are asked for by it
+    std::string uuid;  // the fiscal folio (Complement.TaxStamp.Uuid)
+    std::string serie;
+    std::string folio;
+};
+Timbre leer_timbre(const nlohmann::ordered_json& respuesta);
+
 // `incierto`: the service may have stamped without a usable answer, so stamping again could
-// make a second real invoice.
-using ResultadoPac = servicio::Lectura;
+// make a second real invoice. On success `timbre` holds what the reply says of the invoice.
+struct ResultadoPac : servicio::Lectura
+{
+    Timbre timbre;
+};
 
 // POST /3/cfdis.
 ResultadoPac timbrar_cfdi(const nlohmann::ordered_json& cuerpo, const std::string& usuario,

@@ -42,9 +42,8 @@ InicioCobro ejecutar_inicio(const PeticionInicio& p)
                 r.error = texto_de_error(pi);
                 return r;
             }
-            const std::string pi_id = pi.datos.is_object() && pi.datos.contains("id") && pi.datos["id"].is_string()
-                                          ? pi.datos["id"].get<std::string>()
-                                          : std::string();
+            // The client refuses a start reply without its id, so there is always one to follow.
+            const std::string pi_id = pi.datos.at("id").get<std::string>();
             const auto lector = terminal_stripe::enviar_cobro_a_reader(p.config.stripe_secret_key,
                                                                        p.config.stripe_reader_id, pi_id);
             if (!lector.exito) {
@@ -66,9 +65,7 @@ InicioCobro ejecutar_inicio(const PeticionInicio& p)
             return r;
         }
         r.resultado = InicioCobro::Resultado::aceptado;
-        if (orden.datos.is_object() && orden.datos.contains("id")) {
-            r.identificador = cobros_detalle::como_texto(orden.datos["id"]);
-        }
+        r.identificador = orden.datos.at("id").get<std::string>();
         r.respuesta = orden.datos;
     } catch (const std::exception& e) {
         r.resultado = InicioCobro::Resultado::incierto;

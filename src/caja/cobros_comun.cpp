@@ -15,7 +15,7 @@ std::string miembro(const ordered_json& o, const char* clave)
     if (it == o.end() || it->is_null()) {
         return {};
     }
-    return it->is_string() ? it->get<std::string>() : it->dump();
+    return it->is_string() ? it->get<std::string>() : it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 } // namespace
@@ -23,28 +23,26 @@ std::string miembro(const ordered_json& o, const char* clave)
 ConfigTerminal cargar_config_terminal(Database& db)
 {
     ConfigTerminal c;
-    try {
-        const std::string texto = db.config_texto(CLAVE_CONFIG_TERMINAL, "");
-        const auto o = ordered_json::parse(texto, nullptr, false);
-        if (!o.is_object()) {
-            return c;
-        }
-        c.proveedor = miembro(o, "proveedor");
-        c.mp_access_token = miembro(o, "mp_access_token");
-        c.mp_store_id = miembro(o, "mp_store_id");
-        c.mp_pos_id = miembro(o, "mp_pos_id");
-        c.mp_terminal_id = miembro(o, "mp_terminal_id");
-        c.stripe_secret_key = miembro(o, "stripe_secret_key");
-        c.stripe_location_id = miembro(o, "stripe_location_id");
-        c.stripe_reader_id = miembro(o, "stripe_reader_id");
-        if (!c.mp_access_token.empty()) {
-            c.mp_access_token = seguridad::descifrar_texto(c.mp_access_token);
-        }
-        if (!c.stripe_secret_key.empty()) {
-            c.stripe_secret_key = seguridad::descifrar_texto(c.stripe_secret_key);
-        }
-    } catch (...) {
-        return ConfigTerminal{};
+    // A store that cannot be read is its own failure (it reaches the caller as ErrorDelAlmacen),
+    // never "no terminal configured".
+    const std::string texto = db.config_texto(CLAVE_CONFIG_TERMINAL, "");
+    const auto o = ordered_json::parse(texto, nullptr, false);
+    if (!o.is_object()) {
+        return c;
+    }
+    c.proveedor = miembro(o, "proveedor");
+    c.mp_access_token = miembro(o, "mp_access_token");
+    c.mp_store_id = miembro(o, "mp_store_id");
+    c.mp_pos_id = miembro(o, "mp_pos_id");
+    c.mp_terminal_id = miembro(o, "mp_terminal_id");
+    c.stripe_secret_key = miembro(o, "stripe_secret_key");
+    c.stripe_location_id = miembro(o, "stripe_location_id");
+    c.stripe_reader_id = miembro(o, "stripe_reader_id");
+    if (!c.mp_access_token.empty()) {
+        c.mp_access_token = seguridad::descifrar_texto(c.mp_access_token);
+    }
+    if (!c.stripe_secret_key.empty()) {
+        c.stripe_secret_key = seguridad::descifrar_texto(c.stripe_secret_key);
     }
     return c;
 }

@@ -29,8 +29,9 @@ struct ConfigTerminal
 
 inline constexpr const char* CLAVE_CONFIG_TERMINAL = "config_terminal";
 
-// Never fails: an empty or malformed value gives an empty record; a secret that cannot be
-// unprotected comes back as stored.
+// An empty or malformed value gives an empty record; a secret that cannot be unprotected comes
+// back as stored. A store that cannot be read throws its ErrorDelAlmacen (not an empty record,
+// which would read as "no terminal configured").
 ConfigTerminal cargar_config_terminal(Database& db);
 bool terminal_configurada(const ConfigTerminal& config);
 

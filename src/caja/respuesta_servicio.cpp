@@ -6,16 +6,58 @@ namespace velmora::servicio {
 
 using nlohmann::ordered_json;
 
+Destino::Destino(std::string url_por_omision)
+    : m_url(std::move(url_por_omision))
+{}
+
+std::string Destino::url() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_url;
+}
+
+void Destino::fijar_url(std::string url)
+{
+    std::lock_guard lk(m_mutex);
+    m_url = std::move(url);
+}
+
+std::optional<std::chrono::milliseconds> Destino::plazo() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_plazo;
+}
+
+void Destino::fijar_plazo(std::optional<std::chrono::milliseconds> plazo)
+{
+    std::lock_guard lk(m_mutex);
+    m_plazo = plazo;
+}
+
+Lectura fallida(std::string texto, bool incierto)
+{
+    Lectura res;
+    res.incierto = incierto;
+    res.datos["error"] = std::move(texto);
+    return res;
+}
+
+Lectura exigir_id(Lectura l, const std::string& sin_id)
+{
+    if (!l.exito) {
+        return l;
+    }
+    const auto it = l.datos.is_object() ? l.datos.find("id") : l.datos.end();
+    if (it == l.datos.end() || !it->is_string() || it->get<std::string>().empty()) {
+        return fallida(sin_id, true);
+    }
+    return l;
+}
+
 Lectura leer(const http::Respuesta& r, const std::string& nombre, const TextoDeError& texto_de_error)
 {
     Lectura res;
-    auto falla = [&](std::string texto, bool incierto) {
-        res.exito = false;
-        res.incierto = incierto;
-        res.datos = ordered_json::object();
-        res.datos["error"] = std::move(texto);
-        return res;
-    };
+    auto falla = [](std::string texto, bool incierto) { return fallida(std::move(texto), incierto); };
     switch (r.falla) {
     case http::Falla::ninguna:
         break;

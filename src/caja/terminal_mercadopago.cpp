@@ -3,16 +3,12 @@
 #include <QUuid>
 
 #include <charconv>
-#include <mutex>
 
 namespace velmora::terminal_mercadopago {
 
 using nlohmann::ordered_json;
 
 namespace {
-
-std::mutex g_mutex;
-std::string g_url_base = URL_BASE_DEFECTO;
 
 std::string uuid4()
 {
@@ -24,7 +20,8 @@ ResultadoTerminal pedir(const std::string& metodo, const std::string& ruta, cons
 {
     http::Peticion p;
     p.metodo = metodo;
-    p.url = url_base() + ruta;
+    p.url = destino().url() + ruta;
+    p.plazo_total = destino().plazo();
     p.encabezados = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + access_token}};
     if (!clave_idempotencia.empty()) {
         p.encabezados.emplace_back("X-Idempotency-Key", clave_idempotencia);
@@ -37,16 +34,10 @@ ResultadoTerminal pedir(const std::string& metodo, const std::string& ruta, cons
 
 } // namespace
 
-std::string url_base()
+servicio::Destino& destino()
 {
-    std::lock_guard lk(g_mutex);
-    return g_url_base;
-}
-
-void fijar_url_base(std::string url)
-{
-    std::lock_guard lk(g_mutex);
-    g_url_base = std::move(url);
+    static servicio::Destino d(URL_BASE_DEFECTO);
+    return d;
 }
 
 std::string monto_texto(double monto)
@@ -80,17 +71,26 @@ ResultadoTerminal crear_cobro(const std::string& access_token, const std::string
     cuerpo["transactions"] = {{"payments", ordered_json::array({ordered_json{{"amount", monto_texto(monto)}}})}};
     cuerpo["config"] = {{"point", ordered_json{{"terminal_id", terminal_id}, {"print_on_terminal", "no_ticket"}}}};
     cuerpo["description"] = descripcion.empty() ? std::string("Venta Velmora") : descripcion;
-    return pedir("POST", "/v1/orders", access_token, cuerpo,
-                 clave_idempotencia.empty() ? uuid4() : clave_idempotencia);
+    auto r = pedir("POST", "/v1/orders", access_token, cuerpo,
+                   clave_idempotencia.empty() ? uuid4() : clave_idempotencia);
+    static_cast<servicio::Lectura&>(r) = servicio::exigir_id(std::move(r), SIN_ID_DE_ORDEN);
+    return r;
 }
 
 ResultadoTerminal consultar_cobro(const std::string& access_token, const std::string& order_id)
 {
+    if (order_id.empty()) {
+        // Never the collection path: an order without its id is nobody's order.
+        return {servicio::fallida(SIN_ID_DE_ORDEN, false)};
+    }
     return pedir("GET", "/v1/orders/" + http::codificar(order_id), access_token, std::nullopt);
 }
 
 ResultadoTerminal cancelar_cobro(const std::string& access_token, const std::string& order_id)
 {
+    if (order_id.empty()) {
+        return {servicio::fallida(SIN_ID_DE_ORDEN, false)};
+    }
     // A fresh key: the provider asks for one on every order operation.
     return pedir("POST", "/v1/orders/" + http::codificar(order_id) + "/cancel", access_token, std::nullopt, uuid4());
 }

@@ -2,6 +2,7 @@
 // Mercado Pago Point through its Orders API. Plain functions without state; each call is one
 // blocking HTTPS request (run it off the interface thread) and never throws.
 #include <string>
+#include <utility>
 
 #include "caja/cobros_comun.h"
 
@@ -9,10 +10,13 @@ namespace velmora::terminal_mercadopago {
 
 inline constexpr const char* URL_BASE_DEFECTO = "https://api.mercadopago.com";
 inline constexpr const char* EXPIRACION_DEFAULT = "PT16M";
+// A start answered without the order's id: nothing to follow, the outcome unknown.
+inline constexpr const char* SIN_ID_DE_ORDEN = "Mercado Pago no devolvió el id de la orden.";
 
-// The provider's base address in use; only tests change it.
-std::string url_base();
-void fijar_url_base(std::string url);
+// The provider's base address in use (and a shorter deadline); only tests change them.
+servicio::Destino& destino();
+inline std::string url_base() { return destino().url(); }
+inline void fijar_url_base(std::string url) { destino().fijar_url(std::move(url)); }
 
 // "150.00": pesos as text with exactly two decimals.
 std::string monto_texto(double monto);

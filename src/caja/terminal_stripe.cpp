@@ -3,16 +3,12 @@
 #include "datos/seguridad.h"
 
 #include <cmath>
-#include <mutex>
 
 namespace velmora::terminal_stripe {
 
 using nlohmann::ordered_json;
 
 namespace {
-
-std::mutex g_mutex;
-std::string g_url_base = URL_BASE_DEFECTO;
 
 void aplanar(const std::string& clave, const ordered_json& v, std::vector<std::pair<std::string, std::string>>& out)
 {
@@ -39,7 +35,8 @@ ResultadoTerminal pedir(const std::string& metodo, const std::string& ruta, cons
 {
     http::Peticion p;
     p.metodo = metodo;
-    p.url = url_base() + ruta;
+    p.url = destino().url() + ruta;
+    p.plazo_total = destino().plazo();
     p.encabezados = {{"Authorization", "Basic " + seguridad::a_base64(secret_key + ":")}};
     const std::string form = http::formulario(campos_de(campos));
     if (metodo == "GET") {
@@ -63,16 +60,10 @@ std::string ruta_reader(const std::string& reader_id)
 
 } // namespace
 
-std::string url_base()
+servicio::Destino& destino()
 {
-    std::lock_guard lk(g_mutex);
-    return g_url_base;
-}
-
-void fijar_url_base(std::string url)
-{
-    std::lock_guard lk(g_mutex);
-    g_url_base = std::move(url);
+    static servicio::Destino d(URL_BASE_DEFECTO);
+    return d;
 }
 
 std::int64_t centavos(double pesos)
@@ -101,12 +92,17 @@ ResultadoTerminal crear_payment_intent(const std::string& secret_key, double mon
     campos["payment_method_types"] = ordered_json::array({"card_present"});
     campos["capture_method"] = "automatic";
     campos["description"] = descripcion.empty() ? std::string("Venta Velmora") : descripcion;
-    return pedir("POST", "/payment_intents", secret_key, campos, clave_idempotencia);
+    auto r = pedir("POST", "/payment_intents", secret_key, campos, clave_idempotencia);
+    static_cast<servicio::Lectura&>(r) = servicio::exigir_id(std::move(r), SIN_ID_DE_PAGO);
+    return r;
 }
 
 ResultadoTerminal enviar_cobro_a_reader(const std::string& secret_key, const std::string& reader_id,
                                         const std::string& payment_intent_id)
 {
+    if (payment_intent_id.empty()) {
+        return {servicio::fallida(SIN_ID_DE_PAGO, false)};
+    }
     return pedir("POST", ruta_reader(reader_id) + "/process_payment_intent", secret_key,
                  ordered_json{{"payment_intent", payment_intent_id}});
 }

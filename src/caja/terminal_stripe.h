@@ -11,10 +11,13 @@
 namespace velmora::terminal_stripe {
 
 inline constexpr const char* URL_BASE_DEFECTO = "https://api.stripe.com/v1";
+// A start answered without the PaymentIntent's id: nothing to follow, the outcome unknown.
+inline constexpr const char* SIN_ID_DE_PAGO = "Stripe no devolvió el id del PaymentIntent.";
 
-// The provider's base address in use; only tests change it.
-std::string url_base();
-void fijar_url_base(std::string url);
+// The provider's base address in use (and a shorter deadline); only tests change them.
+servicio::Destino& destino();
+inline std::string url_base() { return destino().url(); }
+inline void fijar_url_base(std::string url) { destino().fijar_url(std::move(url)); }
 
 // Whole centavos, a half going to the even neighbour.
 std::int64_t centavos(double pesos);

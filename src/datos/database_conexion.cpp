@@ -1,11 +1,15 @@
 // Connections: one per thread, listed so close() can reach them all.
 #include "datos/database.h"
+#include "datos/errores.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace velmora {
@@ -75,6 +79,75 @@ namespace {
 
 std::atomic<std::uint64_t> g_siguiente_id{1};
 
+// The busy timeout of every connection.
+constexpr int ESPERA_OCUPADA_MS = 5000;
+// How long opening keeps trying its schema steps against other copies of the program that
+// write all the while: SQLite's busy handler is not fair between processes, so one try of
+// the busy timeout can lose every time; a few more are still a bounded start.
+constexpr auto PLAZO_DE_APERTURA = std::chrono::milliseconds(6 * ESPERA_OCUPADA_MS);
+
+// Waits for another process's write within the busy timeout. SQLite's own handler sleeps in
+// growing steps (up to 100 ms): against a copy of the program that writes without pause, whose
+// file is free only for the moment between two of its transactions, so few looks could miss
+// every such moment. Looking every half millisecond finds one.
+int esperar_al_otro_proceso(void*, int veces)
+{
+    thread_local std::chrono::steady_clock::time_point desde;
+    const auto ahora = std::chrono::steady_clock::now();
+    if (veces == 0) {
+        desde = ahora;
+    }
+    if (ahora - desde >= std::chrono::milliseconds(ESPERA_OCUPADA_MS)) {
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return 1;
+}
+
+bool es_ocupada(int codigo)
+{
+    return (codigo & 0xff) == SQLITE_BUSY;
+}
+
+// A short and varied pause before the next try, so copies that start together spread out.
+void pausa_antes_de(int intento)
+{
+    thread_local std::minstd_rand azar(std::random_device{}());
+    const int tope = 1 << std::min(intento, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + static_cast<int>(azar() % static_cast<unsigned>(tope))));
+}
+
+// `paso` again while the file is busy (`ocupada` tells from what it threw), for at most `plazo`;
+// after that the last failure goes to the caller.
+template <class Paso, class Ocupada>
+void mientras_ocupada(std::chrono::milliseconds plazo, Paso&& paso, Ocupada&& ocupada)
+{
+    const auto limite = std::chrono::steady_clock::now() + plazo;
+    for (int intento = 0;; ++intento) {
+        try {
+            paso();
+            return;
+        } catch (const std::exception& e) {
+            if (!ocupada(e) || std::chrono::steady_clock::now() >= limite) {
+                throw;
+            }
+        }
+        pausa_antes_de(intento);
+    }
+}
+
+bool almacen_ocupado(const std::exception& e)
+{
+    const auto* a = dynamic_cast<const ErrorDelAlmacen*>(&e);
+    return a && !dynamic_cast<const ErrorConexionCerrada*>(&e) && es_ocupada(a->codigo());
+}
+
+bool sqlite_ocupado(const std::exception& e)
+{
+    const auto* s = dynamic_cast<const SQLite::Exception*>(&e);
+    return s && es_ocupada(s->getErrorCode());
+}
+
 // A thread's slot for one Database. When the thread ends, its connection is given up,
 // so a finished thread never leaves one listed.
 struct Ranura
@@ -116,9 +189,11 @@ Database::Database(std::string db_name)
     static std::once_flag sin_estadisticas;
     std::call_once(sin_estadisticas, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     try {
-        _crear_tablas();
-        _migrar_esquema();
-        _reconstruir_comandas_sin_mesa_obligatoria();
+        // Each step is one transaction through the writer gate; a step that lost to another
+        // process past the busy timeout rolled back and is simply run again.
+        mientras_ocupada(PLAZO_DE_APERTURA, [this] { _crear_tablas(); }, almacen_ocupado);
+        mientras_ocupada(PLAZO_DE_APERTURA, [this] { _migrar_esquema(); }, almacen_ocupado);
+        mientras_ocupada(PLAZO_DE_APERTURA, [this] { _reconstruir_comandas_sin_mesa_obligatoria(); }, almacen_ocupado);
     } catch (...) {
         // No destructor runs for an object that was never built: let go of the file here.
         m_registro->soltar_todas();
@@ -137,11 +212,15 @@ Database::~Database()
 std::unique_ptr<SQLite::Database> Database::_nueva_conexion() const
 {
     auto db = std::make_unique<SQLite::Database>(
-        m_db_name, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 5000);
+        m_db_name, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, ESPERA_OCUPADA_MS);
+    sqlite3_busy_handler(db->getHandle(), &esperar_al_otro_proceso, nullptr);
     db->exec("PRAGMA foreign_keys = ON");
     // WAL lets tablet threads read while the register writes; synchronous stays at
-    // SQLite's default so a committed sale survives a power cut.
-    db->exec("PRAGMA journal_mode = WAL");
+    // SQLite's default so a committed sale survives a power cut. Switching a new file to WAL
+    // answers "database is locked" at once, without the busy handler, while another copy of
+    // the program is creating or switching the same file: tried again within the busy timeout.
+    mientras_ocupada(
+        std::chrono::milliseconds(ESPERA_OCUPADA_MS), [&] { db->exec("PRAGMA journal_mode = WAL"); }, sqlite_ocupado);
     return db;
 }
 

@@ -1,19 +1,19 @@
 #include "documentos/correo.h"
 
+#include "datos/reloj.h"
 #include "plataforma/causas.h"
+#include "plataforma/http.h"
 #include "plataforma/red.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 
 #include <curl/curl.h>
 
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -30,13 +30,20 @@ using CurlPtr = std::unique_ptr<CURL, LiberarCon<curl_easy_cleanup>>;
 using ListaPtr = std::unique_ptr<curl_slist, LiberarCon<curl_slist_free_all>>;
 using MimePtr = std::unique_ptr<curl_mime, LiberarCon<curl_mime_free>>;
 
-std::mutex g_candado_ca;
+std::mutex g_candado_pruebas;
 std::optional<std::string> g_ca_de_pruebas;
+std::optional<std::chrono::milliseconds> g_plazo_de_pruebas;
 
 std::optional<std::string> ca_de_pruebas()
 {
-    std::lock_guard<std::mutex> g(g_candado_ca);
+    std::lock_guard<std::mutex> g(g_candado_pruebas);
     return g_ca_de_pruebas;
+}
+
+std::chrono::milliseconds plazo_de(int segundos)
+{
+    std::lock_guard<std::mutex> g(g_candado_pruebas);
+    return g_plazo_de_pruebas.value_or(http::plazo_por_omision(segundos, segundos));
 }
 
 // A failure with the sentence that follows "No se pudo ...: ".
@@ -148,6 +155,8 @@ struct Conexion
 {
     CurlPtr curl;
     char error[CURL_ERROR_SIZE] = {};
+    int segundos = 0;
+    std::chrono::milliseconds plazo{0};
 };
 
 // The connection shared by the send and the test: host, port, TLS policy, login, time-outs.
@@ -179,6 +188,11 @@ void preparar(Conexion& c, const nlohmann::json& config, std::string_view contra
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(segundos));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(segundos));
+    // Each step has its time-out; the whole conversation has its deadline too, so a server that
+    // trickles its replies cannot hold the send for ever.
+    c.segundos = segundos;
+    c.plazo = plazo_de(segundos);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(c.plazo.count()));
     if (usar_tls(config)) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -194,8 +208,24 @@ void preparar(Conexion& c, const nlohmann::json& config, std::string_view contra
     curl_easy_setopt(h, CURLOPT_PASSWORD, clave.c_str()); // libcurl keeps its own copy
 }
 
-std::string falla_de(CURLcode codigo, const char* buffer)
+// One conversation with the server, timed so a time-out can say which limit it reached.
+CURLcode conversar(Conexion& c, std::chrono::milliseconds& duracion)
 {
+    const auto inicio = std::chrono::steady_clock::now();
+    const CURLcode r = curl_easy_perform(c.curl.get());
+    duracion = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+    return r;
+}
+
+std::string falla_de(CURLcode codigo, const Conexion& c, std::chrono::milliseconds duracion)
+{
+    if (codigo == CURLE_OPERATION_TIMEDOUT) {
+        // Whichever limit the conversation's length lies nearer to is the one it reached.
+        const std::chrono::milliseconds paso = std::chrono::seconds(c.segundos);
+        const auto lejos = [&](std::chrono::milliseconds limite) { return std::chrono::abs(duracion - limite); };
+        return http::frase_tiempo_agotado(lejos(c.plazo) < lejos(paso) ? c.plazo : paso);
+    }
+    const char* buffer = c.error;
     std::string t = buffer && *buffer ? std::string(buffer) : std::string(curl_easy_strerror(codigo));
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) {
         t.pop_back();
@@ -223,14 +253,10 @@ std::string nombre_visible(std::string_view nombre)
     return r + "\"";
 }
 
+// The Date header's value: now by the program's clock, in the form RFC 5322 reads.
 std::string fecha_rfc5322()
 {
-    const QDateTime ahora = QDateTime::currentDateTime();
-    const int minutos = ahora.offsetFromUtc() / 60;
-    char zona[16];
-    std::snprintf(zona, sizeof zona, "%c%02d%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60,
-                  std::abs(minutos) % 60);
-    return QLocale::c().toString(ahora, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toStdString() + zona;
+    return reloj::ahora().toString(Qt::RFC2822Date).toStdString();
 }
 
 std::string recortar(std::string_view s)
@@ -292,8 +318,14 @@ std::string codificar_encabezado(std::string_view texto)
 
 void _fijar_autoridad_de_pruebas(const std::optional<std::string>& archivo_ca)
 {
-    std::lock_guard<std::mutex> g(g_candado_ca);
+    std::lock_guard<std::mutex> g(g_candado_pruebas);
     g_ca_de_pruebas = archivo_ca;
+}
+
+void _fijar_plazo_de_pruebas(const std::optional<std::chrono::milliseconds>& plazo)
+{
+    std::lock_guard<std::mutex> g(g_candado_pruebas);
+    g_plazo_de_pruebas = plazo;
 }
 
 ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view destinatario,
@@ -370,9 +402,10 @@ ResultadoEnvio enviar_correo(const nlohmann::json& config, std::string_view dest
         }
         curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
 
-        const CURLcode r = curl_easy_perform(h);
+        std::chrono::milliseconds duracion{0};
+        const CURLcode r = conversar(c, duracion);
         if (r != CURLE_OK) {
-            throw Falla(falla_de(r, c.error));
+            throw Falla(falla_de(r, c, duracion));
         }
         return {true, "Correo enviado correctamente."};
     } catch (const std::exception& e) {
@@ -392,9 +425,10 @@ ResultadoEnvio probar_conexion(const nlohmann::json& config, std::string_view co
         // and nothing is sent.
         curl_easy_setopt(c.curl.get(), CURLOPT_CUSTOMREQUEST, "NOOP");
         curl_easy_setopt(c.curl.get(), CURLOPT_NOBODY, 1L);
-        const CURLcode r = curl_easy_perform(c.curl.get());
+        std::chrono::milliseconds duracion{0};
+        const CURLcode r = conversar(c, duracion);
         if (r != CURLE_OK) {
-            throw Falla(falla_de(r, c.error));
+            throw Falla(falla_de(r, c, duracion));
         }
         return {true, "Conexión exitosa: las credenciales son válidas."};
     } catch (const std::exception& e) {

@@ -3,11 +3,13 @@
 // a test of an SMTP login. Built on libcurl's SMTP client and its MIME builder.
 //
 // Threads: any thread (the interface runs them on a worker); no shared state besides the
-// test-only certificate authority. They block for at most their time-outs and never throw.
+// test-only settings. Each network step has its time-out and the whole conversation a deadline;
+// they never throw.
 #include "documentos/impresora.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +42,7 @@ std::string codificar_encabezado(std::string_view texto);
 // For tests only: trust this certificate authority file instead of the platform's (nothing:
 // the platform's again).
 void _fijar_autoridad_de_pruebas(const std::optional<std::string>& archivo_ca);
+// For tests only: a whole-conversation deadline shorter than the one the time-outs give.
+void _fijar_plazo_de_pruebas(const std::optional<std::chrono::milliseconds>& plazo);
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "datos/seguridad.h"
 #include "datos/database_comun.h"
 #include "plataforma/hilos.h"
+#include "plataforma/sockets.h"
 
 #include <QByteArray>
 #include <QUtf8StringView>
@@ -27,8 +28,11 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace velmora::servidor {
 
@@ -53,15 +57,7 @@ bool iguales_en_tiempo_fijo(const std::string& a, const std::string& b)
 
 void opciones_del_socket(socket_t sock)
 {
-    int si = 1;
-#ifdef _WIN32
-    // Windows would let a second process share the port without this.
-    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&si), sizeof(si));
-#else
-    // Lets the port be bound again right after traffic (TIME_WAIT); on Linux it never lets a
-    // second listener in. No SO_REUSEPORT: that would share the tablets with a second copy.
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &si, sizeof(si));
-#endif
+    plataforma::puerto_propio(static_cast<std::uintptr_t>(sock));
 }
 
 std::string direccion_de(const sockaddr_storage& dir, int& puerto)
@@ -79,23 +75,34 @@ std::string direccion_de(const sockaddr_storage& dir, int& puerto)
     return texto;
 }
 
-// One accepted connection as httplib reads and writes it. Reading the whole request has
-// SEGUNDOS_DE_ESPERA from the moment of acceptance (a client trickling bytes is cut off too);
-// each write may wait that long for the socket.
+// One accepted connection as httplib reads and writes it, starting with the bytes the waiting
+// room already read (the request's head). Reading the whole request has SEGUNDOS_DE_ESPERA
+// from the moment of acceptance (a client trickling bytes is cut off too); each write may wait
+// that long for the socket.
 class ConexionTablet final : public httplib::Stream
 {
 public:
-    explicit ConexionTablet(socket_t sock)
+    ConexionTablet(socket_t sock, std::string previo, Reloj::time_point aceptada)
         : m_sock(sock)
-        , m_limite_lectura(Reloj::now() + std::chrono::seconds(SEGUNDOS_DE_ESPERA))
+        , m_limite_lectura(aceptada + std::chrono::seconds(SEGUNDOS_DE_ESPERA))
+        , m_previo(std::move(previo))
     {}
 
-    bool is_readable() const override { return m_inicio != m_fin || esperar(POLLIN, restante_de_lectura()); }
+    bool is_readable() const override
+    {
+        return m_usado < m_previo.size() || m_inicio != m_fin || esperar(POLLIN, restante_de_lectura());
+    }
     bool is_writable() const override { return esperar(POLLOUT, SEGUNDOS_DE_ESPERA * 1000); }
 
     // httplib reads the head one byte at a time: served from a buffer, one recv per chunk.
     ssize_t read(char* ptr, size_t size) override
     {
+        if (m_usado < m_previo.size()) {
+            const std::size_t n = std::min(size, m_previo.size() - m_usado);
+            std::memcpy(ptr, m_previo.data() + m_usado, n);
+            m_usado += n;
+            return static_cast<ssize_t>(n);
+        }
         if (m_inicio == m_fin) {
             if (!esperar(POLLIN, restante_de_lectura())) {
                 return -1;
@@ -187,6 +194,8 @@ private:
 
     socket_t m_sock;
     Reloj::time_point m_limite_lectura;
+    std::string m_previo;
+    std::size_t m_usado = 0;
     char m_buffer[4096];
     std::size_t m_inicio = 0;
     std::size_t m_fin = 0;
@@ -203,7 +212,7 @@ thread_local ConexionTablet* t_conexion = nullptr;
 constexpr std::size_t PILA_DE_CONEXION = 1024 * 1024;
 
 // One thread per connection while it is served, at most MAX_CONEXIONES at once; enqueue (the
-// accept loop) waits beyond. A thread that has finished its connection waits a while for the
+// accept loop or the waiting room, with a whole request head) waits beyond. A thread that has finished its connection waits a while for the
 // next one before it ends: the toolkit loads fonts per thread, so a fresh thread pays about a
 // millisecond for its first kitchen paper. shutdown waits, bounded, for the running ones and
 // ends the waiting ones.
@@ -308,6 +317,230 @@ private:
     std::shared_ptr<Estado> m_estado = std::make_shared<Estado>();
 };
 
+void cerrar_sin_respuesta(socket_t sock)
+{
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+}
+
+// Connections whose request head has not all arrived wait here, all on one thread, so a client
+// dribbling its head holds none of the MAX_CONEXIONES connection threads: a connection takes
+// one only once its head is whole. A head still unfinished SEGUNDOS_DE_ESPERA after acceptance
+// is closed without a reply. Threads: recibir from the accept loop, cerrar from its end.
+class SalaDeEspera
+{
+public:
+    using Servir = std::function<void(socket_t, std::string, Reloj::time_point)>;
+
+    SalaDeEspera(HilosPorConexion& hilos, Servir servir)
+        : m_hilos(hilos)
+        , m_servir(std::move(servir))
+        , m_hilo([this] { vigilar(); })
+    {}
+    ~SalaDeEspera() { cerrar(); }
+    SalaDeEspera(const SalaDeEspera&) = delete;
+    SalaDeEspera& operator=(const SalaDeEspera&) = delete;
+
+    // A tablet sends its head with the connection: then it goes straight to a thread.
+    void recibir(socket_t sock)
+    {
+        EnEspera e{sock, {}, Reloj::now()};
+        switch (leer_lo_que_hay(e)) {
+        case Estado::completa:
+            dar_turno(std::move(e));
+            return;
+        case Estado::perdida:
+            cerrar_sin_respuesta(sock);
+            return;
+        case Estado::incompleta:
+            break;
+        }
+        std::lock_guard<std::mutex> guarda(m_mutex);
+        if (m_cerrando) {
+            cerrar_sin_respuesta(sock);
+            return;
+        }
+        m_nuevas.push_back(std::move(e));
+        m_cambio.notify_one();
+    }
+
+    // Closes what still waits; the connections already handed over are served.
+    void cerrar()
+    {
+        {
+            std::lock_guard<std::mutex> guarda(m_mutex);
+            m_cerrando = true;
+            m_cambio.notify_one();
+        }
+        if (m_hilo.joinable()) {
+            m_hilo.join();
+        }
+    }
+
+private:
+    struct EnEspera
+    {
+        socket_t sock;
+        std::string leido;
+        Reloj::time_point aceptada;
+    };
+    enum class Estado
+    {
+        incompleta,
+        completa, // the head is whole (or too long: httplib refuses it)
+        perdida,  // closed or failed before its head
+    };
+
+    // A bounded room: beyond it the oldest waiting connection is closed, never a newcomer.
+    static constexpr std::size_t MAX_EN_ESPERA = 256;
+    // How often the room looks for newcomers while others wait.
+    static constexpr int MS_ENTRE_VISTAS = 10;
+    // Longer than any head httplib accepts.
+    static constexpr std::size_t TOPE_DE_CABEZA = 16 * 1024;
+
+    static Estado leer_lo_que_hay(EnEspera& e)
+    {
+        char buf[4096];
+        for (;;) {
+            pollfd p{e.sock, POLLIN, 0};
+            const int r = ::poll(&p, 1, 0);
+            if (r < 0 && errno == EINTR) {
+                continue;
+            }
+            if (r <= 0) {
+                return Estado::incompleta;
+            }
+            const ssize_t n = ::recv(e.sock, buf, sizeof buf, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return Estado::perdida;
+            }
+            const std::size_t desde = e.leido.size() > 3 ? e.leido.size() - 3 : 0;
+            e.leido.append(buf, static_cast<std::size_t>(n));
+            if (e.leido.find("\r\n\r\n", desde) != std::string::npos ||
+                e.leido.find("\n\n", desde) != std::string::npos || e.leido.size() >= TOPE_DE_CABEZA) {
+                return Estado::completa;
+            }
+        }
+    }
+
+    void dar_turno(EnEspera e)
+    {
+        // Waits while MAX_CONEXIONES are being served.
+        m_hilos.enqueue([servir = m_servir, sock = e.sock, leido = std::move(e.leido), aceptada = e.aceptada] {
+            servir(sock, leido, aceptada);
+        });
+    }
+
+    void vigilar()
+    {
+        std::vector<EnEspera> esperan; // in order of acceptance
+        std::vector<pollfd> vistas;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guarda(m_mutex);
+                if (esperan.empty()) {
+                    m_cambio.wait(guarda, [&] { return m_cerrando || !m_nuevas.empty(); });
+                }
+                if (m_cerrando) {
+                    break;
+                }
+                std::move(m_nuevas.begin(), m_nuevas.end(), std::back_inserter(esperan));
+                m_nuevas.clear();
+            }
+            const auto ahora = Reloj::now();
+            const auto limite = std::chrono::seconds(SEGUNDOS_DE_ESPERA);
+            std::erase_if(esperan, [&](const EnEspera& e) {
+                if (ahora - e.aceptada < limite) {
+                    return false;
+                }
+                cerrar_sin_respuesta(e.sock);
+                return true;
+            });
+            while (esperan.size() > MAX_EN_ESPERA) {
+                cerrar_sin_respuesta(esperan.front().sock);
+                esperan.erase(esperan.begin());
+            }
+            if (esperan.empty()) {
+                continue;
+            }
+            auto proximo = esperan.front().aceptada + limite;
+            vistas.clear();
+            for (const auto& e : esperan) {
+                vistas.push_back(pollfd{e.sock, POLLIN, 0});
+                proximo = std::min(proximo, e.aceptada + limite);
+            }
+            const auto hasta = std::chrono::duration_cast<std::chrono::milliseconds>(proximo - ahora).count();
+            const int espera = static_cast<int>(std::clamp<long long>(hasta, 0, MS_ENTRE_VISTAS));
+            if (::poll(vistas.data(), static_cast<nfds_t>(vistas.size()), espera) <= 0) {
+                continue;
+            }
+            std::vector<EnEspera> siguen;
+            siguen.reserve(esperan.size());
+            for (std::size_t i = 0; i < esperan.size(); ++i) {
+                if (vistas[i].revents == 0) {
+                    siguen.push_back(std::move(esperan[i]));
+                    continue;
+                }
+                switch (leer_lo_que_hay(esperan[i])) {
+                case Estado::completa:
+                    dar_turno(std::move(esperan[i]));
+                    break;
+                case Estado::perdida:
+                    cerrar_sin_respuesta(esperan[i].sock);
+                    break;
+                case Estado::incompleta:
+                    siguen.push_back(std::move(esperan[i]));
+                    break;
+                }
+            }
+            esperan = std::move(siguen);
+        }
+        std::lock_guard<std::mutex> guarda(m_mutex);
+        for (const auto& e : esperan) {
+            cerrar_sin_respuesta(e.sock);
+        }
+        for (const auto& e : m_nuevas) {
+            cerrar_sin_respuesta(e.sock);
+        }
+        m_nuevas.clear();
+    }
+
+    HilosPorConexion& m_hilos;
+    Servir m_servir;
+    std::mutex m_mutex;
+    std::condition_variable m_cambio;
+    std::vector<EnEspera> m_nuevas;
+    bool m_cerrando = false;
+    std::thread m_hilo; // last: it starts once the rest is ready
+};
+
+// What httplib's accept loop hands each connection to: the accept loop itself passes it to the
+// waiting room (enqueue runs the step in place), which passes it on to a connection thread.
+class ColaDeTablets final : public httplib::TaskQueue
+{
+public:
+    explicit ColaDeTablets(SalaDeEspera::Servir servir)
+        : m_sala(m_hilos, std::move(servir))
+    {}
+
+    void enqueue(std::function<void()> fn) override { fn(); }
+
+    void shutdown() override
+    {
+        m_sala.cerrar();
+        m_hilos.shutdown();
+    }
+
+    SalaDeEspera& sala() { return m_sala; }
+
+private:
+    HilosPorConexion m_hilos;
+    SalaDeEspera m_sala;
+};
+
 std::string recortar_espacios(std::string_view s)
 {
     const auto es_blanco = [](char c) { return c == ' ' || c == '\t'; };
@@ -361,7 +594,13 @@ public:
     ServidorHttp(ServidorRestaurante& servicio)
         : m_servicio(servicio)
     {
-        new_task_queue = [] { return new HilosPorConexion(); };
+        new_task_queue = [this] {
+            auto* cola = new ColaDeTablets([this](socket_t sock, std::string previo, Reloj::time_point aceptada) {
+                servir(sock, std::move(previo), aceptada);
+            });
+            m_sala = &cola->sala();
+            return cola;
+        };
         set_socket_options(opciones_del_socket);
         set_keep_alive_max_count(1);
         set_read_timeout(SEGUNDOS_DE_ESPERA, 0);
@@ -384,14 +623,22 @@ public:
     }
 
 private:
+    // On the accept loop: the connection waits for its head in the waiting room.
     bool process_and_close_socket(socket_t sock) override
+    {
+        m_sala->recibir(sock);
+        return true;
+    }
+
+    // On a connection thread, once the head is whole.
+    void servir(socket_t sock, std::string previo, Reloj::time_point aceptada)
     {
         // The reply goes out in two writes (head, body): without this the body would wait
         // for the client's delayed acknowledgement.
         int si = 1;
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &si, sizeof(si));
         try {
-            ConexionTablet conexion(sock);
+            ConexionTablet conexion(sock, std::move(previo), aceptada);
             t_conexion = &conexion;
             bool cerrada = false;
             process_request(conexion, true, cerrada, nullptr);
@@ -403,9 +650,7 @@ private:
             m_servicio.db().cerrar_conexion_del_hilo();
         } catch (...) {
         }
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-        return true;
+        cerrar_sin_respuesta(sock);
     }
 
     HandlerResponse atender(const httplib::Request& req, httplib::Response& res)
@@ -472,6 +717,7 @@ private:
     }
 
     ServidorRestaurante& m_servicio;
+    SalaDeEspera* m_sala = nullptr; // the running loop's, set before its first accept
 };
 
 // ---- module functions ----

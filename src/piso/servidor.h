@@ -4,10 +4,12 @@
 // the file; every write goes through the same Database operations the desktop uses.
 //
 // Threads: encender, apagar, abrir_vinculacion and cerrar_vinculacion are for the interface
-// thread; vinculacion_abierta, encendido and puerto may be read from any thread. Each
-// connection is served by a thread of its own (at most MAX_CONEXIONES at once), which reads
-// the one request, runs its route on its own database connection, writes the reply and gives
-// the connection up; a thread then waits a while for the next connection before it ends.
+// thread; vinculacion_abierta, encendido and puerto may be read from any thread. A connection
+// waits for its whole request head in a waiting room (one thread for all of them; closed
+// unanswered after SEGUNDOS_DE_ESPERA), then is served by a thread of its own (at most
+// MAX_CONEXIONES at once), which reads the rest of the request, runs its route on its own
+// database connection, writes the reply and gives the connection up; a thread then waits a
+// while for the next connection before it ends.
 // No request thread ever touches a widget.
 #include "datos/database.h"
 
@@ -29,9 +31,10 @@ inline constexpr int PUERTO = 45460;
 inline constexpr const char* RESPUESTA = "restaurante_tolvera";
 inline constexpr int VERSION_PROTOCOLO = 1;
 inline constexpr std::size_t MAX_BYTES_PETICION = 262144;
-// Connection threads alive at once; accepting waits beyond.
+// Connections served at once (their head read); a whole head waits beyond.
 inline constexpr int MAX_CONEXIONES = 64;
-// Read and write time-out of one connection.
+// Read and write time-out of one connection: its whole request must have arrived this long
+// after acceptance.
 inline constexpr int SEGUNDOS_DE_ESPERA = 5;
 
 using Json = nlohmann::ordered_json;

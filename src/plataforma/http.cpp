@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -127,6 +128,18 @@ bool es_de_conexion(CURLcode c)
 
 } // namespace
 
+std::chrono::milliseconds plazo_por_omision(long espera_conexion, long espera_lectura)
+{
+    // Three waits: room for a slow but steady reply, never an endless one.
+    return std::chrono::seconds(3 * std::max({espera_conexion, espera_lectura, 1L}));
+}
+
+std::string frase_tiempo_agotado(std::chrono::milliseconds espera)
+{
+    const auto segundos = (espera.count() + 999) / 1000;
+    return "Se agotó el tiempo de espera: la respuesta no llegó en " + std::to_string(segundos) + " segundos.";
+}
+
 Respuesta enviar(const Peticion& p)
 {
     Respuesta r;
@@ -154,6 +167,8 @@ Respuesta enviar(const Peticion& p)
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, p.espera_conexion);
+        const auto plazo = p.plazo_total.value_or(plazo_por_omision(p.espera_conexion, p.espera_lectura));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(plazo.count()));
         const bool es_https = p.url.rfind("https:", 0) == 0;
         Vigia vigia{h, es_https, std::chrono::seconds(p.espera_lectura)};
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &vigilar);
@@ -207,8 +222,11 @@ Respuesta enviar(const Peticion& p)
         r.mensaje = causas::de_curl(c, error[0] ? std::string(error) : std::string(curl_easy_strerror(c)));
         if (vigia.agotado) {
             r.falla = Falla::tiempo_agotado;
-            r.mensaje = "Se agotó el tiempo de espera: la respuesta no llegó en " + std::to_string(p.espera_lectura) +
-                        " segundos.";
+            r.mensaje = frase_tiempo_agotado(std::chrono::seconds(p.espera_lectura));
+        } else if (c == CURLE_OPERATION_TIMEDOUT && r.conectado) {
+            // The whole call's deadline: a live but slow peer is a time-out all the same.
+            r.falla = Falla::tiempo_agotado;
+            r.mensaje = frase_tiempo_agotado(plazo);
         } else if (recepcion.excedida) {
             r.excedida = true;
             r.falla = Falla::otra;
@@ -217,8 +235,6 @@ Respuesta enviar(const Peticion& p)
             r.falla = Falla::otra; // answered, but in circles
         } else if (!r.conectado && (es_de_conexion(c) || c == CURLE_OPERATION_TIMEDOUT)) {
             r.falla = Falla::sin_conexion;
-        } else if (c == CURLE_OPERATION_TIMEDOUT) {
-            r.falla = Falla::tiempo_agotado;
         } else if (r.conectado) {
             r.falla = Falla::cortada;
         } else {

@@ -4,9 +4,10 @@
 // screens run it through the background-work helper). Never throws.
 //
 // Waits: `espera_conexion` seconds to connect, then the request fails when no byte arrives for
-// `espera_lectura` seconds while reading (a low-speed limit, not one total time-out, so a slow
-// but live reply is not cut). The peer's certificate and host name are always verified against
-// the system's store. No header or body is ever logged.
+// `espera_lectura` seconds while reading; and the whole call, however steadily a slow peer
+// trickles, ends at its deadline (plazo_total). The peer's certificate and host name are
+// always verified against the system's store. No header or body is ever logged.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,6 +25,8 @@ struct Peticion
     std::optional<std::string> cuerpo; // none: no body (an empty POST sends Content-Length 0)
     long espera_conexion = 20;
     long espera_lectura = 20;
+    // None: plazo_por_omision of the two waits. Tests set a shorter one.
+    std::optional<std::chrono::milliseconds> plazo_total;
     // HTTPS only (http:// refused, also after a redirect); 0 follows no redirect.
     bool solo_https = false;
     long redirecciones = 0;
@@ -54,6 +57,11 @@ struct Respuesta
     bool conectado = false;
     bool excedida = false; // the reply passed tope_respuesta
 };
+
+// The deadline of a whole call with these waits (seconds): a small multiple of the longer.
+std::chrono::milliseconds plazo_por_omision(long espera_conexion, long espera_lectura);
+// The sentence of a call that ran out of time, whichever limit it reached.
+std::string frase_tiempo_agotado(std::chrono::milliseconds espera);
 
 Respuesta enviar(const Peticion& p);
 

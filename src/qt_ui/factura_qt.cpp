@@ -68,15 +68,6 @@ std::string o_bien(const std::optional<Fila>& cliente, std::string_view campo, c
     return v.empty() ? si_no : v;
 }
 
-std::string miembro_texto(const nlohmann::ordered_json& j, const char* nombre)
-{
-    if (!j.is_object() || !j.contains(nombre) || j[nombre].is_null()) {
-        return {};
-    }
-    const auto& v = j[nombre];
-    return v.is_string() ? v.get<std::string>() : v.dump();
-}
-
 // The XML's bytes as UTF-8 text, bad bytes replaced (and a leading BOM dropped), the way
 // QString reads them; text that is already clean is kept as it is, without a round trip.
 std::string texto_utf8(std::string bytes)
@@ -341,7 +332,7 @@ void DialogoGenerarFactura::_generar()
             Resultado r;
             r.timbrado = cfdi::timbrar_cfdi(cuerpo, usuario, contrasena, sandbox);
             if (r.timbrado.exito) {
-                const std::string id = miembro_texto(r.timbrado.datos, "Id");
+                const std::string& id = r.timbrado.timbre.id;
                 if (!id.empty()) {
                     auto docs = cfdi::descargar_documentos(id, usuario, contrasena, sandbox);
                     r.xml = std::move(docs.xml);
@@ -390,16 +381,9 @@ void DialogoGenerarFactura::al_timbrar(Resultado r, const std::string& rfc, cons
         messagebox::showerror(QStringLiteral("Error al timbrar"), q(r.timbrado.error()), this);
         return;
     }
-    const auto& datos = r.timbrado.datos;
-    std::string uuid;
-    if (datos.contains("Complement") && datos["Complement"].is_object()) {
-        const auto& c = datos["Complement"];
-        if (c.contains("TaxStamp") && c["TaxStamp"].is_object()) {
-            uuid = miembro_texto(c["TaxStamp"], "Uuid");
-        }
-    }
-    const std::string serie = miembro_texto(datos, "Serie");
-    const std::string folio = miembro_texto(datos, "Folio");
+    const std::string& uuid = r.timbrado.timbre.uuid;
+    const std::string& serie = r.timbrado.timbre.serie;
+    const std::string& folio = r.timbrado.timbre.folio;
     // The documents go to the row as they came, without copies.
     std::optional<std::string> xml = std::string();
     if (r.xml.exito) {

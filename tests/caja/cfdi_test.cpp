@@ -103,7 +103,10 @@ TEST_F(Pac, TimbraEnElSandboxConSuCuenta)
     const auto cuerpo = cfdi::construir_cfdi({"64000", "", "", ""}, receptor(), {{"Pozole", 1, 100, 100, "", ""}});
     const auto r = cfdi::timbrar_cfdi(cuerpo, "usuario", "secreto:con", true);
     ASSERT_TRUE(r.exito) << r.error();
-    EXPECT_EQ(r.datos["Complement"]["TaxStamp"]["Uuid"], "U-1");
+    EXPECT_EQ(r.timbre.id, "abc123");
+    EXPECT_EQ(r.timbre.uuid, "U-1");
+    EXPECT_EQ(r.timbre.serie, "A");
+    EXPECT_EQ(r.timbre.folio, "7");
     ASSERT_EQ(sandbox.pedidos().size(), 1u);
     EXPECT_TRUE(produccion.pedidos().empty());
     const auto pedidos = sandbox.pedidos();
@@ -115,6 +118,17 @@ TEST_F(Pac, TimbraEnElSandboxConSuCuenta)
     EXPECT_EQ(p.cuerpo, cuerpo.dump());
     cfdi::timbrar_cfdi(cuerpo, "u", "p", false);
     EXPECT_EQ(produccion.pedidos().size(), 1u);
+}
+
+// Whatever shape the reply takes, the stamp's members are read as text and the missing ones
+// stay empty.
+TEST(Cfdi, ElTimbreDeRespuestasIncompletas)
+{
+    const auto t = cfdi::leer_timbre(ordered_json::parse(R"({"Id":7,"Folio":null,"Complement":{"TaxStamp":"x"}})"));
+    EXPECT_EQ(t.id, "7");
+    EXPECT_EQ(t.folio, "");
+    EXPECT_EQ(t.uuid, "");
+    EXPECT_EQ(cfdi::leer_timbre(ordered_json::array()).id, "");
 }
 
 struct CasoFallaPac

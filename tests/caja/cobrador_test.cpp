@@ -146,6 +146,60 @@ TEST_F(Cobrador, UnInicioSinRespuestaNoEsErrorYSuReintentoLoMarca)
     EXPECT_EQ(db().obtener_cobro_terminal(*id)->texto("estado"), "pendiente");
 }
 
+// A start answered 2xx without the id of what it started: there is nothing to follow, so the
+// outcome is unknown; the row waits as "sin_respuesta" and nothing else is asked of the provider.
+struct CasoSinId
+{
+    const char* nombre;
+    bool stripe;
+    int estado;
+    const char* cuerpo;
+};
+class InicioSinId : public Cobrador, public ::testing::WithParamInterface<CasoSinId>
+{};
+TEST_P(InicioSinId, EsInciertoYNoSeSigue)
+{
+    const auto& caso = GetParam();
+    srv.por_omision({caso.estado, caso.cuerpo});
+    auto c = cobrador(caso.stripe ? stripe() : mp());
+    EXPECT_FALSE(c.iniciar(120, "Venta de 1 producto(s)"));
+    EXPECT_TRUE(c.ultimo_incierto());
+    EXPECT_EQ(c.ultimo_error(),
+              caso.stripe ? terminal_stripe::SIN_ID_DE_PAGO : terminal_mercadopago::SIN_ID_DE_ORDEN);
+    const auto pedidos = srv.pedidos();
+    ASSERT_EQ(pedidos.size(), 1u); // the start alone: no reader, no poll, no cancel
+    EXPECT_EQ(pedidos[0].ruta, caso.stripe ? "/v1/payment_intents" : "/v1/orders");
+    const auto filas = db().listar_cobros_terminal();
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(filas[0].texto("estado"), "sin_respuesta");
+    EXPECT_TRUE(filas[0].es_nulo("order_id"));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cobros, InicioSinId,
+    ::testing::Values(CasoSinId{"MercadoPagoVacio", false, 201, "{}"},
+                      CasoSinId{"MercadoPagoIdVacio", false, 201, R"({"id":"","status":"created"})"},
+                      CasoSinId{"MercadoPagoIdNulo", false, 200, R"({"id":null,"status":"processed"})"},
+                      CasoSinId{"MercadoPagoIdNumerico", false, 201, R"({"id":7,"status":"created"})"},
+                      CasoSinId{"MercadoPagoLista", false, 200, "[]"},
+                      CasoSinId{"StripeVacio", true, 200, "{}"},
+                      CasoSinId{"StripeIdVacio", true, 200, R"({"id":"","object":"payment_intent"})"},
+                      CasoSinId{"StripeSinCuerpo", true, 200, ""}),
+    [](const ::testing::TestParamInfo<CasoSinId>& i) { return std::string(i.param.nombre); });
+
+// Without an order id there is no order to ask about or cancel: the collection path is never sent.
+TEST_F(Cobrador, SinIdNoSePreguntaNiSeCancelaLaColeccion)
+{
+    srv.por_omision({200, R"({"status":"processed"})"});
+    const auto consulta = terminal_mercadopago::consultar_cobro("t", "");
+    const auto cancelacion = terminal_mercadopago::cancelar_cobro("t", "");
+    const auto lector = terminal_stripe::enviar_cobro_a_reader("sk", "tmr_1", "");
+    EXPECT_FALSE(consulta.exito);
+    EXPECT_FALSE(cancelacion.exito);
+    EXPECT_FALSE(lector.exito);
+    EXPECT_NE(estado_mercadopago(consulta.datos).desenlace, Desenlace::pagado);
+    EXPECT_TRUE(srv.pedidos().empty());
+}
+
 struct CasoFinal
 {
     bool pagado;

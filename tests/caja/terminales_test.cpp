@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace velmora::pruebas {
 namespace {
@@ -56,6 +59,13 @@ TEST_F(ConfigDeTerminal, VaciaOMalFormadaEsUnRegistroVacio)
         EXPECT_TRUE(c.proveedor.empty()) << texto;
         EXPECT_FALSE(terminal_configurada(c)) << texto;
     }
+}
+
+TEST_F(ConfigDeTerminal, UnErrorDelAlmacenNoSeLeeComoSinTerminal)
+{
+    db().set_config(CLAVE_CONFIG_TERMINAL, R"({"mp_access_token":"t","mp_terminal_id":"PAX"})");
+    db().conn().exec("DROP TABLE config"); // a damaged store
+    EXPECT_THROW(cargar_config_terminal(db()), ErrorDelAlmacen);
 }
 
 TEST_F(ConfigDeTerminal, LosSecretosSeLeenEnClaro)
@@ -397,6 +407,33 @@ TEST_F(Terminales, SinRespuestaEnVeinteSegundosFallaSinExcepcion)
     EXPECT_TRUE(r.incierto);
     EXPECT_GE(espera, std::chrono::seconds(19));
     EXPECT_LT(espera, std::chrono::seconds(25));
+    srv.detener();
+}
+
+// A peer that trickles its reply never holds the call past its deadline, and the failure reads
+// like any other time-out.
+TEST_F(Terminales, UnaRespuestaAGoteoTerminaEnSuPlazo)
+{
+    const std::chrono::milliseconds plazo(1500);
+    mp::destino().fijar_plazo(plazo);
+    st::destino().fijar_plazo(plazo);
+    srv.por_omision({200, R"({"id":"ORD1","status":"created","relleno":")" + std::string(200, 'x') + "\"}",
+                     "application/json", 0, 100});
+    const std::initializer_list<std::pair<const char*, std::function<ResultadoTerminal()>>> llamadas{
+        {"mercadopago", [] { return mp::consultar_cobro("t", "ORD1"); }},
+        {"stripe", [] { return st::consultar_reader("sk", "tmr_1"); }}};
+    for (const auto& [proveedor, llamada] : llamadas) {
+        const auto inicio = std::chrono::steady_clock::now();
+        const auto r = llamada();
+        const auto espera = std::chrono::steady_clock::now() - inicio;
+        EXPECT_FALSE(r.exito) << proveedor;
+        EXPECT_TRUE(r.incierto) << proveedor;
+        EXPECT_EQ(r.error(), http::frase_tiempo_agotado(plazo)) << proveedor;
+        EXPECT_GE(espera, plazo - std::chrono::milliseconds(100)) << proveedor;
+        EXPECT_LT(espera, std::chrono::seconds(5)) << proveedor;
+    }
+    mp::destino().fijar_plazo(std::nullopt);
+    st::destino().fijar_plazo(std::nullopt);
     srv.detener();
 }
 

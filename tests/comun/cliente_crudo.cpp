@@ -10,7 +10,7 @@
 
 namespace velmora::pruebas {
 
-std::string enviar_crudo(int puerto, const std::string& bytes, int espera_ms)
+int conectar_crudo(int puerto)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in dir{};
@@ -19,6 +19,15 @@ std::string enviar_crudo(int puerto, const std::string& bytes, int espera_ms)
     inet_pton(AF_INET, "127.0.0.1", &dir.sin_addr);
     if (::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0) {
         ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+std::string enviar_crudo(int puerto, const std::string& bytes, int espera_ms)
+{
+    const int s = conectar_crudo(puerto);
+    if (s < 0) {
         return {};
     }
     std::size_t enviados = 0;

@@ -4,6 +4,8 @@
 
 namespace velmora::pruebas {
 
+// A TCP connection to 127.0.0.1:puerto, or -1.
+int conectar_crudo(int puerto);
 // Sends `bytes` and reads until the server closes; "" when nothing came or it cannot connect.
 std::string enviar_crudo(int puerto, const std::string& bytes, int espera_ms = 15000);
 // HTTP/1.0 requests as a tablet writes them, with its bearer token when given.

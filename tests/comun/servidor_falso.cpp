@@ -121,30 +121,59 @@ void ServidorFalso::atender(const httplib::Request& req, httplib::Response& res)
         }
     }
     res.status = r.estado;
-    res.set_content(r.cuerpo, r.tipo.c_str());
+    if (r.goteo_ms <= 0) {
+        res.set_content(r.cuerpo, r.tipo.c_str());
+        return;
+    }
+    res.set_content_provider(r.cuerpo.size(), r.tipo,
+                             [this, cuerpo = r.cuerpo, goteo = std::chrono::milliseconds(r.goteo_ms)](
+                                 std::size_t desde, std::size_t, httplib::DataSink& sink) {
+                                 std::unique_lock lk(m_mutex);
+                                 if (m_alto.wait_for(lk, goteo, [this] { return m_detenido; })) {
+                                     return false;
+                                 }
+                                 lk.unlock();
+                                 return sink.write(cuerpo.data() + desde, 1);
+                             });
 }
 
-ServidorQueCuelga::ServidorQueCuelga()
+namespace {
+
+// A listening socket on 127.0.0.1 and a free port (written to `puerto`).
+int escuchar_en_loopback(int& puerto, const char* quien)
 {
-    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in dir{};
     dir.sin_family = AF_INET;
     dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     dir.sin_port = 0;
-    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 ||
-        ::listen(m_socket, 8) != 0) {
-        throw std::runtime_error("no se pudo abrir el servidor que cuelga");
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 || ::listen(s, 8) != 0) {
+        throw std::runtime_error(std::string("no se pudo abrir ") + quien);
     }
     socklen_t largo = sizeof dir;
-    ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&dir), &largo);
-    m_puerto = ntohs(dir.sin_port);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&dir), &largo);
+    puerto = ntohs(dir.sin_port);
+    return s;
+}
+
+// The next connection, or -1 after a short wait without one (so the caller can look at its stop flag).
+int aceptar(int socket)
+{
+    pollfd pf{socket, POLLIN, 0};
+    if (::poll(&pf, 1, 50) <= 0) {
+        return -1;
+    }
+    return ::accept(socket, nullptr, nullptr);
+}
+
+} // namespace
+
+ServidorQueCuelga::ServidorQueCuelga()
+{
+    m_socket = escuchar_en_loopback(m_puerto, "el servidor que cuelga");
     m_hilo = std::thread([this] {
         while (!m_alto) {
-            pollfd pf{m_socket, POLLIN, 0};
-            if (::poll(&pf, 1, 50) <= 0) {
-                continue;
-            }
-            const int cliente = ::accept(m_socket, nullptr, nullptr);
+            const int cliente = aceptar(m_socket);
             if (cliente < 0) {
                 continue;
             }
@@ -160,6 +189,37 @@ ServidorQueCuelga::ServidorQueCuelga()
 }
 
 ServidorQueCuelga::~ServidorQueCuelga()
+{
+    m_alto = true;
+    if (m_hilo.joinable()) {
+        m_hilo.join();
+    }
+    if (m_socket >= 0) {
+        ::close(m_socket);
+    }
+}
+
+ServidorQueGotea::ServidorQueGotea(std::string texto, std::chrono::milliseconds goteo)
+{
+    m_socket = escuchar_en_loopback(m_puerto, "el servidor que gotea");
+    m_hilo = std::thread([this, texto = std::move(texto), goteo] {
+        while (!m_alto) {
+            const int cliente = aceptar(m_socket);
+            if (cliente < 0) {
+                continue;
+            }
+            for (std::size_t i = 0; i < texto.size() && !m_alto; ++i) {
+                if (::send(cliente, texto.data() + i, 1, MSG_NOSIGNAL) != 1) {
+                    break;
+                }
+                std::this_thread::sleep_for(goteo);
+            }
+            ::close(cliente);
+        }
+    });
+}
+
+ServidorQueGotea::~ServidorQueGotea()
 {
     m_alto = true;
     if (m_hilo.joinable()) {

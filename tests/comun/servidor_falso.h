@@ -4,6 +4,8 @@
 // certificate it speaks HTTPS (a self-signed one proves the client verifies its peer).
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -33,6 +35,8 @@ struct RespuestaGuionada
     std::string cuerpo = "{}";
     std::string tipo = "application/json";
     int demora_ms = 0; // before answering; cut short when the server stops
+    // Above 0: the body goes out one byte per goteo_ms, a slow but live peer.
+    int goteo_ms = 0;
 };
 
 class ServidorFalso
@@ -84,6 +88,22 @@ private:
     int m_puerto = 0;
     std::thread m_hilo;
     std::atomic<int> m_atendidos{0};
+    std::atomic<bool> m_alto{false};
+};
+
+// A server that greets each connection with `texto`, one byte per `goteo`, whatever it is sent:
+// a slow but live peer for protocols that speak first (SMTP).
+class ServidorQueGotea
+{
+public:
+    ServidorQueGotea(std::string texto, std::chrono::milliseconds goteo);
+    ~ServidorQueGotea();
+    int puerto() const { return m_puerto; }
+
+private:
+    int m_socket = -1;
+    int m_puerto = 0;
+    std::thread m_hilo;
     std::atomic<bool> m_alto{false};
 };
 

@@ -4,6 +4,7 @@
 #include "datos/transaccion.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <SQLiteCpp/Database.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <latch>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -235,6 +237,38 @@ TEST_F(PuertaDeEscritura, CerrarConEscritoresEsperandoNoSeCuelga)
         t.join();
     }
     EXPECT_EQ(cerradas.load(), HILOS);
+}
+
+// Eight copies of the program started together on a file that does not exist yet: each one
+// opens it (creating it, switching it to WAL, writing its schema) and none fails.
+TEST(ArranqueSimultaneo, OchoCopiasAbrenUnArchivoNuevo)
+{
+    constexpr int COPIAS = 8;
+    constexpr int VUELTAS = 20;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int fallidas = 0;
+    for (int vuelta = 0; vuelta < VUELTAS; ++vuelta) {
+        const QString archivo = dir.filePath(QStringLiteral("nueva_%1.db").arg(vuelta));
+        // A moment a little ahead, so every copy is already running when it comes.
+        const auto momento = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()) +
+                             std::chrono::milliseconds(300);
+        std::vector<std::unique_ptr<QProcess>> copias;
+        for (int i = 0; i < COPIAS; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QString::fromUtf8(VELMORA_ABRIR_BASE), {archivo, QString::number(momento.count())});
+            copias.push_back(std::move(p));
+        }
+        for (auto& p : copias) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+                ++fallidas;
+                ADD_FAILURE() << "vuelta " << vuelta << ": " << p->readAllStandardError().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(fallidas, 0);
 }
 
 // A second copy of the program starts and writes while this one writes.

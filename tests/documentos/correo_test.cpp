@@ -3,7 +3,10 @@
 #include "documentos/correo.h"
 #include "comun/nombre_de_caso.h"
 
+#include "comun/servidor_falso.h"
 #include "comun/smtp_prueba.h"
+#include "datos/reloj.h"
+#include "plataforma/http.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace velmora {
@@ -82,6 +88,24 @@ TEST_F(Correo, EnviaConStartTlsYElMensajeLlegaEntero)
     EXPECT_EQ(QByteArray::fromBase64(adjuntos[0].toObject()["inicio"].toString().toLatin1()),
               QByteArray("%PDF-1.4"));
     EXPECT_FALSE(m["crudo_con_clave"].toBool());
+}
+
+// The Date header comes from the program's clock, in the form a mail reader parses.
+TEST_F(Correo, LaFechaEsLaDelRelojDelPrograma)
+{
+    reloj::RelojFijo fijo(QDateTime(QDate(2026, 12, 5), QTime(9, 3, 7), QTimeZone(-6 * 3600)));
+    ServidorSmtp srv(s_certs.get());
+    ASSERT_GT(srv.puerto(), 0);
+    const auto r = enviar_correo(config(srv.puerto()), "contabilidad@example.mx", "Corte", "Adjunto.");
+    ASSERT_TRUE(r.exito) << r.mensaje;
+    const QJsonObject m = srv.mensaje();
+    ASSERT_FALSE(m.isEmpty());
+    EXPECT_TRUE(m["date_sin_defectos"].toBool()) << m["date"].toString().toStdString();
+    EXPECT_EQ(m["date_leida"].toString(), "2026-12-05T09:03:07-06:00");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Sat, )?0?5 Dec 2026 09:03:07 -0600$"))
+                    .match(m["date"].toString())
+                    .hasMatch())
+        << m["date"].toString().toStdString();
 }
 
 TEST_F(Correo, SinRemitenteNiNombreDeAdjunto)
@@ -244,6 +268,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola\r\nBcc: x@y.mx", "r.pdf"},
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola", "r.pdf\r\nX: y"}),
                          pruebas::NombrePor<&CasoRechazo::campo>{});
+
+// A server that answers one byte at a time keeps every step alive; the conversation still ends at
+// its deadline, with the time-out's sentence.
+TEST(CorreoAGoteo, TerminaEnSuPlazo)
+{
+    pruebas::ServidorQueGotea goteo("220 " + std::string(300, 'x') + "\r\n", std::chrono::milliseconds(50));
+    const std::chrono::milliseconds plazo(1500);
+    _fijar_plazo_de_pruebas(plazo);
+    const Json config{{"host", "127.0.0.1"}, {"puerto", goteo.puerto()}, {"usuario", USUARIO},
+                      {"contrasena", CLAVE},  {"usar_tls", false}};
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto envio = enviar_correo(config, "cliente@ejemplo.mx", "Ticket", "Gracias");
+    const auto prueba = probar_conexion(config, CLAVE);
+    const auto espera = std::chrono::steady_clock::now() - inicio;
+    _fijar_plazo_de_pruebas(std::nullopt);
+    EXPECT_FALSE(envio.exito);
+    EXPECT_EQ(envio.mensaje, "No se pudo enviar el correo: " + http::frase_tiempo_agotado(plazo));
+    EXPECT_FALSE(prueba.exito);
+    EXPECT_EQ(prueba.mensaje, "No se pudo conectar: " + http::frase_tiempo_agotado(plazo));
+    EXPECT_LT(espera, std::chrono::seconds(8));
+}
 
 TEST(DestinatarioDeCorreo, UnaSolaDireccion)
 {

@@ -9,11 +9,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <string>
@@ -376,19 +378,15 @@ TEST_F(ServicioTest, UnClienteLentoSeSueltaALosCincoSegundos)
 
 TEST_F(ServicioTest, MasDeSesentaYCuatroConexionesEsperanTurno)
 {
-    // 64 clients that connect and say nothing hold every connection thread until their
-    // read time-out; the next one is accepted only then.
+    // 64 clients that sent a whole head and then keep their body back are being served: they
+    // hold every connection thread until their read time-out, and the next one waits for it.
     std::vector<int> mudos;
     for (int i = 0; i < servidor::MAX_CONEXIONES; ++i) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in dir{};
-        dir.sin_family = AF_INET;
-        dir.sin_port = htons(static_cast<uint16_t>(puerto()));
-        inet_pton(AF_INET, "127.0.0.1", &dir.sin_addr);
-        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
+        const int s = conectar_crudo(puerto());
+        ASSERT_GE(s, 0);
+        const std::string cabeza = "POST /comandas HTTP/1.0\r\nContent-Length: 10\r\n\r\n";
+        ASSERT_EQ(::send(s, cabeza.data(), cabeza.size(), MSG_NOSIGNAL), static_cast<ssize_t>(cabeza.size()));
         mudos.push_back(s);
-        // httplib listens with a short backlog: let each one be accepted.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto inicio = std::chrono::steady_clock::now();
@@ -399,6 +397,69 @@ TEST_F(ServicioTest, MasDeSesentaYCuatroConexionesEsperanTurno)
     }
     EXPECT_EQ(r.estado, 200);
     EXPECT_GE(espera, std::chrono::milliseconds(3500));
+}
+
+TEST_F(ServicioTest, CabezasAGoteoNoHacenEsperarAQuienPideBien)
+{
+    // 150 clients dribbling their head a byte every 2 s (each closed by the service is opened
+    // again), while a tablet asks /quien a few times.
+    constexpr int LENTOS = 150;
+    const std::string cabeza = "GET /quien HTTP/1.0\r\nHost: tablet\r\nX-Relleno: ";
+    std::atomic<bool> alto{false};
+    std::atomic<int> cerradas_por_el_servicio{0};
+    std::thread goteo([&] {
+        std::vector<std::pair<int, std::size_t>> lentos; // socket, bytes sent
+        for (int i = 0; i < LENTOS; ++i) {
+            lentos.emplace_back(conectar_crudo(puerto()), 0);
+        }
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(9);
+        while (!alto && std::chrono::steady_clock::now() < fin) {
+            for (auto& [s, enviados] : lentos) {
+                char basura[64];
+                pollfd p{s, POLLIN, 0};
+                const bool cerrada =
+                    s < 0 || (::poll(&p, 1, 0) > 0 && ::recv(s, basura, sizeof basura, MSG_DONTWAIT) <= 0);
+                if (cerrada) {
+                    cerradas_por_el_servicio += s >= 0;
+                    if (s >= 0) {
+                        ::close(s);
+                    }
+                    s = conectar_crudo(puerto());
+                    enviados = 0;
+                }
+                const char c = enviados < cabeza.size() ? cabeza[enviados] : 'x';
+                if (s >= 0 && ::send(s, &c, 1, MSG_NOSIGNAL) == 1) {
+                    ++enviados;
+                }
+            }
+            for (int i = 0; i < 20 && !alto; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        for (const auto& [s, enviados] : lentos) {
+            if (s >= 0) {
+                ::close(s);
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // all of them connected
+    std::chrono::steady_clock::duration peor{0};
+    int bien = 0;
+    for (int i = 0; i < 25; ++i) {
+        const auto inicio = std::chrono::steady_clock::now();
+        bien += get("/quien").estado == 200;
+        peor = std::max(peor, std::chrono::steady_clock::now() - inicio);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    alto = true;
+    goteo.join();
+    const auto peor_ms = std::chrono::duration_cast<std::chrono::milliseconds>(peor).count();
+    std::printf("La petición honrada más lenta tardó %lld ms entre %d cabezas a goteo.\n",
+                static_cast<long long>(peor_ms), LENTOS);
+    EXPECT_EQ(bien, 25);
+    EXPECT_LT(peor_ms, 1500);
+    // Unfinished heads are closed after a few seconds, not left open for ever.
+    EXPECT_GE(cerradas_por_el_servicio.load(), LENTOS);
 }
 
 TEST_F(ServicioTest, LasConexionesDeLosHilosVuelvenASuCuenta)
