@@ -23,6 +23,11 @@ struct CasoPantallas
     bool admin;
 };
 
+void PrintTo(const CasoPantallas& caso, std::ostream* os)
+{
+    *os << caso.nombre;
+}
+
 class PantallasQueCaben : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoPantallas>
 {
 protected:
