@@ -149,6 +149,24 @@ int FilaQueSeParte::acomodar(const QRect& rect, bool colocar, int* lineas) const
     return (filas.empty() ? 0 : y - m_espacio - dentro.y()) + m.top() + m.bottom();
 }
 
+int ancho_para_su_ayuda(const QWidget* w)
+{
+    const QLineEdit* campo = qobject_cast<const QLineEdit*>(w);
+    // Frame, padding and the field's own margins around the text; a list adds its arrow.
+    int marco = 32;
+    if (const auto* lista = qobject_cast<const QComboBox*>(w); lista && lista->lineEdit()) {
+        campo = lista->lineEdit();
+        marco = 60;
+    }
+    if (!campo || campo->placeholderText().isEmpty()) {
+        return 0;
+    }
+    // Measured in the font its style sheet gives it.
+    campo->ensurePolished();
+    const QMargins m = campo->textMargins();
+    return campo->fontMetrics().horizontalAdvance(campo->placeholderText()) + marco + m.left() + m.right();
+}
+
 int ancho_sin_cortar(const QBoxLayout* fila)
 {
     if (!fila) {
@@ -161,18 +179,7 @@ int ancho_sin_cortar(const QBoxLayout* fila)
         if (!w || w->isHidden()) {
             continue;
         }
-        int propio = w->sizeHint().width();
-        const QLineEdit* campo = qobject_cast<const QLineEdit*>(w);
-        // Frame, padding and the field's own margins around the text; a list adds its arrow.
-        int marco = 32;
-        if (const auto* lista = qobject_cast<const QComboBox*>(w); lista && lista->lineEdit()) {
-            campo = lista->lineEdit();
-            marco = 60;
-        }
-        if (campo) {
-            propio = std::max(propio, campo->fontMetrics().horizontalAdvance(campo->placeholderText()) + marco);
-        }
-        ancho += propio;
+        ancho += std::max(w->sizeHint().width(), ancho_para_su_ayuda(w));
         ++n;
     }
     const QMargins m = fila->contentsMargins();

@@ -38,6 +38,8 @@ private:
     int m_espacio;
 };
 
+// The width a line edit or an editable list needs to show its hint whole (0 for other widgets).
+int ancho_para_su_ayuda(const QWidget* campo);
 // The width a row needs so every widget of it gets its preferred width and every field (a line
 // edit or an editable list) shows its hint whole.
 int ancho_sin_cortar(const QBoxLayout* fila);
