@@ -2,7 +2,10 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
 
@@ -175,8 +178,18 @@ int ancho_sin_cortar(const QBoxLayout* fila)
     int ancho = 0;
     int n = 0;
     for (int i = 0; i < fila->count(); ++i) {
-        const QWidget* w = fila->itemAt(i)->widget();
-        if (!w || w->isHidden()) {
+        QLayoutItem* item = fila->itemAt(i);
+        if (const auto* dentro = qobject_cast<const QBoxLayout*>(item->layout())) {
+            ancho += ancho_sin_cortar(dentro);
+            ++n;
+            continue;
+        }
+        const QWidget* w = item->widget();
+        if (!w) {
+            ancho += item->sizeHint().width();
+            continue;
+        }
+        if (w->isHidden()) {
             continue;
         }
         ancho += std::max(w->sizeHint().width(), ancho_para_su_ayuda(w));
@@ -185,6 +198,59 @@ int ancho_sin_cortar(const QBoxLayout* fila)
     const QMargins m = fila->contentsMargins();
     const int espacio = fila->spacing() >= 0 ? fila->spacing() : 6;
     return ancho + std::max(0, n - 1) * espacio + m.left() + m.right();
+}
+
+namespace {
+
+class Doblez : public QObject
+{
+public:
+    Doblez(QBoxLayout* caja, QWidget* medida)
+        : QObject(medida)
+        , m_caja(caja)
+        , m_medida(medida)
+    {
+        medida->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* evento) override
+    {
+        if (evento->type() != QEvent::Resize) {
+            return false;
+        }
+        // Inside a scroll frame the room is the frame's, not the page's: a page held wider
+        // than its frame by this very row would otherwise never fold it.
+        int ancho = m_medida->width();
+        if (auto* marco = qobject_cast<QScrollArea*>(
+                m_medida->parentWidget() ? m_medida->parentWidget()->parentWidget() : nullptr);
+            marco && marco->widget() == m_medida) {
+            if (!m_vista) {
+                m_vista = marco->viewport();
+                m_vista->installEventFilter(this);
+            }
+            ancho = m_vista->width();
+        }
+        const int margenes = m_medida->width() - m_caja->geometry().width();
+        const auto direccion = ancho - std::max(0, margenes) >= ancho_sin_cortar(m_caja) ? QBoxLayout::LeftToRight
+                                                                                          : QBoxLayout::TopToBottom;
+        if (m_caja->direction() != direccion) {
+            m_caja->setDirection(direccion);
+        }
+        return false;
+    }
+
+private:
+    QBoxLayout* m_caja;
+    QWidget* m_medida;
+    QPointer<QWidget> m_vista;
+};
+
+} // namespace
+
+void doblar_cuando_no_quepa(QBoxLayout* caja, QWidget* medida)
+{
+    new Doblez(caja, medida);
 }
 
 } // namespace velmora

@@ -44,4 +44,8 @@ int ancho_para_su_ayuda(const QWidget* campo);
 // edit or an editable list) shows its hint whole.
 int ancho_sin_cortar(const QBoxLayout* fila);
 
+// Keeps `caja` in one row while `medida` is at least as wide as that row needs
+// (ancho_sin_cortar), and turns it into one item under the other when it is not.
+void doblar_cuando_no_quepa(QBoxLayout* caja, QWidget* medida);
+
 } // namespace velmora

@@ -36,6 +36,11 @@ protected:
         DatosTest::SetUp();
         db().cargar_bd_ejemplo();
         db().agregar_mesas(6, std::string("Terraza"));
+        // The register's strip carries the whole branch line.
+        db().set_config("sucursal_farmacia", "Centro Histórico");
+        db().set_config("direccion_farmacia", "Av. Juárez 125, Col. Centro");
+        db().set_config("localidad_farmacia", "Puebla");
+        db().set_config("telefono_farmacia", "5512345678");
         m_admin = db().crear_empleado("admin", "secreta1", "Ana María López", true);
         m_cajero = db().crear_empleado("luis", "secreta2", "Luis Pérez Soto", false);
     }
