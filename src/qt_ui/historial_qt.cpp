@@ -6,6 +6,7 @@
 #include "documentos/reporte.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/ticket_qt.h"
@@ -351,8 +352,14 @@ std::vector<Columna> TabAuditoria::columnas()
     };
 }
 
-void TabAuditoria::poner_botones(QHBoxLayout* barra)
+void TabAuditoria::poner_botones(QHBoxLayout* barra_de_busqueda)
 {
+    // The date filter wraps under itself rather than squeeze the search field or widen the page.
+    campo_busqueda()->setMinimumWidth(180);
+    auto* filtros = new QWidget(this);
+    auto* barra = new FilaQueSeParte(filtros, 6);
+    barra->setAlignment(Qt::AlignRight);
+    barra_de_busqueda->addWidget(filtros, 1);
     m_filtrar = new QCheckBox(QStringLiteral("Filtrar por fecha"), this);
     barra->addWidget(m_filtrar);
     const QDate hoy = reloj::ahora().date();
@@ -375,7 +382,6 @@ void TabAuditoria::poner_botones(QHBoxLayout* barra)
     m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
                        std::nullopt, errores::protegida([this] { _ver_todo(); }));
     barra->addWidget(m_ver_todo);
-    barra->addSpacing(10);
     m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
                        std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);

@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,9 +94,9 @@ inline int ancho_del_texto(const QFontMetrics& fm, QString texto)
 }
 
 // One sentence per thing cut inside `raiz`: a button whose caption is wider than its room, a
-// label whose text is (the shrinking labels shorten theirs on purpose and are left out), an
-// empty field whose hint is cut, a header section narrower than its caption without the
-// caption as its tooltip, and any sideways scroll bar shown.
+// label whose text is (the shrinking labels shorten theirs on purpose and are left out), a field
+// squeezed too narrow to type in, an empty field whose hint is cut, a header section narrower
+// than its caption without the caption as its tooltip, and any sideways scroll bar shown.
 inline std::vector<std::string> lo_que_se_corta(QWidget& raiz)
 {
     std::vector<std::string> cortes;
@@ -133,6 +135,12 @@ inline std::vector<std::string> lo_que_se_corta(QWidget& raiz)
         }
     }
     for (auto* e : raiz.findChildren<QLineEdit*>()) {
+        // A field squeezed below ten characters can no longer show what is typed in it.
+        const bool propio = !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) &&
+                            !qobject_cast<QComboBox*>(e->parentWidget());
+        if (se_ve(e, &raiz) && propio && e->width() < 10 * e->fontMetrics().averageCharWidth()) {
+            cortes.push_back(nombre(e, e->placeholderText()) + " quedó de " + std::to_string(e->width()) + " px");
+        }
         if (!se_ve(e, &raiz) || !e->text().isEmpty() || e->placeholderText().isEmpty()) {
             continue;
         }
