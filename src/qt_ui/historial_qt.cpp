@@ -323,6 +323,10 @@ TabAuditoria::TabAuditoria(Database& db, EmpleadoGetter empleado_getter, bool os
     : PantallaTabla(db, std::move(empleado_getter), oscuro, padre)
 {
     armar();
+    // The date filter gets a row of its own under the search, where it has the page's width.
+    if (auto* cuerpo = qobject_cast<QBoxLayout*>(barra()->parent())) {
+        cuerpo->insertWidget(cuerpo->indexOf(barra()) + 1, m_filtros);
+    }
 }
 
 QString TabAuditoria::titulo() const { return QStringLiteral("🔍  Auditoría"); }
@@ -354,12 +358,12 @@ std::vector<Columna> TabAuditoria::columnas()
 
 void TabAuditoria::poner_botones(QHBoxLayout* barra_de_busqueda)
 {
-    // The date filter wraps under itself rather than squeeze the search field or widen the page.
+    // The date filter wraps rather than squeeze the search field or widen the page.
+    (void)barra_de_busqueda;
     campo_busqueda()->setMinimumWidth(180);
     auto* filtros = new QWidget(this);
+    m_filtros = filtros;
     auto* barra = new FilaQueSeParte(filtros, 6);
-    barra->setAlignment(Qt::AlignRight);
-    barra_de_busqueda->addWidget(filtros, 1);
     m_filtrar = new QCheckBox(QStringLiteral("Filtrar por fecha"), this);
     barra->addWidget(m_filtrar);
     const QDate hoy = reloj::ahora().date();
@@ -369,16 +373,23 @@ void TabAuditoria::poner_botones(QHBoxLayout* barra_de_busqueda)
         campo->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         return campo;
     };
+    // A label and its date wrap together.
+    const auto par = [filtros](QWidget* rotulo, QWidget* campo) {
+        auto* juntos = new QWidget(filtros);
+        auto* fila = new QHBoxLayout(juntos);
+        fila->setContentsMargins(0, 0, 0, 0);
+        fila->addWidget(rotulo);
+        fila->addWidget(campo);
+        return juntos;
+    };
     auto* desde = new QLabel(QStringLiteral("Desde:"), this);
     desde->setObjectName(QStringLiteral("etiqueta"));
-    barra->addWidget(desde);
     m_desde = campo_fecha(hoy.addMonths(-1));
-    barra->addWidget(m_desde);
+    barra->addWidget(par(desde, m_desde));
     auto* hasta = new QLabel(QStringLiteral("Hasta:"), this);
     hasta->setObjectName(QStringLiteral("etiqueta"));
-    barra->addWidget(hasta);
     m_hasta = campo_fecha(hoy);
-    barra->addWidget(m_hasta);
+    barra->addWidget(par(hasta, m_hasta));
     m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
                        std::nullopt, errores::protegida([this] { _ver_todo(); }));
     barra->addWidget(m_ver_todo);
