@@ -29,6 +29,7 @@ class QMenuBar;
 class QPushButton;
 class QScrollArea;
 class QShortcut;
+class QSpacerItem;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -195,6 +196,9 @@ class VentanaPrincipal : public QMainWindow, public VentanaConTurno
                          const pantallas_qt::Contexto& contexto);
     void aplicar_plegado();
     void pintar_rail();
+    // A rail taller than its frame closes up its gaps first; the buttons keep their height.
+    void _ajustar_rail_al_alto();
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
     void _poner_nombre_del_negocio();
     void _tic_parpadeo();
     void _refrescar_sin_fallar(Pantalla* p);
@@ -220,6 +224,8 @@ class VentanaPrincipal : public QMainWindow, public VentanaConTurno
     QWidget* m_rail = nullptr;
     QVBoxLayout* m_capa_rail = nullptr;
     QScrollArea* m_marco_rail = nullptr;
+    std::vector<QSpacerItem*> m_huecos_de_grupo;
+    bool m_rail_apretado = false;
     QPushButton* m_plegar = nullptr;
     EtiquetaQueSeEncoge* m_nombre = nullptr;
     EtiquetaQueSeEncoge* m_usuario = nullptr;

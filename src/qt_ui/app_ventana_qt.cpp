@@ -10,6 +10,7 @@
 #include "qt_ui/iconos_qt.h"
 #include "qt_ui/sistema_qt.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -203,7 +204,8 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
         if (visibles.empty()) {
             continue;
         }
-        m_capa_rail->addSpacing(10);
+        m_huecos_de_grupo.push_back(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
+        m_capa_rail->addSpacerItem(m_huecos_de_grupo.back());
         auto* titulo = new QLabel(
             QString::fromUtf8(grupo.icono) + QStringLiteral("  ") + QString::fromUtf8(grupo.label), m_rail);
         m_capa_rail->addWidget(titulo);
@@ -223,6 +225,8 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
 
     aplicar_plegado();
     pintar_rail();
+    _ajustar_rail_al_alto();
+    m_marco_rail->installEventFilter(this);
     aplicar_atajos();
 
     // The first count never blinks: what is pending now is the starting point.
@@ -568,6 +572,7 @@ void VentanaPrincipal::alternar_plegado()
     guardar_menu_plegado(m_db, m_plegado);
     aplicar_plegado();
     pintar_rail();
+    _ajustar_rail_al_alto();
 }
 
 void VentanaPrincipal::pintar_rail()
@@ -577,13 +582,43 @@ void VentanaPrincipal::pintar_rail()
     for (auto& [titulo, color] : m_titulos) {
         titulo->setStyleSheet(
             QStringLiteral(
-                "color: %1; font-weight: bold; font-size: %2pt; padding: 4px 8px; background: transparent;")
+                "color: %1; font-weight: bold; font-size: %2pt; padding: %3px 8px; background: transparent;")
                 .arg(color_de_seccion(color, m_oscuro))
-                .arg(PT_CHICA));
+                .arg(PT_CHICA)
+                .arg(m_rail_apretado ? 0 : 4));
     }
     m_plegar->setStyleSheet(estilo_boton(QStringLiteral("transparent"),
                                          QString::fromLatin1(m_oscuro ? O_TEXTO_TENUE : TEXTO_TENUE),
                                          QString::fromLatin1(m_oscuro ? O_BORDE : BORDE)));
+}
+
+void VentanaPrincipal::_ajustar_rail_al_alto()
+{
+    const auto poner = [this](bool apretado) {
+        if (apretado == m_rail_apretado) {
+            return;
+        }
+        m_rail_apretado = apretado;
+        m_capa_rail->setContentsMargins(8, apretado ? 4 : 12, 8, apretado ? 4 : 12);
+        m_capa_rail->setSpacing(apretado ? 1 : 4);
+        for (QSpacerItem* hueco : m_huecos_de_grupo) {
+            hueco->changeSize(0, apretado ? 4 : 10, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        }
+        pintar_rail();
+        m_capa_rail->invalidate();
+    };
+    poner(false);
+    if (m_capa_rail->minimumSize().height() > m_marco_rail->height()) {
+        poner(true);
+    }
+}
+
+bool VentanaPrincipal::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto == m_marco_rail && evento->type() == QEvent::Resize) {
+        _ajustar_rail_al_alto();
+    }
+    return QMainWindow::eventFilter(objeto, evento);
 }
 
 // ---- the top bar ----

@@ -9,6 +9,7 @@
 #include "qt_ui/devoluciones_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/para_llevar_qt.h"
 #include "qt_ui/ticket_qt.h"
@@ -253,12 +254,18 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
 
     // 4. The strip: clock, branch line and buttons. "🥡 Para llevar" joins it when its
     // dialog lands.
+    // A long branch line leaves no room for the buttons beside it: the buttons then go under it.
+    auto* doble = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* datos = new QHBoxLayout;
     auto* tira = new QHBoxLayout;
     m_reloj = new QLabel(this);
     m_reloj->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
-    tira->addWidget(m_reloj);
+    datos->addWidget(m_reloj);
+    datos->addSpacing(16);
     m_sucursal = etiqueta({}, this);
-    tira->addWidget(m_sucursal);
+    datos->addWidget(m_sucursal);
+    datos->addStretch(1);
+    doble->addLayout(datos);
     tira->addStretch(1);
     tira->addWidget(caja_qt::_boton(QStringLiteral("✨ Servicio"), estilos_qt::VIOLETA,
                                     errores::protegida([this] { _servicio(); }), QStringLiteral("white"),
@@ -282,7 +289,9 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
                                     errores::protegida([this] { _devolucion(); }), QStringLiteral("white"), false,
                                     this));
     tira->addStretch(1);
-    cuerpo->addLayout(tira);
+    doble->addLayout(tira);
+    cuerpo->addLayout(doble);
+    doblar_cuando_no_quepa(doble, this);
 
     // 5. The banner of a loaded bill.
     m_banner = new QLabel(this);

@@ -354,7 +354,9 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     m_para_llevar = comanda->texto("tipo") == TIPO_PARA_LLEVAR;
     const QString etiqueta = QString::fromStdString(etiqueta_de_comanda(comanda));
     const QString numero = QString::fromStdString(comanda->texto("numero_orden"));
-    setWindowTitle(etiqueta + QStringLiteral(" — orden #") + numero);
+    // A take-away order without a name is already named by its number.
+    const bool sin_nombre = m_para_llevar && (!comanda->tiene("cliente") || comanda->texto("cliente").empty());
+    setWindowTitle(sin_nombre ? etiqueta : etiqueta + QStringLiteral(" — orden #") + numero);
     const QString emoji_ventana = m_para_llevar ? QStringLiteral("🥡") : QStringLiteral("🍽");
     if (m_para_llevar) {
         iconos_qt::poner_icono_ventana(this, emoji_ventana);
@@ -364,7 +366,8 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     setMinimumSize(tamano_que_cabe(this, 860, 520));
 
     m_encabezado = new QLabel(
-        emoji_ventana + QStringLiteral("  ") + etiqueta + QStringLiteral("   ·   Orden #") + numero, this);
+        emoji_ventana + QStringLiteral("  ") + etiqueta + (sin_nombre ? QString() : QStringLiteral("   ·   Orden #") + numero),
+        this);
     m_encabezado->setObjectName(QStringLiteral("encabezado_comanda"));
     const QString banda =
         m_para_llevar ? QString::fromLatin1(mesas_comun::COLOR_PARA_LLEVAR) : estilos_qt::PRIMARIO;

@@ -6,6 +6,7 @@
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/listas_compra_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
@@ -222,7 +223,7 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     pie->addWidget(rotulo(QStringLiteral("Notas"), this));
     m_notas = new QLineEdit(this);
     m_notas->setPlaceholderText(QStringLiteral("Folio de la factura, remisión…"));
-    m_notas->setMinimumWidth(220);
+    m_notas->setMinimumWidth(std::max(220, ancho_para_su_ayuda(m_notas)));
     pie->addWidget(m_notas);
     m_quitar = boton_pintado(QStringLiteral("Quitar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { _quitar(); },
                              gris_oscuro(), std::nullopt, this);

@@ -5,6 +5,7 @@
 #include "datos/database_comun.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 
 #include <QFontMetrics>
@@ -126,10 +127,16 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
     std::tie(m_tabla_devolucion, m_orden_devolucion) = armar_tabla(m_modelo_devolucion);
     cuerpo->addWidget(m_tabla_devolucion, 1);
 
+    // Too narrow for the amount beside the reason and buttons, the amount takes a line above them.
+    auto* pie_doble = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* pie_total = new QHBoxLayout;
     auto* pie = new QHBoxLayout;
     m_total = new QLabel(this);
     m_total->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: bold;"));
-    pie->addWidget(m_total);
+    pie_total->addWidget(m_total);
+    pie_total->addSpacing(24);
+    pie_total->addStretch(1);
+    pie_doble->addLayout(pie_total);
     pie->addStretch(1);
     pie->addWidget(rotulo(QStringLiteral("Motivo *"), "etiqueta", this));
     m_motivo = new QLineEdit(this);
@@ -144,7 +151,9 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
     pie->addWidget(m_boton_registrar);
     pie->addWidget(_boton(
         QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
-    cuerpo->addLayout(pie);
+    pie_doble->addLayout(pie);
+    cuerpo->addLayout(pie_doble);
+    doblar_cuando_no_quepa(pie_doble, this);
 
     connect(m_ticket, &QLineEdit::returnPressed, this, errores::protegida([this] { _buscar(); }));
     // Enter in the reason registers, once.

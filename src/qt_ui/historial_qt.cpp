@@ -6,6 +6,7 @@
 #include "documentos/reporte.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/ticket_qt.h"
@@ -322,6 +323,10 @@ TabAuditoria::TabAuditoria(Database& db, EmpleadoGetter empleado_getter, bool os
     : PantallaTabla(db, std::move(empleado_getter), oscuro, padre)
 {
     armar();
+    // The date filter gets a row of its own under the search, where it has the page's width.
+    if (auto* cuerpo = qobject_cast<QBoxLayout*>(barra()->parent())) {
+        cuerpo->insertWidget(cuerpo->indexOf(barra()) + 1, m_filtros);
+    }
 }
 
 QString TabAuditoria::titulo() const { return QStringLiteral("🔍  Auditoría"); }
@@ -351,8 +356,14 @@ std::vector<Columna> TabAuditoria::columnas()
     };
 }
 
-void TabAuditoria::poner_botones(QHBoxLayout* barra)
+void TabAuditoria::poner_botones(QHBoxLayout* barra_de_busqueda)
 {
+    // The date filter wraps rather than squeeze the search field or widen the page.
+    (void)barra_de_busqueda;
+    campo_busqueda()->setMinimumWidth(180);
+    auto* filtros = new QWidget(this);
+    m_filtros = filtros;
+    auto* barra = new FilaQueSeParte(filtros, 6);
     m_filtrar = new QCheckBox(QStringLiteral("Filtrar por fecha"), this);
     barra->addWidget(m_filtrar);
     const QDate hoy = reloj::ahora().date();
@@ -362,20 +373,26 @@ void TabAuditoria::poner_botones(QHBoxLayout* barra)
         campo->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         return campo;
     };
+    // A label and its date wrap together.
+    const auto par = [filtros](QWidget* rotulo, QWidget* campo) {
+        auto* juntos = new QWidget(filtros);
+        auto* fila = new QHBoxLayout(juntos);
+        fila->setContentsMargins(0, 0, 0, 0);
+        fila->addWidget(rotulo);
+        fila->addWidget(campo);
+        return juntos;
+    };
     auto* desde = new QLabel(QStringLiteral("Desde:"), this);
     desde->setObjectName(QStringLiteral("etiqueta"));
-    barra->addWidget(desde);
     m_desde = campo_fecha(hoy.addMonths(-1));
-    barra->addWidget(m_desde);
+    barra->addWidget(par(desde, m_desde));
     auto* hasta = new QLabel(QStringLiteral("Hasta:"), this);
     hasta->setObjectName(QStringLiteral("etiqueta"));
-    barra->addWidget(hasta);
     m_hasta = campo_fecha(hoy);
-    barra->addWidget(m_hasta);
+    barra->addWidget(par(hasta, m_hasta));
     m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
                        std::nullopt, errores::protegida([this] { _ver_todo(); }));
     barra->addWidget(m_ver_todo);
-    barra->addSpacing(10);
     m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
                        std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);

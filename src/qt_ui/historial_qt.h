@@ -108,6 +108,7 @@ class TabAuditoria : public PantallaTabla
     void al_cambiar_fecha();
 
     QCheckBox* m_filtrar = nullptr;
+    QWidget* m_filtros = nullptr;
     QDateEdit* m_desde = nullptr;
     QDateEdit* m_hasta = nullptr;
     QPushButton* m_ver_todo = nullptr;

@@ -6,6 +6,7 @@
 #include "oficina/lectores_tabla.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/espera_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -175,8 +175,8 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
     titulo_mapa->setStyleSheet(QStringLiteral("font-weight: bold;"));
     capa_mapa->addWidget(titulo_mapa);
     auto* interior = new QWidget;
-    auto* rejilla = new QGridLayout(interior);
-    rejilla->setContentsMargins(0, 0, 0, 0);
+    // Each name over its list; the pairs wrap to a second line rather than scroll sideways.
+    auto* rejilla = new FilaQueSeParte(interior, 8);
     for (std::size_t i = 0; i < CAMPOS_DEL_MAPA.size(); ++i) {
         const std::string campo = CAMPOS_DEL_MAPA[i];
         const bool obligatoria = std::find_if(im::OBLIGATORIAS.begin(), im::OBLIGATORIAS.end(), [&](const char* c) {
@@ -188,15 +188,16 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
         lista->setMinimumWidth(150);
         lista->addItem(NO_ESTA, -1);
         m_mapas[i] = lista;
-        rejilla->addWidget(nombre, 0, static_cast<int>(i));
-        rejilla->addWidget(lista, 1, static_cast<int>(i));
+        auto* par = new QWidget(interior);
+        auto* columna = new QVBoxLayout(par);
+        columna->setContentsMargins(0, 0, 0, 0);
+        columna->addWidget(nombre);
+        columna->addWidget(lista);
+        rejilla->addWidget(par);
         connect(lista, &QComboBox::currentIndexChanged, this,
                 errores::protegida([this](int) { _al_cambiar_mapa(); }, QStringLiteral("Qué columna es cada cosa")));
     }
-    auto* desliza = area_con_barras(interior, true);
-    // Room for the lists and the bar under them: the area would otherwise cut the lists.
-    desliza->setMinimumHeight(88);
-    capa_mapa->addWidget(desliza);
+    capa_mapa->addWidget(interior);
     m_caja_mapa->hide();
     cuerpo->addWidget(m_caja_mapa);
 

@@ -9,6 +9,7 @@
 #include "documentos/reporte.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/producto_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
@@ -157,11 +158,8 @@ TabInventario::TabInventario(Database& db, EmpleadoGetter empleado_getter, bool 
 {
     armar();
     if (auto* cuerpo = qobject_cast<QBoxLayout*>(barra()->parent())) {
-        // A narrower page still reaches every button: the row scrolls sideways when it must.
-        auto* marco = area_con_barras(m_tira, true);
-        marco->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        marco->setFixedHeight(m_tira->sizeHint().height() + marco->horizontalScrollBar()->sizeHint().height());
-        cuerpo->insertWidget(cuerpo->indexOf(barra()) + 1, marco);
+        // A narrower page still shows every button: the row wraps when it must.
+        cuerpo->insertWidget(cuerpo->indexOf(barra()) + 1, m_tira);
     }
     // Five buttons share the row with the search: the hint takes only the room left over,
     // so on a narrow screen (1366 px less the rail) it steps aside and stays as the field's
@@ -262,8 +260,7 @@ void TabInventario::poner_botones(QHBoxLayout* barra_de_busqueda)
     // get a row of their own under the search, placed once the screen is built.
     (void)barra_de_busqueda;
     m_tira = new QWidget(this);
-    auto* barra = new QHBoxLayout(m_tira);
-    barra->setContentsMargins(0, 0, 0, 0);
+    auto* barra = new FilaQueSeParte(m_tira, 6);
 
     if (m_puede_agregar) {
         m_agregar_producto =
@@ -290,7 +287,6 @@ void TabInventario::poner_botones(QHBoxLayout* barra_de_busqueda)
                   std::nullopt, errores::protegida([this] { _eliminar(); }));
         barra->addWidget(m_eliminar);
     }
-    barra->addStretch(1);
 }
 
 void TabInventario::_importar()

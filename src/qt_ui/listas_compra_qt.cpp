@@ -7,6 +7,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/inventario_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/tablas_qt.h"
 
@@ -130,8 +131,11 @@ DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::option
 
     m_resultados = new ModeloTabla(
         {Columna(QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_de_variante(f)); }, 420),
-         Columna(QStringLiteral("Stock"), [](const Fila& f) { return valor_de(f, "stock"); }, 100, {}, true),
-         Columna(QStringLiteral("Mínimo"), [](const Fila& f) { return valor_de(f, "stock_minimo"); }, 100, {}, true)},
+         // Shown as the inventory shows them ("—", "No se descuenta"); sorted as numbers.
+         Columna(QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_stock(f)); }, 100,
+                 [](const Fila& f) { return valor_de(f, "stock"); }, true),
+         Columna(QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_minimo(f)); }, 100,
+                 [](const Fila& f) { return valor_de(f, "stock_minimo"); }, true)},
         {}, {}, {}, this);
     auto [tabla_r, orden_r] = armar_tabla(m_resultados, [this] { _agregar(); });
     m_tabla_resultados = tabla_r;

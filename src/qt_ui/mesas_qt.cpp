@@ -10,6 +10,7 @@
 #include "qt_ui/croquis_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/tablas_qt.h"
 
@@ -137,7 +138,9 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
         ayuda += QStringLiteral(" · clic derecho para editar o quitar");
     }
     m_ayuda = etiqueta(ayuda, QStringLiteral("#999999"), this);
-    barra->addWidget(m_ayuda);
+    // The hint takes its own line under the buttons: beside them the row is wider than the page.
+    m_ayuda->setWordWrap(true);
+    m_ayuda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (m_puede_gestionar) {
         m_tipos = boton(
             this, QStringLiteral("🪑 Tipos de mesa"), e::FONDO_ALT, [this] { _tipos_de_mesa(); },
@@ -148,12 +151,20 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
         m_reservaciones = boton(this, QStringLiteral("📅 Reservaciones"), QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES),
                                 [this] { _reservaciones(); });
         m_agregar = boton(this, QStringLiteral("+ Agregar mesa"), e::EXITO, [this] { _agregar_mesas(); });
-        barra->addWidget(m_tipos);
-        barra->addWidget(m_acomodar);
-        barra->addWidget(m_reservaciones);
-        barra->addWidget(m_agregar);
+        // The buttons wrap to a second line rather than push the plan sideways.
+        auto* botones = new FilaQueSeParte(nullptr, 8);
+        botones->setAlignment(Qt::AlignRight);
+        botones->addWidget(m_tipos);
+        botones->addWidget(m_acomodar);
+        botones->addWidget(m_reservaciones);
+        botones->addWidget(m_agregar);
+        barra->addLayout(botones);
     }
     capa->addLayout(barra);
+    auto* fila_ayuda = new QHBoxLayout;
+    fila_ayuda->setContentsMargins(12, 4, 12, 0);
+    fila_ayuda->addWidget(m_ayuda, 1);
+    capa->addLayout(fila_ayuda);
 
     auto protegida = [this](void (TabMesas::*metodo)(std::int64_t)) -> std::function<void(std::int64_t)> {
         return errores::protegida([this, metodo](std::int64_t id) { (this->*metodo)(id); },

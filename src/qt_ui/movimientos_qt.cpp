@@ -5,6 +5,7 @@
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
+#include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/formularios_qt.h"
 
@@ -108,6 +109,7 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     capa->addWidget(encabezado);
     auto* cuerpo = new QWidget(this);
     auto* lados = new QHBoxLayout(cuerpo);
+    m_lados = lados;
     lados->setContentsMargins(20, 16, 20, 16);
     capa->addWidget(cuerpo, 1);
 
@@ -115,6 +117,7 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     auto* caja = new QGroupBox(QStringLiteral("Movimientos de caja"), cuerpo);
     auto* capa_caja = new QVBoxLayout(caja);
     auto* fila_caja = new QHBoxLayout;
+    m_fila_caja = fila_caja;
     m_tipo_caja = eleccion_de_tipo(caja);
     m_monto = campos_qt::campo_de_importe(caja);
     m_monto->setMaximumWidth(170);
@@ -144,6 +147,7 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     auto* inv = new QGroupBox(QStringLiteral("Movimientos de inventario"), cuerpo);
     auto* capa_inv = new QVBoxLayout(inv);
     auto* fila_inv = new QHBoxLayout;
+    m_fila_inv = fila_inv;
     m_tipo_inv = eleccion_de_tipo(inv);
     m_producto = new QComboBox(inv);
     m_producto->setEditable(true);
@@ -191,6 +195,21 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     lados->addWidget(inv, 1);
 
     refrescar();
+}
+
+void TabMovimientos::resizeEvent(QResizeEvent* evento)
+{
+    Pantalla::resizeEvent(evento);
+    const int caja = ancho_sin_cortar(m_fila_caja);
+    const int inv = ancho_sin_cortar(m_fila_inv);
+    const QMargins m = m_lados->contentsMargins();
+    // Each box adds its own frame and margins to its row.
+    const int cajas = 2 * (std::max(caja, inv) + 2 * 14) + std::max(0, m_lados->spacing());
+    const auto direccion =
+        width() >= cajas + m.left() + m.right() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_lados->direction() != direccion) {
+        m_lados->setDirection(direccion);
+    }
 }
 
 std::optional<std::int64_t> TabMovimientos::variante_elegida() const

@@ -10,11 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QResizeEvent;
 class QSpinBox;
 
 namespace velmora {
@@ -48,12 +51,19 @@ public:
     // The chosen presentation: only when the chooser shows exactly its entry's text.
     std::optional<std::int64_t> variante_elegida() const;
 
+protected:
+    // Side by side only while both entry rows show every field's hint whole; else one above the other.
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
     void _registrar_caja();
     void _registrar_inventario();
     void _recargar_productos();
 
     std::function<void()> m_on_cambio_inventario;
+    QBoxLayout* m_lados = nullptr;
+    QHBoxLayout* m_fila_caja = nullptr;
+    QHBoxLayout* m_fila_inv = nullptr;
     QComboBox* m_tipo_caja = nullptr;
     QDoubleSpinBox* m_monto = nullptr;
     QLineEdit* m_concepto = nullptr;

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <charconv>
 #include <cmath>
@@ -124,6 +126,9 @@ QVariant ModeloTabla::headerData(int seccion, Qt::Orientation orientacion, int r
     const Columna& c = m_columnas[static_cast<std::size_t>(seccion)];
     switch (rol) {
     case Qt::DisplayRole:
+        return c.etiqueta;
+    // A section narrower than its caption shows it shortened; the pointer reads it whole.
+    case Qt::ToolTipRole:
         return c.etiqueta;
     case Qt::TextAlignmentRole:
         return alineacion(c.centrada);
@@ -284,6 +289,35 @@ void SinRojoAlSeleccionar::initStyleOption(QStyleOptionViewItem* opcion, const Q
 
 // ---- TablaProporcional ----
 
+namespace {
+
+// The style sheet pads the sections and draws the caption in its own font: without this a
+// caption wider than its section is clipped at both ends instead of shortened with "…".
+class EncabezadoQueAbrevia : public QHeaderView
+{
+public:
+    explicit EncabezadoQueAbrevia(QWidget* padre)
+        : QHeaderView(Qt::Horizontal, padre)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* opcion, int seccion) const override
+    {
+        QHeaderView::initStyleOptionForIndex(opcion, seccion);
+        QStyleOptionHeader medida = *opcion;
+        medida.rect = QRect(0, 0, sectionSize(seccion), height());
+        const int cabe = style()->subElementRect(QStyle::SE_HeaderLabel, &medida, this).width();
+        if (cabe > 0 && opcion->fontMetrics.horizontalAdvance(opcion->text) > cabe) {
+            opcion->text = opcion->fontMetrics.elidedText(opcion->text, Qt::ElideRight, cabe);
+        }
+    }
+};
+
+} // namespace
+
 std::vector<int> repartir(int disponible, const std::vector<int>& pesos)
 {
     std::vector<int> anchos;
@@ -306,6 +340,7 @@ std::vector<int> repartir(int disponible, const std::vector<int>& pesos)
 TablaProporcional::TablaProporcional(const std::vector<Columna>& columnas, QWidget* padre)
     : QTableView(padre)
 {
+    setHorizontalHeader(new EncabezadoQueAbrevia(this));
     for (const auto& c : columnas) {
         m_pesos.push_back(std::max(1, c.ancho));
     }
@@ -411,6 +446,10 @@ std::pair<TablaProporcional*, OrdenNatural*> armar_tabla(ModeloTabla* modelo, st
     tabla->verticalHeader()->setDefaultSectionSize(30);
     tabla->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tabla->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Captions are bold: the header measures them in its bold font when it shortens one.
+    QFont negrita = tabla->horizontalHeader()->font();
+    negrita.setBold(true);
+    tabla->horizontalHeader()->setFont(negrita);
     for (int i = 0; i < static_cast<int>(modelo->columnas().size()); ++i) {
         tabla->setColumnWidth(i, modelo->columnas()[static_cast<std::size_t>(i)].ancho);
     }

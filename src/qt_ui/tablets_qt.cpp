@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -372,6 +373,7 @@ TabTablets::TabTablets(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     fila_dispositivos->addWidget(m_boton_desvincular);
     fila_dispositivos->addStretch(1);
     dispositivos->addLayout(fila_dispositivos);
+    connect(m_tabla->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { habilitar_botones(); });
 
     m_vigia.setInterval(tablets_comun::MS_ENTRE_REVISIONES);
     connect(&m_vigia, &QTimer::timeout, this, [this] { revisar_vinculacion(); });
@@ -408,6 +410,13 @@ void TabTablets::refrescar()
     }
     m_boton_vincular->setEnabled(encendido && !m_qr_mostrado);
     m_modelo->poner(db().listar_dispositivos());
+    habilitar_botones();
+}
+
+void TabTablets::habilitar_botones()
+{
+    m_boton_mensaje->setEnabled(m_modelo->rowCount() > 0);
+    m_boton_desvincular->setEnabled(dispositivo_elegido().has_value());
 }
 
 void TabTablets::cambiar_servicio()

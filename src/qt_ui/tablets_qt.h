@@ -128,6 +128,8 @@ private:
     void ocultar_qr();
     void mandar_mensaje();
     void desvincular();
+    // Each button is enabled only while its action has something to act on.
+    void habilitar_botones();
     std::optional<Fila> dispositivo_elegido() const;
 
     servidor::ServidorRestaurante& m_servidor;

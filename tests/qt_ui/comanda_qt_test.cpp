@@ -11,6 +11,7 @@
 #include "qt_ui/estilos_qt.h"
 
 #include "piso_qt_prueba.h"
+#include "recorrer_pantallas.h"
 
 #include <QFile>
 #include <QLabel>
@@ -139,6 +140,22 @@ TEST_F(VentanaComanda, SinPlatilloElegidoSoloAvisa)
     EXPECT_EQ(cajas().cajas()[0].titulo, "Agregar platillo");
     EXPECT_EQ(cajas().cajas()[0].mensaje, "Elige primero un platillo del menú.");
     EXPECT_EQ(contar("comanda_lineas"), 0);
+}
+
+// With two people the account shows its "Persona" column: shortened, its caption is its tooltip.
+TEST_F(VentanaComanda, ConDosPersonasNadaSeCorta)
+{
+    const auto k = abrir_mesa(2);
+    AreaFingida mostrador(QRect(0, 0, 1366, 728));
+    DialogoComanda v(nullptr, db(), k, {}, login());
+    v.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(v.tabla_cuenta()->isColumnHidden(3));
+    for (const auto& corte : lo_que_se_corta(v)) {
+        ADD_FAILURE() << corte;
+    }
+    EXPECT_EQ(v.tabla_cuenta()->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), "Persona");
+    capturar(v, "comanda_dos_personas.png");
 }
 
 TEST_F(VentanaComanda, TodasMuestraTodoYUnaCategoriaSoloLoSuyo)

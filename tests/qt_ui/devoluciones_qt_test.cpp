@@ -351,6 +351,33 @@ TEST_F(Devolucion, LaCajaAbreElDialogoYBuscaDeNuevoTrasRegistrar)
     EXPECT_TRUE(visto);
 }
 
+// At its narrowest the footer still keeps the amount to refund apart from "Motivo *".
+TEST_F(Devolucion, ElReembolsoNoTocaElMotivo)
+{
+    const auto id = venta({{m_chico, "Café", 3, 40, 120}});
+    AreaFingida mostrador(QRect(0, 0, 1366, 728));
+    auto d = dialogo();
+    d->show();
+    buscar(*d, QString::number(id));
+    agregar(*d, 0, 3);
+    d->resize(d->minimumWidth(), d->height());
+    QCoreApplication::processEvents();
+    QLabel* motivo = nullptr;
+    for (auto* l : d->findChildren<QLabel*>()) {
+        if (l->text() == "Motivo *") {
+            motivo = l;
+        }
+    }
+    ASSERT_NE(motivo, nullptr);
+    const QRect total(d->total()->mapTo(d.get(), d->total()->contentsRect().topLeft()),
+                      QSize(d->total()->fontMetrics().horizontalAdvance(d->total()->text()),
+                            d->total()->contentsRect().height()));
+    const QRect rotulo(motivo->mapTo(d.get(), QPoint(0, 0)), motivo->size());
+    EXPECT_TRUE(rotulo.top() >= total.bottom() || rotulo.left() - total.right() >= 16)
+        << d->total()->text().toStdString() << " termina en x=" << total.right() << ", «Motivo *» empieza en x="
+        << rotulo.left();
+}
+
 TEST_F(Devolucion, Captura)
 {
     const auto id = venta({{m_chico, "Café", 3, 40, 120},

@@ -113,6 +113,30 @@ TEST_F(ListasQt, SumarJuntaPorPresentacionYSugerir)
     pruebas::guardar_captura(&d, "lista_editor.png");
 }
 
+// The search shows stock and minimum as the inventory does: a dish that is not counted reads
+// "—" and "No se descuenta", not a stock of 0; the columns still sort as numbers.
+TEST_F(ListasQt, LaBusquedaMuestraElStockComoElInventario)
+{
+    DatosProducto sopa;
+    sopa.nombre = "Sopa del día";
+    sopa.precio_venta = 60;
+    sopa.controla_stock = false;
+    db().agregar_producto_con_variantes(
+        sopa, {VarianteNueva{std::string("Plato"), std::string("SO-1"), 0, 0, std::nullopt, std::nullopt}});
+    db().conn().exec("UPDATE productos SET controla_stock = (nombre = 'Leche entera')");
+    DialogoEditarLista d(nullptr, db(), std::nullopt, [] { return std::optional<std::string>("admin"); });
+    d.show();
+    d.buscar()->setText("sopa");
+    ASSERT_EQ(d.resultados()->rowCount(), 1);
+    EXPECT_EQ(celda(d.resultados(), 0, 1), "—");
+    EXPECT_EQ(celda(d.resultados(), 0, 2), "No se descuenta");
+    d.buscar()->setText("litro");
+    ASSERT_EQ(d.resultados()->rowCount(), 1);
+    EXPECT_EQ(celda(d.resultados(), 0, 1), "2");
+    EXPECT_EQ(celda(d.resultados(), 0, 2), "5");
+    EXPECT_EQ(d.resultados()->data(d.resultados()->index(0, 1), Qt::EditRole).toLongLong(), 2);
+}
+
 TEST_F(ListasQt, AgregarDesdeLaBusquedaPideCantidadYCosto)
 {
     DialogoEditarLista d(nullptr, db(), std::nullopt, [] { return std::optional<std::string>("admin"); });

@@ -147,13 +147,17 @@ TEST_F(ListaParaLlevar, UnPedidoNuevoQueSeCierraVacioSeCancela)
     DialogoParaLlevar d(nullptr, db(), login());
     d.show();
     QString titulo;
+    QString banda;
     int filas_con_la_ventana_abierta = -1;
     nuevo(d, QString("   "), [&](DialogoComanda& v) {
         titulo = v.windowTitle();
+        banda = v.findChild<QLabel*>("encabezado_comanda")->text();
         filas_con_la_ventana_abierta = d.modelo()->rowCount();
         v.close();
     });
-    EXPECT_EQ(titulo, "Para llevar — orden #1 — orden #1");
+    // Named by its number once, as the take-away list and the kitchen name it.
+    EXPECT_EQ(titulo, "Para llevar — orden #1");
+    EXPECT_EQ(banda, "🥡  Para llevar — orden #1");
     EXPECT_EQ(filas_con_la_ventana_abierta, 0); // nothing on it yet: not listed
     EXPECT_EQ(valor("SELECT cliente IS NULL FROM comandas"), "1");
     EXPECT_EQ(valor("SELECT estado FROM comandas"), "Cancelada");

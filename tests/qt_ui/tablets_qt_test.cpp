@@ -265,30 +265,40 @@ TEST_F(PantallaTablets, DesvincularSinElegirYElegida)
 {
     db().agregar_dispositivo("Terraza", "token-1");
     auto t = pantalla();
+    // Nothing chosen: the button is off and a click on it does nothing.
+    EXPECT_FALSE(t->boton_desvincular()->isEnabled());
     QTest::mouseClick(t->boton_desvincular(), Qt::LeftButton);
-    ASSERT_EQ(cajas.cajas().size(), 1u);
-    EXPECT_EQ(cajas.cajas()[0].titulo, "Tablets");
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Elige primero una tablet de la lista.");
+    EXPECT_TRUE(cajas.cajas().empty());
     EXPECT_EQ(db().listar_dispositivos().size(), 1u);
 
     t->tabla()->selectRow(0);
+    EXPECT_TRUE(t->boton_desvincular()->isEnabled());
     cajas.responder(QMessageBox::Yes);
     QTest::mouseClick(t->boton_desvincular(), Qt::LeftButton);
-    EXPECT_EQ(cajas.cajas()[1].mensaje,
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_EQ(cajas.cajas()[0].mensaje,
               "¿Desvincular «Terraza»?\n\nDeja de poder mandar pedidos de inmediato. Es lo que se hace cuando una "
               "tablet se pierde. Para volver a usarla hay que vincularla otra vez.");
     EXPECT_TRUE(db().listar_dispositivos().empty());
     EXPECT_EQ(t->modelo()->rowCount(), 0);
     EXPECT_EQ(valor("SELECT COUNT(*) FROM auditoria WHERE accion = 'DESVINCULAR_DISPOSITIVO'"), "1");
+    // The last tablet gone, neither button has anything to act on.
+    EXPECT_FALSE(t->boton_desvincular()->isEnabled());
+    EXPECT_FALSE(t->boton_mensaje()->isEnabled());
 }
 
 TEST_F(PantallaTablets, SinTabletsNoHayAQuienMandar)
 {
     auto t = pantalla();
+    EXPECT_FALSE(t->boton_mensaje()->isEnabled());
+    EXPECT_FALSE(t->boton_desvincular()->isEnabled());
     QTest::mouseClick(t->boton_mensaje(), Qt::LeftButton);
-    ASSERT_EQ(cajas.cajas().size(), 1u);
-    EXPECT_EQ(cajas.cajas()[0].titulo, "Todavía no hay tablets");
-    EXPECT_EQ(cajas.cajas()[0].mensaje, "Vincula una tablet antes de mandarle un recado.");
+    EXPECT_TRUE(cajas.cajas().empty());
+    // A tablet paired while the screen is open counts at the next refresh.
+    db().agregar_dispositivo("Terraza", "token-1");
+    t->refrescar();
+    EXPECT_TRUE(t->boton_mensaje()->isEnabled());
+    EXPECT_FALSE(t->boton_desvincular()->isEnabled());
 }
 
 TEST_F(PantallaTablets, ElMensajeSeRechazaConservaElTextoYLuegoSeManda)
