@@ -314,12 +314,43 @@ std::optional<Blob> reducir_logo(const fs::path& ruta, int lado)
 
 } // namespace
 
+QImage a_color_pleno(const QImage& imagen)
+{
+    switch (imagen.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return imagen;
+    default:
+        return imagen.convertToFormat(imagen.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32);
+    }
+}
+
+QImage escalar_suave(const QImage& imagen, const QSize& tamano, Qt::AspectRatioMode modo)
+{
+    if (imagen.isNull()) {
+        return {};
+    }
+    return a_color_pleno(imagen).scaled(tamano, modo, Qt::SmoothTransformation);
+}
+
+QImage escalar_suave_a_ancho(const QImage& imagen, int ancho)
+{
+    return imagen.isNull() ? QImage() : a_color_pleno(imagen).scaledToWidth(ancho, Qt::SmoothTransformation);
+}
+
+QImage escalar_suave_a_alto(const QImage& imagen, int alto)
+{
+    return imagen.isNull() ? QImage() : a_color_pleno(imagen).scaledToHeight(alto, Qt::SmoothTransformation);
+}
+
 QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto)
 {
     if (imagen.isNull() || ancho < 1 || alto < 1) {
         return {};
     }
-    const QImage src = imagen.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // Through the full-colour form first, as every scaling here: a palette becomes its colours.
+    const QImage src = a_color_pleno(imagen).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const int w0 = src.width();
     const int h0 = src.height();
     const Pesos ph = pesos_lanczos(w0, ancho);

@@ -34,6 +34,17 @@ Blob miniatura_platillo(const std::filesystem::path& archivo, int lado = LADO_MI
 Blob miniatura_platillo(const Blob& datos, int lado = LADO_MINIATURA_PLATILLO);
 Blob miniatura_platillo(QIODevice& abierto, int lado = LADO_MINIATURA_PLATILLO);
 
+// `imagen` in a full-colour format: premultiplied ARGB32 when it has an alpha channel, else RGB32.
+// Smooth scaling a palette or one-bit image as it comes dithers it to black and white dots.
+QImage a_color_pleno(const QImage& imagen);
+// `imagen` smoothly scaled to `tamano` under `modo`, converted with a_color_pleno first. Every
+// logo and dish picture on screen is scaled through here.
+QImage escalar_suave(const QImage& imagen, const QSize& tamano,
+                     Qt::AspectRatioMode modo = Qt::KeepAspectRatio);
+// The same at `ancho` (or `alto`), the other side in proportion.
+QImage escalar_suave_a_ancho(const QImage& imagen, int ancho);
+QImage escalar_suave_a_alto(const QImage& imagen, int alto);
+
 // `imagen` resampled to ancho x alto with the Lanczos (a = 3) filter, on premultiplied colour so
 // transparent edges leave no dark fringe; premultiplied RGBA. A null image for an empty source
 // or size.

@@ -160,7 +160,7 @@ std::optional<QImage> logo_del_negocio(Database& db, double alto)
     if (lado > MAXIMO_AGRANDAR * mayor) {
         lado = static_cast<int>(MAXIMO_AGRANDAR * mayor);
     }
-    return imagen.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return imagenes::escalar_suave(imagen, QSize(lado, lado));
 }
 
 QLabel* etiqueta_de_logo(Database& db, int lado, bool oscuro, QWidget* padre)
