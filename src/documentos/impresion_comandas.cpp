@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <iostream>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,7 @@ struct Cola
     bool enviando = false;
     bool cerrando = false;
     EnviadorDePapeles enviador;
+    RegistroDeFallos registro;
 
     std::mutex candado_hilo; // only for testing and starting the thread
     bool hilo_iniciado = false;
@@ -33,6 +35,38 @@ Cola& cola()
 {
     static auto* c = new Cola;
     return *c;
+}
+
+// Notes a paper that did not reach its printer. Never throws.
+void anotar_fallo(const std::string& impresora, const std::string& causa) noexcept
+{
+    try {
+        RegistroDeFallos registro;
+        {
+            std::lock_guard<std::mutex> g(cola().candado);
+            registro = cola().registro;
+        }
+        const std::string renglon =
+            "No se imprimió una comanda en la impresora «" + impresora + "»: " + causa;
+        if (registro) {
+            registro(renglon);
+        } else {
+            std::cerr << renglon << '\n';
+        }
+    } catch (...) {
+        // A log that cannot be written leaves the queue running.
+    }
+}
+
+std::string causa_de(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "error desconocido";
+    }
 }
 
 void impresor()
@@ -50,14 +84,15 @@ void impresor()
         c.enviando = true;
         EnviadorDePapeles enviador = c.enviador;
         lk.unlock();
-        // Nothing a job does may end this thread: its result and its failures are dropped.
+        // Nothing a job does may end this thread; a paper that was not printed is only noted.
         try {
             if (enviador) {
                 enviador(trabajo);
-            } else {
-                (void)imprimir_imagen(trabajo.papel, trabajo.impresora);
+            } else if (const ResultadoEnvio r = imprimir_imagen(trabajo.papel, trabajo.impresora); !r.exito) {
+                anotar_fallo(trabajo.impresora, r.mensaje);
             }
         } catch (...) {
+            anotar_fallo(trabajo.impresora, causa_de(std::current_exception()));
         }
         lk.lock();
         c.enviando = false;
@@ -92,6 +127,13 @@ void iniciar_hilo_una_vez()
 
 } // namespace
 
+void fijar_registro_de_fallos_de_comandas(RegistroDeFallos registro)
+{
+    Cola& c = cola();
+    std::lock_guard<std::mutex> g(c.candado);
+    c.registro = std::move(registro);
+}
+
 void fijar_enviador_de_comandas(EnviadorDePapeles enviador)
 {
     Cola& c = cola();
@@ -117,6 +159,8 @@ int imprimir_comandas_sin_esperar(Database& db, std::int64_t comanda_id,
             trabajos.push_back({impresora, generar_comanda_imagen(area.nombre, *comanda, lineas, config)});
         } catch (...) {
             // That station gets no paper; its screen still shows the dishes.
+            anotar_fallo(impresora, "no se pudo dibujar el papel de «" + area.nombre +
+                                        "»: " + causa_de(std::current_exception()));
         }
     }
     if (trabajos.empty()) {
