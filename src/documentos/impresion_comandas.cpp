@@ -1,11 +1,11 @@
 #include "documentos/impresion_comandas.h"
 
+#include "datos/registro_errores.h"
 #include "documentos/impresora.h"
 #include "plataforma/hilos.h"
 
 #include <condition_variable>
 #include <cstdlib>
-#include <iostream>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -25,7 +25,6 @@ struct Cola
     bool enviando = false;
     bool cerrando = false;
     EnviadorDePapeles enviador;
-    RegistroDeFallos registro;
 
     std::mutex candado_hilo; // only for testing and starting the thread
     bool hilo_iniciado = false;
@@ -41,20 +40,11 @@ Cola& cola()
 void anotar_fallo(const std::string& impresora, const std::string& causa) noexcept
 {
     try {
-        RegistroDeFallos registro;
-        {
-            std::lock_guard<std::mutex> g(cola().candado);
-            registro = cola().registro;
-        }
-        const std::string renglon =
-            "No se imprimió una comanda en la impresora «" + impresora + "»: " + causa;
-        if (registro) {
-            registro(renglon);
-        } else {
-            std::cerr << renglon << '\n';
-        }
+        registro_errores::anotar("Impresión de comandas",
+                                 "No se imprimió una comanda en la impresora «" + impresora + "»: " + causa,
+                                 "impresor");
     } catch (...) {
-        // A log that cannot be written leaves the queue running.
+        // Building the line ran out of memory: the queue runs on regardless.
     }
 }
 
@@ -126,13 +116,6 @@ void iniciar_hilo_una_vez()
 }
 
 } // namespace
-
-void fijar_registro_de_fallos_de_comandas(RegistroDeFallos registro)
-{
-    Cola& c = cola();
-    std::lock_guard<std::mutex> g(c.candado);
-    c.registro = std::move(registro);
-}
 
 void fijar_enviador_de_comandas(EnviadorDePapeles enviador)
 {

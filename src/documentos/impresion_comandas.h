@@ -32,16 +32,10 @@ using EnviadorDePapeles = std::function<void(const TrabajoDeImpresion&)>;
 // Replaces the sender (an empty one puts the printer back); tests use it.
 void fijar_enviador_de_comandas(EnviadorDePapeles enviador);
 
-// Where a kitchen paper that was not printed is noted: one finished line naming the station's
-// printer and the cause. Nobody at the register is told (the station's screen shows the
-// dishes); the program's error log is. Called on the printing thread or the caller's; must not
-// throw. Without one, the line goes to standard error.
-using RegistroDeFallos = std::function<void(const std::string& renglon)>;
-void fijar_registro_de_fallos_de_comandas(RegistroDeFallos registro);
-
 // Draws one paper per station that has a printer and queues them; returns how many were
 // queued, without waiting for any printer. A paper that fails to draw skips its station only
-// (and is noted in the failure log, as is one the printer refuses).
+// (and is noted in the error log, as is one the printer refuses: nobody at the register is
+// told, the station's screen shows the dishes).
 // Failures of the database reads reach the caller.
 int imprimir_comandas_sin_esperar(Database& db, std::int64_t comanda_id,
                                   const std::optional<std::vector<std::int64_t>>& solo_ids = std::nullopt);

@@ -3,9 +3,9 @@
 
 #include "datos/database.h"
 #include "datos/errores.h"
+#include "datos/registro_errores.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
-#include "documentos/impresion_comandas.h"
 #include "plataforma/fuentes.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -135,10 +135,10 @@ void _anotar_error(const QString& tipo, const QString& mensaje, const QString& r
 void instalar_gancho()
 {
     errores::fijar_gancho(&_anotar_error);
-    // A kitchen paper that did not print is ours to know, not the cashier's: the log only.
-    fijar_registro_de_fallos_de_comandas([](const std::string& renglon) {
-        escribir_en_el_registro(bloque_de_error(QStringLiteral("Impresión de comandas"),
-                                                QString::fromStdString(renglon), QStringLiteral("impresor")));
+    // Failures nobody at the screen must answer (a kitchen paper that did not print): the log only.
+    registro_errores::fijar_destino([](const std::string& tipo, const std::string& mensaje, const std::string& donde) {
+        escribir_en_el_registro(bloque_de_error(QString::fromStdString(tipo), QString::fromStdString(mensaje),
+                                                QString::fromStdString(donde)));
     });
     std::set_terminate(&al_terminar);
 }

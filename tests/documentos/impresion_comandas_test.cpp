@@ -2,6 +2,8 @@
 // no caller ever waits for a printer.
 #include "documentos/impresion_comandas.h"
 
+#include "datos/registro_errores.h"
+
 #include "comun/datos_test.h"
 
 #include <QDir>
@@ -346,13 +348,17 @@ class FalloDeImpresion : public ColaDeComandas
     {
         ColaDeComandas::SetUp();
         auto renglones = m_renglones;
-        fijar_registro_de_fallos_de_comandas([renglones](const std::string& r) { renglones->anotar(r); });
+        m_anterior = registro_errores::fijar_destino(
+            [renglones](const std::string& tipo, const std::string& mensaje, const std::string& donde) {
+                renglones->anotar(tipo + ": " + mensaje + " (" + donde + ")");
+            });
     }
     void TearDown() override
     {
         ColaDeComandas::TearDown();
-        fijar_registro_de_fallos_de_comandas({});
+        registro_errores::fijar_destino(m_anterior);
     }
+    registro_errores::Destino m_anterior;
 
     struct Renglones
     {
@@ -408,7 +414,8 @@ TEST_F(FalloDeImpresion, UnEnvioQueFallaQuedaEnElRegistroYElSiguienteSale)
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
     const auto renglones = m_renglones->copia();
     ASSERT_EQ(renglones.size(), 1u);
-    EXPECT_EQ(renglones[0], "No se imprimió una comanda en la impresora «bar_lp»: sin papel");
+    EXPECT_EQ(renglones[0],
+              "Impresión de comandas: No se imprimió una comanda en la impresora «bar_lp»: sin papel (impresor)");
     const auto impresos = m_registro->esperar(1);
     ASSERT_EQ(impresos.size(), 1u);
     EXPECT_EQ(impresos[0].impresora, "cocina_lp");

@@ -3,6 +3,7 @@
 #include "qt_ui/app_qt.h"
 
 #include "datos/errores.h"
+#include "datos/registro_errores.h"
 #include "datos/rutas.h"
 #include "documentos/impresion_comandas.h"
 #include "qt_ui/dialogos_qt.h"
@@ -108,7 +109,7 @@ TEST_F(Gancho, UnaComandaQueNoSeImprimeQuedaEnElRegistroSinCaja)
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), comanda), 1);
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
     fijar_enviador_de_comandas([](const TrabajoDeImpresion&) {});
-    fijar_registro_de_fallos_de_comandas({});
+    registro_errores::fijar_destino({});
 
     EXPECT_EQ(registro(), "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en impresor\n"
                           "Impresión de comandas: No se imprimió una comanda en la impresora «cocina_lp»: sin papel\n");
