@@ -59,6 +59,14 @@ std::optional<QImage> cargar_miniatura(const Blob& datos);
 std::optional<std::filesystem::path>
 ruta_del_logo(Database& db, const std::optional<std::filesystem::path>& carpeta = std::nullopt);
 
+// Copies the chosen image over "logo" + its extension (lower case) in `carpeta` (the program
+// folder when absent), through a temporary file and a rename, so a failed copy never destroys
+// the logo in place; then removes the logo files of the other five extensions. Returns the new
+// file name. Throws std::filesystem::filesystem_error (or std::runtime_error) when the copy
+// fails, and std::invalid_argument for an extension outside the six of the logo.
+std::string guardar_logo(const std::filesystem::path& ruta_origen,
+                         const std::optional<std::filesystem::path>& carpeta = std::nullopt);
+
 // The logo reduced to fit `lado` x `lado`, as WebP, made once per logo file and then served
 // from memory. Nothing when there is no readable logo; never raises.
 std::optional<Blob> logo_para_tablet(Database& db, int lado = LADO_LOGO_TABLET,

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Imagenes, DosColores,
                          ::testing::Values(CasoDosColores{"UnBit", QImage::Format_Mono},
                                            CasoDosColores{"UnBitLsb", QImage::Format_MonoLSB},
                                            CasoDosColores{"Paleta", QImage::Format_Indexed8}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(Miniatura, FotoGrandeGuardaElCuadroDelCentro)
 {
@@ -464,6 +464,29 @@ class Logo : public DatosTest
             .write(reinterpret_cast<const char*>(datos.data()), static_cast<std::streamsize>(datos.size()));
     }
 };
+
+TEST_F(Logo, GuardarCopiaConNombreEnMinusculasYBorraLasOtrasExtensiones)
+{
+    const fs::path origen = ruta("Mi Logo.PNG");
+    escribir(origen, codificar(foto(20, 10), "PNG"));
+    escribir(carpeta() / "logo.jpg", {1});
+    escribir(carpeta() / "logo.ico", {2}); // the program's icon is never swept
+    EXPECT_EQ(imagenes::guardar_logo(origen), "logo.png");
+    EXPECT_EQ(QImage(QString::fromStdString((carpeta() / "logo.png").string())).size(), QSize(20, 10));
+    EXPECT_FALSE(fs::exists(carpeta() / "logo.jpg"));
+    EXPECT_TRUE(fs::exists(carpeta() / "logo.ico"));
+    // Copying the logo onto itself keeps it.
+    EXPECT_EQ(imagenes::guardar_logo(carpeta() / "logo.png"), "logo.png");
+    EXPECT_EQ(fs::file_size(carpeta() / "logo.png"), fs::file_size(origen));
+}
+
+TEST_F(Logo, GuardarUnoQueNoSePuedeLeerDejaElQueHabia)
+{
+    escribir(carpeta() / "logo.png", {9, 9, 9});
+    EXPECT_THROW(imagenes::guardar_logo(ruta("no_existe.png")), std::runtime_error);
+    EXPECT_THROW(imagenes::guardar_logo(ruta("icono.ico")), std::invalid_argument);
+    EXPECT_EQ(fs::file_size(carpeta() / "logo.png"), 3u);
+}
 
 TEST_F(Logo, SeBuscaPorSuNombreGuardadoOPorExtension)
 {

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       lista.poner("fecha_creacion", std::string("2026-01-02"));
                                       return generar_lista_compra_imagen(n, lista, {}, 1000, logo);
                                   }}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // ---- the papers ----
 
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return disenar_comanda(texto, comanda(texto), {linea(std::string(60, 'X'))}, config);
                   },
                   14}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(PapelConTextoCorto, QuedaDondeEstaba)
 {

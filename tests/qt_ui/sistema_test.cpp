@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Logo, LogoDePaleta,
                          ::testing::Values(CasoPaleta{"Paleta", QImage::Format_Indexed8},
                                            CasoPaleta{"UnBit", QImage::Format_Mono},
                                            CasoPaleta{"ColorPleno", QImage::Format_RGB32}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // ---- shortcuts ----
 
