@@ -40,4 +40,14 @@ std::string digesto_de_token(std::string_view token)
     return d.toHex().toStdString();
 }
 
+SaldoMovimientosCaja saldo_de_movimientos(const Filas& movimientos)
+{
+    SaldoMovimientosCaja r;
+    for (const auto& f : movimientos) {
+        (f.texto("tipo") == "ENTRADA" ? r.entradas : r.salidas) += f.real("monto");
+    }
+    r.saldo = r.entradas - r.salidas;
+    return r;
+}
+
 } // namespace velmora

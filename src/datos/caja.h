@@ -84,6 +84,9 @@ struct SaldoMovimientosCaja
     double salidas = 0.0;
     double saldo = 0.0;
 };
+// The balance of the given cash-movement rows (`tipo`, `monto`): "ENTRADA" adds, anything else
+// subtracts. What a screen shows when the store's own sum cannot be read.
+SaldoMovimientosCaja saldo_de_movimientos(const Filas& movimientos);
 
 struct ResumenFaltantes
 {

@@ -28,6 +28,11 @@ struct ArticuloCompra
     double costo_unitario = 0.0;
 };
 
+// A line's amount (quantity times unit cost) and the purchase total, as registrar_compra stores
+// them; the purchases screen shows the same figures.
+double subtotal_de_compra(const ArticuloCompra& linea);
+double total_de_compra(const std::vector<ArticuloCompra>& lineas);
+
 // One item of a shopping list, as handed to guardar_lista_compra.
 struct ArticuloListaCompra
 {

@@ -581,6 +581,9 @@ public:
     // What one returned unit refunds: its recorded unit price, never above what was paid for it.
     static double reembolso_por_unidad(const VendidoPorVariante& vendido, const std::optional<std::int64_t>& variante_id,
                                        const std::string& nombre_producto, double precio_unitario);
+    // What returning these items refunds: each one's quantity times its unit refund, summed in order.
+    static double reembolso_de_articulos(const VendidoPorVariante& vendido,
+                                         const std::vector<ArticuloDevolucion>& articulos);
     std::int64_t registrar_devolucion(std::int64_t venta_id, const std::vector<ArticuloDevolucion>& articulos,
                                       const std::optional<std::string>& motivo,
                                       const std::optional<std::string>& empleado_usuario);

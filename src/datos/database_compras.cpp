@@ -12,6 +12,20 @@
 
 namespace velmora {
 
+double subtotal_de_compra(const ArticuloCompra& linea)
+{
+    return static_cast<double>(linea.cantidad) * linea.costo_unitario;
+}
+
+double total_de_compra(const std::vector<ArticuloCompra>& lineas)
+{
+    double total = 0.0;
+    for (const auto& linea : lineas) {
+        total += subtotal_de_compra(linea);
+    }
+    return total;
+}
+
 namespace {
 
 std::string mayusculas_ascii(std::string s)
@@ -205,7 +219,6 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
         if (lineas.empty()) {
             throw ErrorDeRegla("Agrega al menos un producto a la compra.");
         }
-        double total = 0.0;
         for (const auto& linea : lineas) {
             if (linea.cantidad <= 0) {
                 throw ErrorDeRegla("La cantidad de '" + linea.nombre + "' debe ser mayor a cero.");
@@ -213,8 +226,8 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
             if (linea.costo_unitario < 0) {
                 throw ErrorDeRegla("El costo de '" + linea.nombre + "' no puede ser negativo.");
             }
-            total += static_cast<double>(linea.cantidad) * linea.costo_unitario;
         }
+        const double total = total_de_compra(lineas);
 
         Transaccion tx(c);
         SQLite::Statement ins(c, "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total, notas, "
@@ -246,7 +259,7 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
             vincular(detalle, 4, variante->presentacion);
             detalle.bind(5, static_cast<std::int64_t>(linea.cantidad));
             detalle.bind(6, linea.costo_unitario);
-            detalle.bind(7, static_cast<double>(linea.cantidad) * linea.costo_unitario);
+            detalle.bind(7, subtotal_de_compra(linea));
             detalle.exec();
             detalle.reset();
 

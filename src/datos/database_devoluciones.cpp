@@ -102,6 +102,16 @@ double Database::reembolso_por_unidad(const VendidoPorVariante& vendido, const s
     return std::max(0.0, std::min(precio_unitario, tope));
 }
 
+double Database::reembolso_de_articulos(const VendidoPorVariante& vendido, const std::vector<ArticuloDevolucion>& articulos)
+{
+    double reembolso = 0.0;
+    for (const auto& a : articulos) {
+        reembolso += static_cast<double>(a.cantidad) *
+                     reembolso_por_unidad(vendido, a.variante_id, a.nombre_producto, a.precio_unitario);
+    }
+    return reembolso;
+}
+
 std::map<std::optional<std::int64_t>, std::int64_t> Database::cantidades_devueltas(std::int64_t venta_id)
 {
     return en_conexion([&](SQLite::Database& c) { return devueltas_de(c, venta_id); });
@@ -134,7 +144,6 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
         // over several items cannot return more than was sold.
         std::map<std::optional<std::int64_t>, std::int64_t> pedidas;
         std::vector<double> precios;
-        double reembolso = 0.0;
         for (const auto& a : articulos) {
             if (a.cantidad <= 0) {
                 throw ErrorDeRegla("La cantidad a devolver debe ser mayor a cero.");
@@ -150,10 +159,9 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
                 throw ErrorDeRegla("No puedes devolver " + std::to_string(pedido) + " de '" + a.nombre_producto +
                                    "'. Disponible para devolución: " + std::to_string(disponible));
             }
-            const double precio = reembolso_por_unidad(vendido, a.variante_id, a.nombre_producto, a.precio_unitario);
-            precios.push_back(precio);
-            reembolso += static_cast<double>(a.cantidad) * precio;
+            precios.push_back(reembolso_por_unidad(vendido, a.variante_id, a.nombre_producto, a.precio_unitario));
         }
+        const double reembolso = reembolso_de_articulos(vendido, articulos);
         if (!(reembolso > 0)) {
             throw ErrorDeRegla("El monto a reembolsar debe ser mayor a cero.");
         }

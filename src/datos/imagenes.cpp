@@ -2,11 +2,13 @@
 
 #include "datos/catalogo.h"
 #include "datos/database.h"
+#include "datos/database_comun.h"
 #include "datos/errores.h"
 #include "datos/rutas.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QSaveFile>
 #include <QImageReader>
 
 #include <webp/encode.h>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora::imagenes {
@@ -314,12 +317,43 @@ std::optional<Blob> reducir_logo(const fs::path& ruta, int lado)
 
 } // namespace
 
+QImage a_color_pleno(const QImage& imagen)
+{
+    switch (imagen.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return imagen;
+    default:
+        return imagen.convertToFormat(imagen.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32);
+    }
+}
+
+QImage escalar_suave(const QImage& imagen, const QSize& tamano, Qt::AspectRatioMode modo)
+{
+    if (imagen.isNull()) {
+        return {};
+    }
+    return a_color_pleno(imagen).scaled(tamano, modo, Qt::SmoothTransformation);
+}
+
+QImage escalar_suave_a_ancho(const QImage& imagen, int ancho)
+{
+    return imagen.isNull() ? QImage() : a_color_pleno(imagen).scaledToWidth(ancho, Qt::SmoothTransformation);
+}
+
+QImage escalar_suave_a_alto(const QImage& imagen, int alto)
+{
+    return imagen.isNull() ? QImage() : a_color_pleno(imagen).scaledToHeight(alto, Qt::SmoothTransformation);
+}
+
 QImage redimensionar_lanczos(const QImage& imagen, int ancho, int alto)
 {
     if (imagen.isNull() || ancho < 1 || alto < 1) {
         return {};
     }
-    const QImage src = imagen.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // Through the full-colour form first, as every scaling here: a palette becomes its colours.
+    const QImage src = a_color_pleno(imagen).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const int w0 = src.width();
     const int h0 = src.height();
     const Pesos ph = pesos_lanczos(w0, ancho);
@@ -436,6 +470,51 @@ std::optional<fs::path> ruta_del_logo(Database& db, const std::optional<fs::path
         // The logo functions answer nothing rather than fail.
     }
     return std::nullopt;
+}
+
+std::string guardar_logo(const fs::path& ruta_origen, const std::optional<fs::path>& carpeta_dada)
+{
+    const std::string extension = minusculas_ascii(ruta_origen.extension().string());
+    // Only the six names the sweep knows: "logo.ico" is the program's own icon.
+    if (std::find(EXTENSIONES_LOGO.begin(), EXTENSIONES_LOGO.end(), extension) == EXTENSIONES_LOGO.end()) {
+        throw std::invalid_argument("Ese archivo no es una imagen PNG, JPG, JPEG, GIF, BMP o WEBP.");
+    }
+    const fs::path carpeta = carpeta_dada ? *carpeta_dada : rutas::base_dir();
+    const fs::path destino = carpeta / ("logo" + extension);
+    std::error_code ec;
+    if (!fs::equivalent(ruta_origen, destino, ec)) {
+        QFile origen(QString::fromStdString(ruta_origen.string()));
+        if (!origen.open(QIODevice::ReadOnly)) {
+            throw std::runtime_error(origen.errorString().toStdString());
+        }
+        fs::create_directories(carpeta, ec);
+        // Written beside the logo and renamed over it at the end, so a failed copy leaves the old one.
+        QSaveFile nuevo(QString::fromStdString(destino.string()));
+        if (!nuevo.open(QIODevice::WriteOnly)) {
+            throw std::runtime_error(nuevo.errorString().toStdString());
+        }
+        while (!origen.atEnd()) {
+            const QByteArray trozo = origen.read(1 << 16);
+            if (trozo.isEmpty() && origen.error() != QFileDevice::NoError) {
+                nuevo.cancelWriting();
+                throw std::runtime_error(origen.errorString().toStdString());
+            }
+            if (nuevo.write(trozo) != trozo.size()) {
+                nuevo.cancelWriting();
+                throw std::runtime_error(nuevo.errorString().toStdString());
+            }
+        }
+        if (!nuevo.commit()) {
+            throw std::runtime_error(nuevo.errorString().toStdString());
+        }
+    }
+    for (const char* otra : EXTENSIONES_LOGO) {
+        if (otra == extension) {
+            continue;
+        }
+        fs::remove(carpeta / (std::string("logo") + otra), ec); // a failure leaves that file
+    }
+    return destino.filename().string();
 }
 
 std::optional<Blob> logo_para_tablet(Database& db, int lado, const std::optional<fs::path>& carpeta)

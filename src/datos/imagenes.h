@@ -34,6 +34,17 @@ Blob miniatura_platillo(const std::filesystem::path& archivo, int lado = LADO_MI
 Blob miniatura_platillo(const Blob& datos, int lado = LADO_MINIATURA_PLATILLO);
 Blob miniatura_platillo(QIODevice& abierto, int lado = LADO_MINIATURA_PLATILLO);
 
+// `imagen` in a full-colour format: premultiplied ARGB32 when it has an alpha channel, else RGB32.
+// Smooth scaling a palette or one-bit image as it comes dithers it to black and white dots.
+QImage a_color_pleno(const QImage& imagen);
+// `imagen` smoothly scaled to `tamano` under `modo`, converted with a_color_pleno first. Every
+// logo and dish picture on screen is scaled through here.
+QImage escalar_suave(const QImage& imagen, const QSize& tamano,
+                     Qt::AspectRatioMode modo = Qt::KeepAspectRatio);
+// The same at `ancho` (or `alto`), the other side in proportion.
+QImage escalar_suave_a_ancho(const QImage& imagen, int ancho);
+QImage escalar_suave_a_alto(const QImage& imagen, int alto);
+
 // `imagen` resampled to ancho x alto with the Lanczos (a = 3) filter, on premultiplied colour so
 // transparent edges leave no dark fringe; premultiplied RGBA. A null image for an empty source
 // or size.
@@ -47,6 +58,14 @@ std::optional<QImage> cargar_miniatura(const Blob& datos);
 // Never raises.
 std::optional<std::filesystem::path>
 ruta_del_logo(Database& db, const std::optional<std::filesystem::path>& carpeta = std::nullopt);
+
+// Copies the chosen image over "logo" + its extension (lower case) in `carpeta` (the program
+// folder when absent), through a temporary file and a rename, so a failed copy never destroys
+// the logo in place; then removes the logo files of the other five extensions. Returns the new
+// file name. Throws std::filesystem::filesystem_error (or std::runtime_error) when the copy
+// fails, and std::invalid_argument for an extension outside the six of the logo.
+std::string guardar_logo(const std::filesystem::path& ruta_origen,
+                         const std::optional<std::filesystem::path>& carpeta = std::nullopt);
 
 // The logo reduced to fit `lado` x `lado`, as WebP, made once per logo file and then served
 // from memory. Nothing when there is no readable logo; never raises.

@@ -1,5 +1,6 @@
 #include "documentos/impresion_comandas.h"
 
+#include "datos/registro_errores.h"
 #include "documentos/impresora.h"
 #include "plataforma/hilos.h"
 
@@ -35,6 +36,29 @@ Cola& cola()
     return *c;
 }
 
+// Notes a paper that did not reach its printer. Never throws.
+void anotar_fallo(const std::string& impresora, const std::string& causa) noexcept
+{
+    try {
+        registro_errores::anotar("Impresión de comandas",
+                                 "No se imprimió una comanda en la impresora «" + impresora + "»: " + causa,
+                                 "impresor");
+    } catch (...) {
+        // Building the line ran out of memory: the queue runs on regardless.
+    }
+}
+
+std::string causa_de(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "error desconocido";
+    }
+}
+
 void impresor()
 {
     plataforma::nombrar_hilo_actual("impresor");
@@ -50,14 +74,15 @@ void impresor()
         c.enviando = true;
         EnviadorDePapeles enviador = c.enviador;
         lk.unlock();
-        // Nothing a job does may end this thread: its result and its failures are dropped.
+        // Nothing a job does may end this thread; a paper that was not printed is only noted.
         try {
             if (enviador) {
                 enviador(trabajo);
-            } else {
-                (void)imprimir_imagen(trabajo.papel, trabajo.impresora);
+            } else if (const ResultadoEnvio r = imprimir_imagen(trabajo.papel, trabajo.impresora); !r.exito) {
+                anotar_fallo(trabajo.impresora, r.mensaje);
             }
         } catch (...) {
+            anotar_fallo(trabajo.impresora, causa_de(std::current_exception()));
         }
         lk.lock();
         c.enviando = false;
@@ -117,6 +142,8 @@ int imprimir_comandas_sin_esperar(Database& db, std::int64_t comanda_id,
             trabajos.push_back({impresora, generar_comanda_imagen(area.nombre, *comanda, lineas, config)});
         } catch (...) {
             // That station gets no paper; its screen still shows the dishes.
+            anotar_fallo(impresora, "no se pudo dibujar el papel de «" + area.nombre +
+                                        "»: " + causa_de(std::current_exception()));
         }
     }
     if (trabajos.empty()) {

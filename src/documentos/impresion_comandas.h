@@ -33,7 +33,9 @@ using EnviadorDePapeles = std::function<void(const TrabajoDeImpresion&)>;
 void fijar_enviador_de_comandas(EnviadorDePapeles enviador);
 
 // Draws one paper per station that has a printer and queues them; returns how many were
-// queued, without waiting for any printer. A paper that fails to draw skips its station only.
+// queued, without waiting for any printer. A paper that fails to draw skips its station only
+// (and is noted in the error log, as is one the printer refuses: nobody at the register is
+// told, the station's screen shows the dishes).
 // Failures of the database reads reach the caller.
 int imprimir_comandas_sin_esperar(Database& db, std::int64_t comanda_id,
                                   const std::optional<std::vector<std::int64_t>>& solo_ids = std::nullopt);

@@ -4,6 +4,7 @@
 #include "datos/imagenes.h"
 #include "datos/reloj.h"
 #include "documentos/logo_guardado.h"
+#include "documentos/texto_ajustado.h"
 #include "escritorio/paleta.h"
 
 #include <QFontMetricsF>
@@ -135,15 +136,28 @@ int alto_de_lienzo(double alto)
     return static_cast<int>(std::ceil(alto));
 }
 
-// The logo is pasted first, before the painter of the rest opens on the canvas.
-void membrete(QPainter& p, int ancho, std::string_view negocio, const Membrete& m)
+// Room left between the logo and the text beside it.
+constexpr int AIRE_LOGO_MEMBRETE = 10;
+
+// The logo is pasted first, before the painter of the rest opens on the canvas; `logo` is the
+// size it took at (MARGEN_REPORTE, 22). Each line is centred and, when it would reach the logo
+// or the margin, shrunk and cut to the room beside the logo.
+void membrete(QPainter& p, int ancho, std::string_view negocio, const Membrete& m, std::pair<int, int> logo)
 {
     const double centro = ancho / 2.0;
-    _texto_centro(p, q(negocio), centro, 30, _fuente(30, true), QColor(paleta::COLOR_PRIMARIO));
+    const double derecha = ancho - MARGEN_REPORTE;
+    auto linea = [&](const QString& texto, double y, const QFont& fuente, const QColor& color) {
+        const double alto = QFontMetricsF(fuente, p.device()).height();
+        const bool junto_al_logo = logo.first > 0 && y < 22 + logo.second && y + alto > 22;
+        const double izquierda =
+            junto_al_logo ? MARGEN_REPORTE + logo.first + AIRE_LOGO_MEMBRETE : double{MARGEN_REPORTE};
+        _texto_centro_libre(p, texto, centro, izquierda, derecha, y, fuente, color);
+    };
+    linea(q(negocio), 30, _fuente(30, true), QColor(paleta::COLOR_PRIMARIO));
     const QFont f15 = _fuente(15);
-    _texto_centro(p, m.titulo, centro, 70, f15);
-    _texto_centro(p, m.cubre, centro, 94, f15);
-    _texto_centro(p, m.sello, centro, 116, f15);
+    linea(m.titulo, 70, f15, NEGRO);
+    linea(m.cubre, 94, f15, NEGRO);
+    linea(m.sello, 116, f15, NEGRO);
     raya(p, MARGEN_REPORTE, ancho - MARGEN_REPORTE, 138, NEGRO);
 }
 
@@ -180,11 +194,11 @@ ImagenDocumento dibujar_tabla(std::string_view negocio, const Membrete& m, const
     const double alto = primera + t.paso * static_cast<double>(renglones) + 8 +
                         22.0 * static_cast<double>(t.pies.size() + (t.nota.isEmpty() ? 0 : 1)) + 40;
     ImagenDocumento imagen(ancho, alto_de_lienzo(alto));
-    pegar_logo_negocio(imagen.qimage(), logo_path);
+    const auto logo = pegar_logo_negocio(imagen.qimage(), logo_path);
     {
         QPainter p(&imagen.qimage());
         p.setRenderHint(QPainter::TextAntialiasing, true);
-        membrete(p, ancho, negocio, m);
+        membrete(p, ancho, negocio, m, logo);
 
         const QFont cabeza = _fuente(13, true);
         const QFont renglon = _fuente(13);
@@ -328,6 +342,13 @@ void _texto_centro(QPainter& p, const QString& texto, double x_centro, double y,
                    const QColor& color)
 {
     _texto(p, texto, x_centro - avance(p.device(), texto, fuente) / 2.0, y, fuente, color);
+}
+
+void _texto_centro_libre(QPainter& p, const QString& texto, double x_centro, double izquierda, double derecha,
+                         double y, const QFont& fuente, const QColor& color)
+{
+    const TextoAjustado t = ajustar_texto(p.device(), texto, fuente, derecha - izquierda);
+    _texto(p, t.texto, centrar_dentro(x_centro, t, izquierda, derecha), y, t.fuente, color);
 }
 
 namespace {
@@ -608,12 +629,12 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
     }
 
     ImagenDocumento imagen(ancho_px, alto_de_lienzo(alto));
-    pegar_logo_negocio(imagen.qimage(), logo_path);
+    const auto logo = pegar_logo_negocio(imagen.qimage(), logo_path);
     {
         QPainter p(&imagen.qimage());
         p.setRenderHint(QPainter::TextAntialiasing, true);
         membrete(p, ancho_px, nombre_farmacia,
-                 {QStringLiteral("Reporte de Ventas y Balance"), q(periodo_texto), sello_generado()});
+                 {QStringLiteral("Reporte de Ventas y Balance"), q(periodo_texto), sello_generado()}, logo);
 
         _texto(p, QStringLiteral("Balance del periodo"), izquierda + 10, 154, f17b);
         double y = 180;

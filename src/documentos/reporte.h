@@ -57,6 +57,10 @@ void _texto_der(QPainter& p, const QString& texto, double x_derecha, double y, c
                 const QColor& color = Qt::black);
 void _texto_centro(QPainter& p, const QString& texto, double x_centro, double y, const QFont& fuente,
                    const QColor& color = Qt::black);
+// Free text (the business name, a filter the user typed) centred on x_centro, shrunk and cut to
+// stay inside [izquierda, derecha].
+void _texto_centro_libre(QPainter& p, const QString& texto, double x_centro, double izquierda, double derecha,
+                         double y, const QFont& fuente, const QColor& color = Qt::black);
 // Pastes the logo with its own transparency, ALTO_LOGO_REPORTE tall and at most
 // ANCHO_MAX_LOGO_REPORTE wide; the size pasted, or (0, 0) when nothing could be pasted.
 std::pair<int, int> pegar_logo_negocio(QImage& imagen, const std::optional<std::filesystem::path>& logo_path,

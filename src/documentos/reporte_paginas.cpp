@@ -540,7 +540,7 @@ ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, i
         QPainter p(&lienzo(imagen));
         preparar(p);
         double y = 30;
-        _texto_centro(p, q(nombre_negocio), centro, y, f_titulo, primario());
+        _texto_centro_libre(p, q(nombre_negocio), centro, izq, der, y, f_titulo, primario());
         y += 36;
         _texto_centro(p, QStringLiteral("Compatibilidad con el sistema"), centro, y, f_sub, Qt::black);
         y += 24;
@@ -637,7 +637,8 @@ ImagenDocumento generar_nosotros_imagen(std::string_view marca, std::string_view
 
         _texto_centro(p, q(subtitulo_marca), centro, 88, f_sub_marca, SUBTITULO_MARCA);
         double y = 150;
-        _texto_centro(p, QStringLiteral("Nosotros — ") + q(nombre_negocio), centro, y, f_sub, GRIS_TENUE);
+        _texto_centro_libre(p, QStringLiteral("Nosotros — ") + q(nombre_negocio), centro, izq, der, y, f_sub,
+                            GRIS_TENUE);
         y += 20;
         regla(p, izq, der, y, GRIS_REGLA);
         y += 16;
@@ -695,7 +696,7 @@ ImagenDocumento generar_consejo_imagen(std::string_view nombre_negocio, int nume
         QPainter p(&lienzo(imagen));
         preparar(p);
         double y = 30;
-        _texto_centro(p, q(nombre_negocio), centro, y, f_negocio, primario());
+        _texto_centro_libre(p, q(nombre_negocio), centro, izq, der, y, f_negocio, primario());
         y += 28;
         _texto_centro(p, q(categoria), centro, y, f_sub, GRIS_TENUE);
         y += 20;

@@ -3,6 +3,7 @@
 #include "datos/database_comun.h"
 #include "datos/imagenes.h"
 #include "documentos/logo_guardado.h"
+#include "documentos/texto_ajustado.h"
 #include "plataforma/fuentes_documentos.h"
 
 #include <QFontDatabase>
@@ -93,6 +94,17 @@ public:
     {
         poner(t, f, centro - f.avance(t) / 2.0, y);
     }
+    // Free text: shrunk and cut to fit [izq, der]; centred on `centro` while it fits, or left at x.
+    void centrado_libre(const QString& t, const Fuente& f, double centro, double izq, double der, double y)
+    {
+        const TextoAjustado a = ajustar_texto(nullptr, t, f.fuente, der - izq);
+        poner(a.texto, a.fuente, centrar_dentro(centro, a, izq, der), y, f.alto);
+    }
+    void izquierda_libre(const QString& t, const Fuente& f, double x, double der, double y)
+    {
+        const TextoAjustado a = ajustar_texto(nullptr, t, f.fuente, der - x);
+        poner(a.texto, a.fuente, x + a.sobra, y, f.alto);
+    }
     void raya(int x0, int x1, int y, int grosor)
     {
         m_d.rayas.push_back({x0, x1, y, grosor});
@@ -117,10 +129,12 @@ public:
     }
 
 private:
-    void poner(const QString& t, const Fuente& f, double x, double y)
+    void poner(const QString& t, const Fuente& f, double x, double y) { poner(t, f.fuente, x, y, f.alto); }
+    // A shrunk text keeps the row height of the font it was given.
+    void poner(const QString& t, const QFont& fuente, double x, double y, double alto)
     {
-        m_d.textos.push_back({t, f.fuente, x, y});
-        m_fondo = std::max(m_fondo, y + f.alto + 1);
+        m_d.textos.push_back({t, fuente, x, y});
+        m_fondo = std::max(m_fondo, y + alto + 1);
     }
 
     DisenoDocumento m_d;
@@ -526,7 +540,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
         }
     }
 
-    a.centrado(q(nombre_farmacia), encabezado, centro, y);
+    a.centrado_libre(q(nombre_farmacia), encabezado, centro, M, W - M, y);
     y += H;
     raya();
 
@@ -538,7 +552,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     y += H;
     const std::string cliente = venta.texto("cliente");
     if (!cliente.empty()) {
-        a.izquierda(QStringLiteral("Cliente: ") + q(cliente), chica, M, y);
+        a.izquierda_libre(QStringLiteral("Cliente: ") + q(cliente), chica, M, W - M, y);
         y += H;
     }
     std::string atendio = texto_opcional(venta, "empleado_nombre_completo");
@@ -546,12 +560,12 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
         atendio = texto_opcional(venta, "empleado_usuario");
     }
     if (!atendio.empty()) {
-        a.izquierda(QStringLiteral("Atendido por: ") + q(atendio), chica, M, y);
+        a.izquierda_libre(QStringLiteral("Atendido por: ") + q(atendio), chica, M, W - M, y);
         y += H;
     }
     for (const auto& c : campos) {
         if (c.posicion == "arriba") {
-            a.izquierda(q(c.texto), chica, M, y);
+            a.izquierda_libre(q(c.texto), chica, M, W - M, y);
             y += H;
         }
     }
@@ -618,7 +632,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
         y += H;
         for (const auto& c : campos) {
             if (c.posicion == "final") {
-                a.centrado(q(c.texto), chica, centro, y);
+                a.centrado_libre(q(c.texto), chica, centro, M, W - M, y);
                 y += H;
             }
         }
@@ -654,7 +668,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
 
     Armador a(W);
     int y = M;
-    a.centrado(q(nombre_negocio), negrita, centro, y);
+    a.centrado_libre(q(nombre_negocio), negrita, centro, M, W - M, y);
     y += H;
     a.centrado(QStringLiteral("CUENTA"), negrita, centro, y);
     y += H;
@@ -665,7 +679,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
                    centro, y);
         y += H;
         for (const QString& pieza : _envolver(nullptr, q(comanda.texto("cliente")), chica.fuente, ancho_texto)) {
-            a.centrado(pieza, chica, centro, y);
+            a.centrado_libre(pieza, chica, centro, M, W - M, y);
             y += H;
         }
     } else {
@@ -674,12 +688,12 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         if (cuenta_num) {
             linea += TRES_BLANCOS + QStringLiteral("Cuenta ") + QString::number(*cuenta_num);
         }
-        a.centrado(linea, chica, centro, y);
+        a.centrado_libre(linea, chica, centro, M, W - M, y);
         y += H;
     }
     const std::string mesero = comanda.texto("mesero");
     if (!mesero.empty()) {
-        a.centrado(QStringLiteral("Le atendió: ") + q(mesero), chica, centro, y);
+        a.centrado_libre(QStringLiteral("Le atendió: ") + q(mesero), chica, centro, M, W - M, y);
         y += H;
     }
     a.raya(M, W - M, y, 1);
@@ -692,7 +706,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         const double importe = static_cast<double>(cantidad) * linea.real("precio_unitario");
         const auto piezas = _envolver(nullptr, texto, normal.fuente, 0.62 * ancho_texto);
         for (std::size_t i = 0; i < piezas.size(); ++i) {
-            a.izquierda(piezas[i], normal, M, y);
+            a.izquierda_libre(piezas[i], normal, M, M + 0.62 * ancho_texto, y);
             if (i == 0) {
                 a.derecha(q(formato_dinero(importe)), normal, W - M, y);
             }
@@ -758,7 +772,7 @@ DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comand
 
     Armador a(W);
     int y = M;
-    a.centrado(q(area_nombre).toUpper(), titulo, centro, y);
+    a.centrado_libre(q(area_nombre).toUpper(), titulo, centro, M, W - M, y);
     y += parte_entera(H * 1.5);
 
     const QString numero_orden = q(texto_numero(comanda, "numero_orden"));
@@ -768,13 +782,13 @@ DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comand
         y += H;
         for (const QString& pieza :
              _envolver(nullptr, q(comanda.texto("cliente")).toUpper(), negrita.fuente, ancho_texto)) {
-            a.centrado(pieza, negrita, centro, y);
+            a.centrado_libre(pieza, negrita, centro, M, W - M, y);
             y += H;
         }
     } else {
-        a.centrado(QStringLiteral("MESA ") + q(comanda.texto("mesa_numero")) + TRES_BLANCOS +
-                       QStringLiteral("ORDEN #") + numero_orden,
-                   negrita, centro, y);
+        a.centrado_libre(QStringLiteral("MESA ") + q(comanda.texto("mesa_numero")) + TRES_BLANCOS +
+                             QStringLiteral("ORDEN #") + numero_orden,
+                         negrita, centro, M, W - M, y);
         y += H;
     }
     QString hora = q(comanda.texto("abierta_en")).mid(11, 5);
@@ -782,7 +796,7 @@ DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comand
     if (!mesero.empty()) {
         hora += TRES_BLANCOS + q(mesero);
     }
-    a.centrado(hora, normal, centro, y);
+    a.centrado_libre(hora, normal, centro, M, W - M, y);
     y += H;
     a.raya(M, W - M, y, 2);
     y += redondear_par(H * 0.6);
@@ -791,13 +805,13 @@ DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comand
         const QString texto = QString::number(linea.entero("cantidad")) + QStringLiteral(" x ") +
                               nombre_con_presentacion(linea, "producto_nombre", "presentacion", true);
         for (const QString& pieza : _envolver(nullptr, texto, negrita.fuente, ancho_texto)) {
-            a.izquierda(pieza, negrita, M, y);
+            a.izquierda_libre(pieza, negrita, M, W - M, y);
             y += H;
         }
         const std::string notas = texto_opcional(linea, "notas");
         if (!notas.empty()) {
             for (const QString& pieza : _envolver(nullptr, QStringLiteral("** ") + q(notas), normal.fuente, ancho_texto)) {
-                a.izquierda(pieza, normal, M, y);
+                a.izquierda_libre(pieza, normal, M, W - M, y);
                 y += H;
             }
         }

@@ -3,6 +3,7 @@
 
 #include "datos/database.h"
 #include "datos/errores.h"
+#include "datos/registro_errores.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
 #include "plataforma/causas.h"
@@ -167,6 +168,11 @@ void instalar_gancho()
     causas::fijar_registro([](const std::string& fuente, const std::string& original) {
         escribir_en_el_registro(
             bloque_de_error(QString::fromStdString(fuente), QString::fromStdString(original), QString()));
+    });
+    // Failures nobody at the screen must answer (a kitchen paper that did not print): the log only.
+    registro_errores::fijar_destino([](const std::string& tipo, const std::string& mensaje, const std::string& donde) {
+        escribir_en_el_registro(bloque_de_error(QString::fromStdString(tipo), QString::fromStdString(mensaje),
+                                                QString::fromStdString(donde)));
     });
     std::set_terminate(&al_terminar);
 }

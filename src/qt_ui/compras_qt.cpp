@@ -409,15 +409,12 @@ void TabCompras::_pintar_carrito()
     static const auto nombres = std::make_shared<const std::vector<std::string>>(
         std::vector<std::string>{"producto", "cantidad", "costo", "subtotal"});
     Filas filas;
-    double total = 0;
     for (const auto& a : m_carrito) {
-        const double subtotal = static_cast<double>(a.cantidad) * a.costo_unitario;
-        total += subtotal;
         filas.emplace_back(nombres, std::vector<Valor>{nombre_con_variante(a).toStdString(), a.cantidad,
-                                                       a.costo_unitario, subtotal});
+                                                       a.costo_unitario, subtotal_de_compra(a)});
     }
     m_modelo_carrito->poner(std::move(filas));
-    m_total->setText(QStringLiteral("TOTAL: ") + _pesos(total));
+    m_total->setText(QStringLiteral("TOTAL: ") + _pesos(total_de_compra(m_carrito)));
 }
 
 void TabCompras::_registrar()
@@ -441,10 +438,7 @@ void TabCompras::_registrar()
                                 QStringLiteral("Agrega al menos un producto antes de registrar."), this);
         return;
     }
-    double total = 0;
-    for (const auto& a : m_carrito) {
-        total += static_cast<double>(a.cantidad) * a.costo_unitario;
-    }
+    const double total = total_de_compra(m_carrito);
     if (!messagebox::askyesno(QStringLiteral("Confirmar compra"),
                               QStringLiteral("¿Registrar la compra a '%1' por $%2?\n\nSe suma el stock y se actualiza el "
                                              "precio de costo de cada producto.")

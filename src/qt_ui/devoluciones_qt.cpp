@@ -224,20 +224,9 @@ std::int64_t DialogoDevolucion::disponible(const Fila& linea, std::int64_t menos
     return std::max<std::int64_t>(0, std::min(linea.entero("cantidad"), resto));
 }
 
-double DialogoDevolucion::reembolso_de(const Renglon& r) const
-{
-    return static_cast<double>(r.cantidad) *
-           Database::reembolso_por_unidad(m_vendido, r.variante_id, r.nombre_producto, r.precio_unitario);
-}
+double DialogoDevolucion::reembolso_de(const Renglon& r) const { return Database::reembolso_de_articulos(m_vendido, {r}); }
 
-double DialogoDevolucion::reembolso() const
-{
-    double total = 0.0;
-    for (const auto& r : m_devolucion) {
-        total += reembolso_de(r);
-    }
-    return total;
-}
+double DialogoDevolucion::reembolso() const { return Database::reembolso_de_articulos(m_vendido, m_devolucion); }
 
 void DialogoDevolucion::pintar()
 {

@@ -46,14 +46,7 @@ class DialogoDevolucion : public DialogoQueCabe
     QPushButton* boton_registrar() const { return m_boton_registrar; }
 
   private:
-    struct Renglon
-    {
-        std::optional<std::int64_t> variante_id;
-        std::string nombre_producto;
-        std::optional<std::string> variante_desc;
-        std::int64_t cantidad = 0;
-        double precio_unitario = 0.0;
-    };
+    using Renglon = ArticuloDevolucion;
     // Units of this key in the return being built (lines without presentation pool together).
     std::int64_t en_devolucion(const std::optional<std::int64_t>& variante_id) const;
     // What a sale line may still take: its quantity, within the presentation's remainder

@@ -11,6 +11,8 @@
 #include <typeinfo>
 
 #include "datos/errores.h"
+#include "datos/registro_errores.h"
+#include "qt_ui/dialogos_qt.h"
 
 namespace velmora::errores {
 
@@ -77,6 +79,19 @@ void anotar(const QString& tipo, const QString& mensaje, const QString& donde)
     llamar(tipo, mensaje, donde);
 }
 
+namespace {
+
+QString nombre_de_tipo(const std::exception& x)
+{
+    int estado = 0;
+    char* nombre = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &estado);
+    const QString tipo = QString::fromUtf8(estado == 0 && nombre ? nombre : typeid(x).name());
+    std::free(nombre);
+    return tipo;
+}
+
+} // namespace
+
 void anotar_excepcion(std::exception_ptr e, const QString& donde)
 {
     try {
@@ -91,14 +106,18 @@ void anotar_excepcion(std::exception_ptr e, const QString& donde)
     } catch (const ErrorDelAlmacen& x) {
         anotar_con_causa(QStringLiteral("ErrorDelAlmacen"), x, donde);
     } catch (const std::exception& x) {
-        int estado = 0;
-        char* nombre = abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &estado);
-        const QString tipo = QString::fromUtf8(estado == 0 && nombre ? nombre : typeid(x).name());
-        std::free(nombre);
-        anotar_con_causa(tipo, x, donde);
+        anotar_con_causa(nombre_de_tipo(x), x, donde);
     } catch (...) {
         anotar(QStringLiteral("Desconocido"), QStringLiteral("Error desconocido"), donde);
     }
+}
+
+void avisar_lectura_fallida(QWidget* padre, const QString& titulo, const QString& que, const std::exception& e)
+{
+    const QString mensaje = QString::fromUtf8(e.what());
+    registro_errores::anotar(nombre_de_tipo(e).toStdString(), mensaje.toStdString(),
+                             (titulo + QStringLiteral(": leer ") + que).toStdString());
+    messagebox::showerror(titulo, QStringLiteral("No se pudo leer %1.\n\n%2").arg(que, mensaje), padre);
 }
 
 } // namespace velmora::errores

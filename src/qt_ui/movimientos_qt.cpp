@@ -223,20 +223,20 @@ std::optional<std::int64_t> TabMovimientos::variante_elegida() const
 
 void TabMovimientos::refrescar()
 {
+    const QString titulo = QStringLiteral("Entradas y Salidas");
     Filas caja;
     try {
         caja = db().listar_movimientos_caja();
-    } catch (const ErrorDelAlmacen&) {
-        caja.clear();
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, titulo, QStringLiteral("los movimientos de caja"), e);
+        return; // the lists shown stay as they were
     }
     double saldo = 0;
     try {
         saldo = db().saldo_movimientos_caja().saldo;
-    } catch (const ErrorDelAlmacen&) {
-        saldo = 0;
-        for (const auto& f : caja) {
-            saldo += (f.texto("tipo") == "ENTRADA" ? 1 : -1) * f.real("monto");
-        }
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, titulo, QStringLiteral("el saldo de caja"), e);
+        saldo = saldo_de_movimientos(caja).saldo;
     }
     m_modelo_caja->poner(std::move(caja));
     m_saldo->setText(QStringLiteral("Saldo neto: ") + _dinero(saldo));
@@ -247,8 +247,9 @@ void TabMovimientos::refrescar()
     Filas inventario;
     try {
         inventario = db().listar_movimientos_inventario();
-    } catch (const ErrorDelAlmacen&) {
-        inventario.clear();
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, titulo, QStringLiteral("los movimientos de inventario"), e);
+        return;
     }
     m_modelo_inv->poner(std::move(inventario));
     _recargar_productos();
@@ -261,8 +262,9 @@ void TabMovimientos::_recargar_productos()
     Filas variantes;
     try {
         variantes = db().buscar_variantes();
-    } catch (const ErrorDelAlmacen&) {
-        variantes.clear();
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, QStringLiteral("Entradas y Salidas"), QStringLiteral("los productos"), e);
+        return; // the chooser keeps what it offered
     }
     QStringList textos;
     textos.reserve(static_cast<qsizetype>(variantes.size()));

@@ -125,13 +125,14 @@ bool grabado(QWidget* formulario, Grabar&& grabar)
     return true;
 }
 
-// An unreadable history shows as none.
+// An unreadable history is said under the dialog's title, and the dialog opens without rows.
 template <typename Leer>
-auto historial_o_nada(Leer&& leer) -> decltype(leer())
+auto historial_o_nada(QWidget* dialogo, Leer&& leer) -> decltype(leer())
 {
     try {
         return leer();
-    } catch (const ErrorDelAlmacen&) {
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(dialogo, dialogo->windowTitle(), QStringLiteral("el historial de compras"), e);
         return {};
     }
 }
@@ -299,7 +300,7 @@ DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, c
     setMinimumSize(640, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    auto historial = historial_o_nada([&] { return db.historial_compras_cliente(cliente.entero("id")); });
+    auto historial = historial_o_nada(this, [&] { return db.historial_compras_cliente(cliente.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(200), columna_de_total(150),
         Columna(QStringLiteral("Método de pago"), [](const Fila& f) { return QVariant(o_guion(f, "metodo_pago")); },
@@ -468,7 +469,7 @@ DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& d
     setMinimumSize(720, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    auto historial = historial_o_nada([&] { return db.historial_compras_proveedor(proveedor.entero("id")); });
+    auto historial = historial_o_nada(this, [&] { return db.historial_compras_proveedor(proveedor.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(190), columna_de_total(140),
         Columna(QStringLiteral("Registró"), [](const Fila& f) { return QVariant(o_guion(f, "empleado_usuario")); },
@@ -759,8 +760,9 @@ void DialogoEmpleadosInactivos::recargar()
                 inactivos.push_back(std::move(f));
             }
         }
-    } catch (const ErrorDelAlmacen&) {
-        inactivos.clear(); // an unreadable list shows as empty
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, windowTitle(), QStringLiteral("los empleados inactivos"), e);
+        return; // the list shown stays as it was
     }
     m_modelo->poner(std::move(inactivos));
 }

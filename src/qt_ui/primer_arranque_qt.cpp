@@ -195,8 +195,8 @@ void DialogoBienvenida::_elegir_logo()
             QStringLiteral("Ese archivo no se pudo abrir como imagen. Intenta con un PNG o un JPG."), this);
         return;
     }
-    m_previa->setPixmap(QPixmap::fromImage(
-        imagen.scaledToHeight(primer_arranque_qt::ALTO_PREVIA_LOGO, Qt::SmoothTransformation)));
+    m_previa->setPixmap(
+        QPixmap::fromImage(imagenes::escalar_suave_a_alto(imagen, primer_arranque_qt::ALTO_PREVIA_LOGO)));
     m_quitar->setEnabled(true);
     m_logo = ruta;
 }

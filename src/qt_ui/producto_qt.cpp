@@ -61,14 +61,11 @@ void poner_importe(QDoubleSpinBox* campo, double valor)
     campo->setValue(valor);
 }
 
+// Told by SQLite's extended code, never by the words of the message.
 bool es_unico(const std::exception& e)
 {
-    if (const auto* i = dynamic_cast<const ErrorDeIntegridad*>(&e)) {
-        if (i->codigo_extendido() == SQLITE_CONSTRAINT_UNIQUE) {
-            return true;
-        }
-    }
-    return std::string_view(e.what()).find("UNIQUE") != std::string_view::npos;
+    const auto* i = dynamic_cast<const ErrorDeIntegridad*>(&e);
+    return i && i->codigo_extendido() == SQLITE_CONSTRAINT_UNIQUE;
 }
 
 } // namespace

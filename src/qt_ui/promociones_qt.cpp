@@ -364,8 +364,9 @@ void TabPromociones::_buscar_producto(const QString& texto)
     Filas filas;
     try {
         filas = db().buscar_variantes(buscado, true, std::nullopt, {}, static_cast<int>(FILAS_DE_BUSQUEDA));
-    } catch (const ErrorDelAlmacen&) {
-        return; // a failed search leaves the choice empty
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("los productos"), e);
+        return;
     }
     std::set<std::int64_t> vistos;
     const std::size_t n = std::min(filas.size(), FILAS_DE_BUSQUEDA);
@@ -389,8 +390,9 @@ void TabPromociones::_cargar_categorias()
     std::vector<std::string> categorias;
     try {
         categorias = catalogo_comun::categorias_disponibles(db());
-    } catch (const ErrorDelAlmacen&) {
-        categorias.clear();
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("las categorías"), e);
+        return; // the choice keeps what it offered
     }
     m_categoria->clear();
     for (const auto& c : categorias) {
@@ -407,8 +409,9 @@ void TabPromociones::refrescar()
     Filas promociones;
     try {
         promociones = db().listar_promociones();
-    } catch (const ErrorDelAlmacen&) {
-        promociones.clear(); // an unreadable list shows empty
+    } catch (const ErrorDelAlmacen& e) {
+        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("las promociones"), e);
+        return; // the list shown stays as it was
     }
     std::optional<std::int64_t> elegida;
     if (const auto p = promo_elegida()) {
@@ -420,8 +423,9 @@ void TabPromociones::refrescar()
     if (total > 0) {
         try {
             hoy = db().promociones_activas_hoy().size();
-        } catch (const ErrorDelAlmacen&) {
-            hoy = 0;
+        } catch (const ErrorDelAlmacen& e) {
+            errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"),
+                                            QStringLiteral("las promociones de hoy"), e);
         }
     }
     m_pie->setText(QStringLiteral("%1 promoción(es) · %2 corren hoy").arg(total).arg(hoy));

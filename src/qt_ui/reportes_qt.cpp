@@ -28,12 +28,13 @@ namespace reportes_qt {
 
 QString _pesos(double monto) { return _dinero(monto); }
 
+// The difference the cut stored when it closed the shift: the screen does not work it out again.
 double diferencia_de_turno(const Fila& turno)
 {
-    if (turno.es_nulo("monto_contado")) {
+    if (turno.es_nulo("monto_contado") || !turno.tiene("diferencia") || turno.es_nulo("diferencia")) {
         return 0.0;
     }
-    return turno.real("monto_contado") - turno.real("monto_esperado");
+    return turno.real("diferencia");
 }
 
 QString texto_diferencia(const Fila& turno)

@@ -31,7 +31,7 @@ inline constexpr double TOLERANCIA = 0.005;
 
 // "$1,234.50"; a negative amount "$-1,234.50".
 QString _pesos(double monto);
-// Counted less expected for a counted shift, else 0.
+// The difference the cut stored (counted less expected) for a counted shift, else 0.
 double diferencia_de_turno(const Fila& turno);
 // "—", "cuadró", "faltaron $20.00" or "sobraron $5.00".
 QString texto_diferencia(const Fila& turno);

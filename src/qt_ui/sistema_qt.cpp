@@ -38,20 +38,6 @@ Selector& selector()
     return s;
 }
 
-bool es_extension_de_logo(const std::string& extension)
-{
-    return std::find(imagenes::EXTENSIONES_LOGO.begin(), imagenes::EXTENSIONES_LOGO.end(), extension) !=
-           imagenes::EXTENSIONES_LOGO.end();
-}
-
-std::string en_minusculas(std::string t)
-{
-    for (auto& ch : t) {
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    }
-    return t;
-}
-
 // A JSON string with every character outside ASCII as \uXXXX.
 std::string json_ascii(const QString& texto)
 {
@@ -60,50 +46,7 @@ std::string json_ascii(const QString& texto)
 
 } // namespace
 
-std::string guardar_logo(const fs::path& ruta_origen)
-{
-    const std::string extension = en_minusculas(ruta_origen.extension().string());
-    // Only the six names the sweep knows: "logo.ico" is the program's own icon.
-    if (!es_extension_de_logo(extension)) {
-        throw std::invalid_argument("Ese archivo no es una imagen PNG, JPG, JPEG, GIF, BMP o WEBP.");
-    }
-    const fs::path carpeta = rutas::base_dir();
-    const fs::path destino = carpeta / ("logo" + extension);
-    std::error_code ec;
-    if (!fs::equivalent(ruta_origen, destino, ec)) {
-        QFile origen(QString::fromStdString(ruta_origen.string()));
-        if (!origen.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error(origen.errorString().toStdString());
-        }
-        fs::create_directories(carpeta, ec);
-        // Written beside the logo and renamed over it at the end, so a failed copy leaves the old one.
-        QSaveFile nuevo(QString::fromStdString(destino.string()));
-        if (!nuevo.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error(nuevo.errorString().toStdString());
-        }
-        while (!origen.atEnd()) {
-            const QByteArray trozo = origen.read(1 << 16);
-            if (trozo.isEmpty() && origen.error() != QFileDevice::NoError) {
-                nuevo.cancelWriting();
-                throw std::runtime_error(origen.errorString().toStdString());
-            }
-            if (nuevo.write(trozo) != trozo.size()) {
-                nuevo.cancelWriting();
-                throw std::runtime_error(nuevo.errorString().toStdString());
-            }
-        }
-        if (!nuevo.commit()) {
-            throw std::runtime_error(nuevo.errorString().toStdString());
-        }
-    }
-    for (const char* otra : imagenes::EXTENSIONES_LOGO) {
-        if (otra == extension) {
-            continue;
-        }
-        fs::remove(carpeta / (std::string("logo") + otra), ec); // a failure leaves that file
-    }
-    return destino.filename().string();
-}
+std::string guardar_logo(const fs::path& ruta_origen) { return imagenes::guardar_logo(ruta_origen); }
 
 Selector poner_selector(Selector nuevo)
 {
@@ -160,7 +103,7 @@ std::optional<QImage> logo_del_negocio(Database& db, double alto)
     if (lado > MAXIMO_AGRANDAR * mayor) {
         lado = static_cast<int>(MAXIMO_AGRANDAR * mayor);
     }
-    return imagen.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return imagenes::escalar_suave(imagen, QSize(lado, lado));
 }
 
 QLabel* etiqueta_de_logo(Database& db, int lado, bool oscuro, QWidget* padre)

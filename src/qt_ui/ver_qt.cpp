@@ -1,5 +1,6 @@
 #include "qt_ui/ver_qt.h"
 
+#include "datos/imagenes.h"
 #include "datos/rutas.h"
 #include "plataforma/equipo.h"
 #include "qt_ui/errores_qt.h"
@@ -410,11 +411,11 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
     auto* cuerpo = poner_cuerpo(40, 28, 40, 22);
     cuerpo->setAlignment(Qt::AlignHCenter);
 
-    QPixmap logo(QString::fromStdString(rutas::en_programa(ARCHIVO_LOGO).string()));
+    const QImage logo(QString::fromStdString(rutas::en_programa(ARCHIVO_LOGO).string()));
     m_logo = new QLabel(this);
     m_logo->setAlignment(Qt::AlignCenter);
     if (!logo.isNull()) {
-        m_logo->setPixmap(logo.scaledToWidth(260, Qt::SmoothTransformation));
+        m_logo->setPixmap(QPixmap::fromImage(imagenes::escalar_suave_a_ancho(logo, 260)));
         m_logo->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 14px;"));
     } else {
         m_logo->setText(QStringLiteral("Tolvera"));

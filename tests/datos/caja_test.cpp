@@ -72,6 +72,11 @@ TEST_F(Caja, SaldoYFiltroDeFechasIncluyeAmbosExtremos)
     const auto lista = db().listar_movimientos_caja();
     ASSERT_EQ(lista.size(), 3u);
     EXPECT_EQ(lista[0].texto("concepto"), "hielo");
+    // The sum of the listed rows, for a screen whose own balance read failed, is the same.
+    const auto de_filas = saldo_de_movimientos(lista);
+    EXPECT_DOUBLE_EQ(de_filas.entradas, todo.entradas);
+    EXPECT_DOUBLE_EQ(de_filas.salidas, todo.salidas);
+    EXPECT_DOUBLE_EQ(de_filas.saldo, todo.saldo);
 }
 
 TEST_F(Caja, AperturaRechazos)

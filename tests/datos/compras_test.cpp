@@ -179,6 +179,11 @@ TEST_F(ComprasTest, CompraDeDosLineasDeUnProducto)
     EXPECT_EQ(compra->texto("nombre_proveedor"), "La Fuente");
     ASSERT_EQ(lineas.size(), 2u);
     EXPECT_DOUBLE_EQ(lineas[1].real("subtotal"), 48.0);
+    // The screen's figures come from the same two functions.
+    const std::vector<ArticuloCompra> carrito{{clara, p, "Cerveza nacional", "Clara", 6, 10},
+                                              {oscura, p, "Cerveza nacional", "Oscura", 4, 12}};
+    EXPECT_DOUBLE_EQ(subtotal_de_compra(carrito[1]), 48.0);
+    EXPECT_DOUBLE_EQ(total_de_compra(carrito), compra->real("total"));
 
     const std::string motivo = "Compra a 'La Fuente' (folio #" + std::to_string(id) + ")";
     const auto movimientos = db().listar_movimientos_inventario();

@@ -76,6 +76,17 @@ TEST_F(Devoluciones, NuncaReembolsaMasDeLoPagado)
     EXPECT_DOUBLE_EQ(db().saldo_movimientos_caja().salidas, 30.0);
 }
 
+TEST_F(Devoluciones, ElReembolsoQueSeMuestraEsElQueSeGuarda)
+{
+    // What the return dialog shows before recording is the same figure the store records.
+    const auto vendido = Database::vendido_por_variante(db().obtener_venta(venta).second);
+    const std::vector<ArticuloDevolucion> articulos{de_tacos(2, 500.0), {libre, "Agua", std::nullopt, 1, 15.0}};
+    EXPECT_DOUBLE_EQ(Database::reembolso_de_articulos(vendido, articulos), 75.0); // 2 x 30 (the cap) + 15
+    EXPECT_DOUBLE_EQ(Database::reembolso_de_articulos(vendido, {}), 0.0);
+    devolver(articulos);
+    EXPECT_EQ(valor("SELECT monto_total FROM devoluciones"), "75.0");
+}
+
 struct CasoDevolucion
 {
     int cantidad;

@@ -134,6 +134,44 @@ TEST(Lanczos, SinTamanoDaImagenNula)
 
 // ---- thumbnails ----
 
+// A two-colour logo in each of the forms an image file may load as, and each way it is scaled:
+// orange stays orange (Qt's smooth scaling of a one-bit image alone gives dithered dots).
+struct CasoDosColores
+{
+    const char* nombre;
+    QImage::Format formato;
+};
+class DosColores : public ::testing::TestWithParam<CasoDosColores>
+{};
+
+TEST_P(DosColores, EscaladoConservaSusColores)
+{
+    QImage logo(400, 200, GetParam().formato);
+    logo.setColorTable({qRgb(255, 165, 0), qRgb(0, 0, 255)});
+    logo.fill(0);
+    const std::vector<std::pair<const char*, QImage>> escaladas{
+        {"escalar_suave", imagenes::escalar_suave(logo, QSize(84, 84))},
+        {"a_ancho", imagenes::escalar_suave_a_ancho(logo, 130)},
+        {"a_alto", imagenes::escalar_suave_a_alto(logo, 33)},
+        {"lanczos", imagenes::redimensionar_lanczos(logo, 96, 48)}};
+    for (const auto& [como, img] : escaladas) {
+        ASSERT_FALSE(img.isNull()) << como;
+        for (int y = 0; y < img.height(); y += 5) {
+            for (int x = 0; x < img.width(); x += 7) {
+                const QColor c = img.pixelColor(x, y);
+                ASSERT_TRUE(std::abs(c.red() - 255) <= 3 && std::abs(c.green() - 165) <= 3 && c.blue() <= 3)
+                    << como << " at " << x << "," << y << ": " << c.name().toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Imagenes, DosColores,
+                         ::testing::Values(CasoDosColores{"UnBit", QImage::Format_Mono},
+                                           CasoDosColores{"UnBitLsb", QImage::Format_MonoLSB},
+                                           CasoDosColores{"Paleta", QImage::Format_Indexed8}),
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
+
 TEST(Miniatura, FotoGrandeGuardaElCuadroDelCentro)
 {
     // Red bands on both sides; the middle 3000 x 3000 square is green.
@@ -427,6 +465,29 @@ class Logo : public DatosTest
             .write(reinterpret_cast<const char*>(datos.data()), static_cast<std::streamsize>(datos.size()));
     }
 };
+
+TEST_F(Logo, GuardarCopiaConNombreEnMinusculasYBorraLasOtrasExtensiones)
+{
+    const fs::path origen = ruta("Mi Logo.PNG");
+    escribir(origen, codificar(foto(20, 10), "PNG"));
+    escribir(carpeta() / "logo.jpg", {1});
+    escribir(carpeta() / "logo.ico", {2}); // the program's icon is never swept
+    EXPECT_EQ(imagenes::guardar_logo(origen), "logo.png");
+    EXPECT_EQ(QImage(QString::fromStdString((carpeta() / "logo.png").string())).size(), QSize(20, 10));
+    EXPECT_FALSE(fs::exists(carpeta() / "logo.jpg"));
+    EXPECT_TRUE(fs::exists(carpeta() / "logo.ico"));
+    // Copying the logo onto itself keeps it.
+    EXPECT_EQ(imagenes::guardar_logo(carpeta() / "logo.png"), "logo.png");
+    EXPECT_EQ(fs::file_size(carpeta() / "logo.png"), fs::file_size(origen));
+}
+
+TEST_F(Logo, GuardarUnoQueNoSePuedeLeerDejaElQueHabia)
+{
+    escribir(carpeta() / "logo.png", {9, 9, 9});
+    EXPECT_THROW(imagenes::guardar_logo(ruta("no_existe.png")), std::runtime_error);
+    EXPECT_THROW(imagenes::guardar_logo(ruta("icono.ico")), std::invalid_argument);
+    EXPECT_EQ(fs::file_size(carpeta() / "logo.png"), 3u);
+}
 
 TEST_F(Logo, SeBuscaPorSuNombreGuardadoOPorExtension)
 {

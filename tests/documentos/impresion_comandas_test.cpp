@@ -2,6 +2,8 @@
 // no caller ever waits for a printer.
 #include "documentos/impresion_comandas.h"
 
+#include "datos/registro_errores.h"
+
 #include "comun/datos_test.h"
 
 #include <QDir>
@@ -335,6 +337,88 @@ TEST_F(ColaDeComandas, SinEnviadorPropioElHiloLlamaALp)
     EXPECT_EQ(args[0], "-d");
     EXPECT_EQ(args[1], "cocina_lp");
     EXPECT_TRUE(args[2].endsWith(".png"));
+}
+
+// A paper that was not printed stays out of the cashier's way but leaves a line in the log, and
+// the papers after it are still sent.
+class FalloDeImpresion : public ColaDeComandas
+{
+  protected:
+    void SetUp() override
+    {
+        ColaDeComandas::SetUp();
+        auto renglones = m_renglones;
+        m_anterior = registro_errores::fijar_destino(
+            [renglones](const std::string& tipo, const std::string& mensaje, const std::string& donde) {
+                renglones->anotar(tipo + ": " + mensaje + " (" + donde + ")");
+            });
+    }
+    void TearDown() override
+    {
+        ColaDeComandas::TearDown();
+        registro_errores::fijar_destino(m_anterior);
+    }
+    registro_errores::Destino m_anterior;
+
+    struct Renglones
+    {
+        std::mutex candado;
+        std::vector<std::string> lista;
+        void anotar(const std::string& r)
+        {
+            std::lock_guard<std::mutex> g(candado);
+            lista.push_back(r);
+        }
+        std::vector<std::string> copia()
+        {
+            std::lock_guard<std::mutex> g(candado);
+            return lista;
+        }
+    };
+    std::shared_ptr<Renglones> m_renglones = std::make_shared<Renglones>();
+};
+
+TEST_F(FalloDeImpresion, LaImpresoraQueRechazaQuedaEnElRegistro)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile lp(bin.filePath("lp"));
+    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
+    lp.write("#!/bin/sh\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+    lp.close();
+    lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    fijar_enviador_de_comandas({});
+
+    EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda), 2);
+    EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
+    qputenv("PATH", path);
+
+    const auto renglones = m_renglones->copia();
+    ASSERT_EQ(renglones.size(), 2u);
+    EXPECT_NE(renglones[0].find("«bar_lp»"), std::string::npos) << renglones[0];
+    EXPECT_NE(renglones[1].find("«cocina_lp»"), std::string::npos) << renglones[1];
+}
+
+TEST_F(FalloDeImpresion, UnEnvioQueFallaQuedaEnElRegistroYElSiguienteSale)
+{
+    auto registro = m_registro;
+    fijar_enviador_de_comandas([registro](const TrabajoDeImpresion& t) {
+        if (t.impresora == "bar_lp") {
+            throw std::runtime_error("sin papel");
+        }
+        registro->anotar(t);
+    });
+    EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda), 2);
+    EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
+    const auto renglones = m_renglones->copia();
+    ASSERT_EQ(renglones.size(), 1u);
+    EXPECT_EQ(renglones[0],
+              "Impresión de comandas: No se imprimió una comanda en la impresora «bar_lp»: sin papel (impresor)");
+    const auto impresos = m_registro->esperar(1);
+    ASSERT_EQ(impresos.size(), 1u);
+    EXPECT_EQ(impresos[0].impresora, "cocina_lp");
 }
 
 // Papers still queued when the program ends are lost, and a printer stuck in a job does not

@@ -3,13 +3,17 @@
 #include "qt_ui/app_qt.h"
 
 #include "datos/errores.h"
+#include "datos/registro_errores.h"
 #include "datos/rutas.h"
+#include "documentos/impresion_comandas.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QFile>
 #include <QPushButton>
@@ -106,6 +110,32 @@ TEST_F(Gancho, ElBloqueVaEnVariasLineasSinRastro)
     const QString b = app_qt::bloque_de_error("X", "uno\ndos", "");
     EXPECT_EQ(
         b, "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  (sin detalle)\nX: uno\ndos\n");
+}
+
+TEST_F(Gancho, UnaComandaQueNoSeImprimeQuedaEnElRegistroSinCaja)
+{
+    app_qt::instalar_gancho();
+    fijar_enviador_de_comandas([](const TrabajoDeImpresion&) { throw std::runtime_error("sin papel"); });
+    auto& c = db().conn();
+    c.exec("UPDATE areas SET impresora = 'cocina_lp' WHERE nombre = 'Cocina'");
+    c.exec("INSERT INTO mesas (numero) VALUES ('5')");
+    c.exec("INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, tipo, mesero, abierta_en, estado) "
+           "VALUES (1, 7, '2026-03-14', 'Mesa', 'Ana', '2026-03-14 13:07:55', 'Abierta')");
+    const auto comanda = c.getLastInsertRowid();
+    c.exec("INSERT INTO productos (nombre, precio_venta, area_id) "
+           "SELECT 'Tacos', 10, id FROM areas WHERE nombre = 'Cocina'");
+    c.exec("INSERT INTO comanda_lineas (comanda_id, producto_id, area_id, cantidad, precio_unitario, notas, estado, "
+           "pedida_en) SELECT " + std::to_string(comanda) +
+           ", p.id, p.area_id, 1, 10, '', 'Pedido', '2026-03-14 13:09:00' FROM productos p WHERE p.nombre = 'Tacos'");
+
+    EXPECT_EQ(imprimir_comandas_sin_esperar(db(), comanda), 1);
+    EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
+    fijar_enviador_de_comandas([](const TrabajoDeImpresion&) {});
+    registro_errores::fijar_destino({});
+
+    EXPECT_EQ(registro(), "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en impresor\n"
+                          "Impresión de comandas: No se imprimió una comanda en la impresora «cocina_lp»: sin papel\n");
+    EXPECT_TRUE(cajas.cajas().empty());
 }
 
 } // namespace

@@ -238,17 +238,21 @@ TEST_F(PantallaMovimientos, UnaPulsacionRegistraUnaVez)
 namespace velmora::pruebas {
 namespace {
 
-TEST_F(PantallaMovimientos, UnaBaseQueNoSeLeeDejaLaPaginaAbiertaYVacia)
+// A closed store is said, not passed off as an empty page: the page stays open with what it showed.
+TEST_F(PantallaMovimientos, UnaBaseQueNoSeLeeLoDiceYDejaLaPaginaComoEstaba)
 {
     db().registrar_movimiento_caja("SALIDA", 150, "Gas", "caja1");
     auto t = pantalla();
     ASSERT_EQ(t->modelo_caja()->rowCount(), 1);
+    const int productos = t->eleccion_producto()->count();
     db().close();
     t->refrescar();
-    EXPECT_EQ(t->modelo_caja()->rowCount(), 0);
-    EXPECT_EQ(t->modelo_inventario()->rowCount(), 0);
-    EXPECT_EQ(t->eleccion_producto()->count(), 0);
-    EXPECT_EQ(t->saldo()->text(), "Saldo neto: $0.00");
+    ASSERT_EQ(cajas().cajas().size(), 1u);
+    EXPECT_EQ(cajas().cajas()[0].titulo, "Entradas y Salidas");
+    EXPECT_TRUE(cajas().cajas()[0].mensaje.startsWith("No se pudo leer los movimientos de caja.\n\n"));
+    EXPECT_EQ(t->modelo_caja()->rowCount(), 1);
+    EXPECT_EQ(t->eleccion_producto()->count(), productos);
+    EXPECT_EQ(t->saldo()->text(), "Saldo neto: $-150.00");
 }
 
 } // namespace

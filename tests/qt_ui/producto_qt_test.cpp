@@ -231,6 +231,23 @@ TEST_F(Formulario, CodigoRepetidoEnNuevoNoDejaNadaYConFalloTrasInsertarTampoco)
     EXPECT_EQ(contar("productos"), 1);
 }
 
+TEST_F(Formulario, UnFalloQueDiceUniqueSinSerloNoSeTomaPorCodigoRepetido)
+{
+    producto("Flan", "Postres", "749");
+    // A trigger's refusal is a constraint of another kind, whatever its message says.
+    db().conn().exec("CREATE TRIGGER falla AFTER INSERT ON variantes BEGIN "
+                     "SELECT RAISE(ABORT, 'UNIQUE de mentira'); END");
+    PresentadorGrabado cajas;
+    FormularioProducto f(nullptr, db());
+    llenar(f, "Pay", "Postres");
+    f.combo_area()->setCurrentText("Cocina");
+    f.campo_codigo()->setText("750");
+    QTest::mouseClick(f.boton_guardar(), Qt::LeftButton);
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_EQ(cajas.cajas()[0].mensaje, QString::fromUtf8("No se pudo guardar: UNIQUE de mentira"));
+    EXPECT_EQ(contar("productos"), 1);
+}
+
 TEST_F(Formulario, CodigoRepetidoEnEdicionConservaLoDelProducto)
 {
     producto("Flan", "Postres", "750");

@@ -196,6 +196,18 @@ TEST_F(Reportes, UnaPerdidaSeVeEnRojoConElSignoTrasElPeso)
     EXPECT_EQ(cifra(t, "Turnos abiertos"), "Turnos abiertos: no");
 }
 
+TEST_F(Reportes, LaDiferenciaEsLaQueGuardoElCorte)
+{
+    // The expected amount changed after the cut (a late correction): the cut's own difference
+    // stands, the screen does not work out another one from the columns beside it.
+    turno(14, 8, 480.0); // 20 short
+    db().conn().exec("UPDATE turnos_caja SET monto_esperado = 470");
+    TabReportes t(db());
+    t.refrescar();
+    ASSERT_EQ(t.modelo_turnos()->rowCount(), 1);
+    EXPECT_EQ(texto(t.modelo_turnos(), 0, 6), "faltaron $20.00");
+}
+
 TEST_F(Reportes, UnaLecturaFallidaDejaLaPagina)
 {
     vender("Agua", 43);

@@ -4,7 +4,9 @@
 
 #include "datos/database.h"
 #include "datos/rutas.h"
+#include "qt_ui/caja_qt.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/login_qt.h"
 
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
@@ -157,6 +159,87 @@ TEST_F(Logo, SinLogoNoHayEtiqueta)
     EXPECT_EQ(e->size(), QSize(100, 100));
     EXPECT_TRUE(e->styleSheet().contains("#4a4a4a"));
 }
+
+// A logo of few colours is saved with a palette or one bit per pixel; scaled as it comes, Qt
+// dithers it to black and white dots.
+struct CasoPaleta
+{
+    const char* nombre;
+    QImage::Format formato;
+};
+class LogoDePaleta : public Logo, public ::testing::WithParamInterface<CasoPaleta>
+{
+  protected:
+    // Orange with a blue band down the middle, stored in the case's format.
+    void guardar_logo_de_paleta()
+    {
+        const bool pleno = GetParam().formato == QImage::Format_RGB32;
+        QImage guardada(400, 200, GetParam().formato);
+        if (!pleno) {
+            guardada.setColorTable({qRgb(255, 165, 0), qRgb(0, 0, 255)});
+        }
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const bool banda = x >= 180 && x < 220;
+                if (pleno) {
+                    guardada.setPixel(x, y, banda ? qRgb(0, 0, 255) : qRgb(255, 165, 0));
+                } else {
+                    guardada.setPixel(x, y, banda ? 1 : 0);
+                }
+            }
+        }
+        ASSERT_TRUE(guardada.save(QString::fromStdString(en_programa("logo.png"))));
+        if (GetParam().formato != QImage::Format_RGB32) {
+            ASSERT_NE(QImage(QString::fromStdString(en_programa("logo.png"))).format(), QImage::Format_RGB32)
+                << "the saved file must keep few colours";
+        }
+    }
+    // The pixmap's colour well inside the orange part (at a quarter of its width) and the band.
+    static void revisar_colores(const QPixmap& pixmap)
+    {
+        const QImage img = pixmap.toImage();
+        ASSERT_FALSE(img.isNull());
+        for (int y : {img.height() / 4, img.height() / 2, 3 * img.height() / 4}) {
+            for (int x : {img.width() / 8, img.width() / 4, img.width() / 4 + 1, 7 * img.width() / 8}) {
+                const QColor c = img.pixelColor(x, y);
+                EXPECT_NEAR(c.red(), 255, 8) << x << "," << y;
+                EXPECT_NEAR(c.green(), 165, 8) << x << "," << y;
+                EXPECT_NEAR(c.blue(), 0, 8) << x << "," << y;
+            }
+            const QColor banda = img.pixelColor(img.width() / 2, y);
+            EXPECT_NEAR(banda.blue(), 255, 8);
+            EXPECT_NEAR(banda.red(), 0, 8);
+        }
+    }
+};
+
+TEST_P(LogoDePaleta, ElInicioDeSesionLoMuestraEnSusColores)
+{
+    guardar_logo_de_paleta();
+    VentanaLogin ventana(db());
+    ASSERT_NE(ventana.logo(), nullptr);
+    revisar_colores(ventana.logo()->pixmap());
+}
+
+TEST_P(LogoDePaleta, AbrirTurnoLoMuestraEnSusColores)
+{
+    guardar_logo_de_paleta();
+    DialogoAbrirTurno dialogo(nullptr, &db());
+    QLabel* logo = nullptr;
+    for (QLabel* l : dialogo.findChildren<QLabel*>()) {
+        if (!l->pixmap().isNull()) {
+            logo = l;
+        }
+    }
+    ASSERT_NE(logo, nullptr);
+    revisar_colores(logo->pixmap());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logo, LogoDePaleta,
+                         ::testing::Values(CasoPaleta{"Paleta", QImage::Format_Indexed8},
+                                           CasoPaleta{"UnBit", QImage::Format_Mono},
+                                           CasoPaleta{"ColorPleno", QImage::Format_RGB32}),
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // ---- shortcuts ----
 
