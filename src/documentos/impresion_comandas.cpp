@@ -1,6 +1,6 @@
 #include "documentos/impresion_comandas.h"
 
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 #include "documentos/impresora.h"
 #include "plataforma/hilos.h"
 

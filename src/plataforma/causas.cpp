@@ -1,5 +1,7 @@
 #include "plataforma/causas.h"
 
+#include "plataforma/registro_errores.h"
+
 #include <curl/curl.h>
 #include <sqlite3.h>
 #include <zip.h>
@@ -7,14 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 namespace velmora::causas {
 
 namespace {
-
-std::mutex g_mutex;
-Registro g_registro;
 
 bool contiene(std::string_view texto, std::string_view buscado)
 {
@@ -188,25 +186,9 @@ std::string de_impresion(const std::string& salida, const std::string& impresora
     return para_el_usuario(frase_impresion(salida, impresora), salida, "lp");
 }
 
-Registro fijar_registro(Registro nuevo)
-{
-    std::lock_guard lk(g_mutex);
-    std::swap(g_registro, nuevo);
-    return nuevo;
-}
-
 void anotar_original(const std::string& fuente, const std::string& original) noexcept
 {
-    try {
-        std::lock_guard lk(g_mutex);
-        if (g_registro) {
-            g_registro(fuente, original);
-        } else {
-            std::fprintf(stderr, "%s: %s\n", fuente.c_str(), original.c_str());
-        }
-    } catch (...) {
-        // A log that cannot be written never hides the sentence from the user.
-    }
+    registro_errores::anotar(fuente, original, "");
 }
 
 } // namespace velmora::causas

@@ -6,7 +6,6 @@
 // give only text, so theirs is read from their output.
 //
 // Threads: any thread. The log sink is called under a lock, one failure at a time.
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +36,8 @@ std::string de_zip(int codigo, const std::string& original);
 // The known sentence, else `salida` itself.
 std::string de_impresion(const std::string& salida, const std::string& impresora = {});
 
-// Where the original texts go: (fuente, original). The start-up installs the writer of
-// errores.log; until then they go to standard error. Returns the sink it replaces.
-using Registro = std::function<void(const std::string& fuente, const std::string& original)>;
-Registro fijar_registro(Registro nuevo);
-// Writes one original to the sink. Never throws.
+// Writes one original to the program's error log (registro_errores), its source as the kind.
+// Never throws.
 void anotar_original(const std::string& fuente, const std::string& original) noexcept;
 
 } // namespace velmora::causas

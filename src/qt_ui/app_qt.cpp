@@ -3,7 +3,7 @@
 
 #include "datos/database.h"
 #include "datos/errores.h"
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
 #include "plataforma/causas.h"
@@ -164,12 +164,8 @@ void _anotar_error(const QString& tipo, const QString& mensaje, const QString& r
 void instalar_gancho()
 {
     errores::fijar_gancho(&_anotar_error);
-    // The libraries' own words behind a Spanish sentence go to the log, without a box.
-    causas::fijar_registro([](const std::string& fuente, const std::string& original) {
-        escribir_en_el_registro(
-            bloque_de_error(QString::fromStdString(fuente), QString::fromStdString(original), QString()));
-    });
-    // Failures nobody at the screen must answer (a kitchen paper that did not print): the log only.
+    // Failures nobody at the screen must answer (a kitchen paper that did not print) and the
+    // libraries' own words behind a Spanish sentence: the log only, without a box.
     registro_errores::fijar_destino([](const std::string& tipo, const std::string& mensaje, const std::string& donde) {
         escribir_en_el_registro(bloque_de_error(QString::fromStdString(tipo), QString::fromStdString(mensaje),
                                                 QString::fromStdString(donde)));

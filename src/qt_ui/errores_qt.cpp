@@ -11,7 +11,7 @@
 #include <typeinfo>
 
 #include "datos/errores.h"
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 #include "qt_ui/dialogos_qt.h"
 
 namespace velmora::errores {

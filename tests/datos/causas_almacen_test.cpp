@@ -3,6 +3,7 @@
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "plataforma/causas.h"
+#include "plataforma/registro_errores.h"
 
 #include "comun/datos_test.h"
 #include "comun/sin_privilegios.h"
@@ -24,18 +25,18 @@ class CausasDelAlmacen : public pruebas::DatosTest
     void SetUp() override
     {
         DatosTest::SetUp();
-        m_previo = causas::fijar_registro(
-            [this](const std::string&, const std::string& original) { originales.push_back(original); });
+        m_previo = registro_errores::fijar_destino(
+            [this](const std::string&, const std::string& original, const std::string&) { originales.push_back(original); });
     }
     void TearDown() override
     {
-        causas::fijar_registro(std::move(m_previo));
+        registro_errores::fijar_destino(std::move(m_previo));
         DatosTest::TearDown();
     }
     std::vector<std::string> originales;
 
   private:
-    causas::Registro m_previo;
+    registro_errores::Destino m_previo;
 };
 
 // A connection SQLite opened for reading only refuses every write, also for root.

@@ -2,7 +2,7 @@
 // no caller ever waits for a printer.
 #include "documentos/impresion_comandas.h"
 
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 
 #include "comun/datos_test.h"
 

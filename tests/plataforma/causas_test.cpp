@@ -1,6 +1,7 @@
 // Every known cause of the libraries reaches the user as Spanish words, the library's own text
 // goes to the log, and an unknown cause keeps its original text.
 #include "plataforma/causas.h"
+#include "plataforma/registro_errores.h"
 
 #include "comun/servidor_falso.h"
 #include "plataforma/http.h"
@@ -39,11 +40,11 @@ class ConRegistro : public ::testing::Test
   protected:
     void SetUp() override
     {
-        m_previo = fijar_registro([this](const std::string& fuente, const std::string& original) {
+        m_previo = registro_errores::fijar_destino([this](const std::string& fuente, const std::string& original, const std::string&) {
             anotados.emplace_back(fuente, original);
         });
     }
-    void TearDown() override { fijar_registro(std::move(m_previo)); }
+    void TearDown() override { registro_errores::fijar_destino(std::move(m_previo)); }
 
     std::vector<std::pair<std::string, std::string>> anotados;
 

@@ -5,6 +5,7 @@
 #include "datos/database.h"
 #include "datos/rutas.h"
 #include "plataforma/causas.h"
+#include "plataforma/registro_errores.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/login_qt.h"
@@ -236,8 +237,8 @@ TEST_P(ArranqueSinEscritura, SeDiceAntesDeEntrarYTermina)
     fs::permissions(archivo, GetParam().archivo);
     fs::permissions(carpeta, GetParam().carpeta);
     std::vector<std::string> originales;
-    const auto registro_previo = causas::fijar_registro(
-        [&](const std::string&, const std::string& original) { originales.push_back(original); });
+    const auto registro_previo = registro_errores::fijar_destino(
+        [&](const std::string&, const std::string& original, const std::string&) { originales.push_back(original); });
 
     Guion guion({});
     int codigo = 0;
@@ -245,7 +246,7 @@ TEST_P(ArranqueSinEscritura, SeDiceAntesDeEntrarYTermina)
         pruebas::SinPrivilegios sin_privilegios;
         codigo = arrancar(archivo.string());
     }
-    causas::fijar_registro(registro_previo);
+    registro_errores::fijar_destino(registro_previo);
     fs::permissions(carpeta, fs::perms(0755));
     fs::permissions(archivo, fs::perms(0644));
 

@@ -3,7 +3,7 @@
 #include "qt_ui/app_qt.h"
 
 #include "datos/errores.h"
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 #include "datos/rutas.h"
 #include "documentos/impresion_comandas.h"
 #include "qt_ui/dialogos_qt.h"

@@ -1,6 +1,6 @@
 // A list the store cannot read is said, under the screen's title and in the error log; the
 // screen keeps what it showed rather than an empty list that looks like "nothing here".
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 #include "qt_ui/movimientos_qt.h"
 #include "qt_ui/personas_qt.h"
 #include "qt_ui/promociones_qt.h"

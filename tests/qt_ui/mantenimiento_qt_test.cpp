@@ -7,6 +7,7 @@
 #include "datos/respaldos_bd.h"
 #include "datos/rutas.h"
 #include "plataforma/causas.h"
+#include "plataforma/registro_errores.h"
 #include "qt_ui/dialogos_qt.h"
 
 #include "comun/datos_test.h"
@@ -245,8 +246,8 @@ TEST_P(ImportarArchivoMalo, LaCausaEnEspanol)
 {
     const std::string caso = GetParam().nombre;
     std::vector<std::string> originales;
-    const auto registro_previo = causas::fijar_registro(
-        [&](const std::string&, const std::string& original) { originales.push_back(original); });
+    const auto registro_previo = registro_errores::fijar_destino(
+        [&](const std::string&, const std::string& original, const std::string&) { originales.push_back(original); });
     std::unique_ptr<SQLite::Database> dueno;
     const fs::path elegido = ruta("elegido.db");
     if (caso == "no_es_base") {
@@ -264,7 +265,7 @@ TEST_P(ImportarArchivoMalo, LaCausaEnEspanol)
     }
     abrir_de = QString::fromStdString(elegido.string());
     EXPECT_FALSE(importar_bd(nullptr, db()));
-    causas::fijar_registro(registro_previo);
+    registro_errores::fijar_destino(registro_previo);
     EXPECT_EQ(titulos(), QStringList{"Error"});
     EXPECT_EQ(ultimo_mensaje(), QStringLiteral("El archivo seleccionado no es una base de datos válida:\n") +
                                     QString::fromUtf8(GetParam().causa))

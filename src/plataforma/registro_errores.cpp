@@ -1,4 +1,4 @@
-#include "datos/registro_errores.h"
+#include "plataforma/registro_errores.h"
 
 #include <iostream>
 #include <mutex>
