@@ -254,6 +254,23 @@ QString hoja(bool oscuro)
     h += campos_foco + " { border: 1px solid " + PRIMARIO + "; }\n";
     // Keeps the 18 px arrows outside the inner editor, so a click on the upper arrow reaches it.
     h += QStringLiteral("QSpinBox, QDoubleSpinBox { padding-right: 22px; }\n");
+    // A styled box no longer gets its native buttons: the sheet draws them inside the rounded
+    // border, so no square native edge shows over it.
+    const QString flechas = QStringLiteral(":/estilos/flecha_%1_") + (oscuro ? "oscuro" : "claro") + ".svg";
+    const QString giratorios = QStringLiteral("QSpinBox::%1, QDoubleSpinBox::%1, QDateEdit::%1");
+    h += giratorios.arg("up-button") + " { subcontrol-origin: border; subcontrol-position: top right; width: 18px; "
+         "border: none; border-left: 1px solid " + borde + "; border-top-right-radius: 6px; background: transparent; }\n";
+    h += giratorios.arg("down-button") + " { subcontrol-origin: border; subcontrol-position: bottom right; "
+         "width: 18px; border: none; border-left: 1px solid " + borde +
+         "; border-bottom-right-radius: 6px; background: transparent; }\n";
+    h += giratorios.arg("up-button:hover") + ", " + giratorios.arg("down-button:hover") + " { background: " +
+         encabezado + "; }\n";
+    h += giratorios.arg("up-arrow") + " { image: url(" + flechas.arg("arriba") + "); width: 10px; height: 6px; }\n";
+    h += giratorios.arg("down-arrow") + ", QComboBox::down-arrow, QDateEdit::down-arrow { image: url(" +
+         flechas.arg("abajo") + "); width: 10px; height: 6px; }\n";
+    h += QStringLiteral("QComboBox { padding-right: 24px; }\n");
+    h += "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: top right; "
+         "width: 22px; border: none; background: transparent; }\n";
     h += "QComboBox QAbstractItemView { background: " + campo + "; alternate-background-color: " + zebra +
          "; color: " + texto + "; selection-background-color: " + PRIMARIO + "; selection-color: white; }\n";
     h += "QSplitter::handle { background: " + borde + "; width: 4px; }\n";
@@ -267,6 +284,14 @@ QString hoja(bool oscuro)
          "; border: 2px solid " + PRIMARIO + "; }\n";
     h += "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: " + borde +
          "; background: " + fondo + "; }\n";
+    // Once the sheet paints the menu bar, the highlight under the pointer or the keyboard is its job too.
+    h += "QMenuBar { background: " + fondo + "; color: " + texto + "; }\n";
+    h += "QMenuBar::item { background: transparent; padding: 4px 10px; }\n";
+    h += "QMenuBar::item:selected, QMenuBar::item:pressed { background: " + PRIMARIO + "; color: white; }\n";
+    h += "QMenu { background: " + panel + "; color: " + texto + "; border: 1px solid " + borde + "; }\n";
+    h += QStringLiteral("QMenu::item { background: transparent; padding: 6px 28px 6px 24px; }\n");
+    h += "QMenu::item:selected { background: " + PRIMARIO + "; color: white; }\n";
+    h += "QMenu::item:disabled { color: " + tenue + "; }\n";
     h += "QToolTip { background: " + panel + "; color: " + texto + "; border: 1px solid " + borde +
          "; padding: 4px; }\n";
     return h;
