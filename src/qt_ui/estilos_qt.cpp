@@ -2,6 +2,7 @@
 
 #include "datos/database.h"
 #include "escritorio/paleta.h"
+#include "plataforma/fuentes.h"
 #include "qt_ui/apariencia_qt.h"
 
 #include <QWidget>
@@ -132,6 +133,8 @@ void aplicar_apariencia(const std::optional<QString>& encabezado, const std::opt
     TEXTO_ENCABEZADO_TABLA = sin_vacio(texto_encabezado, TEXTO_ENCABEZADO_TABLA_DE_FABRICA);
     ZEBRA = sin_vacio(zebra, ZEBRA_DE_FABRICA);
     FAMILIA = sin_vacio(familia, FAMILIA_DE_FABRICA);
+    // A chosen family lacks emoji and fullwidth signs as much as the factory one.
+    fuentes::respaldar(FAMILIA);
 }
 
 void cargar_apariencia(Database& db)

@@ -1,0 +1,263 @@
+// Every page of the real main window, light and dark: each label's text stands out from what is
+// behind it (WCAG contrast of at least 4.5 : 1) and every character a widget shows has a glyph
+// in its family or that family's fallbacks. With VELMORA_CAPTURAS set, each page is kept as a
+// picture to look at.
+#include "qt_ui/app_qt.h"
+#include "qt_ui/estilos_qt.h"
+
+#include "comun/datos_test.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QTabBar>
+#include <QTableView>
+
+#include "imprimir_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace velmora {
+namespace {
+
+double luminancia(const QColor& c)
+{
+    const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+}
+
+double contraste(const QColor& a, const QColor& b)
+{
+    const double la = luminancia(a), lb = luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour really behind a widget: its own background when the sheet or palette paints one,
+// else its parent's.
+QColor fondo_de(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const QColor c = w->palette().color(w->backgroundRole());
+        if (c.alpha() == 255) {
+            return c;
+        }
+    }
+    return Qt::white;
+}
+
+// The light theme's help lines keep the grey their Part fixes for both themes.
+bool color_fijado_en_claro(const QWidget* w, bool oscuro)
+{
+    return !oscuro && w->objectName() == QLatin1String("ayuda");
+}
+
+std::string ruta_de(const QWidget* w)
+{
+    std::string r;
+    for (; w; w = w->parentWidget()) {
+        r = std::string(w->metaObject()->className()) + (w->objectName().isEmpty() ? "" : "#") +
+            w->objectName().toStdString() + (r.empty() ? "" : " > ") + r;
+    }
+    return r;
+}
+
+void revisar_contraste(QWidget* raiz, bool oscuro)
+{
+    for (QWidget* w : raiz->findChildren<QWidget*>()) {
+        QString texto;
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text())) {
+            texto = l->text();
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            texto = static_cast<QAbstractButton*>(w)->text();
+        }
+        if (texto.trimmed().isEmpty() || !w->isVisibleTo(raiz) || !w->isEnabled() ||
+            color_fijado_en_claro(w, oscuro)) {
+            continue;
+        }
+        w->ensurePolished();
+        const QColor tinta = w->palette().color(w->foregroundRole());
+        const QColor fondo = fondo_de(w);
+        EXPECT_GE(contraste(tinta, fondo), 4.5)
+            << ruta_de(w) << " \"" << texto.toStdString() << "\": " << tinta.name().toStdString() << " sobre "
+            << fondo.name().toStdString();
+    }
+}
+
+// Every text a widget shows: captions, placeholders, tooltips, titles, items and headers.
+QStringList textos_de(QWidget* raiz)
+{
+    QStringList t{raiz->windowTitle(), raiz->toolTip()};
+    for (QWidget* w : raiz->findChildren<QWidget*>()) {
+        t << w->toolTip() << w->windowTitle();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            t << l->text();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            t << b->text();
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            t << e->placeholderText();
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < c->count(); ++i) {
+                t << c->itemText(i);
+            }
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            t << g->title();
+        } else if (auto* tb = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tb->count(); ++i) {
+                t << tb->tabText(i);
+            }
+        } else if (auto* v = qobject_cast<QTableView*>(w); v && v->model()) {
+            for (int col = 0; col < v->model()->columnCount(); ++col) {
+                t << v->model()->headerData(col, Qt::Horizontal).toString();
+            }
+        } else if (auto* m = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* a : m->actions()) {
+                t << a->text();
+                if (a->menu()) {
+                    for (QAction* s : a->menu()->actions()) {
+                        t << s->text();
+                    }
+                }
+            }
+        }
+    }
+    return t;
+}
+
+// True when `familia` itself or one of its fallbacks, each alone, has a glyph for `c`.
+bool se_dibuja(char32_t c, const QString& familia)
+{
+    QStringList familias{familia};
+    familias << QFont::substitutes(familia);
+    for (const QString& f : familias) {
+        if (!QFontDatabase::hasFamily(f)) {
+            continue;
+        }
+        QFont fuente(f);
+        fuente.setStyleStrategy(QFont::NoFontMerging);
+        if (QRawFont::fromFont(fuente).supportsCharacter(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Characters with nothing to draw: spaces, joiners, variation selectors, controls.
+bool sin_trazo(char32_t c)
+{
+    const auto cat = QChar::category(c);
+    return c < 0x20 || QChar::isSpace(c) || cat == QChar::Mark_NonSpacing || cat == QChar::Other_Format ||
+           cat == QChar::Other_Control;
+}
+
+std::set<QString> sin_glifo(const QStringList& textos, const QString& familia)
+{
+    std::set<QString> faltan;
+    for (const QString& t : textos) {
+        for (char32_t c : t.toUcs4()) {
+            if (!sin_trazo(c) && !se_dibuja(c, familia)) {
+                faltan.insert(QStringLiteral("U+%1 %2").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).arg(
+                    QString::fromUcs4(&c, 1)));
+            }
+        }
+    }
+    return faltan;
+}
+
+std::string lista(const std::set<QString>& s)
+{
+    std::string r;
+    for (const auto& x : s) {
+        r += x.toStdString() + "; ";
+    }
+    return r;
+}
+
+struct CasoPagina
+{
+    const char* ident;
+    bool oscuro;
+};
+
+class PaginaLegible : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoPagina>
+{
+protected:
+    void SetUp() override
+    {
+        DatosTest::SetUp();
+        estilos_qt::aplicar_color(QString());
+        estilos_qt::aplicar_apariencia();
+        m_admin = db().crear_empleado("admin", "secreta1", "Ana María López", true);
+    }
+    std::int64_t m_admin = 0;
+};
+
+TEST_P(PaginaLegible, ContrasteYSignos)
+{
+    const auto& [ident, oscuro] = GetParam();
+    VentanaPrincipal v(db(), *db().obtener_empleado(m_admin), oscuro);
+    v.resize(1600, 900);
+    v.show();
+    v.mostrar(ident);
+    ASSERT_EQ(v.pantalla_actual(), ident);
+    QWidget* pagina = v.pagina_actual();
+    ASSERT_NE(pagina, nullptr);
+    QApplication::processEvents();
+
+    revisar_contraste(pagina, oscuro);
+    const auto faltan = sin_glifo(textos_de(&v), estilos_qt::FAMILIA);
+    EXPECT_TRUE(faltan.empty()) << "sin glifo: " << lista(faltan);
+
+    if (const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS"); !carpeta.isEmpty()) {
+        v.grab().save(QDir(carpeta).filePath(QStringLiteral("pagina_%1_%2.png")
+                                                 .arg(QString::fromLatin1(ident),
+                                                      QString::fromLatin1(oscuro ? "oscuro" : "claro"))));
+    }
+}
+
+std::vector<CasoPagina> todas_las_paginas()
+{
+    std::vector<CasoPagina> casos;
+    for (const char* ident :
+         {"ventas", "inventario", "proveedores", "compras", "meseros", "clientes", "empleados", "movimientos", "mesas",
+          "estaciones", "servicios", "promociones", "tickets", "reportes", "auditoria", "tablets"}) {
+        casos.push_back({ident, false});
+        casos.push_back({ident, true});
+    }
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventana, PaginaLegible, ::testing::ValuesIn(todas_las_paginas()),
+                         [](const ::testing::TestParamInfo<CasoPagina>& i) {
+                             return std::string(i.param.ident) + (i.param.oscuro ? "_oscuro" : "_claro");
+                         });
+
+// The fullwidth signs of the register and the order window and the tablet service's off state.
+TEST(Signos, LaFamiliaDeLaInterfazLosDibuja)
+{
+    const QStringList textos{QStringLiteral("＋ － ⚪ 🛒 🧑🍳 ✓ ✗ … ·")};
+    EXPECT_TRUE(sin_glifo(textos, QStringLiteral("Segoe UI")).empty())
+        << lista(sin_glifo(textos, QStringLiteral("Segoe UI")));
+    // A family the owner picks gets the same fallbacks.
+    estilos_qt::aplicar_apariencia(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Georgia"));
+    EXPECT_TRUE(sin_glifo(textos, QStringLiteral("Georgia")).empty())
+        << lista(sin_glifo(textos, QStringLiteral("Georgia")));
+    estilos_qt::aplicar_apariencia();
+}
+
+} // namespace
+} // namespace velmora
