@@ -159,7 +159,7 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
         QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); }, QStringLiteral("white"),
         false, this);
     m_cancelar = caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
         false, this);
     botones->addWidget(m_abrir);
     botones->addWidget(m_cancelar);
@@ -266,7 +266,7 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
         QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); }, QStringLiteral("white"),
         false, this);
     m_cancelar = caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
         false, this);
     botones->addWidget(m_cerrar);
     botones->addWidget(m_cancelar);

@@ -5,6 +5,7 @@
 #include "plataforma/fuentes.h"
 #include "qt_ui/apariencia_qt.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <exception>
@@ -241,9 +242,11 @@ QString hoja(bool oscuro)
          "; font-weight: bold; padding: 18px 24px; }\n";
     h += "QLabel#etiqueta { color: " + tenue + "; font-size: " + p(PT_CAMPO) +
          "; font-weight: bold; background: transparent; }\n";
-    h += QStringLiteral("QLabel#ayuda { color: ") + TEXTO_MUY_TENUE + "; font-size: " + p(PT_CHICA) +
+    // Help and warning lines keep their light-theme greys and reds; on the dark ground those would
+    // fall under 4.5:1, so the dark sheet takes the theme's matching tints.
+    h += "QLabel#ayuda { color: " + GRIS_MEDIO.de(oscuro) + "; font-size: " + p(PT_CHICA) +
          "; background: transparent; }\n";
-    h += QStringLiteral("QLabel#aviso { color: ") + PELIGRO + "; font-size: " + p(PT_CHICA) +
+    h += "QLabel#aviso { color: " + ROJO.de(oscuro) + "; font-size: " + p(PT_CHICA) +
          "; background: transparent; }\n";
     h += "QLabel#cuenta { background: " + cuenta_fondo + "; color: " + cuenta_texto + "; font-size: " +
          p(PT_MEDIANA) + "; font-weight: bold; padding: 12px 14px; border-radius: 6px; }\n";
@@ -287,6 +290,9 @@ QString hoja(bool oscuro)
          "; border: 2px solid " + PRIMARIO + "; }\n";
     h += "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: " + borde +
          "; background: " + fondo + "; }\n";
+    for (const Tinta& t : TINTAS) {
+        h += QStringLiteral("QWidget[tinta=\"") + t.nombre + "\"] { color: " + t.de(oscuro) + "; }\n";
+    }
     // Once the sheet paints the menu bar, the highlight under the pointer or the keyboard is its job too.
     h += "QMenuBar { background: " + fondo + "; color: " + texto + "; }\n";
     h += "QMenuBar::item { background: transparent; padding: 4px 10px; }\n";
@@ -298,6 +304,20 @@ QString hoja(bool oscuro)
     h += "QToolTip { background: " + panel + "; color: " + texto + "; border: 1px solid " + borde +
          "; padding: 4px; }\n";
     return h;
+}
+
+void entintar(QWidget* w, const Tinta& tinta)
+{
+    const QString nombre = QString::fromLatin1(tinta.nombre);
+    if (w->property("tinta").toString() == nombre) {
+        return;
+    }
+    w->setProperty("tinta", nombre);
+    // A widget already polished reads its sheet again only when asked.
+    if (w->testAttribute(Qt::WA_WState_Polished)) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
 }
 
 QString hoja_de(const QWidget* padre)

@@ -372,7 +372,7 @@ void TabAuditoria::poner_botones(QHBoxLayout* barra)
     barra->addWidget(hasta);
     m_hasta = campo_fecha(hoy);
     barra->addWidget(m_hasta);
-    m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+    m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON),
                        std::nullopt, errores::protegida([this] { _ver_todo(); }));
     barra->addWidget(m_ver_todo);
     barra->addSpacing(10);

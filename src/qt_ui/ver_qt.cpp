@@ -30,7 +30,7 @@ namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-const QString OSCURO_TEXTO = QStringLiteral("#333333");
+const QString OSCURO_TEXTO = QString(estilos_qt::TEXTO_BOTON);
 QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
 
 constexpr double BYTES_POR_GB = 1073741824.0;
@@ -208,7 +208,8 @@ DialogoPaginado::DialogoPaginado(QWidget* padre, Database& db, const QString& ti
     m_vista = new QLabel(this);
     m_vista->setObjectName(QStringLiteral("tarjeta"));
     m_vista->setAlignment(Qt::AlignCenter);
-    m_vista->setStyleSheet(QStringLiteral("QLabel#tarjeta { background: #dddddd; padding: 12px; }"));
+    m_vista->setStyleSheet(QStringLiteral("QLabel#tarjeta { background: %1; padding: 12px; }")
+                               .arg(estilos_qt::FONDO_VISTA.claro));
     cuerpo->addWidget(m_vista, 1);
     cuerpo->addSpacing(10);
 
@@ -436,6 +437,7 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
     m_estado->setTextFormat(Qt::PlainText);
     m_estado->setWordWrap(true);
     cuerpo->addWidget(m_estado);
+    cuerpo->addSpacing(10);
 
     m_descargar = ver_qt::_boton(
         QStringLiteral("⬇  Descargar la nueva versión"), q(estilos_qt::EXITO),

@@ -60,10 +60,16 @@ QColor fondo_de(const QWidget* w)
     return Qt::white;
 }
 
-// The light theme's help lines keep the grey their Part fixes for both themes.
+// On the light theme the help lines and the light hints keep the greys and amber their screens
+// were drawn with, though they fall under 4.5:1; the dark theme has no such exception.
 bool color_fijado_en_claro(const QWidget* w, bool oscuro)
 {
-    return !oscuro && w->objectName() == QLatin1String("ayuda");
+    static const QStringList fijadas{QString::fromLatin1(estilos_qt::GRIS_CLARO.nombre),
+                                     QString::fromLatin1(estilos_qt::GRIS_MEDIO.nombre),
+                                     QString::fromLatin1(estilos_qt::GRIS_PISTA.nombre),
+                                     QString::fromLatin1(estilos_qt::AMBAR.nombre)};
+    return !oscuro &&
+           (w->objectName() == QLatin1String("ayuda") || fijadas.contains(w->property("tinta").toString()));
 }
 
 std::string ruta_de(const QWidget* w)
