@@ -297,19 +297,19 @@ void DialogoCerrarTurno::pintar_diferencia()
 {
     const double d = diferencia();
     QString texto;
-    QString color;
+    const estilos_qt::Tinta* tinta = &estilos_qt::TEXTO_PRIMARIO;
     if (std::abs(d) < TOLERANCIA) {
         texto = QStringLiteral("Cuadra exacto.");
-        color = estilos_qt::EXITO;
+        tinta = &estilos_qt::VERDE;
     } else if (d < 0) {
         texto = QStringLiteral("Faltan $%1").arg(caja_qt::cifra(-d));
-        color = estilos_qt::PELIGRO;
+        tinta = &estilos_qt::ROJO;
     } else {
         texto = QStringLiteral("Sobran $%1").arg(caja_qt::cifra(d));
-        color = estilos_qt::PRIMARIO;
     }
     m_diferencia->setText(texto);
-    m_diferencia->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt; font-weight: bold;").arg(color));
+    m_diferencia->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    estilos_qt::entintar(m_diferencia, *tinta);
 }
 
 void DialogoCerrarTurno::_cerrar()

@@ -293,6 +293,8 @@ QString hoja(bool oscuro)
     for (const Tinta& t : TINTAS) {
         h += QStringLiteral("QWidget[tinta=\"") + t.nombre + "\"] { color: " + t.de(oscuro) + "; }\n";
     }
+    h += QStringLiteral("QWidget[tinta=\"") + TEXTO_PRIMARIO.nombre + "\"] { color: " +
+         color_de_seccion(PRIMARIO, oscuro) + "; }\n";
     // Once the sheet paints the menu bar, the highlight under the pointer or the keyboard is its job too.
     h += "QMenuBar { background: " + fondo + "; color: " + texto + "; }\n";
     h += "QMenuBar::item { background: transparent; padding: 4px 10px; }\n";

@@ -79,6 +79,9 @@ inline constexpr Tinta CAFE{"cafe", "#8a6d3b", "#c9b28a"};
 inline constexpr Tinta AZUL_TEXTO{"azul", AZUL, "#90caf9"};
 inline constexpr Tinta AZUL_FUERTE{"azul_fuerte", PRIMARIO_OSCURO_DE_FABRICA, "#bbdefb"};
 inline constexpr Tinta TEJA{"teja", "#bf360c", "#ffab91"};
+// The system colour as text: the sheet paints it with the run-time PRIMARIO, lightened on the
+// dark ground (the fixed values here are its factory ones).
+inline constexpr Tinta TEXTO_PRIMARIO{"primario", PRIMARIO_DE_FABRICA, "#95b9e2"};
 inline constexpr Tinta TINTAS[] = {GRIS,  GRIS_CLARO, GRIS_MEDIO, GRIS_FUERTE, TENUE,     GRIS_ORDEN, GRIS_PISTA,
                                    GRIS_PLANO, GRIS_COBRADO, NEGRO, VERDE,       ROJO,      AMBAR,      NARANJA,
                                    CAFE,  AZUL_TEXTO, AZUL_FUERTE, TEJA};

@@ -507,7 +507,8 @@ DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int6
     auto* aviso = new QLabel(caben, this);
     aviso->setWordWrap(true);
     aviso->setMaximumWidth(360);
-    aviso->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(e::PRIMARIO));
+    aviso->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    e::entintar(aviso, e::TEXTO_PRIMARIO);
     cuerpo->addWidget(aviso);
     auto* rejilla = new QGridLayout;
     QFont letra = font();

@@ -419,8 +419,8 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
         m_logo->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 14px;"));
     } else {
         m_logo->setText(QStringLiteral("Tolvera"));
-        m_logo->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 16pt; font-weight: 600;").arg(estilos_qt::PRIMARIO));
+        m_logo->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
+        estilos_qt::entintar(m_logo, estilos_qt::TEXTO_PRIMARIO);
     }
     cuerpo->addWidget(m_logo, 0, Qt::AlignHCenter);
     cuerpo->addSpacing(16);

@@ -2,8 +2,13 @@
 // behind it (WCAG contrast of at least 4.5 : 1) and every character a widget shows has a glyph
 // in its family or that family's fallbacks. With VELMORA_CAPTURAS set, each page is kept as a
 // picture to look at.
+#include "documentos/ticket.h"
 #include "qt_ui/app_qt.h"
+#include "qt_ui/areas_qt.h"
+#include "qt_ui/caja_qt.h"
+#include "qt_ui/configuracion_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/ver_qt.h"
 
 #include "comun/datos_test.h"
 
@@ -29,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -252,6 +259,61 @@ INSTANTIATE_TEST_SUITE_P(Ventana, PaginaLegible, ::testing::ValuesIn(todas_las_p
                              return std::string(i.param.ident) + (i.param.oscuro ? "_oscuro" : "_claro");
                          });
 
+// The dialogs whose dim texts and touching rows were seen, each opened over a window of the theme.
+struct CasoDialogo
+{
+    const char* nombre;
+    bool oscuro;
+    std::function<QWidget*(QWidget*, Database&)> abrir;
+};
+
+class DialogoLegible : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoDialogo>
+{};
+
+TEST_P(DialogoLegible, ContrasteYSignos)
+{
+    const auto& caso = GetParam();
+    QWidget ventana;
+    ventana.setStyleSheet(estilos_qt::hoja(caso.oscuro));
+    std::unique_ptr<QWidget> d(caso.abrir(&ventana, db()));
+    d->show();
+    QApplication::processEvents();
+    revisar_contraste(d.get(), caso.oscuro);
+    const auto faltan = sin_glifo(textos_de(d.get()), estilos_qt::FAMILIA);
+    EXPECT_TRUE(faltan.empty()) << "sin glifo: " << lista(faltan);
+    if (const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS"); !carpeta.isEmpty()) {
+        d->grab().save(QDir(carpeta).filePath(QStringLiteral("dialogo_%1_%2.png")
+                                                  .arg(QString::fromLatin1(caso.nombre),
+                                                       QString::fromLatin1(caso.oscuro ? "oscuro" : "claro"))));
+    }
+}
+
+std::vector<CasoDialogo> todos_los_dialogos()
+{
+    const std::vector<std::pair<const char*, std::function<QWidget*(QWidget*, Database&)>>> dialogos{
+        {"abrir_turno", [](QWidget* p, Database& db) { return new DialogoAbrirTurno(p, &db); }},
+        {"cerrar_turno",
+         [](QWidget* p, Database& db) {
+             db.abrir_turno(std::string("admin"), 500.0);
+             return new DialogoCerrarTurno(p, db, *db.turno_abierto());
+         }},
+        {"informacion_tienda", [](QWidget* p, Database& db) { return new configuracion_qt::DialogoInfoNegocio(p, db); }},
+        {"version", [](QWidget* p, Database&) { return new ver_qt::DialogoVersion(p, false); }},
+        {"areas", [](QWidget* p, Database& db) { return new areas_qt::DialogoAreas(p, db); }},
+    };
+    std::vector<CasoDialogo> casos;
+    for (const auto& [nombre, abrir] : dialogos) {
+        casos.push_back({nombre, false, abrir});
+        casos.push_back({nombre, true, abrir});
+    }
+    return casos;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogos, DialogoLegible, ::testing::ValuesIn(todos_los_dialogos()),
+                         [](const ::testing::TestParamInfo<CasoDialogo>& i) {
+                             return std::string(i.param.nombre) + (i.param.oscuro ? "_oscuro" : "_claro");
+                         });
+
 // The fullwidth signs of the register and the order window and the tablet service's off state.
 TEST(Signos, LaFamiliaDeLaInterfazLosDibuja)
 {
@@ -263,6 +325,31 @@ TEST(Signos, LaFamiliaDeLaInterfazLosDibuja)
     EXPECT_TRUE(sin_glifo(textos, QStringLiteral("Georgia")).empty())
         << lista(sin_glifo(textos, QStringLiteral("Georgia")));
     estilos_qt::aplicar_apariencia();
+}
+
+// Every font a paper can be set in draws the papers' own signs and those an owner may type
+// (names with "＋", "⚪"), through its fallbacks when it lacks them.
+TEST(Signos, LasFuentesDeLosPapelesLosDibujan)
+{
+    const QString muestra = QStringLiteral("¡«»áéíñóú—• ＋ － ⚪ ✓");
+    for (bool negrita : {false, true}) {
+        for (const auto& f : FUENTES_TICKET_DISPONIBLES) {
+            const QFont fuente = _cargar_fuente(f.familia, 20, negrita);
+            for (char32_t c : muestra.toUcs4()) {
+                if (sin_trazo(c)) {
+                    continue;
+                }
+                bool alguna = false;
+                for (const QString& familia : fuente.families()) {
+                    QFont sola(familia);
+                    sola.setStyleStrategy(QFont::NoFontMerging);
+                    alguna = alguna || QRawFont::fromFont(sola).supportsCharacter(c);
+                }
+                EXPECT_TRUE(alguna) << f.familia << (negrita ? " negrita" : "") << ": U+" << std::hex
+                                    << static_cast<unsigned>(c);
+            }
+        }
+    }
 }
 
 } // namespace
