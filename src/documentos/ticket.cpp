@@ -384,6 +384,15 @@ QFont _cargar_fuente(std::string_view familia, int tamano, bool negrita)
         }
     }
     QFont f = registrada.isEmpty() ? QFont() : QFont(registrada);
+    if (!registrada.isEmpty()) {
+        QStringList familias{registrada};
+        for (const auto& respaldo : plataforma::archivos_de_respaldo_documento()) {
+            if (const QString r = familia_registrada(respaldo); !r.isEmpty() && !familias.contains(r)) {
+                familias << r;
+            }
+        }
+        f.setFamilies(familias);
+    }
     f.setPixelSize(std::max(1, tamano));
     f.setWeight(negrita ? QFont::Bold : QFont::Normal);
     f.setItalic(false);

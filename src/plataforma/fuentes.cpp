@@ -1,9 +1,33 @@
 #include "plataforma/fuentes.h"
 
 #include <QFont>
-#include <QStringList>
 
 namespace velmora::fuentes {
+
+QStringList familias_de_respaldo()
+{
+#ifdef _WIN32
+    return {QStringLiteral("Segoe UI Emoji"), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Yu Gothic UI")};
+#else
+    // DejaVu has the geometric and arrow signs, Noto Color Emoji the pictures and Noto Sans CJK
+    // the fullwidth forms (fonts-noto-cjk).
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans CJK SC")};
+#endif
+}
+
+void respaldar(const QString& familia)
+{
+    const QStringList ya = QFont::substitutes(familia);
+    QStringList faltan;
+    for (const QString& f : familias_de_respaldo()) {
+        if (f != familia && !ya.contains(f)) {
+            faltan << f;
+        }
+    }
+    if (!faltan.isEmpty()) {
+        QFont::insertSubstitutions(familia, faltan);
+    }
+}
 
 void mapear_fuentes_de_interfaz()
 {
@@ -13,6 +37,8 @@ void mapear_fuentes_de_interfaz()
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Segoe UI Emoji"), {QStringLiteral("Noto Color Emoji")});
 #endif
+    respaldar(QStringLiteral("Segoe UI"));
+    respaldar(QStringLiteral("Segoe UI Emoji"));
 }
 
 } // namespace velmora::fuentes

@@ -43,6 +43,8 @@ constexpr std::array<Equivalencia, 16> EQUIVALENCIAS{{
 }};
 
 constexpr char RESPALDO[] = "DejaVuSans.ttf";
+// After the paper's own font: DejaVu's signs, then the fullwidth forms of Noto Sans CJK.
+constexpr std::array<const char*, 2> RESPALDOS_DE_SIGNOS{"DejaVuSans.ttf", "NotoSansCJK-Regular.ttc"};
 
 std::vector<fs::path> carpetas_de_fuentes()
 {
@@ -117,6 +119,27 @@ std::optional<fs::path> archivo_de_fuente_de_respaldo()
 #else
     return buscar_instalado(RESPALDO);
 #endif
+}
+
+std::vector<fs::path> archivos_de_respaldo_documento()
+{
+    std::vector<fs::path> archivos;
+#ifdef _WIN32
+    for (const char* nombre : {"seguisym.ttf", "YuGothR.ttc"}) {
+        std::error_code ec;
+        fs::path ruta = fs::path(WINDOWS_FONTS_DIR) / nombre;
+        if (fs::is_regular_file(ruta, ec)) {
+            archivos.push_back(std::move(ruta));
+        }
+    }
+#else
+    for (const char* nombre : RESPALDOS_DE_SIGNOS) {
+        if (auto ruta = buscar_instalado(nombre)) {
+            archivos.push_back(std::move(*ruta));
+        }
+    }
+#endif
+    return archivos;
 }
 
 } // namespace velmora::plataforma

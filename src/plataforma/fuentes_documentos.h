@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace velmora::plataforma {
 
@@ -17,5 +18,9 @@ std::optional<std::filesystem::path> archivo_de_fuente_documento(std::string_vie
 // The one font used when a paper's font file cannot be found; nothing when even that one is
 // missing (the toolkit's own default font is used then).
 std::optional<std::filesystem::path> archivo_de_fuente_de_respaldo();
+
+// The installed files, in order, that draw what a paper's own font lacks (signs, emoji,
+// fullwidth forms); the ones not installed are left out.
+std::vector<std::filesystem::path> archivos_de_respaldo_documento();
 
 } // namespace velmora::plataforma

@@ -53,7 +53,7 @@ void MuestraAcomodo::paintEvent(QPaintEvent*)
         QFont f(e::FAMILIA);
         f.setPointSize(e::PT_CHICA);
         p.setFont(f);
-        p.setPen(QColor("#999999"));
+        p.setPen(QColor(e::GRIS_CLARO.claro));
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Todavía no hay mesas"));
         return;
     }
@@ -132,18 +132,19 @@ TarjetaAcomodo::TarjetaAcomodo(Database& db, std::string modo, QWidget* padre)
     titulo->setStyleSheet(QStringLiteral("background: transparent;"));
     capa->addWidget(titulo);
     const int ancho_texto = ANCHO - 2 * 18;
-    auto texto = [&](const char* contenido, const QString& hoja) {
+    auto texto = [&](const char* contenido, const QString& hoja, const e::Tinta& tinta) {
         auto* l = new QLabel(QString::fromUtf8(contenido), this);
+        e::entintar(l, tinta);
         l->setWordWrap(true);
         l->setStyleSheet(QStringLiteral("background: transparent; ") + hoja);
         l->setFixedWidth(ancho_texto);
         l->setMinimumHeight(l->heightForWidth(ancho_texto));
         return l;
     };
-    capa->addWidget(texto(acomodo->que_hace, QStringLiteral("color: #444444;")));
+    capa->addWidget(texto(acomodo->que_hace, QString(), e::GRIS_FUERTE));
     capa->addSpacing(6);
     capa->addWidget(
-        texto(acomodo->cuando_conviene, QStringLiteral("color: #8a8a8a; font-size: %1pt;").arg(e::PT_CHICA)));
+        texto(acomodo->cuando_conviene, QStringLiteral("font-size: %1pt;").arg(e::PT_CHICA), e::GRIS_PISTA));
     capa->addStretch(1);
     connect(m_muestra, &MuestraAcomodo::elegida, this, &TarjetaAcomodo::elegida);
     marcar(false);
@@ -185,7 +186,7 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
                        "dentro de la suya."),
         this);
     nota->setWordWrap(true);
-    nota->setStyleSheet(QStringLiteral("color: #555555;"));
+    estilos_qt::entintar(nota, estilos_qt::TENUE);
     cuerpo->addWidget(nota);
     cuerpo->addSpacing(14);
 
@@ -219,7 +220,8 @@ DialogoAcomodoAutomatico::DialogoAcomodoAutomatico(QWidget* padre, Database& db)
                                   "arrastrar a donde quieras."),
                    this);
     aviso->setWordWrap(true);
-    aviso->setStyleSheet(QStringLiteral("color: #B26A00; font-weight: bold;"));
+    aviso->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    estilos_qt::entintar(aviso, estilos_qt::AMBAR);
     cuerpo->addWidget(aviso);
     cuerpo->addSpacing(16);
     auto* botones = new QHBoxLayout;

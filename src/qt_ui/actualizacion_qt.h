@@ -7,6 +7,7 @@
 // Threads: both objects live on the interface thread. The query runs on a detached thread
 // named "actualizacion" that touches neither a widget nor the database; the job number is
 // the only data both threads see, under the checker's mutex.
+#include "qt_ui/estilos_qt.h"
 #include "escritorio/version.h"
 
 #include <QObject>
@@ -28,9 +29,9 @@ class VentanaPrincipal;
 namespace velmora::actualizacion_qt {
 
 inline constexpr char TEXTO[] = "Nueva Actualización Disponible";
-inline constexpr char ACTUALIZAR[] = "#1ccfd4";
-inline constexpr char ACTUALIZAR_TEXTO[] = "#1f1f1c";
-inline constexpr char ACTUALIZAR_CLARO[] = "#7be6e9";
+inline constexpr const char* ACTUALIZAR = estilos_qt::ACTUALIZAR;
+inline constexpr const char* ACTUALIZAR_TEXTO = estilos_qt::ACTUALIZAR_TEXTO;
+inline constexpr const char* ACTUALIZAR_CLARO = estilos_qt::ACTUALIZAR_CLARO;
 inline constexpr int PRIMERA_CONSULTA_MS = 5000;
 inline constexpr int ENTRE_CONSULTAS_MS = 21600000;
 inline constexpr int REINTENTO_MS = 300000;

@@ -3,6 +3,7 @@
 // the shift gate, the main window, the event loop), the error hook itself, and the main window
 // VentanaPrincipal with its rail of screens, page stack, top bar and counters.
 // Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "datos/fila.h"
 #include "qt_ui/caja_qt.h"
 #include "qt_ui/pantalla_qt.h"
@@ -63,7 +64,7 @@ extern const std::vector<GrupoRail> GRUPOS;
 extern const std::map<std::string, QString, std::less<>> AYUDAS;
 
 inline constexpr int MS_ENTRE_CONTADORES = 5000;
-inline constexpr char COLOR_PARPADEO[] = "#f9a825";
+inline constexpr const char* COLOR_PARPADEO = estilos_qt::AMARILLO_PARPADEO;
 inline constexpr int MS_DE_PARPADEO = 450;
 inline constexpr int PARPADEOS = 12;
 

@@ -36,21 +36,21 @@ const std::vector<GrupoRail> GRUPOS = {
     {"catalogo",
      "Catálogo",
      "📦",
-     "#1565c0",
+     estilos_qt::PRIMARIO_DE_FABRICA,
      {{"inventario", "📦 Inventario", nullptr},
       {"proveedores", "🚚 Proveedores", "admin"},
       {"compras", "📥 Compras", "admin"}}},
     {"personas",
      "Personas",
      "👥",
-     "#00897b",
+     estilos_qt::COLOR_GRUPO_PERSONAS,
      {{"meseros", "\U0001F9D1\U0001F373 Meseros", nullptr},
       {"clientes", "👥 Clientes", nullptr},
       {"empleados", "👤 Empleados", "admin"}}},
     {"cobros",
      "Cobros y servicios",
      "💳",
-     "#6a4c93",
+     estilos_qt::COLOR_GRUPO_COBROS,
      {{"movimientos", "🔄 Entradas y Salidas", nullptr},
       {"mesas", "🍽 Distribución", nullptr},
       {"estaciones", "\U0001F468\U0001F373 Cocina y bar", nullptr},
@@ -59,7 +59,7 @@ const std::vector<GrupoRail> GRUPOS = {
     {"administracion",
      "Administración",
      "📊",
-     "#8d6e63",
+     estilos_qt::COLOR_GRUPO_ADMINISTRACION,
      {{"tickets", "🧾 Tickets", nullptr},
       {"reportes", "📊 Reportes / Balance", "ver_reportes"},
       {"auditoria", "🔍 Auditoría", "admin"},
@@ -104,10 +104,11 @@ QString nombre_del_negocio(Database& db)
     }
 }
 
-QString estilo_blanco()
+// The top bar's white buttons; on the dark theme they take the dark panel instead of white.
+QString estilo_blanco(bool oscuro, const QString& texto = {})
 {
-    return estilo_boton(QStringLiteral("white"), QStringLiteral("#333333"), std::nullopt,
-                        QString(BORDE_BOTON));
+    return estilo_boton(FONDO_BOTON_BLANCO.de(oscuro), texto.isEmpty() ? TEXTO_BOTON_BLANCO.de(oscuro) : texto,
+                        std::nullopt, BORDE_BOTON_BLANCO.de(oscuro));
 }
 
 } // namespace
@@ -290,8 +291,8 @@ QWidget* VentanaPrincipal::_barra_superior()
                     despues();
                 }
             },
-            QStringLiteral("#333333"), std::nullopt, barra);
-        b->setStyleSheet(estilo_blanco());
+            QString(estilos_qt::TEXTO_BOTON), std::nullopt, barra);
+        b->setStyleSheet(estilo_blanco(m_oscuro));
         // A notice whose dialog has not landed is shown, counted, but cannot open.
         b->setEnabled(static_cast<bool>(accion));
         fila->addWidget(b);
@@ -322,8 +323,8 @@ QWidget* VentanaPrincipal::_barra_superior()
     fila->addWidget(m_boton_turno);
     m_cambiar_usuario = boton_pintado(
         QStringLiteral("Cambiar de usuario"), QStringLiteral("white"), [this] { _cambiar_usuario(); },
-        QStringLiteral("#333333"), std::nullopt, barra);
-    m_cambiar_usuario->setStyleSheet(estilo_blanco());
+        QString(estilos_qt::TEXTO_BOTON), std::nullopt, barra);
+    m_cambiar_usuario->setStyleSheet(estilo_blanco(m_oscuro));
     fila->addWidget(m_cambiar_usuario);
 
     // A narrow screen scrolls the bar sideways instead of cutting it.
@@ -705,9 +706,7 @@ void VentanaPrincipal::pintar_boton_alertas(bool encendido)
         m_alertas->setStyleSheet(
             estilo_boton(COLOR_PARPADEO, QStringLiteral("black"), std::nullopt, QString(BORDE_BOTON)));
     } else {
-        m_alertas->setStyleSheet(estilo_boton(
-            QStringLiteral("white"), m_hay_algo_atrasado ? QString(PELIGRO) : QStringLiteral("#333333"),
-            std::nullopt, QString(BORDE_BOTON)));
+        m_alertas->setStyleSheet(estilo_blanco(m_oscuro, m_hay_algo_atrasado ? ROJO.de(m_oscuro) : QString()));
     }
 }
 
@@ -807,6 +806,14 @@ void VentanaPrincipal::repintar()
         _pintar_boton(ident, ident == m_pantalla_actual);
     }
     pintar_rail();
+    for (QPushButton* b : {m_notas, m_promociones, m_cambiar_usuario}) {
+        if (b) {
+            b->setStyleSheet(estilo_blanco(m_oscuro));
+        }
+    }
+    if (m_alertas && m_parpadeos == 0) {
+        pintar_boton_alertas(false);
+    }
     for (const auto& ident : m_orden) {
         Pantalla* p = m_pantallas.at(ident);
         p->poner_oscuro(m_oscuro);

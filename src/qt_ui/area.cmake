@@ -14,3 +14,9 @@ target_link_libraries(velmora_qt_ui PUBLIC velmora_piso)
 if(TARGET velmora_oficina)
   target_link_libraries(velmora_qt_ui PUBLIC velmora_oficina)
 endif()
+# Arrows of spin boxes and drop-downs: once the sheet styles a box, the native ones no longer draw.
+qt_add_resources(velmora_qt_ui "flechas" PREFIX "/estilos" BASE ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/recursos
+                 FILES ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/recursos/flecha_arriba_claro.svg
+                       ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/recursos/flecha_abajo_claro.svg
+                       ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/recursos/flecha_arriba_oscuro.svg
+                       ${CMAKE_CURRENT_SOURCE_DIR}/qt_ui/recursos/flecha_abajo_oscuro.svg)

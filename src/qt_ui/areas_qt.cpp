@@ -62,7 +62,7 @@ Fila fila_de_area(const FilaArea& a, std::int64_t platillos)
                     {"platillos", platillos}});
 }
 
-const QString GRIS_BOTON = QStringLiteral("#eeeeee");
+const QString GRIS_BOTON = QString::fromLatin1(estilos_qt::FONDO_ALT);
 const QString NEGRO = QStringLiteral("black");
 
 } // namespace
@@ -85,7 +85,7 @@ DialogoAreas::DialogoAreas(QWidget* padre, Database& db, Pantalla::EmpleadoGette
                                               "tablets y sin que nadie cante el pedido."),
                                this);
     explica->setWordWrap(true);
-    explica->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(explica, estilos_qt::GRIS);
     cuerpo->addWidget(explica);
 
     m_modelo = new ModeloTabla(
@@ -299,7 +299,8 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, Database& db, Fil
     cuerpo->addWidget(titulo);
     cuerpo->addSpacing(8);
     auto* rotulo = new QLabel(QStringLiteral("IMPRESORAS ENCONTRADAS"), this);
-    rotulo->setStyleSheet(QStringLiteral("color: #888888; font-weight: bold;"));
+    rotulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    estilos_qt::entintar(rotulo, estilos_qt::GRIS_MEDIO);
     cuerpo->addWidget(rotulo);
 
     auto sumar = [](QStringList& lista, const QString& t) {
@@ -328,14 +329,14 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, Database& db, Fil
                                         "escribir su nombre de todos modos."),
                          this);
     m_aviso->setWordWrap(true);
-    m_aviso->setStyleSheet(QStringLiteral("color: #B26A00;"));
+    estilos_qt::entintar(m_aviso, estilos_qt::AMBAR);
     m_aviso->setVisible(false);
     cuerpo->addWidget(m_aviso);
     auto* pista = new QLabel(QStringLiteral("Tiene que ser el nombre exacto con el que aparece en Windows, en "
                                             "Configuración → Impresoras y escáneres."),
                              this);
     pista->setWordWrap(true);
-    pista->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(pista, estilos_qt::GRIS);
     cuerpo->addWidget(pista);
     cuerpo->addSpacing(10);
     auto* botones = new QHBoxLayout;

@@ -97,7 +97,7 @@ QFrame* _tarjeta(const QString& icono, const QString& titulo, long long cuenta, 
     auto* cuerpo = new QLabel(texto, t);
     cuerpo->setObjectName(QStringLiteral("tarjeta_texto"));
     cuerpo->setWordWrap(true);
-    cuerpo->setStyleSheet(QStringLiteral("color: #444444;"));
+    estilos_qt::entintar(cuerpo, estilos_qt::GRIS_FUERTE);
     capa->addWidget(cabeza);
     capa->addWidget(cuerpo);
     return t;
@@ -162,7 +162,7 @@ DialogoAlertas::DialogoAlertas(QWidget* padre, Database& db, const std::vector<Q
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
     botones->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     terminar();
 }
 
@@ -206,7 +206,7 @@ DialogoNotas::DialogoNotas(QWidget* padre, Database& db)
         _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
     botones->addWidget(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     terminar();
     m_campos[0]->setFocus();
 }
@@ -263,7 +263,7 @@ DialogoPromociones::DialogoPromociones(QWidget* padre, Database& db)
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
     botones->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     terminar();
 }
 

@@ -3,6 +3,7 @@
 // dialogs behind the counters (alerts, staff notes, today's promotions) and the four-way choice
 // of a user switch while a cash shift is open. Each dialog reads the store once when built and
 // shows a snapshot. Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "datos/estaciones_comun.h"
 #include "datos/fila.h"
 #include "qt_ui/pantalla_qt.h"
@@ -37,8 +38,8 @@ namespace velmora {
 class Database;
 
 inline constexpr int CUANTAS_NOTAS = 3;
-inline constexpr char VERDE_SUAVE[] = "#eafaf0";
-inline constexpr char ROJO_SUAVE[] = "#fdecea";
+inline constexpr const char* VERDE_SUAVE = estilos_qt::VERDE_SUAVE;
+inline constexpr const char* ROJO_SUAVE = estilos_qt::FONDO_AVISO_ROJO.claro;
 
 // A notice card; it needs attention (red) when `atender` says so, else when the count is above 0.
 QFrame* _tarjeta(const QString& icono, const QString& titulo, long long cuenta, const QString& texto,
@@ -106,10 +107,10 @@ struct OpcionTurno
     const char* color_texto;
 };
 inline constexpr std::array<OpcionTurno, 4> OPCIONES_TURNO{
-    {{"Cambiar y hacer corte de caja", "corte", "#2e7d32", "white"},
-     {"Solo hacer corte de caja", "solo_corte", "#1565c0", "white"},
-     {"Solo cambiar de usuario", "cambiar", "#e3f2fd", "#0d47a1"},
-     {"Cancelar", "", "#eeeeee", "#333333"}}};
+    {{"Cambiar y hacer corte de caja", "corte", estilos_qt::EXITO, "white"},
+     {"Solo hacer corte de caja", "solo_corte", estilos_qt::AZUL, "white"},
+     {"Solo cambiar de usuario", "cambiar", estilos_qt::AZUL_SUAVE, estilos_qt::PRIMARIO_OSCURO_DE_FABRICA},
+     {"Cancelar", "", estilos_qt::FONDO_ALT, estilos_qt::TEXTO_BOTON}}};
 
 class DialogoTurnoAbierto : public Dialogo
 {

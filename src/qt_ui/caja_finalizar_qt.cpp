@@ -41,7 +41,7 @@ QLabel* etiqueta_de_fila(const QString& texto, QWidget* padre)
 QString estilo_propina(bool elegido)
 {
     return elegido ? estilos_qt::estilo_boton(mesas_comun::COLOR_PERSONA, QStringLiteral("white"))
-                   : estilos_qt::estilo_boton(estilos_qt::FONDO_ALT, QStringLiteral("#333333"));
+                   : estilos_qt::estilo_boton(estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON));
 }
 
 // Clears a flag when it goes out of scope, however the action ends.
@@ -181,7 +181,7 @@ DialogoClienteRapido::DialogoClienteRapido(QWidget* padre, Database& db, const Q
                         errores::protegida([this] { _guardar(); }), QStringLiteral("white"), false, this);
     botones->addWidget(m_guardar);
     botones->addWidget(caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
         false, this));
     cuerpo->addLayout(botones);
     terminar();
@@ -316,7 +316,7 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db,
                                       "es suyo y no pasa por aquí."),
                        this);
         nota->setWordWrap(true);
-        nota->setStyleSheet(QStringLiteral("color: #888888;"));
+        estilos_qt::entintar(nota, estilos_qt::GRIS_MEDIO);
         cuerpo->addWidget(nota);
         pintar_propinas();
     }
@@ -336,7 +336,7 @@ DialogoFinalizarVenta::DialogoFinalizarVenta(QWidget* padre, Database& db,
     botones->addWidget(m_confirmar, 1);
     botones->addWidget(caja_qt::_boton(
                            QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                           QStringLiteral("#333333"), true, this),
+                           QString(estilos_qt::TEXTO_BOTON), true, this),
                        1);
     cuerpo->addLayout(botones);
 

@@ -159,7 +159,7 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
         QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); }, QStringLiteral("white"),
         false, this);
     m_cancelar = caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
         false, this);
     botones->addWidget(m_abrir);
     botones->addWidget(m_cancelar);
@@ -266,7 +266,7 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
         QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); }, QStringLiteral("white"),
         false, this);
     m_cancelar = caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
         false, this);
     botones->addWidget(m_cerrar);
     botones->addWidget(m_cancelar);
@@ -297,19 +297,19 @@ void DialogoCerrarTurno::pintar_diferencia()
 {
     const double d = diferencia();
     QString texto;
-    QString color;
+    const estilos_qt::Tinta* tinta = &estilos_qt::TEXTO_PRIMARIO;
     if (std::abs(d) < TOLERANCIA) {
         texto = QStringLiteral("Cuadra exacto.");
-        color = estilos_qt::EXITO;
+        tinta = &estilos_qt::VERDE;
     } else if (d < 0) {
         texto = QStringLiteral("Faltan $%1").arg(caja_qt::cifra(-d));
-        color = estilos_qt::PELIGRO;
+        tinta = &estilos_qt::ROJO;
     } else {
         texto = QStringLiteral("Sobran $%1").arg(caja_qt::cifra(d));
-        color = estilos_qt::PRIMARIO;
     }
     m_diferencia->setText(texto);
-    m_diferencia->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt; font-weight: bold;").arg(color));
+    m_diferencia->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    estilos_qt::entintar(m_diferencia, *tinta);
 }
 
 void DialogoCerrarTurno::_cerrar()

@@ -88,7 +88,7 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget* padre, Database& db)
         l->setStyleSheet(QStringLiteral("color: %1;").arg(estilos_qt::PELIGRO));
         cuerpo->addWidget(l);
         botones->addWidget(caja_qt::_boton(
-            QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+            QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
             false, this));
     } else {
         cuerpo->addWidget(new QLabel(QStringLiteral("Selecciona el servicio:"), this));
@@ -103,7 +103,7 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget* padre, Database& db)
         botones->addWidget(m_agregar);
         botones->addWidget(caja_qt::_boton(
             QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-            QStringLiteral("#333333"), false, this));
+            QString(estilos_qt::TEXTO_BOTON), false, this));
     }
     cuerpo->addLayout(botones);
     terminar();
@@ -171,7 +171,7 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
                                        errores::protegida([this] { _elegir(); }), QStringLiteral("white"),
                                        true, this));
     botones->addWidget(caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
         true, this));
     cuerpo->addLayout(botones);
     terminar();
@@ -202,10 +202,14 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     capa->addWidget(encabezado);
     auto* cuerpo = new QVBoxLayout;
     cuerpo->setContentsMargins(16, 12, 16, 12);
+    // The header band sits flush, but what is under it keeps the usual gaps: a child layout
+    // would otherwise take the outer layout's 0.
+    cuerpo->setSpacing(8);
     capa->addLayout(cuerpo, 1);
 
     // 1. and 2. The search and its notice.
     auto* fila_busqueda = new QHBoxLayout;
+    fila_busqueda->setSpacing(8);
     fila_busqueda->addWidget(etiqueta(QStringLiteral("BUSCAR PRODUCTO (Nombre o Código)"), this));
     m_busqueda = new QLineEdit(this);
     m_busqueda->setMinimumWidth(420);
@@ -258,6 +262,7 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     auto* doble = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* datos = new QHBoxLayout;
     auto* tira = new QHBoxLayout;
+    tira->setSpacing(8);
     m_reloj = new QLabel(this);
     m_reloj->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     datos->addWidget(m_reloj);
@@ -322,15 +327,16 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
 
     // 7. The footer.
     auto* pie = new QHBoxLayout;
+    pie->setSpacing(8);
     m_total = new QLabel(QStringLiteral("TOTAL: $0.00"), this);
     m_total->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: bold;"));
     pie->addWidget(m_total);
     pie->addStretch(1);
     pie->addWidget(caja_qt::_boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
-                                   errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"),
+                                   errores::protegida([this] { _quitar(); }), QString(estilos_qt::TEXTO_BOTON),
                                    false, this));
     pie->addWidget(caja_qt::_boton(QStringLiteral("Vaciar"), estilos_qt::FONDO_ALT,
-                                   errores::protegida([this] { _vaciar(); }), QStringLiteral("#333333"),
+                                   errores::protegida([this] { _vaciar(); }), QString(estilos_qt::TEXTO_BOTON),
                                    false, this));
     pie->addWidget(caja_qt::_boton(QStringLiteral("－"), estilos_qt::PELIGRO,
                                    errores::protegida([this] { _menos(); }), QStringLiteral("white"), false,

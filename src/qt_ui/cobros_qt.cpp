@@ -220,15 +220,16 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
     cuerpo->addWidget(ayuda);
     m_aviso = new QLabel(this);
     m_aviso->setWordWrap(true);
-    m_aviso->setStyleSheet(QStringLiteral("background: #fdecea; color: #c62828; font-weight: 600; border: 1px solid "
+    m_aviso->setStyleSheet(QStringLiteral("background: %2; color: %1; font-weight: 600; border: 1px solid "
                                           "%1; border-radius: 6px; padding: 10px 14px;")
-                               .arg(estilos_qt::PELIGRO));
+                               .arg(estilos_qt::PELIGRO, estilos_qt::FONDO_AVISO_ROJO.claro));
     m_aviso->hide();
     cuerpo->addWidget(m_aviso);
     m_aviso_inciertos = new QLabel(this);
     m_aviso_inciertos->setWordWrap(true);
-    m_aviso_inciertos->setStyleSheet(QStringLiteral("background: #fff3e0; color: #e65100; font-weight: 600; border: "
-                                                    "1px solid #e65100; border-radius: 6px; padding: 10px 14px;"));
+    m_aviso_inciertos->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: 600; border: "
+                                                    "1px solid %2; border-radius: 6px; padding: 10px 14px;")
+                                         .arg(estilos_qt::FONDO_AVISO_NARANJA.claro, estilos_qt::NARANJA.claro));
     m_aviso_inciertos->hide();
     cuerpo->addWidget(m_aviso_inciertos);
 
@@ -264,15 +265,15 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
         std::move(columnas), {},
         [](const Fila& f) {
             if (huerfano(f)) {
-                return QStringLiteral("#c62828");
+                return QString::fromLatin1(estilos_qt::PELIGRO);
             }
-            return es_incierto(f.texto("estado")) ? QStringLiteral("#e65100") : QString();
+            return es_incierto(f.texto("estado")) ? QString::fromLatin1(estilos_qt::NARANJA.claro) : QString();
         },
         [](const Fila& f) {
             if (huerfano(f)) {
-                return QStringLiteral("#fdecea");
+                return QString::fromLatin1(estilos_qt::FONDO_AVISO_ROJO.claro);
             }
-            return es_incierto(f.texto("estado")) ? QStringLiteral("#fff3e0") : QString();
+            return es_incierto(f.texto("estado")) ? QString::fromLatin1(estilos_qt::FONDO_AVISO_NARANJA.claro) : QString();
         },
         this);
     auto [tabla, orden] = armar_tabla(m_modelo);
@@ -282,10 +283,10 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
     fila->addWidget(_boton(QStringLiteral("Actualizar"), estilos_qt::FONDO_ALT, [this] { actualizar(); },
-                           QStringLiteral("#333333")));
+                           QString(estilos_qt::TEXTO_BOTON)));
     fila->addStretch(1);
     fila->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
-                           QStringLiteral("#333333")));
+                           QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(fila);
     terminar();
     actualizar();
@@ -336,7 +337,7 @@ DialogoCrearLocationStripe::DialogoCrearLocationStripe(QWidget* padre, std::stri
     m_crear = _boton(QStringLiteral("Crear"), estilos_qt::EXITO, [this] { crear(); });
     fila->addWidget(m_crear);
     fila->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                           QStringLiteral("#333333")));
+                           QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(fila);
     terminar();
 }

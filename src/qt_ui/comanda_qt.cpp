@@ -297,7 +297,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
         this);
     explicacion->setWordWrap(true);
     explicacion->setFixedWidth(360);
-    explicacion->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(explicacion, estilos_qt::GRIS);
     cuerpo->addWidget(explicacion);
 
     const auto responder = [this](EleccionDeCuenta r) {
@@ -328,7 +328,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
     }
     cuerpo->addSpacing(12);
     m_botones.push_back(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addWidget(m_botones.back());
     ningun_boton_por_omision(this);
     terminar();
@@ -392,7 +392,7 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     pie->setSpacing(8);
     m_total = titulo_en_negritas(QString(), this);
     m_propinas = new QLabel(this);
-    m_propinas->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(m_propinas, estilos_qt::GRIS);
     pie->addWidget(m_total);
     pie->addSpacing(12);
     pie->addWidget(m_propinas);
@@ -487,7 +487,7 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
         QStringLiteral("Sin cebolla, término medio, en tostada… la nota viaja a la cocina con ese platillo."),
         this);
     pista->setWordWrap(true);
-    pista->setStyleSheet(QStringLiteral("color: #999999;"));
+    estilos_qt::entintar(pista, estilos_qt::GRIS_CLARO);
     menu->addWidget(pista);
 
     // The account.
@@ -634,8 +634,9 @@ void DialogoComanda::_armar_personas()
     if (m_personas >= cupo) {
         m_celdas.back()->setEnabled(false);
         m_celdas.back()->setStyleSheet(
-            estilos_qt::estilo_boton(QStringLiteral("#eeeeee"), QStringLiteral("#999999")) +
-            QStringLiteral("QPushButton:disabled { background: #eeeeee; color: #999999; }\n"));
+            estilos_qt::estilo_boton(estilos_qt::FONDO_ALT, estilos_qt::GRIS_CLARO.claro) +
+            QStringLiteral("QPushButton:disabled { background: %1; color: %2; }\n")
+                .arg(estilos_qt::FONDO_ALT, estilos_qt::GRIS_CLARO.claro));
     }
 
     QHBoxLayout* fila = nullptr;

@@ -6,6 +6,7 @@
 // Beside it: the category buttons of the menu and the chooser of whose account to charge or
 // print. No timer: the window reads the store again only after its own actions.
 // Interface thread only, on that thread's connection.
+#include "qt_ui/estilos_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <QString>
@@ -29,8 +30,8 @@ namespace velmora {
 class Database;
 
 // Text of the rows of a charged line, and of every note row.
-inline constexpr char GRIS_COBRADO[] = "#9e9e9e";
-inline constexpr char CAFE_NOTA[] = "#8a6d3b";
+inline constexpr const char* GRIS_COBRADO = estilos_qt::GRIS_COBRADO.claro;
+inline constexpr const char* CAFE_NOTA = estilos_qt::CAFE.claro;
 
 // Hands an account to the register: the order and a person, or nothing for the whole order.
 // True when the register took it.

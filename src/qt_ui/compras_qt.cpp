@@ -44,7 +44,7 @@ QString con_miles(double monto)
 
 QString gris_oscuro()
 {
-    return QStringLiteral("#333333");
+    return QString(estilos_qt::TEXTO_BOTON);
 }
 
 QLabel* rotulo(const QString& texto, QWidget* padre)
@@ -137,8 +137,8 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
 {
     auto* capa = new QVBoxLayout(this);
     auto* titulo = new QLabel(QStringLiteral("📥  Compras"), this);
-    titulo->setObjectName(QStringLiteral("titulo"));
-    titulo->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
+    // The blue header band of every other page.
+    titulo->setObjectName(QStringLiteral("encabezado"));
     capa->addWidget(titulo);
     auto* ayuda = new QLabel(QStringLiteral("Elige el proveedor, busca los productos que llegaron y captura cuántos y a "
                                             "cuánto. Al registrar se suma el stock y se actualiza el precio de costo."),

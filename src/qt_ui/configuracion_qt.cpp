@@ -93,7 +93,7 @@ QString gris()
     return QString::fromLatin1(estilos_qt::FONDO_ALT);
 }
 
-const QString OSCURO_TEXTO = QStringLiteral("#333333");
+const QString OSCURO_TEXTO = QString(estilos_qt::TEXTO_BOTON);
 
 // The closing row of a settings dialog, to the right: "Guardar" (returned) and "Cancelar".
 QPushButton* guardar_y_cancelar(Dialogo* d, QVBoxLayout* cuerpo, std::function<void()> guardar)
@@ -401,7 +401,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
         const auto& c = CAMPOS_NEGOCIO[n];
         const int fila = 2 * static_cast<int>(n / 2);
         const int columna = static_cast<int>(n % 2);
-        rejilla->addWidget(etiqueta(QString::fromUtf8(c.etiqueta), "etiqueta", this), fila, columna);
+        // A caption sits on its field even when its neighbour wraps to two lines.
+        rejilla->addWidget(etiqueta(QString::fromUtf8(c.etiqueta), "etiqueta", this), fila, columna, Qt::AlignBottom);
         auto* campo = new QLineEdit(QString::fromStdString(db.config_texto(c.clave)), this);
         if (c.maximo > 0) {
             campo->setMaxLength(c.maximo);

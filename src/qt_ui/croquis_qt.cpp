@@ -270,7 +270,7 @@ void CroquisMesas::refrescar()
         ~Fin() { bandera = false; }
     } fin{m_refrescando};
 
-    m_plano->poner_fondo(QColor(m_oscuro ? e::O_PANEL : "#ffffff"));
+    m_plano->poner_fondo(QColor(m_oscuro ? e::O_PANEL : "white"));
     m_bandeja->poner_fondo(QColor(m_oscuro ? e::O_FONDO : e::FONDO_ALT));
     m_plano->vaciar();
     m_bandeja->vaciar();
@@ -338,11 +338,11 @@ void CroquisMesas::refrescar()
     if (sin_acomodar.empty()) {
         m_bandeja->agregar(TextoCroquis{
             QStringLiteral("Todas las mesas están acomodadas — arrastra una aquí para guardarla."),
-            QPointF(12, 50), fuente(e::PT_CHICA, false), QColor("#999999"), true});
+            QPointF(12, 50), fuente(e::PT_CHICA, false), QColor(e::GRIS_CLARO.de(m_oscuro)), true});
     } else {
         m_bandeja->agregar(TextoCroquis{
             QStringLiteral("Sin acomodar — arrástralas al croquis (o suelta una aquí para guardarla):"),
-            QPointF(12, 14), fuente(e::PT_CHICA, false), QColor("#666666"), true});
+            QPointF(12, 14), fuente(e::PT_CHICA, false), QColor(e::GRIS.de(m_oscuro)), true});
         for (std::size_t i = 0; i < sin_acomodar.size(); ++i) {
             const Fila& m = sin_acomodar[i];
             dibujar_mesa(*m_bandeja, m, centros[i], Y_BANDEJA, buscar(comandas, m.entero("id")), nullptr,
@@ -378,7 +378,7 @@ void CroquisMesas::dibujar_mesa(LienzoCroquis& lienzo, const Fila& mesa, double 
     }
     if (en_bandeja && !mesa.texto("zona").empty()) {
         lienzo.agregar(TextoCroquis{qs(mesa.texto("zona")), QPointF(x, y + r + 12),
-                                    fuente(e::PT_CHICA, false), QColor("#777777")});
+                                    fuente(e::PT_CHICA, false), QColor(e::GRIS_PLANO.de(m_oscuro))});
     }
 }
 

@@ -144,13 +144,13 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
     m_motivo->setPlaceholderText(QStringLiteral("Por qué se devuelve"));
     pie->addWidget(m_motivo);
     m_boton_quitar = _boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
-                            errores::protegida([this] { _quitar(); }), QStringLiteral("#333333"));
+                            errores::protegida([this] { _quitar(); }), QString(estilos_qt::TEXTO_BOTON));
     pie->addWidget(m_boton_quitar);
     m_boton_registrar = _boton(QStringLiteral("Registrar devolución"), estilos_qt::PELIGRO,
                                errores::protegida([this] { _registrar(); }));
     pie->addWidget(m_boton_registrar);
     pie->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     pie_doble->addLayout(pie);
     cuerpo->addLayout(pie_doble);
     doblar_cuando_no_quepa(pie_doble, this);

@@ -63,20 +63,22 @@ QString hoja_de_tarjetas()
     for (const QString& f : fondos) {
         h += QStringLiteral("QFrame#tarjeta[fondo=\"%1\"] { background: %2; }").arg(QString(f).remove('#'), f);
     }
-    h += QStringLiteral("QFrame#tarjeta { border: 1px solid #d0d3d9; border-radius: 6px; }"
-                        "QFrame#tarjeta QLabel { background: transparent; border: none; color: #1a1a1a; }"
+    // The cards keep their light fills in both themes, so their text keeps the light colours.
+    h += QStringLiteral("QFrame#tarjeta { border: 1px solid %1; border-radius: 6px; }"
+                        "QFrame#tarjeta QLabel { background: transparent; border: none; color: %2; }"
                         "QFrame#tarjeta QLabel#platillo { font-weight: bold; font-size: 14pt; }"
-                        "QFrame#tarjeta QLabel#nota { font-weight: bold; color: #bf360c; background: white; "
-                        "padding: 4px; }");
+                        "QFrame#tarjeta QLabel#nota { font-weight: bold; color: %3; background: white; "
+                        "padding: 4px; }")
+             .arg(estilos_qt::BORDE, estilos_qt::TEXTO, estilos_qt::TEJA.claro);
     for (const std::optional<std::int64_t> m : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{12},
                                                 std::optional<std::int64_t>{20}}) {
         const QString c = QString::fromLatin1(ec::color_por_espera(m));
         h += QStringLiteral("QFrame#tarjeta QLabel#reloj[espera=\"%1\"] { font-weight: bold; color: %2; }")
                  .arg(c.mid(1), c);
     }
-    const std::pair<QString, QString> pasos[] = {{QStringLiteral("#1565c0"), QStringLiteral("white")},
+    const std::pair<QString, QString> pasos[] = {{QString::fromLatin1(estilos_qt::AZUL), QStringLiteral("white")},
                                                  {QString::fromLatin1(estilos_qt::EXITO), QStringLiteral("white")},
-                                                 {QString::fromLatin1(estilos_qt::FONDO_ALT), QStringLiteral("#333333")}};
+                                                 {QString::fromLatin1(estilos_qt::FONDO_ALT), QString(estilos_qt::TEXTO_BOTON)}};
     for (int i = 0; i < 3; ++i) {
         h += estilos_qt::estilo_boton(pasos[i].first, pasos[i].second)
                  .replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#paso%1").arg(i));
@@ -113,9 +115,9 @@ _PanelEstacion::_PanelEstacion(Database& db, std::vector<FilaArea> areas, Pantal
         v->setSpacing(0);
         auto* titulo = new QLabel(QString::fromUtf8(c.titulo), marco);
         titulo->setAlignment(Qt::AlignCenter);
-        titulo->setStyleSheet(QStringLiteral("background: %1; color: #1a1a1a; font-weight: bold; padding: 8px; "
+        titulo->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: bold; padding: 8px; "
                                              "border-top-left-radius: 6px; border-top-right-radius: 6px;")
-                                  .arg(QLatin1String(c.fondo)));
+                                  .arg(QLatin1String(c.fondo), QLatin1String(estilos_qt::TEXTO)));
         v->addWidget(titulo);
         auto* interior = new QWidget;
         auto* cartas = new QVBoxLayout(interior);
@@ -219,8 +221,8 @@ QWidget* _PanelEstacion::tarjeta(const Fila& linea, int columna)
                          .arg(q(*color), q(paleta::_color_texto_contrastante(*color)), q(area).toHtmlEscaped());
         }
     }
-    texto += QStringLiteral("&nbsp;&nbsp;<span style=\"color:#6B6B6B;\">orden #%1</span>")
-                 .arg(q(linea.texto("numero_orden")).toHtmlEscaped());
+    texto += QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1;\">orden #%2</span>")
+                 .arg(QLatin1String(estilos_qt::GRIS_ORDEN.claro), q(linea.texto("numero_orden")).toHtmlEscaped());
     auto* destino = new QLabel(texto, carta);
     destino->setObjectName(QStringLiteral("destino"));
     destino->setTextFormat(Qt::RichText);

@@ -2,8 +2,10 @@
 
 #include "datos/database.h"
 #include "escritorio/paleta.h"
+#include "plataforma/fuentes.h"
 #include "qt_ui/apariencia_qt.h"
 
+#include <QStyle>
 #include <QWidget>
 
 #include <exception>
@@ -132,6 +134,8 @@ void aplicar_apariencia(const std::optional<QString>& encabezado, const std::opt
     TEXTO_ENCABEZADO_TABLA = sin_vacio(texto_encabezado, TEXTO_ENCABEZADO_TABLA_DE_FABRICA);
     ZEBRA = sin_vacio(zebra, ZEBRA_DE_FABRICA);
     FAMILIA = sin_vacio(familia, FAMILIA_DE_FABRICA);
+    // A chosen family lacks emoji and fullwidth signs as much as the factory one.
+    fuentes::respaldar(FAMILIA);
 }
 
 void cargar_apariencia(Database& db)
@@ -238,9 +242,11 @@ QString hoja(bool oscuro)
          "; font-weight: bold; padding: 18px 24px; }\n";
     h += "QLabel#etiqueta { color: " + tenue + "; font-size: " + p(PT_CAMPO) +
          "; font-weight: bold; background: transparent; }\n";
-    h += QStringLiteral("QLabel#ayuda { color: ") + TEXTO_MUY_TENUE + "; font-size: " + p(PT_CHICA) +
+    // Help and warning lines keep their light-theme greys and reds; on the dark ground those would
+    // fall under 4.5:1, so the dark sheet takes the theme's matching tints.
+    h += "QLabel#ayuda { color: " + GRIS_MEDIO.de(oscuro) + "; font-size: " + p(PT_CHICA) +
          "; background: transparent; }\n";
-    h += QStringLiteral("QLabel#aviso { color: ") + PELIGRO + "; font-size: " + p(PT_CHICA) +
+    h += "QLabel#aviso { color: " + ROJO.de(oscuro) + "; font-size: " + p(PT_CHICA) +
          "; background: transparent; }\n";
     h += "QLabel#cuenta { background: " + cuenta_fondo + "; color: " + cuenta_texto + "; font-size: " +
          p(PT_MEDIANA) + "; font-weight: bold; padding: 12px 14px; border-radius: 6px; }\n";
@@ -254,6 +260,23 @@ QString hoja(bool oscuro)
     h += campos_foco + " { border: 1px solid " + PRIMARIO + "; }\n";
     // Keeps the 18 px arrows outside the inner editor, so a click on the upper arrow reaches it.
     h += QStringLiteral("QSpinBox, QDoubleSpinBox { padding-right: 22px; }\n");
+    // A styled box no longer gets its native buttons: the sheet draws them inside the rounded
+    // border, so no square native edge shows over it.
+    const QString flechas = QStringLiteral(":/estilos/flecha_%1_") + (oscuro ? "oscuro" : "claro") + ".svg";
+    const QString giratorios = QStringLiteral("QSpinBox::%1, QDoubleSpinBox::%1, QDateEdit::%1");
+    h += giratorios.arg("up-button") + " { subcontrol-origin: border; subcontrol-position: top right; width: 18px; "
+         "border: none; border-left: 1px solid " + borde + "; border-top-right-radius: 6px; background: transparent; }\n";
+    h += giratorios.arg("down-button") + " { subcontrol-origin: border; subcontrol-position: bottom right; "
+         "width: 18px; border: none; border-left: 1px solid " + borde +
+         "; border-bottom-right-radius: 6px; background: transparent; }\n";
+    h += giratorios.arg("up-button:hover") + ", " + giratorios.arg("down-button:hover") + " { background: " +
+         encabezado + "; }\n";
+    h += giratorios.arg("up-arrow") + " { image: url(" + flechas.arg("arriba") + "); width: 10px; height: 6px; }\n";
+    h += giratorios.arg("down-arrow") + ", QComboBox::down-arrow, QDateEdit::down-arrow { image: url(" +
+         flechas.arg("abajo") + "); width: 10px; height: 6px; }\n";
+    h += QStringLiteral("QComboBox { padding-right: 24px; }\n");
+    h += "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: top right; "
+         "width: 22px; border: none; background: transparent; }\n";
     h += "QComboBox QAbstractItemView { background: " + campo + "; alternate-background-color: " + zebra +
          "; color: " + texto + "; selection-background-color: " + PRIMARIO + "; selection-color: white; }\n";
     h += "QSplitter::handle { background: " + borde + "; width: 4px; }\n";
@@ -267,9 +290,36 @@ QString hoja(bool oscuro)
          "; border: 2px solid " + PRIMARIO + "; }\n";
     h += "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: " + borde +
          "; background: " + fondo + "; }\n";
+    for (const Tinta& t : TINTAS) {
+        h += QStringLiteral("QWidget[tinta=\"") + t.nombre + "\"] { color: " + t.de(oscuro) + "; }\n";
+    }
+    h += QStringLiteral("QWidget[tinta=\"") + TEXTO_PRIMARIO.nombre + "\"] { color: " +
+         color_de_seccion(PRIMARIO, oscuro) + "; }\n";
+    // Once the sheet paints the menu bar, the highlight under the pointer or the keyboard is its job too.
+    h += "QMenuBar { background: " + fondo + "; color: " + texto + "; }\n";
+    h += "QMenuBar::item { background: transparent; padding: 4px 10px; }\n";
+    h += "QMenuBar::item:selected, QMenuBar::item:pressed { background: " + PRIMARIO + "; color: white; }\n";
+    h += "QMenu { background: " + panel + "; color: " + texto + "; border: 1px solid " + borde + "; }\n";
+    h += QStringLiteral("QMenu::item { background: transparent; padding: 6px 28px 6px 24px; }\n");
+    h += "QMenu::item:selected { background: " + PRIMARIO + "; color: white; }\n";
+    h += "QMenu::item:disabled { color: " + tenue + "; }\n";
     h += "QToolTip { background: " + panel + "; color: " + texto + "; border: 1px solid " + borde +
          "; padding: 4px; }\n";
     return h;
+}
+
+void entintar(QWidget* w, const Tinta& tinta)
+{
+    const QString nombre = QString::fromLatin1(tinta.nombre);
+    if (w->property("tinta").toString() == nombre) {
+        return;
+    }
+    w->setProperty("tinta", nombre);
+    // A widget already polished reads its sheet again only when asked.
+    if (w->testAttribute(Qt::WA_WState_Polished)) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+    }
 }
 
 QString hoja_de(const QWidget* padre)

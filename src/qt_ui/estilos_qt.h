@@ -48,6 +48,73 @@ inline constexpr char O_ENCABEZADO[] = "#2f3236";
 inline constexpr char O_TEXTO[] = "#e3e3e3";
 inline constexpr char O_TEXTO_TENUE[] = "#9aa0a6";
 
+// Text of the neutral buttons (on FONDO_ALT) and of the white buttons of the top bar.
+inline constexpr char TEXTO_BOTON[] = "#333333";
+
+// A text colour the screens paint, as their Parts give it for the light theme, and its match on
+// the dark ground (at least 4.5:1 against O_FONDO and O_PANEL). `nombre` is what `entintar`
+// stores on a widget, so the sheet of either theme paints it.
+struct Tinta
+{
+    const char* nombre;
+    const char* claro;
+    const char* oscuro;
+    QString de(bool en_oscuro) const { return QString::fromLatin1(en_oscuro ? oscuro : claro); }
+};
+inline constexpr Tinta GRIS{"gris", "#666666", O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_CLARO{"gris_claro", "#999999", O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_MEDIO{"gris_medio", TEXTO_MUY_TENUE, O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_FUERTE{"gris_fuerte", "#444444", O_TEXTO};
+inline constexpr Tinta TENUE{"tenue", TEXTO_TENUE, O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_ORDEN{"gris_orden", "#6b6b6b", O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_PISTA{"gris_pista", "#8a8a8a", O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_PLANO{"gris_plano", "#777777", O_TEXTO_TENUE};
+inline constexpr Tinta GRIS_COBRADO{"gris_cobrado", "#9e9e9e", O_TEXTO_TENUE};
+inline constexpr Tinta NEGRO{"negro", TEXTO, O_TEXTO};
+inline constexpr Tinta VERDE{"verde", EXITO, "#81c784"};
+inline constexpr Tinta ROJO{"rojo", PELIGRO, "#ef9a9a"};
+inline constexpr Tinta AMBAR{"ambar", "#b26a00", "#e0a85a"};
+inline constexpr Tinta NARANJA{"naranja", "#e65100", "#ffb74d"};
+inline constexpr Tinta CAFE{"cafe", "#8a6d3b", "#c9b28a"};
+inline constexpr Tinta AZUL_TEXTO{"azul", AZUL, "#90caf9"};
+inline constexpr Tinta AZUL_FUERTE{"azul_fuerte", PRIMARIO_OSCURO_DE_FABRICA, "#bbdefb"};
+inline constexpr Tinta TEJA{"teja", "#bf360c", "#ffab91"};
+// The system colour as text: the sheet paints it with the run-time PRIMARIO, lightened on the
+// dark ground (the fixed values here are its factory ones).
+inline constexpr Tinta TEXTO_PRIMARIO{"primario", PRIMARIO_DE_FABRICA, "#95b9e2"};
+inline constexpr Tinta TINTAS[] = {GRIS,  GRIS_CLARO, GRIS_MEDIO, GRIS_FUERTE, TENUE,     GRIS_ORDEN, GRIS_PISTA,
+                                   GRIS_PLANO, GRIS_COBRADO, NEGRO, VERDE,       ROJO,      AMBAR,      NARANJA,
+                                   CAFE,  AZUL_TEXTO, AZUL_FUERTE, TEJA};
+
+// Fills the screens paint behind text, light and dark.
+inline constexpr Tinta FONDO_AVISO_ROJO{"fondo_rojo", "#fdecea", "#4a2524"};
+inline constexpr Tinta FONDO_AVISO_NARANJA{"fondo_naranja", "#fff3e0", "#4a3320"};
+inline constexpr Tinta FONDO_VISTA{"fondo_vista", "#dddddd", "#3a3d41"};
+inline constexpr Tinta FONDO_BOTON_BLANCO{"fondo_blanco", "#ffffff", O_PANEL};
+inline constexpr Tinta TEXTO_BOTON_BLANCO{"texto_blanco", TEXTO_BOTON, O_TEXTO};
+inline constexpr Tinta BORDE_BOTON_BLANCO{"borde_blanco", BORDE_BOTON, O_BORDE};
+inline constexpr Tinta BORDE_LOGO{"borde_logo", "#d8dce3", "#4a4a4a"};
+// Single fills some screens give one control.
+inline constexpr char HOVER_CANCELAR[] = "#dcdcdc";
+inline constexpr char AMBAR_GOOGLE[] = "#f59e0b";
+inline constexpr char ROSA_BAJO_PUNTERO[] = "#f6e3f0";
+// Fills and brand colours the screens name (each screen module keeps its own name for them).
+inline constexpr char AMBAR_PROBLEMAS[] = "#B26A00";
+inline constexpr char FONDO_INACTIVO_OSCURO[] = "#3a3a3a";
+inline constexpr char FONDO_FALTA[] = "#ffe0e0";
+inline constexpr char FONDO_FALTA_OSCURO[] = "#5a2a2a";
+inline constexpr char VERDE_SUAVE[] = "#eafaf0";
+inline constexpr char AMARILLO_PARPADEO[] = "#f9a825";
+inline constexpr char AZUL_FACEBOOK[] = "#1877F2";
+inline constexpr char VERDE_WHATSAPP[] = "#25D366";
+inline constexpr char ACTUALIZAR[] = "#1ccfd4";
+inline constexpr char ACTUALIZAR_TEXTO[] = "#1f1f1c";
+inline constexpr char ACTUALIZAR_CLARO[] = "#7be6e9";
+// The rail groups keep these hues whatever the system colour ("Catálogo" takes the factory one).
+inline constexpr char COLOR_GRUPO_PERSONAS[] = "#00897b";
+inline constexpr char COLOR_GRUPO_COBROS[] = "#6a4c93";
+inline constexpr char COLOR_GRUPO_ADMINISTRACION[] = "#8d6e63";
+
 // Points, and the side rail's width in pixels unfolded and folded.
 inline constexpr int PT_CHICA = 11;
 inline constexpr int PT_BASE = 12;
@@ -97,6 +164,10 @@ void guardar_menu_plegado(Database& db, bool plegado);
 QString color_de_la_caja(Database& db);
 QString color_del_rail(bool oscuro = false);
 QString color_de_seccion(const QString& color, bool oscuro = false);
+
+// Marks a widget's text with a tint; the sheet applied to it (or to a parent) paints the
+// tint's colour for its theme, so a theme change reaches it with the sheet.
+void entintar(QWidget* w, const Tinta& tinta);
 
 // The whole application sheet, built fresh from the current run-time values.
 QString hoja(bool oscuro = false);

@@ -148,7 +148,7 @@ void DialogoGenerarFactura::armar_facturada(const Fila& timbrada)
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
     m_cancelar = _boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QStringLiteral("#333333"));
+                        QString(estilos_qt::TEXTO_BOTON));
     fila->addWidget(m_cancelar);
     cuerpo->addLayout(fila);
 }
@@ -195,7 +195,7 @@ void DialogoGenerarFactura::armar_formulario(const Fila& venta, bool sin_respues
     fila->addStretch(1);
     m_timbrar = _boton(QString::fromUtf8(factura_qt::TEXTO_LISTO), estilos_qt::EXITO, [this] { _generar(); });
     m_cancelar = _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QStringLiteral("#333333"));
+                        QString(estilos_qt::TEXTO_BOTON));
     fila->addWidget(m_timbrar);
     fila->addWidget(m_cancelar);
     cuerpo->addLayout(fila);

@@ -390,7 +390,7 @@ void TabAuditoria::poner_botones(QHBoxLayout* barra_de_busqueda)
     hasta->setObjectName(QStringLiteral("etiqueta"));
     m_hasta = campo_fecha(hoy);
     barra->addWidget(par(hasta, m_hasta));
-    m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+    m_ver_todo = boton(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON),
                        std::nullopt, errores::protegida([this] { _ver_todo(); }));
     barra->addWidget(m_ver_todo);
     m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),

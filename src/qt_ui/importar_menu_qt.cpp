@@ -109,7 +109,7 @@ QString color_de_renglon(const Fila& f)
 
 QString gris_oscuro()
 {
-    return QStringLiteral("#333333");
+    return QString(estilos_qt::TEXTO_BOTON);
 }
 
 } // namespace
@@ -143,7 +143,7 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
     m_exportar = _boton(QStringLiteral("Exportar mi menú…"), QString::fromLatin1(estilos_qt::FONDO_ALT),
                         [this] { _exportar(); }, gris_oscuro());
     m_archivo = new QLabel(QStringLiteral("Ningún archivo elegido todavía."), this);
-    m_archivo->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(m_archivo, estilos_qt::GRIS);
     fila_archivo->addWidget(m_elegir);
     fila_archivo->addWidget(m_boton_plantilla);
     fila_archivo->addWidget(m_exportar);
@@ -183,7 +183,7 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
                                      return campo == c;
                                  }) != im::OBLIGATORIAS.end();
         auto* nombre = new QLabel(q(im::como_se_llama(campo)) + (obligatoria ? QStringLiteral(" *") : QString()), interior);
-        nombre->setStyleSheet(QStringLiteral("color: #666666;"));
+        estilos_qt::entintar(nombre, estilos_qt::GRIS);
         auto* lista = new QComboBox(interior);
         lista->setMinimumWidth(150);
         lista->addItem(NO_ESTA, -1);

@@ -2,6 +2,7 @@
 // The menu import and export dialog: a file from another system previewed row by row (what will
 // be created, added or skipped) before one all-or-nothing import; the current menu exported in
 // the same form, and a template to fill in. Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "datos/compras.h"
 #include "oficina/importar_menu.h"
 #include "qt_ui/pantalla_qt.h"
@@ -23,8 +24,8 @@ class Database;
 class ModeloTabla;
 class TablaProporcional;
 
-inline constexpr char GRIS_OMITIDO[] = "#999999";
-inline constexpr char COLOR_PROBLEMAS[] = "#B26A00";
+inline constexpr const char* GRIS_OMITIDO = estilos_qt::GRIS_CLARO.claro;
+inline constexpr const char* COLOR_PROBLEMAS = estilos_qt::AMBAR_PROBLEMAS;
 inline constexpr int PROBLEMAS_A_LA_VISTA = 8;
 
 class DialogoImportarMenu : public DialogoQueCabe

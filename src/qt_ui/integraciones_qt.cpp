@@ -132,7 +132,7 @@ QLabel* _DialogoBase::etiqueta(const QString& texto, bool ayuda)
 
 QPushButton* _DialogoBase::boton_neutro(const QString& texto, std::function<void()> accion)
 {
-    return _boton(texto, estilos_qt::FONDO_ALT, errores::protegida(std::move(accion)), QStringLiteral("#333333"));
+    return _boton(texto, estilos_qt::FONDO_ALT, errores::protegida(std::move(accion)), QString(estilos_qt::TEXTO_BOTON));
 }
 
 void _DialogoBase::botonera(bool con_prueba)
@@ -253,7 +253,7 @@ DialogoCorreo::DialogoCorreo(QWidget* padre, Database& db)
     for (std::size_t i = 0; i < PASOS_GMAIL.size(); ++i) {
         derecha->addWidget(etiqueta(QStringLiteral("%1.  %2").arg(i + 1).arg(QString::fromUtf8(PASOS_GMAIL[i])), true));
     }
-    m_google = _boton(QStringLiteral("Abrir la página de Google"), QStringLiteral("#f59e0b"),
+    m_google = _boton(QStringLiteral("Abrir la página de Google"), QString(estilos_qt::AMBAR_GOOGLE),
                       [] { abrir_enlace(QUrl(QString::fromLatin1(URL_APPPASSWORDS))); });
     derecha->addWidget(m_google, 0, Qt::AlignLeft);
     derecha->addWidget(etiqueta(QStringLiteral("¿Usas otro proveedor (Outlook, Yahoo…)? Busca «contraseña de "

@@ -111,7 +111,7 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget* padre, Database& db, const Fil
         _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); }));
     botones->addWidget(m_agregar);
     botones->addWidget(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333")));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     // Enter in either field adds, once.
     connect(m_nota, &QLineEdit::returnPressed, this, errores::protegida([this] { _agregar(); }));
@@ -278,7 +278,7 @@ void TabInventario::poner_botones(QHBoxLayout* barra_de_busqueda)
     m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
                        std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);
-    m_importar = boton(QStringLiteral("📥 Importar / Exportar menú"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+    m_importar = boton(QStringLiteral("📥 Importar / Exportar menú"), estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON),
                        std::nullopt, errores::protegida([this] { _importar(); }));
     barra->addWidget(m_importar);
     if (m_puede_eliminar) {

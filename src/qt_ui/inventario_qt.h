@@ -2,6 +2,7 @@
 // The inventory page: every active presentation, low stock first, with adding products and
 // pieces, editing a product whole, the PDF of the list and deleting a presentation.
 // Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "datos/database.h"
 #include "qt_ui/pantalla_qt.h"
 
@@ -13,8 +14,8 @@ class QSpinBox;
 
 namespace velmora {
 
-inline constexpr char FONDO_STOCK_BAJO[] = "#ffe0e0";
-inline constexpr char FONDO_STOCK_BAJO_OSCURO[] = "#5a2a2a";
+inline constexpr const char* FONDO_STOCK_BAJO = estilos_qt::FONDO_FALTA;
+inline constexpr const char* FONDO_STOCK_BAJO_OSCURO = estilos_qt::FONDO_FALTA_OSCURO;
 
 // Low: the product counts stock and the stock is at or below the minimum (alerts aside).
 bool stock_bajo(const Fila& variante);

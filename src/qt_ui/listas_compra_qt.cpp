@@ -35,7 +35,7 @@ QString q(const std::string& s)
 
 QString gris_oscuro()
 {
-    return QStringLiteral("#333333");
+    return QString(estilos_qt::TEXTO_BOTON);
 }
 
 bool sin_costo(const ArticuloListaCompra& a)

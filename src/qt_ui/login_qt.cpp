@@ -65,8 +65,8 @@ VentanaLogin::VentanaLogin(Database& db, QWidget* padre, bool oscuro)
     // The one default of the program: Enter anywhere in the sign-in means "Entrar", once.
     m_entrar->setDefault(true);
     m_cancelar = boton_pintado(
-        QStringLiteral("Cancelar"), FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"),
-        QStringLiteral("#dcdcdc"), this);
+        QStringLiteral("Cancelar"), FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
+        QString(estilos_qt::HOVER_CANCELAR), this);
     m_cancelar->setMinimumHeight(38);
     botones->addWidget(m_entrar);
     botones->addWidget(m_cancelar);

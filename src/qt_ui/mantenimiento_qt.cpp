@@ -418,7 +418,7 @@ DialogoDepurar::DialogoDepurar(QWidget* padre, Database& db, EmpleadoGetter empl
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
     abajo->addWidget(boton_de_accion(this, QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                                     [this] { accept(); }, QStringLiteral("#333333")));
+                                     [this] { accept(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(abajo);
     actualizar();
     terminar();
@@ -626,7 +626,7 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget* padre, Database& db, Emp
                                [this] { _borrar(); });
     abajo->addWidget(m_borrar);
     abajo->addWidget(boton_de_accion(this, QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                                     [this] { reject(); }, QStringLiteral("#333333")));
+                                     [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(abajo);
 
     connect(m_palabra, &QLineEdit::textChanged, this, errores::protegida([this](const QString&) { _armar(); }));

@@ -44,11 +44,11 @@ QPushButton* boton(QWidget* padre, const QString& texto, const QString& fondo, s
     return boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
 }
 
-QLabel* etiqueta(const QString& texto, const QString& color = {}, QWidget* padre = nullptr)
+QLabel* etiqueta(const QString& texto, const estilos_qt::Tinta* tinta = nullptr, QWidget* padre = nullptr)
 {
     auto* l = new QLabel(texto, padre);
-    if (!color.isEmpty()) {
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    if (tinta) {
+        estilos_qt::entintar(l, *tinta);
     }
     return l;
 }
@@ -130,14 +130,14 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
     auto* barra = new QHBoxLayout;
     barra->setContentsMargins(12, 8, 12, 0);
     barra->setSpacing(8);
-    m_resumen = etiqueta({}, QStringLiteral("#666666"), this);
+    m_resumen = etiqueta({}, &estilos_qt::GRIS, this);
     barra->addWidget(m_resumen);
     barra->addStretch(1);
     QString ayuda = QStringLiteral("Clic para abrir la cuenta · arrastra para acomodar");
     if (m_puede_gestionar) {
         ayuda += QStringLiteral(" · clic derecho para editar o quitar");
     }
-    m_ayuda = etiqueta(ayuda, QStringLiteral("#999999"), this);
+    m_ayuda = etiqueta(ayuda, &estilos_qt::GRIS_CLARO, this);
     // The hint takes its own line under the buttons: beside them the row is wider than the page.
     m_ayuda->setWordWrap(true);
     m_ayuda->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -492,7 +492,7 @@ DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int6
     auto* nota =
         etiqueta(QStringLiteral("Cada persona tendrá su propia pestaña para apuntarle lo que pida, y así, si "
                                 "cada quien paga lo suyo, ya está repartido."),
-                 QStringLiteral("#666666"), this);
+                 &estilos_qt::GRIS, this);
     nota->setWordWrap(true);
     nota->setMaximumWidth(360);
     cuerpo->addWidget(nota);
@@ -518,7 +518,8 @@ DialogoComensales::DialogoComensales(QWidget* padre, const Fila& mesa, std::int6
     auto* aviso = new QLabel(caben, this);
     aviso->setWordWrap(true);
     aviso->setMaximumWidth(360);
-    aviso->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(e::PRIMARIO));
+    aviso->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    e::entintar(aviso, e::TEXTO_PRIMARIO);
     cuerpo->addWidget(aviso);
     auto* rejilla = new QGridLayout;
     QFont letra = font();
@@ -580,7 +581,7 @@ FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila>
         rejilla->addWidget(m_cuantas, fila++, 1);
         rejilla->addWidget(etiqueta(QStringLiteral("Se numeran solas a partir de la %1.")
                                         .arg(qs(m_db.siguiente_numero_de_mesa())),
-                                    QStringLiteral("#666666"), this),
+                                    &estilos_qt::GRIS, this),
                            fila++, 1);
     }
     rotulo(QStringLiteral("Zona:"));
@@ -593,7 +594,7 @@ FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila>
     m_zona->setCurrentText(m_mesa ? qs(m_mesa->texto("zona")) : QString());
     rejilla->addWidget(m_zona, fila++, 1);
     rejilla->addWidget(
-        etiqueta(QStringLiteral("Terraza, Salón, Barra… (opcional)"), QStringLiteral("#999999"), this),
+        etiqueta(QStringLiteral("Terraza, Salón, Barra… (opcional)"), &estilos_qt::GRIS_CLARO, this),
         fila++, 1);
     rotulo(QStringLiteral("Tipo:"));
     m_tipo = new QComboBox(this);
@@ -678,7 +679,7 @@ DialogoElegirMesa::DialogoElegirMesa(QWidget* padre, const QString& numero_orige
     cuerpo->addWidget(m_lista);
     cuerpo->addWidget(
         etiqueta(QStringLiteral("La cuenta del grupo quedará en la mesa %1.").arg(numero_origen),
-                 QStringLiteral("#888888"), this));
+                 &estilos_qt::GRIS_MEDIO, this));
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     m_juntar = boton(this, QStringLiteral("Juntar"), e::EXITO, [this] {
@@ -710,7 +711,7 @@ DialogoTiposMesa::DialogoTiposMesa(QWidget* padre, Database& db, std::optional<s
     auto* nota = etiqueta(
         QStringLiteral("Cuánta gente cabe en cada tipo de mesa. Al cambiar la capacidad de un tipo se "
                        "actualizan todas las mesas de ese tipo."),
-        QStringLiteral("#666666"), this);
+        &estilos_qt::GRIS, this);
     nota->setWordWrap(true);
     cuerpo->addWidget(nota);
     std::vector<Columna> columnas{
@@ -846,7 +847,7 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
     m_nombre->setMinimumWidth(200);
     rejilla->addWidget(m_nombre, 0, 1);
     rejilla->addWidget(
-        etiqueta(QStringLiteral("Chica, Mediana, Grande, Barra…"), QStringLiteral("#999999"), this), 1, 1);
+        etiqueta(QStringLiteral("Chica, Mediana, Grande, Barra…"), &estilos_qt::GRIS_CLARO, this), 1, 1);
     rotulo(QStringLiteral("Personas:"), 2);
     m_personas = new QSpinBox(this);
     m_personas->setRange(1, CAPACIDAD_MAXIMA_TIPO);
@@ -861,7 +862,7 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
         qs(m_tipo ? nombre_de_forma(m_tipo->texto("forma")).value_or("Redonda") : std::string("Redonda")));
     rejilla->addWidget(m_forma, 3, 1);
     rejilla->addWidget(
-        etiqueta(QStringLiteral("Rectangular para las de 6 a 8 personas"), QStringLiteral("#999999"), this),
+        etiqueta(QStringLiteral("Rectangular para las de 6 a 8 personas"), &estilos_qt::GRIS_CLARO, this),
         4, 1);
     cuerpo->addLayout(rejilla);
     if (m_tipo && usan > 0) {
@@ -869,7 +870,7 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
             etiqueta(QStringLiteral("⚠  Este tipo lo usan %1 mesa(s). Cambiar las personas o la forma "
                                     "actualiza a todas.")
                          .arg(usan),
-                     QStringLiteral("#8a6d3b"), this);
+                     &estilos_qt::CAFE, this);
         aviso->setWordWrap(true);
         cuerpo->addWidget(aviso);
     }

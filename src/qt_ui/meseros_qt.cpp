@@ -83,7 +83,7 @@ FormularioMesero::FormularioMesero(QWidget* padre, Database& db, std::optional<F
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, [this] { guardar(); });
     botones->addWidget(m_guardar);
     botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QStringLiteral("#333333")));
+                              QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     terminar();
     m_nombre->setFocus();
@@ -190,7 +190,7 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     for (const auto& [texto, dias] : periodos) {
         const int d = dias;
         fechas->addWidget(boton_pintado(QString::fromUtf8(texto), estilos_qt::FONDO_ALT, [this, d] { periodo(d); },
-                                        QStringLiteral("#333333"), std::nullopt, this));
+                                        QString(estilos_qt::TEXTO_BOTON), std::nullopt, this));
     }
     fechas->addStretch(1);
     derecha->addLayout(fechas);

@@ -56,8 +56,9 @@ QComboBox* eleccion_de_tipo(QWidget* padre)
     for (int i = 0; i < c->count(); ++i) {
         c->setItemData(i, QColor(color_de_tipo(c->itemText(i))), Qt::ForegroundRole);
     }
+    c->setStyleSheet(QStringLiteral("QComboBox { font-weight: bold; }"));
     const auto pintar = [c] {
-        c->setStyleSheet(QStringLiteral("QComboBox { color: %1; font-weight: bold; }").arg(color_de_tipo(c->currentText())));
+        estilos_qt::entintar(c, c->currentText() == QLatin1String("ENTRADA") ? estilos_qt::VERDE : estilos_qt::ROJO);
     };
     QObject::connect(c, &QComboBox::currentIndexChanged, c, pintar);
     pintar();
@@ -240,9 +241,9 @@ void TabMovimientos::refrescar()
     }
     m_modelo_caja->poner(std::move(caja));
     m_saldo->setText(QStringLiteral("Saldo neto: ") + _dinero(saldo));
-    m_saldo->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2pt; background: transparent;")
-                               .arg(QString::fromLatin1(saldo >= 0 ? COLOR_ENTRADA : COLOR_SALIDA))
+    m_saldo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1pt; background: transparent;")
                                .arg(estilos_qt::PT_MEDIANA));
+    estilos_qt::entintar(m_saldo, saldo >= 0 ? estilos_qt::VERDE : estilos_qt::ROJO);
 
     Filas inventario;
     try {

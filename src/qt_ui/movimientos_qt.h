@@ -2,6 +2,7 @@
 // The cash and stock movements page: what entered and left the drawer and the inventory
 // outside sales, side by side, and the recording of a new movement of either kind. A
 // movement is never edited here; a wrong one is offset by another. Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <cstdint>
@@ -22,8 +23,8 @@ class QSpinBox;
 
 namespace velmora {
 
-inline constexpr char COLOR_ENTRADA[] = "#2e7d32";
-inline constexpr char COLOR_SALIDA[] = "#c62828";
+inline constexpr const char* COLOR_ENTRADA = estilos_qt::EXITO;
+inline constexpr const char* COLOR_SALIDA = estilos_qt::PELIGRO;
 
 class TabMovimientos : public Pantalla
 {

@@ -54,7 +54,7 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
                    this);
     pista->setWordWrap(true);
     pista->setFixedWidth(340);
-    pista->setStyleSheet(QStringLiteral("color: #999999;"));
+    estilos_qt::entintar(pista, estilos_qt::GRIS_CLARO);
     cuerpo->addWidget(pista);
     m_nombre = new QLineEdit(this);
     m_nombre->setMinimumWidth(300);
@@ -65,7 +65,7 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
     botones->addStretch(1);
     m_empezar = _boton(QStringLiteral("Empezar el pedido"), estilos_qt::EXITO, [this] { _aceptar(); });
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_empezar);
     botones->addWidget(m_cancelar);
     botones->addStretch(1);
@@ -106,7 +106,7 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
     barra->addWidget(m_nuevo);
     auto* nota =
         new QLabel(QStringLiteral("Se cobra al pedirlo. El ticket es el comprobante para recoger."), this);
-    nota->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(nota, estilos_qt::GRIS);
     barra->addWidget(nota);
     barra->addStretch(1);
     cuerpo->addLayout(barra);

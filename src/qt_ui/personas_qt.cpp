@@ -106,7 +106,7 @@ PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QDialog* dialogo, std::ve
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     botones->addWidget(boton_pintado(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [dialogo] { dialogo->accept(); },
-                                     QStringLiteral("#333333"), std::nullopt, dialogo));
+                                     QString(estilos_qt::TEXTO_BOTON), std::nullopt, dialogo));
     cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(dialogo);
     return {rotulo, modelo};
@@ -237,7 +237,7 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     cuerpo->addLayout(fila_de_botones(
         m_guardar, _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QStringLiteral("#333333"))));
+                          QString(estilos_qt::TEXTO_BOTON))));
 
     formularios::sin_botones_por_omision(this);
     m_nombre->setFocus();
@@ -359,7 +359,7 @@ void TabClientes::poner_botones(QHBoxLayout* barra)
                             [this] { _abrir_formulario(std::nullopt); });
     m_editar = boton_de_editar();
     m_historial = boton_de_fila(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT,
-                                QStringLiteral("#333333"),
+                                QString(estilos_qt::TEXTO_BOTON),
                                 [this](const Fila& f) { DialogoHistorialCompras(this, db(), f).exec(); });
     barra->addWidget(m_agregar);
     barra->addWidget(m_editar);
@@ -427,7 +427,7 @@ FormularioProveedor::FormularioProveedor(QWidget* padre, Database& db, std::opti
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     cuerpo->addLayout(fila_de_botones(
         m_guardar, _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QStringLiteral("#333333"))));
+                          QString(estilos_qt::TEXTO_BOTON))));
     formularios::sin_botones_por_omision(this);
     m_campos[0]->setFocus();
     terminar();
@@ -515,7 +515,7 @@ void TabProveedores::poner_botones(QHBoxLayout* barra)
                             [this] { _abrir_formulario(std::nullopt); });
     m_editar = boton_de_editar();
     m_historial = boton_de_fila(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT,
-                                QStringLiteral("#333333"),
+                                QString(estilos_qt::TEXTO_BOTON),
                                 [this](const Fila& f) { DialogoHistorialProveedor(this, db(), f).exec(); });
     m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
                                [this](const Fila& f) {
@@ -641,7 +641,7 @@ FormularioEmpleado::FormularioEmpleado(QWidget* padre, Database& db, std::option
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     cuerpo->addLayout(fila_de_botones(
         m_guardar, _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QStringLiteral("#333333"))));
+                          QString(estilos_qt::TEXTO_BOTON))));
     formularios::sin_botones_por_omision(this);
     m_nombre->setFocus();
     terminar();
@@ -744,7 +744,7 @@ DialogoEmpleadosInactivos::DialogoEmpleadosInactivos(QWidget* padre, Database& d
                         errores::protegida([this] { _eliminar_para_siempre(); }));
     botones->addWidget(m_eliminar);
     botones->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
-                              QStringLiteral("#333333")));
+                              QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(this);
     recargar();
@@ -845,7 +845,7 @@ void TabEmpleados::poner_botones(QHBoxLayout* barra)
     m_editar = boton_de_editar();
     m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
                                [this](const Fila& f) { _eliminar(f); });
-    m_inactivos = boton_libre(QStringLiteral("🗑 Inactivos"), estilos_qt::FONDO_ALT, QStringLiteral("#333333"),
+    m_inactivos = boton_libre(QStringLiteral("🗑 Inactivos"), estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON),
                               [this] { _inactivos(); });
     for (auto* b : {m_agregar, m_editar, m_eliminar, m_inactivos}) {
         barra->addWidget(b);

@@ -2,6 +2,7 @@
 // The people of the back office: clients (with their tax data, discount, card and credit
 // limit), suppliers and employees, each a list screen with its form and history dialogs.
 // Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "datos/personas.h"
 #include "qt_ui/formularios_qt.h"
 
@@ -19,8 +20,8 @@ class QPushButton;
 namespace velmora {
 
 // The employees list's background behind switched-off employees.
-inline constexpr char FONDO_INACTIVO[] = "#eeeeee";
-inline constexpr char FONDO_INACTIVO_OSCURO[] = "#3a3a3a";
+inline constexpr const char* FONDO_INACTIVO = estilos_qt::FONDO_ALT;
+inline constexpr const char* FONDO_INACTIVO_OSCURO = estilos_qt::FONDO_INACTIVO_OSCURO;
 
 // ---- clients ----
 

@@ -139,10 +139,10 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
     auto* fila_logo = new QHBoxLayout;
     fila_logo->addStretch(1);
     m_elegir = boton_de_bienvenida(
-        QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); }, QStringLiteral("#333333"),
+        QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); }, QString(estilos_qt::TEXTO_BOTON),
         this);
     m_quitar = boton_de_bienvenida(
-        QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); }, QStringLiteral("#333333"),
+        QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); }, QString(estilos_qt::TEXTO_BOTON),
         this);
     m_quitar->setEnabled(false);
     fila_logo->addWidget(m_elegir);

@@ -87,7 +87,7 @@ DialogoAreaDeCategoria::DialogoAreaDeCategoria(QWidget* padre, const QString& ca
                    this);
     explica->setWordWrap(true);
     explica->setMaximumWidth(340);
-    explica->setStyleSheet(QStringLiteral("color: #666666;"));
+    estilos_qt::entintar(explica, estilos_qt::GRIS);
     cuerpo->addWidget(explica);
     cuerpo->addSpacing(10);
     for (const auto& area : areas) {
@@ -98,7 +98,7 @@ DialogoAreaDeCategoria::DialogoAreaDeCategoria(QWidget* padre, const QString& ca
                 m_resultado = id;
                 accept();
             },
-            QStringLiteral("#333333"));
+            QString(estilos_qt::TEXTO_BOTON));
         b->setMinimumHeight(42);
         cuerpo->addWidget(b);
         m_botones.push_back(b);
@@ -106,7 +106,7 @@ DialogoAreaDeCategoria::DialogoAreaDeCategoria(QWidget* padre, const QString& ca
     cuerpo->addSpacing(8);
     m_despues = _boton(
         QStringLiteral("Decidirlo después"), estilos_qt::FONDO_ALT, [this] { reject(); },
-        QStringLiteral("#333333"));
+        QString(estilos_qt::TEXTO_BOTON));
     cuerpo->addWidget(m_despues);
     terminar();
 }
@@ -193,7 +193,7 @@ FormularioProducto::FormularioProducto(QWidget* padre, Database& db, std::option
     m_guardar =
         _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_guardar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);

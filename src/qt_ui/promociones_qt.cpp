@@ -143,7 +143,7 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget* padre, const QString& nomb
     m_usar = _boton(QStringLiteral("Usar este precio"), estilos_qt::EXITO, errores::protegida([this] { _usar(); }));
     botones->addWidget(m_usar);
     botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QStringLiteral("#333333")));
+                              QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(this);
     m_precio->setFocus();

@@ -247,8 +247,9 @@ DialogoReporte::DialogoReporte(QWidget* padre, Database& db, const ImagenDocumen
     poner_encabezado();
 
     auto* area = new QScrollArea(this);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: #dddddd; border: none; } "
-                                       "QScrollArea > QWidget > QWidget { background: #dddddd; }"));
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; } "
+                                       "QScrollArea > QWidget > QWidget { background: %1; }")
+                            .arg(estilos_qt::FONDO_VISTA.claro));
     m_vista = new QLabel;
     m_vista->setPixmap(pixmap_de(imagen));
     m_vista->setMargin(10);
@@ -276,7 +277,7 @@ DialogoReporte::DialogoReporte(QWidget* padre, Database& db, const ImagenDocumen
         }
     }
     m_cerrar = boton_salida(
-        this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, QStringLiteral("#333333"));
+        this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_cerrar);
     botones->addStretch(1);
     capa()->addWidget(fila);
@@ -421,7 +422,7 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, const Filas& impr
     });
     fila->addWidget(m_aceptar);
     fila->addWidget(boton_salida(
-        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333")));
+        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(fila);
     terminar();
 }
@@ -444,7 +445,7 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget* padre, Database& db, const QBy
     if (!tienda.isEmpty()) {
         m_tienda = boton_salida(
             this, QStringLiteral("📩 Usar el correo de la tienda (%1)").arg(tienda), gris(),
-            [this, tienda] { m_para->setText(tienda); }, QStringLiteral("#555555"));
+            [this, tienda] { m_para->setText(tienda); }, QString(estilos_qt::TEXTO_TENUE));
         cuerpo->addWidget(m_tienda, 0, Qt::AlignLeft);
     }
     cuerpo->addWidget(_etiqueta(this, QStringLiteral("Asunto")));
@@ -466,7 +467,7 @@ DialogoEnviarCorreo::DialogoEnviarCorreo(QWidget* padre, Database& db, const QBy
     fila->addStretch(1);
     m_enviar = boton_salida(this, QStringLiteral("Enviar"), estilos_qt::EXITO, [this] { _enviar(); });
     m_cancelar = boton_salida(
-        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333"));
+        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
     fila->addWidget(m_enviar);
     fila->addWidget(m_cancelar);
     cuerpo->addLayout(fila);
@@ -594,7 +595,7 @@ DialogoEnviarWhatsapp::DialogoEnviarWhatsapp(QWidget* padre, Database& db, const
                             [this] { _enviar(); });
     fila->addWidget(m_enviar);
     fila->addWidget(boton_salida(
-        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QStringLiteral("#333333")));
+        this, QStringLiteral("Cancelar"), gris(), [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(fila);
     terminar();
 }

@@ -2,6 +2,7 @@
 // The one way a table bill, a report or an information page leaves the system: a modal preview
 // that prints it, saves it as a one-page PDF, mails that PDF or hands it to a click-to-chat link.
 // Interface thread only; printing and mail run on workers.
+#include "qt_ui/estilos_qt.h"
 #include <QDialog>
 #include <QString>
 
@@ -41,7 +42,7 @@ MostradorDeReportes fijar_mostrador_de_reportes(MostradorDeReportes nuevo);
 
 // ---- constants ----
 
-inline constexpr char VERDE_WHATSAPP[] = "#25D366";
+inline constexpr const char* VERDE_WHATSAPP = estilos_qt::VERDE_WHATSAPP;
 inline constexpr char FILTRO_PDF[] = "PDF (*.pdf)";
 inline constexpr int MINIMO_DIGITOS_WHATSAPP = 10;
 // The messaging service's click-to-chat address: "/", the number's digits, "?text=" and the message.

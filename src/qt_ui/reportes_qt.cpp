@@ -185,12 +185,12 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
     };
     m_desde = fecha();
     m_hasta = fecha();
-    m_ver_todo = boton_pintado(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, {}, QStringLiteral("#333333"),
+    m_ver_todo = boton_pintado(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, {}, QString(estilos_qt::TEXTO_BOTON),
                                std::nullopt, this);
     m_exportar_balance = boton_pintado(QStringLiteral("📄 Exportar balance"), estilos_qt::PRIMARIO, {},
                                        QStringLiteral("white"), std::nullopt, this);
     m_exportar_ventas = boton_pintado(QStringLiteral("📄 Exportar ventas"), estilos_qt::FONDO_ALT, {},
-                                      QStringLiteral("#333333"), std::nullopt, this);
+                                      QString(estilos_qt::TEXTO_BOTON), std::nullopt, this);
     filtro->setSpacing(8);
     filtro->addWidget(m_filtro);
     filtro->addSpacing(8);
@@ -366,9 +366,9 @@ void TabReportes::refrescar()
     poner("Faltantes de caja", _pesos(r.faltantes_monto));
     poner("Ganancia final", _pesos(r.ganancia));
     m_etiquetas.at("Ganancia final")
-        ->setStyleSheet(QStringLiteral("font-size: %1pt; background: transparent; font-weight: bold; color: %2;")
-                            .arg(estilos_qt::PT_MEDIANA)
-                            .arg(r.ganancia < 0 ? estilos_qt::PELIGRO : estilos_qt::EXITO));
+        ->setStyleSheet(QStringLiteral("font-size: %1pt; background: transparent; font-weight: bold;")
+                            .arg(estilos_qt::PT_MEDIANA));
+    estilos_qt::entintar(m_etiquetas.at("Ganancia final"), r.ganancia < 0 ? estilos_qt::ROJO : estilos_qt::VERDE);
     poner("Valor inventario (costo)", _pesos(l.inventario.costo));
     poner("Turnos abiertos", l.turno ? QStringLiteral("sí") : QStringLiteral("no"));
 

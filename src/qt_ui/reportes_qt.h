@@ -5,6 +5,7 @@
 // them and caches nothing between refreshes.
 //
 // Interface thread only.
+#include "qt_ui/estilos_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <array>
@@ -25,8 +26,8 @@ class ModeloTabla;
 class TablaProporcional;
 
 namespace reportes_qt {
-inline constexpr char FONDO_DESCUADRE[] = "#ffe0e0";
-inline constexpr char FONDO_DESCUADRE_OSCURO[] = "#5a2a2a";
+inline constexpr const char* FONDO_DESCUADRE = estilos_qt::FONDO_FALTA;
+inline constexpr const char* FONDO_DESCUADRE_OSCURO = estilos_qt::FONDO_FALTA_OSCURO;
 inline constexpr double TOLERANCIA = 0.005;
 
 // "$1,234.50"; a negative amount "$-1,234.50".

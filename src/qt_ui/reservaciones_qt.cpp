@@ -23,9 +23,9 @@ namespace velmora {
 
 namespace {
 
-constexpr char GRIS_CERRADA[] = "#999999";
-constexpr char CAFE_AVISO[] = "#8a6d3b";
-const QString GRIS_BOTON = QStringLiteral("#eeeeee");
+constexpr const estilos_qt::Tinta& GRIS_CERRADA = estilos_qt::GRIS_CLARO;
+constexpr const estilos_qt::Tinta& CAFE_AVISO = estilos_qt::CAFE;
+const QString GRIS_BOTON = QString::fromLatin1(estilos_qt::FONDO_ALT);
 const QString NEGRO = QStringLiteral("black");
 
 QString q(const std::string& s)
@@ -45,11 +45,11 @@ QLabel* banda(const QString& texto, QWidget* padre)
     return l;
 }
 
-QLabel* gris(const QString& texto, const char* color, QWidget* padre)
+QLabel* gris(const QString& texto, const estilos_qt::Tinta& tinta, QWidget* padre)
 {
     auto* l = new QLabel(texto, padre);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    estilos_qt::entintar(l, tinta);
     return l;
 }
 
@@ -81,11 +81,11 @@ QString estilo_lista_de_mesas()
     const QString texto = q(paleta::_color_texto_contrastante(mesas_comun::COLOR_RESERVACIONES));
     return QStringLiteral("QListWidget { font-size: %1pt; outline: 0; }"
                           "QListWidget::item { padding: 9px 12px; margin: 2px 4px; border-radius: 6px; }"
-                          "QListWidget::item:hover:!selected { background: #f6e3f0; }"
+                          "QListWidget::item:hover:!selected { background: %4; }"
                           "QListWidget::item:selected, QListWidget::item:selected:active, "
                           "QListWidget::item:selected:!active { background: %2; color: %3; font-weight: bold; }")
         .arg(estilos_qt::PT_BASE)
-        .arg(color, texto);
+        .arg(color, texto, QLatin1String(estilos_qt::ROSA_BAJO_PUNTERO));
 }
 
 // ---- the minute field ----
@@ -370,7 +370,7 @@ DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db, Pantall
     m_dia->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     barra->addWidget(m_dia);
     barra->addWidget(_boton(QStringLiteral("Hoy"), GRIS_BOTON, [this] { m_dia->setDate(reloj::ahora().date()); }, NEGRO));
-    m_resumen = gris({}, "#666666", this);
+    m_resumen = gris({}, estilos_qt::GRIS, this);
     barra->addWidget(m_resumen, 1);
     cuerpo->addLayout(barra);
 
@@ -393,7 +393,7 @@ DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db, Pantall
         [](const Fila& f) {
             const std::string e = f.texto("estado");
             if (e == "Cancelada" || e == "No se presentó") {
-                return QString::fromLatin1(GRIS_CERRADA);
+                return QString::fromLatin1(GRIS_CERRADA.claro);
             }
             return e == "Sentada" ? QString::fromLatin1(estilos_qt::EXITO) : QString();
         },

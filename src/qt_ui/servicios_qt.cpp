@@ -53,7 +53,7 @@ FormularioServicio::FormularioServicio(QWidget* padre, Database& db, std::option
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
     botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QStringLiteral("#333333")));
+                              QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
 
     formularios::sin_botones_por_omision(this);

@@ -117,7 +117,7 @@ QLabel* etiqueta_de_logo(Database& db, int lado, bool oscuro, QWidget* padre)
     etiqueta->setAlignment(Qt::AlignCenter);
     etiqueta->setFixedSize(lado + 2 * AIRE_LOGO, lado + 2 * AIRE_LOGO);
     etiqueta->setStyleSheet(QStringLiteral("background: white; border: 1px solid %1; border-radius: 10px;")
-                                .arg(oscuro ? QStringLiteral("#4a4a4a") : QStringLiteral("#d8dce3")));
+                                .arg(estilos_qt::BORDE_LOGO.de(oscuro)));
     return etiqueta;
 }
 
@@ -237,9 +237,9 @@ DialogoAtajos::DialogoAtajos(QWidget* padre, Database& db, Destinos destinos)
                 lista->setCurrentIndex(0);
             }
         },
-        QStringLiteral("#333333"));
+        QString(estilos_qt::TEXTO_BOTON));
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QStringLiteral("#333333"));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_guardar);
     botones->addWidget(m_quitar);
     botones->addWidget(m_cancelar);

@@ -26,14 +26,28 @@ namespace {
 
 namespace e = estilos_qt;
 
-constexpr const char* GRIS = "#666666";
-constexpr const char* GRIS_CLARO = "#eeeeee";
+constexpr const char* GRIS_CLARO = e::FONDO_ALT;
 
 QLabel* etiqueta(const QString& texto, const QString& estilo, QWidget* padre, bool envolver = false)
 {
     auto* l = new QLabel(texto, padre);
     l->setStyleSheet(estilo);
     l->setWordWrap(envolver);
+    return l;
+}
+
+// The grey captions over a group of choices.
+QLabel* titulo(const QString& texto, const QString& estilo, QWidget* padre)
+{
+    auto* l = etiqueta(texto, estilo, padre);
+    e::entintar(l, e::GRIS_MEDIO);
+    return l;
+}
+
+QLabel* etiqueta(const QString& texto, const e::Tinta& tinta, QWidget* padre, bool envolver = false)
+{
+    auto* l = etiqueta(texto, QString(), padre, envolver);
+    e::entintar(l, tinta);
     return l;
 }
 
@@ -69,12 +83,12 @@ QString lo_vio(const Fila& m)
 QString color_lo_vio(const Fila& m)
 {
     if (!m.texto("leido_en").empty()) {
-        return QStringLiteral("#2e7d32");
+        return QString::fromLatin1(e::VERDE.claro);
     }
     if (!m.texto("entregado_en").empty()) {
-        return QStringLiteral("#b26a00");
+        return QString::fromLatin1(e::AMBAR.claro);
     }
-    return QStringLiteral("#888888");
+    return QString::fromLatin1(e::GRIS_MEDIO.claro);
 }
 
 class ServicioCompartido final : public pantallas_qt::ServicioDeTablets
@@ -131,18 +145,18 @@ DialogoElegirDueno::DialogoElegirDueno(const Filas& meseros, const std::vector<F
     auto* explicacion = etiqueta(
         QStringLiteral("La de un mesero toma pedidos y las mesas quedan a su nombre, de donde salen sus propinas. "
                        "La de una estación se queda fija ahí y solo enseña lo que hay que preparar."),
-        QStringLiteral("color: %1;").arg(GRIS), this, true);
+        e::GRIS, this, true);
     explicacion->setMinimumWidth(360);
     cuerpo->addWidget(explicacion);
-    const QString estilo_titulo = QStringLiteral("color: #888888; font-weight: bold;");
+    const QString estilo_titulo = QStringLiteral("font-weight: bold;");
     if (!meseros.empty()) {
-        cuerpo->addWidget(etiqueta(QStringLiteral("LA TABLET DE UN MESERO"), estilo_titulo, this));
+        cuerpo->addWidget(titulo(QStringLiteral("LA TABLET DE UN MESERO"), estilo_titulo, this));
         for (const auto& m : meseros) {
             opcion(cuerpo, q(m.texto("nombre")), GRIS_CLARO, QStringLiteral("black"), {"mesero", m.entero("id")});
         }
     }
     if (!areas.empty()) {
-        cuerpo->addWidget(etiqueta(QStringLiteral("LA PANTALLA DE UNA ESTACIÓN"), estilo_titulo, this));
+        cuerpo->addWidget(titulo(QStringLiteral("LA PANTALLA DE UNA ESTACIÓN"), estilo_titulo, this));
         for (const auto& a : areas) {
             opcion(cuerpo, q(a.nombre), e::PRIMARIO, QStringLiteral("white"), {"area", a.id});
         }
@@ -205,7 +219,7 @@ DialogoMensajeTablet::DialogoMensajeTablet(Database& db, const Filas& dispositiv
         auto* b = new QPushButton(QString::fromUtf8(frase), this);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
-        pintar(b, GRIS_CLARO, QStringLiteral("#333333"));
+        pintar(b, GRIS_CLARO, e::TEXTO_BOTON);
         connect(b, &QPushButton::clicked, this, [this, frase] {
             // A phrase replaces what was typed, never appends.
             m_texto->setPlainText(QString::fromUtf8(frase));
@@ -217,7 +231,7 @@ DialogoMensajeTablet::DialogoMensajeTablet(Database& db, const Filas& dispositiv
 
     m_ayuda = etiqueta(QStringLiteral("Le llega en unos segundos, con sonido. Abajo se ve cuándo llegó a su tablet y "
                                       "cuándo la cerró él."),
-                       QStringLiteral("color: %1;").arg(GRIS), this, true);
+                       e::GRIS, this, true);
     m_ayuda->setObjectName(QStringLiteral("ayuda"));
     cuerpo->addWidget(m_ayuda);
 
@@ -327,9 +341,9 @@ TabTablets::TabTablets(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     };
 
     auto* servicio = tarjeta(QStringLiteral("El servicio en la red"));
-    m_estado = etiqueta({}, {}, this);
+    m_estado = etiqueta({}, QString(), this);
     servicio->addWidget(m_estado);
-    m_direccion = etiqueta({}, QStringLiteral("color: %1;").arg(GRIS), this, true);
+    m_direccion = etiqueta({}, e::GRIS, this, true);
     servicio->addWidget(m_direccion);
     auto* fila_botones = new QHBoxLayout();
     m_boton_servicio = boton_pintado(QStringLiteral("Encender el servicio"), e::EXITO, [this] { cambiar_servicio(); });
@@ -345,7 +359,7 @@ TabTablets::TabTablets(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_ayuda = etiqueta(QStringLiteral("Abre la app en la tablet y apunta la cámara a este código.\n\n"
                                       "Sirve para UNA tablet: en cuanto se vincula, el código se vence. Para la "
                                       "siguiente, vuelve a darle a Vincular."),
-                       QStringLiteral("color: %1;").arg(GRIS), this, true);
+                       e::GRIS, this, true);
     m_ayuda->hide();
     servicio->addWidget(m_ayuda);
     servicio->addStretch(1);
@@ -394,13 +408,15 @@ void TabTablets::refrescar()
     const bool encendido = m_servidor.encendido();
     if (encendido) {
         m_estado->setText(QStringLiteral("🟢  Servicio encendido"));
-        m_estado->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; color: #2e7d32;"));
+        m_estado->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+        e::entintar(m_estado, e::VERDE);
         m_direccion->setText(QStringLiteral("Las tablets se conectan a %1").arg(q(m_servidor.direccion())));
         m_boton_servicio->setText(QStringLiteral("Apagar el servicio"));
         pintar(m_boton_servicio, GRIS_CLARO, QStringLiteral("black"));
     } else {
         m_estado->setText(QStringLiteral("⚪  Servicio apagado"));
-        m_estado->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; color: %1;").arg(GRIS));
+        m_estado->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+        e::entintar(m_estado, e::GRIS);
         m_direccion->setText(QStringLiteral("Enciéndelo para que las tablets puedan tomar pedidos."));
         m_boton_servicio->setText(QStringLiteral("Encender el servicio"));
         pintar(m_boton_servicio, e::EXITO);

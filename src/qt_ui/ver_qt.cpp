@@ -31,7 +31,7 @@ namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-const QString OSCURO_TEXTO = QStringLiteral("#333333");
+const QString OSCURO_TEXTO = QString(estilos_qt::TEXTO_BOTON);
 QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
 
 constexpr double BYTES_POR_GB = 1073741824.0;
@@ -209,7 +209,8 @@ DialogoPaginado::DialogoPaginado(QWidget* padre, Database& db, const QString& ti
     m_vista = new QLabel(this);
     m_vista->setObjectName(QStringLiteral("tarjeta"));
     m_vista->setAlignment(Qt::AlignCenter);
-    m_vista->setStyleSheet(QStringLiteral("QLabel#tarjeta { background: #dddddd; padding: 12px; }"));
+    m_vista->setStyleSheet(QStringLiteral("QLabel#tarjeta { background: %1; padding: 12px; }")
+                               .arg(estilos_qt::FONDO_VISTA.claro));
     cuerpo->addWidget(m_vista, 1);
     cuerpo->addSpacing(10);
 
@@ -419,8 +420,8 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
         m_logo->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 14px;"));
     } else {
         m_logo->setText(QStringLiteral("Tolvera"));
-        m_logo->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 16pt; font-weight: 600;").arg(estilos_qt::PRIMARIO));
+        m_logo->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 600;"));
+        estilos_qt::entintar(m_logo, estilos_qt::TEXTO_PRIMARIO);
     }
     cuerpo->addWidget(m_logo, 0, Qt::AlignHCenter);
     cuerpo->addSpacing(16);
@@ -437,6 +438,7 @@ DialogoVersion::DialogoVersion(QWidget* padre, bool buscar_ahora, _HiloVersion::
     m_estado->setTextFormat(Qt::PlainText);
     m_estado->setWordWrap(true);
     cuerpo->addWidget(m_estado);
+    cuerpo->addSpacing(10);
 
     m_descargar = ver_qt::_boton(
         QStringLiteral("⬇  Descargar la nueva versión"), q(estilos_qt::EXITO),

@@ -5,6 +5,7 @@
 //
 // Interface thread only. The version query runs on a short-lived _HiloVersion that touches no
 // widget and no database and hands its result back through a queued signal.
+#include "qt_ui/estilos_qt.h"
 #include "escritorio/version.h"
 #include "oficina/contenido_ver.h"
 #include "qt_ui/pantalla_qt.h"
@@ -38,7 +39,7 @@ namespace ver_qt {
 inline constexpr char SITIO_WEB[] = VELMORA_SITIO_DEL_FABRICANTE;
 inline constexpr char CORREO_CONTACTO[] = "contacto@tolvera.mx";
 inline constexpr char PAGINA_SOCIAL[] = "https://www.facebook.com/tolvera.mx";
-inline constexpr char AZUL_FACEBOOK[] = "#1877F2";
+inline constexpr const char* AZUL_FACEBOOK = estilos_qt::AZUL_FACEBOOK;
 inline constexpr char ARCHIVO_LOGO[] = "logo_tolvera.png";
 inline constexpr char ARCHIVO_VIDEO[] = "contacto_video.gif";
 inline constexpr int ANCHO_VIDEO = 260;

@@ -205,8 +205,8 @@ TEST_P(Diferencia, SeVeMientrasSeEscribe)
     DialogoCerrarTurno d(nullptr, db(), preparar());
     d.campo_contado()->setValue(caso.contado);
     EXPECT_EQ(d.etiqueta_diferencia()->text(), QString::fromUtf8(caso.texto));
-    EXPECT_TRUE(d.etiqueta_diferencia()->styleSheet().contains(caso.color))
-        << d.etiqueta_diferencia()->styleSheet().toStdString();
+    d.etiqueta_diferencia()->ensurePolished();
+    EXPECT_EQ(d.etiqueta_diferencia()->palette().color(QPalette::WindowText), QColor(caso.color));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corte, Diferencia,

@@ -242,8 +242,9 @@ TEST_F(Estilos, HojaOscuraIgnoraEncabezadoYZebraElegidos)
     EXPECT_TRUE(h.contains("font-family: 'Georgia'"));
     EXPECT_TRUE(h.contains("QLabel#encabezado { background: #00897b;"));
     EXPECT_TRUE(h.contains("QLabel#cuenta { background: #1c3a5e; color: #bbdefb;"));
-    EXPECT_TRUE(h.contains("QLabel#ayuda { color: #888888;"));
-    EXPECT_TRUE(h.contains("QLabel#aviso { color: #c62828;"));
+    // The light greys and reds of help and warning lines fall under 4.5:1 on the dark ground.
+    EXPECT_TRUE(h.contains("QLabel#ayuda { color: #9aa0a6;"));
+    EXPECT_TRUE(h.contains("QLabel#aviso { color: #ef9a9a;"));
     EXPECT_TRUE(h.contains("border: 2px solid #6b7079"));
 }
 

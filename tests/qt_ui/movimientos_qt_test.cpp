@@ -86,7 +86,8 @@ TEST_F(PantallaMovimientos, MovimientoDeCajaPideMontoYConceptoYLimpiaAlRegistrar
     ASSERT_EQ(t->modelo_caja()->rowCount(), 1);
     EXPECT_EQ(celda(*t->modelo_caja(), 0, 2), "$500.00");
     EXPECT_EQ(t->saldo()->text(), "Saldo neto: $500.00");
-    EXPECT_TRUE(t->saldo()->styleSheet().contains("#2e7d32"));
+    t->saldo()->ensurePolished();
+    EXPECT_EQ(t->saldo()->palette().color(QPalette::WindowText), QColor("#2e7d32"));
     EXPECT_EQ(m_avisos, 0) << "el dinero no toca el inventario";
 }
 
@@ -98,7 +99,8 @@ TEST_F(PantallaMovimientos, SaldoNegativoEnRojoConSuSignoYLaDevolucionSeVe)
     db()._insertar_movimiento_caja(db().conn(), "SALIDA", 45, "Devolución venta #000012", "caja1");
     auto t = pantalla();
     EXPECT_EQ(t->saldo()->text(), "Saldo neto: $-195.00");
-    EXPECT_TRUE(t->saldo()->styleSheet().contains("#c62828"));
+    t->saldo()->ensurePolished();
+    EXPECT_EQ(t->saldo()->palette().color(QPalette::WindowText), QColor("#c62828"));
     ASSERT_EQ(t->modelo_caja()->rowCount(), 3);
     int devolucion = -1;
     for (int i = 0; i < 3; ++i) {

@@ -99,7 +99,8 @@ TEST_F(Reportes, LasCifrasDelDiaYLosTurnos)
     EXPECT_EQ(cifra(t, "No. de ventas"), "No. de ventas: 2");
     EXPECT_EQ(cifra(t, "Faltantes de caja"), "Faltantes de caja: $20.00");
     EXPECT_EQ(cifra(t, "Ganancia final"), "Ganancia final: $310.00");
-    EXPECT_TRUE(t.etiqueta("Ganancia final")->styleSheet().contains("#2e7d32"));
+    t.etiqueta("Ganancia final")->ensurePolished();
+    EXPECT_EQ(t.etiqueta("Ganancia final")->palette().color(QPalette::WindowText), QColor("#2e7d32"));
     EXPECT_EQ(cifra(t, "Turnos abiertos"), "Turnos abiertos: sí");
     EXPECT_EQ(cifra(t, "Cuentas con propina"), "Cuentas con propina: 2");
     EXPECT_EQ(cifra(t, "Meseros que recibieron"), "Meseros que recibieron: 1");
@@ -192,7 +193,8 @@ TEST_F(Reportes, UnaPerdidaSeVeEnRojoConElSignoTrasElPeso)
     TabReportes t(db());
     t.refrescar();
     EXPECT_EQ(cifra(t, "Ganancia final"), "Ganancia final: $-70.00");
-    EXPECT_TRUE(t.etiqueta("Ganancia final")->styleSheet().contains("#c62828"));
+    t.etiqueta("Ganancia final")->ensurePolished();
+    EXPECT_EQ(t.etiqueta("Ganancia final")->palette().color(QPalette::WindowText), QColor("#c62828"));
     EXPECT_EQ(cifra(t, "Turnos abiertos"), "Turnos abiertos: no");
 }
 
