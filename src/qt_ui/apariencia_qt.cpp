@@ -170,11 +170,11 @@ DialogoApariencia::DialogoApariencia(QWidget* padre, Database& db)
     cuerpo->addSpacing(14);
     auto* abajo = new QHBoxLayout;
     m_restaurar = _boton(QStringLiteral("Restaurar lo de fábrica"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                         errores::protegida([this] { _restaurar(); }), QStringLiteral("#333333"));
+                         errores::protegida([this] { _restaurar(); }), QString(estilos_qt::TEXTO_BOTON));
     m_guardar = _boton(QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO),
                        errores::protegida([this] { _guardar(); }));
     auto* cancelar = _boton(QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
-                            QStringLiteral("#333333"));
+                            QString(estilos_qt::TEXTO_BOTON));
     for (QPushButton* b : {m_restaurar, m_guardar, cancelar}) {
         b->setAutoDefault(false);
     }
