@@ -5,6 +5,7 @@
 // them and caches nothing between refreshes.
 //
 // Interface thread only.
+#include "datos/dinero.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <array>
@@ -27,7 +28,8 @@ class TablaProporcional;
 namespace reportes_qt {
 inline constexpr char FONDO_DESCUADRE[] = "#ffe0e0";
 inline constexpr char FONDO_DESCUADRE_OSCURO[] = "#5a2a2a";
-inline constexpr double TOLERANCIA = 0.005;
+// A shift balanced: the cash count's own tolerance.
+inline constexpr double TOLERANCIA = TOLERANCIA_DESCUADRE_CAJA;
 
 // "$1,234.50"; a negative amount "$-1,234.50".
 QString _pesos(double monto);
