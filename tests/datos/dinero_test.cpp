@@ -13,7 +13,7 @@ using namespace velmora;
 
 namespace {
 
-struct CasoRedondeo
+struct CasoReglaDeRedondeo
 {
     const char* nombre;
     double (*regla)(double);
@@ -21,55 +21,55 @@ struct CasoRedondeo
     double esperado;
 };
 
-class Redondeo : public ::testing::TestWithParam<CasoRedondeo>
+class ReglaDeRedondeo : public ::testing::TestWithParam<CasoReglaDeRedondeo>
 {};
 
 constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-TEST_P(Redondeo, DaElValorDeSuRegla)
+TEST_P(ReglaDeRedondeo, DaElValorDeSuRegla)
 {
     const auto& c = GetParam();
     EXPECT_DOUBLE_EQ(c.regla(c.entrada), c.esperado) << c.entrada;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dinero, Redondeo,
+    Dinero, ReglaDeRedondeo,
     ::testing::Values(
         // floor(x + 0.5): halves up, also below zero.
-        CasoRedondeo{"PesosMediaArriba", &pesos_mitad_hacia_arriba, 149.5, 150},
-        CasoRedondeo{"PesosMenosMedioDaCero", &pesos_mitad_hacia_arriba, -0.5, 0},
-        CasoRedondeo{"PesosMenosDosYMedioDaMenosDos", &pesos_mitad_hacia_arriba, -2.5, -2},
-        CasoRedondeo{"PesosMedioCentavo", &pesos_mitad_hacia_arriba, 0.005, 0},
-        CasoRedondeo{"Pesos2675", &pesos_mitad_hacia_arriba, 2.675, 3},
-        CasoRedondeo{"PesosJuntoAlLimite", &pesos_mitad_hacia_arriba, 999'999'999.5, 1'000'000'000},
-        CasoRedondeo{"PesosSobreElLimite", &pesos_mitad_hacia_arriba, 1'149'999'999.49, 1'149'999'999},
+        CasoReglaDeRedondeo{"PesosMediaArriba", &pesos_mitad_hacia_arriba, 149.5, 150},
+        CasoReglaDeRedondeo{"PesosMenosMedioDaCero", &pesos_mitad_hacia_arriba, -0.5, 0},
+        CasoReglaDeRedondeo{"PesosMenosDosYMedioDaMenosDos", &pesos_mitad_hacia_arriba, -2.5, -2},
+        CasoReglaDeRedondeo{"PesosMedioCentavo", &pesos_mitad_hacia_arriba, 0.005, 0},
+        CasoReglaDeRedondeo{"Pesos2675", &pesos_mitad_hacia_arriba, 2.675, 3},
+        CasoReglaDeRedondeo{"PesosJuntoAlLimite", &pesos_mitad_hacia_arriba, 999'999'999.5, 1'000'000'000},
+        CasoReglaDeRedondeo{"PesosSobreElLimite", &pesos_mitad_hacia_arriba, 1'149'999'999.49, 1'149'999'999},
         // round(x × 100) / 100 on the binary value.
-        CasoRedondeo{"CentavosMedioCentavo", &centavos_mitad_lejos_de_cero, 0.005, 0.01},
-        CasoRedondeo{"CentavosMenosMedioCentavo", &centavos_mitad_lejos_de_cero, -0.005, -0.01},
-        CasoRedondeo{"Centavos2675", &centavos_mitad_lejos_de_cero, 2.675, 2.68},
-        CasoRedondeo{"CentavosMenos2675", &centavos_mitad_lejos_de_cero, -2.675, -2.68},
-        CasoRedondeo{"Centavos1005BajaPorElBinario", &centavos_mitad_lejos_de_cero, 1.005, 1.0},
-        CasoRedondeo{"CentavosJuntoAlLimite", &centavos_mitad_lejos_de_cero, 999'999'999.995, 1'000'000'000},
+        CasoReglaDeRedondeo{"CentavosMedioCentavo", &centavos_mitad_lejos_de_cero, 0.005, 0.01},
+        CasoReglaDeRedondeo{"CentavosMenosMedioCentavo", &centavos_mitad_lejos_de_cero, -0.005, -0.01},
+        CasoReglaDeRedondeo{"Centavos2675", &centavos_mitad_lejos_de_cero, 2.675, 2.68},
+        CasoReglaDeRedondeo{"CentavosMenos2675", &centavos_mitad_lejos_de_cero, -2.675, -2.68},
+        CasoReglaDeRedondeo{"Centavos1005BajaPorElBinario", &centavos_mitad_lejos_de_cero, 1.005, 1.0},
+        CasoReglaDeRedondeo{"CentavosJuntoAlLimite", &centavos_mitad_lejos_de_cero, 999'999'999.995, 1'000'000'000},
         // The shortest decimal text, as a person reads it.
-        CasoRedondeo{"TextoMedioCentavo", &centavos_del_texto_decimal, 0.005, 0.01},
-        CasoRedondeo{"Texto1005SubeComoSeLee", &centavos_del_texto_decimal, 1.005, 1.01},
-        CasoRedondeo{"Texto2675", &centavos_del_texto_decimal, 2.675, 2.68},
-        CasoRedondeo{"TextoMenos2675", &centavos_del_texto_decimal, -2.675, -2.68},
-        CasoRedondeo{"TextoLlevaHastaLaUnidad", &centavos_del_texto_decimal, 9.995, 10},
-        CasoRedondeo{"TextoEnElLimite", &centavos_del_texto_decimal, 1'000'000'000.005, 1'000'000'000.01},
-        CasoRedondeo{"TextoNoNumeroDaCero", &centavos_del_texto_decimal, NAN_, 0},
+        CasoReglaDeRedondeo{"TextoMedioCentavo", &centavos_del_texto_decimal, 0.005, 0.01},
+        CasoReglaDeRedondeo{"Texto1005SubeComoSeLee", &centavos_del_texto_decimal, 1.005, 1.01},
+        CasoReglaDeRedondeo{"Texto2675", &centavos_del_texto_decimal, 2.675, 2.68},
+        CasoReglaDeRedondeo{"TextoMenos2675", &centavos_del_texto_decimal, -2.675, -2.68},
+        CasoReglaDeRedondeo{"TextoLlevaHastaLaUnidad", &centavos_del_texto_decimal, 9.995, 10},
+        CasoReglaDeRedondeo{"TextoEnElLimite", &centavos_del_texto_decimal, 1'000'000'000.005, 1'000'000'000.01},
+        CasoReglaDeRedondeo{"TextoNoNumeroDaCero", &centavos_del_texto_decimal, NAN_, 0},
         // Halves to the even neighbour.
-        CasoRedondeo{"ParMedioDaCero", &entero_mitad_a_par, 0.5, 0},
-        CasoRedondeo{"ParUnoYMedioDaDos", &entero_mitad_a_par, 1.5, 2},
-        CasoRedondeo{"ParDosYMedioDaDos", &entero_mitad_a_par, 2.5, 2},
-        CasoRedondeo{"ParMenosDosYMedio", &entero_mitad_a_par, -2.5, -2},
-        CasoRedondeo{"ParMenosTresYMedio", &entero_mitad_a_par, -3.5, -4},
-        CasoRedondeo{"Par2675", &entero_mitad_a_par, 2.675, 3},
-        CasoRedondeo{"ParJuntoAlLimite", &entero_mitad_a_par, 999'999'999.5, 1'000'000'000},
-        CasoRedondeo{"ParEnElLimite", &entero_mitad_a_par, 1'000'000'000.5, 1'000'000'000}),
-    [](const ::testing::TestParamInfo<CasoRedondeo>& info) { return std::string(info.param.nombre); });
+        CasoReglaDeRedondeo{"ParMedioDaCero", &entero_mitad_a_par, 0.5, 0},
+        CasoReglaDeRedondeo{"ParUnoYMedioDaDos", &entero_mitad_a_par, 1.5, 2},
+        CasoReglaDeRedondeo{"ParDosYMedioDaDos", &entero_mitad_a_par, 2.5, 2},
+        CasoReglaDeRedondeo{"ParMenosDosYMedio", &entero_mitad_a_par, -2.5, -2},
+        CasoReglaDeRedondeo{"ParMenosTresYMedio", &entero_mitad_a_par, -3.5, -4},
+        CasoReglaDeRedondeo{"Par2675", &entero_mitad_a_par, 2.675, 3},
+        CasoReglaDeRedondeo{"ParJuntoAlLimite", &entero_mitad_a_par, 999'999'999.5, 1'000'000'000},
+        CasoReglaDeRedondeo{"ParEnElLimite", &entero_mitad_a_par, 1'000'000'000.5, 1'000'000'000}),
+    [](const ::testing::TestParamInfo<CasoReglaDeRedondeo>& info) { return std::string(info.param.nombre); });
 
 TEST(Dinero, ElFormatoLlevaComasYDosDecimalesSinSignoEnElCero)
 {

@@ -40,7 +40,8 @@ struct CasoLimite
     const char* nombre;
     std::function<void(LimiteDeMontos&)> accion;
     const std::string& (*frase)(); // nullptr: accepted
-    const char* tabla;             // where a refusal must have written nothing
+    const char* tabla;             // where a refusal must have written nothing of its own
+    int antes_del_rechazo = 0;     // rows the case writes first, on purpose
 };
 
 class LimiteDeCadaOperacion : public LimiteDeMontos, public ::testing::WithParamInterface<CasoLimite>
@@ -65,10 +66,10 @@ TEST_P(LimiteDeCadaOperacion, RechazaConLaFraseDelLimiteSinEscribir)
     const std::string frase = frase_de([&] { caso.accion(*this); });
     if (caso.frase == nullptr) {
         EXPECT_EQ(frase, "");
-        EXPECT_EQ(contar(caso.tabla), antes + 1);
+        EXPECT_EQ(contar(caso.tabla), antes + caso.antes_del_rechazo + 1);
     } else {
         EXPECT_EQ(frase, caso.frase());
-        EXPECT_EQ(contar(caso.tabla), antes);
+        EXPECT_EQ(contar(caso.tabla), antes + caso.antes_del_rechazo);
     }
 }
 
@@ -102,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                        t.agregar(100'000, 9'999);
                        t.agregar(100'000.01, 1);
                    },
-                   &frase_monto_maximo, "comanda_lineas"},
+                   &frase_monto_maximo, "comanda_lineas", 1},
         CasoLimite{"TotalDeLaComandaEnElLimite",
                    [](LimiteDeMontos& t) {
                        t.agregar(100'000, 9'999);
                        t.agregar(100'000, 1);
                    },
-                   nullptr, "comanda_lineas"},
+                   nullptr, "comanda_lineas", 1},
         CasoLimite{"VentaConCantidadSobreElLimite",
                    [](LimiteDeMontos& t) {
                        t.db().registrar_venta({servicio(1, CANTIDAD_MAXIMA + 1)}, "Efectivo", std::nullopt, std::nullopt);
