@@ -254,13 +254,13 @@ TEST_P(CantidadDeLinea, ElLimiteDelAlmacen)
     const auto r = agregar(t_ana, c, tacos, {{"cantidad", caso.cantidad}});
     if (caso.aceptada) {
         ASSERT_EQ(r.estado, 200) << r.crudo;
-        EXPECT_EQ(r.json["comanda"]["total"], caso.cantidad * 80);
-        EXPECT_EQ(r.json["comanda"]["sugerencias_propina"]["15"], caso.cantidad * 92);
+        EXPECT_EQ(r.json["comanda"]["totales"]["total"], caso.cantidad * 80);
+        EXPECT_EQ(r.json["comanda"]["totales"]["sugerencias_propina"]["15"], caso.cantidad * 92);
     } else {
         EXPECT_EQ(r.estado, 400) << r.crudo;
         EXPECT_EQ(r.json["error"], frase_cantidad_maxima());
         EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas"), "0");
-        EXPECT_EQ(get("/comandas/" + std::to_string(c), t_ana).json["total"], 0);
+        EXPECT_EQ(get("/comandas/" + std::to_string(c), t_ana).json["totales"]["total"], 0);
     }
 }
 
