@@ -45,10 +45,10 @@ bool alcanza(double recibido, double debido, double tolerancia);
 // ---- roundings ----
 // Whole pesos as floor(monto + 0.5): halves go up, also below zero (-2.5 gives -2). Stays a double.
 double pesos_mitad_hacia_arriba(double monto);
-// Centavos as round(monto × 100) / 100: halves away from zero, on the binary value (2.675 gives 2.67).
+// Centavos as round(monto × 100) / 100: halves away from zero, on the binary value (1.005 gives 1.00).
 double centavos_mitad_lejos_de_cero(double monto);
 // Centavos of the shortest decimal text that reads back as monto, halves away from zero, as a person
-// reads the amount (2.675 gives 2.68). Not finite gives 0.
+// reads the amount (1.005 gives 1.01). Not finite gives 0.
 double centavos_del_texto_decimal(double monto);
 // The nearest whole number, a half going to the even neighbour (2.5 gives 2, 3.5 gives 4). Stays a double.
 double entero_mitad_a_par(double valor);
