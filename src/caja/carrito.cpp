@@ -56,6 +56,9 @@ std::optional<Aviso> Carrito::agregar_variante(const Fila& v)
             return advertencia("Stock insuficiente",
                                "Solo hay " + std::to_string(stock) + " unidades disponibles.");
         }
+        if (!cantidad_en_limite(it->cantidad + 1)) {
+            return advertencia("Cantidad máxima", frase_cantidad_maxima());
+        }
         ++it->cantidad;
         return std::nullopt;
     }
@@ -130,6 +133,9 @@ std::optional<Aviso> Carrito::sumar(std::size_t i)
         return advertencia("Stock insuficiente", "Solo hay " + std::to_string(*r.stock_disponible) +
                                                      " unidades disponibles de '" +
                                                      nombre_con_variante(r.nombre, r.variante_desc) + "'.");
+    }
+    if (!cantidad_en_limite(r.cantidad + 1)) {
+        return advertencia("Cantidad máxima", frase_cantidad_maxima());
     }
     ++r.cantidad;
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "caja/respuesta_servicio.h"
 #include "plataforma/http.h"
+#include "datos/dinero.h"
 #include "datos/seguridad.h"
 
 #include <QByteArray>
@@ -97,49 +98,10 @@ servicio::Destino& destino(bool sandbox)
     return sandbox ? pruebas : produccion;
 }
 
-double a_dos_decimales(double monto)
-{
-    if (!std::isfinite(monto)) {
-        return 0;
-    }
-    // Round the shortest decimal text that reads back as this double, the way a person reads it.
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, monto, std::chars_format::fixed);
-    if (r.ec != std::errc()) {
-        return std::round(monto * 100.0) / 100.0;
-    }
-    std::string s(buf, r.ptr);
-    const bool negativo = !s.empty() && s[0] == '-';
-    if (negativo) {
-        s.erase(0, 1);
-    }
-    auto punto = s.find('.');
-    std::string entera = punto == std::string::npos ? s : s.substr(0, punto);
-    std::string fraccion = punto == std::string::npos ? std::string() : s.substr(punto + 1);
-    fraccion.resize(std::max<std::size_t>(fraccion.size(), 3), '0');
-    std::string digitos = entera + fraccion.substr(0, 2); // whole centavos
-    bool sube = fraccion[2] >= '5';
-    if (sube) {
-        int i = static_cast<int>(digitos.size()) - 1;
-        while (i >= 0 && digitos[static_cast<std::size_t>(i)] == '9') {
-            digitos[static_cast<std::size_t>(i)] = '0';
-            --i;
-        }
-        if (i < 0) {
-            digitos.insert(digitos.begin(), '1');
-        } else {
-            ++digitos[static_cast<std::size_t>(i)];
-        }
-    }
-    const double centavos = std::strtod(digitos.c_str(), nullptr);
-    const double v = centavos / 100.0;
-    return negativo ? -v : v;
-}
-
 std::string dos_decimales(double monto)
 {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a_dos_decimales(monto), std::chars_format::fixed, 2);
+    const auto r = std::to_chars(buf, buf + sizeof buf, centavos_del_texto_decimal(monto), std::chars_format::fixed, 2);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00");
 }
 
@@ -165,9 +127,9 @@ ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& recept
     c["Exportation"] = "01";
     ordered_json items = ordered_json::array();
     for (const auto& l : lineas) {
-        const double s = a_dos_decimales(l.subtotal);
-        const double iva = a_dos_decimales(s * IVA_TASA);
-        const double importe = a_dos_decimales(l.cantidad * l.precio_unitario);
+        const double s = centavos_del_texto_decimal(l.subtotal);
+        const double iva = centavos_del_texto_decimal(s * IVA_TASA);
+        const double importe = centavos_del_texto_decimal(l.cantidad * l.precio_unitario);
         ordered_json it;
         char cantidad[64];
         const auto rc = std::to_chars(cantidad, cantidad + sizeof cantidad, l.cantidad);

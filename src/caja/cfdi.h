@@ -57,9 +57,6 @@ struct LineaCfdi
     std::string clave_unidad;
 };
 
-// An amount to two decimals, a half going up on the decimal value as written (2.675 -> 2.68,
-// not the binary double's 2.67).
-double a_dos_decimales(double monto);
 std::string dos_decimales(double monto);
 
 // The body to stamp, members in the service's order. A line whose quantity times unit price

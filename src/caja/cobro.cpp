@@ -7,8 +7,6 @@
 
 namespace velmora::caja {
 
-std::string pesos(double monto) { return "$" + monto_con_comas(monto); }
-
 CalculoCobro::CalculoCobro(double subtotal, bool es_cuenta, std::optional<double> propina_pedida)
     : m_subtotal(subtotal)
 {
@@ -18,7 +16,7 @@ CalculoCobro::CalculoCobro(double subtotal, bool es_cuenta, std::optional<double
     for (int p : PORCENTAJES_PROPINA_SUGERIDA) {
         const double monto = redondear_moneda(subtotal * p / 100.0);
         m_botones.push_back(
-            BotonPropina{std::to_string(p), std::to_string(p) + "%  +" + pesos(monto), monto});
+            BotonPropina{std::to_string(p), std::to_string(p) + "%  +" + en_pesos(monto), monto});
     }
     m_botones.push_back(BotonPropina{"sin", "Sin propina", 0.0});
     if (!propina_pedida) {
@@ -37,7 +35,7 @@ CalculoCobro::CalculoCobro(double subtotal, bool es_cuenta, std::optional<double
         }
     }
     // The bill changed after the diner accepted the tip: the tablet's amount stands alone.
-    m_botones.insert(m_botones.begin(), BotonPropina{"tablet", "Tablet  +" + pesos(pedida), pedida});
+    m_botones.insert(m_botones.begin(), BotonPropina{"tablet", "Tablet  +" + en_pesos(pedida), pedida});
     elegir_propina("tablet");
 }
 
@@ -63,38 +61,38 @@ double CalculoCobro::a_pagar() const { return redondear_moneda(m_total + m_propi
 
 double CalculoCobro::cambio(double recibido) const
 {
-    return std::round((recibido - a_pagar()) * 100.0) / 100.0;
+    return centavos_mitad_lejos_de_cero(recibido - a_pagar());
 }
 
 std::pair<std::string, std::string> CalculoCobro::textos_total() const
 {
-    if (m_ahorro > 0.005) {
+    if (m_ahorro > TOLERANCIA_CENTAVO) {
         std::string abajo = m_descuento > 0
                                 ? "Descuento cliente (" + utilidades::_formato_descuento(m_descuento) +
-                                      "): ahorras " + pesos(m_ahorro)
-                                : "Promoción aplicada: ahorras " + pesos(m_ahorro);
-        return {"Total: " + pesos(m_subtotal) + "  →  " + pesos(a_pagar()), abajo};
+                                      "): ahorras " + en_pesos(m_ahorro)
+                                : "Promoción aplicada: ahorras " + en_pesos(m_ahorro);
+        return {"Total: " + en_pesos(m_subtotal) + "  →  " + en_pesos(a_pagar()), abajo};
     }
     if (m_propina > 0) {
-        return {"Total a pagar: " + pesos(a_pagar()), "Incluye " + pesos(m_propina) + " de propina"};
+        return {"Total a pagar: " + en_pesos(a_pagar()), "Incluye " + en_pesos(m_propina) + " de propina"};
     }
-    return {"Total a pagar: " + pesos(m_total), ""};
+    return {"Total a pagar: " + en_pesos(m_total), ""};
 }
 
 std::string CalculoCobro::texto_cambio(double recibido) const
 {
     const double c = cambio(recibido);
     if (c < 0) {
-        return "Falta: " + pesos(-c);
+        return "Falta: " + en_pesos(-c);
     }
-    return "Cambio a entregar: " + pesos(c);
+    return "Cambio a entregar: " + en_pesos(c);
 }
 
 std::optional<Aviso> CalculoCobro::rechazo_de_efectivo(double recibido) const
 {
-    if (recibido < a_pagar() - 0.001) {
+    if (!alcanza(recibido, a_pagar(), TOLERANCIA_EFECTIVO_CAJA)) {
         return Aviso{Aviso::Tipo::Error, "Falta dinero",
-                     "Con " + pesos(recibido) + " no alcanza para pagar " + pesos(a_pagar()) + "."};
+                     "Con " + en_pesos(recibido) + " no alcanza para pagar " + en_pesos(a_pagar()) + "."};
     }
     return std::nullopt;
 }
@@ -103,13 +101,13 @@ std::string CalculoCobro::texto_confirmacion(const std::string& metodo, double r
 {
     std::string t;
     if (m_propina > 0) {
-        t += "Propina: " + pesos(m_propina) + "\n";
+        t += "Propina: " + en_pesos(m_propina) + "\n";
     }
-    t += "Total a pagar: " + pesos(a_pagar()) + "\n";
+    t += "Total a pagar: " + en_pesos(a_pagar()) + "\n";
     t += "Método de pago: " + metodo;
     // To the cent, as the live label: whole pesos here would make the cashier over-give.
     if (metodo == METODOS_PAGO[0] && cambio(recibido) > 0) {
-        t += "\nCambio: " + pesos(cambio(recibido));
+        t += "\nCambio: " + en_pesos(cambio(recibido));
     }
     return t;
 }

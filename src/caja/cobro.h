@@ -15,9 +15,6 @@ namespace velmora::caja {
 
 inline constexpr const char* METODOS_PAGO[] = {"Efectivo", "Tarjeta", "Transferencia"};
 
-// "$1,234.50"; a negative amount keeps its sign after the dollar sign.
-std::string pesos(double monto);
-
 struct BotonPropina
 {
     std::string clave; // "10", "15", "tablet" or "sin"

@@ -1,5 +1,6 @@
 #include "caja/terminal_stripe.h"
 
+#include "datos/dinero.h"
 #include "datos/seguridad.h"
 
 #include <cmath>
@@ -68,8 +69,11 @@ servicio::Destino& destino()
 
 std::int64_t centavos(double pesos)
 {
-    // nearbyint rounds a half to even in the default rounding mode; std::round would not.
-    return static_cast<std::int64_t>(std::nearbyint(pesos * 100.0));
+    // Outside the bound no integer is made; crear_payment_intent refuses such an amount first.
+    if (!monto_en_limite(pesos)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(entero_mitad_a_par(pesos * 100.0));
 }
 
 std::vector<std::pair<std::string, std::string>> campos_de(const ordered_json& campos)
@@ -86,6 +90,11 @@ std::vector<std::pair<std::string, std::string>> campos_de(const ordered_json& c
 ResultadoTerminal crear_payment_intent(const std::string& secret_key, double monto, const std::string& moneda,
                                        const std::string& descripcion, const std::string& clave_idempotencia)
 {
+    if (!monto_en_limite(monto)) {
+        ResultadoTerminal r;
+        r.datos = ordered_json{{"error", frase_monto_maximo()}};
+        return r;
+    }
     ordered_json campos;
     campos["amount"] = centavos(monto);
     campos["currency"] = moneda.empty() ? std::string("mxn") : moneda;

@@ -1,37 +1,9 @@
-// Free rules of the money families: whole pesos, amounts with separators, token digests.
+// Token digests of the money families (the money rules themselves are in dinero.h).
 #include "datos/caja.h"
 
 #include <QCryptographicHash>
 
-#include <cmath>
-#include <cstdio>
-
 namespace velmora {
-
-double redondear_moneda(double monto)
-{
-    return std::floor(monto + 0.5);
-}
-
-std::string monto_con_comas(double monto)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(monto));
-    std::string cifras(buf);
-    const auto punto = cifras.find('.');
-    std::string entero = cifras.substr(0, punto);
-    std::string con_comas;
-    const int n = static_cast<int>(entero.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) {
-            con_comas += ',';
-        }
-        con_comas += entero[static_cast<std::size_t>(i)];
-    }
-    // -0.004 prints as 0.00: no sign on a zero.
-    const bool negativo = monto < 0 && cifras.find_first_not_of("0.") != std::string::npos;
-    return (negativo ? "-" : "") + con_comas + cifras.substr(punto);
-}
 
 std::string digesto_de_token(std::string_view token)
 {

@@ -2,6 +2,7 @@
 // Records and constants of the money side of the store: sales, the cash drawer and its
 // shifts, returns, person accounts, devices, messages and tips. Plain values: any thread.
 #include "datos/catalogo.h"
+#include "datos/dinero.h"
 #include "datos/fila.h"
 
 #include <array>
@@ -14,17 +15,6 @@
 #include <vector>
 
 namespace velmora {
-
-// Whole pesos: floor(monto + 0.5), so halves go up also below zero (-2.5 gives -2).
-// Stays a double: money is pesos in floating point, and an absurd amount read from a file
-// must not overflow an integer.
-double redondear_moneda(double monto);
-
-// "1,234.50": thousands separators and two decimals, no currency sign.
-std::string monto_con_comas(double monto);
-
-// A cash-count difference this small is taken as zero.
-inline constexpr double TOLERANCIA_DESCUADRE_CAJA = 0.005;
 
 // The tips a bill suggests, in percent.
 inline constexpr std::array<int, 2> PORCENTAJES_PROPINA_SUGERIDA{10, 15};

@@ -69,6 +69,7 @@ std::int64_t Database::_insertar_movimiento_caja(SQLite::Database& cur, std::str
     if (!monto || !(*monto > 0)) {
         throw ErrorDeRegla("El monto debe ser mayor a cero.");
     }
+    exigir_monto_en_limite(*monto);
     SQLite::Statement st(cur, "INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, empleado_usuario) "
                               "VALUES (?, ?, ?, ?, ?)");
     st.bind(1, reloj::ahora_texto());
@@ -139,6 +140,7 @@ std::int64_t Database::abrir_turno(const std::optional<std::string>& empleado_us
     if (!monto_apertura || !(*monto_apertura >= 0)) {
         throw ErrorDeRegla("El monto de apertura no puede ser negativo.");
     }
+    exigir_monto_en_limite(*monto_apertura);
     return en_conexion([&](SQLite::Database& c) {
         // The write lock first: two openings can never both find the drawer closed.
         Transaccion tx(c);
@@ -184,6 +186,7 @@ CorteCaja Database::cerrar_turno(std::int64_t turno_id, std::optional<double> mo
     if (!monto_contado || !(*monto_contado >= 0)) {
         throw ErrorDeRegla("El monto contado no puede ser negativo.");
     }
+    exigir_monto_en_limite(*monto_contado);
     return en_conexion([&](SQLite::Database& c) {
         // The cut and the closing see the same sales: none can slip in between.
         Transaccion tx(c);

@@ -65,6 +65,8 @@ void validar_precios(double costo, double venta)
     if (!(costo >= 0) || !(venta >= 0)) {
         throw ErrorDeRegla("Los precios no pueden ser negativos.");
     }
+    exigir_monto_en_limite(costo);
+    exigir_monto_en_limite(venta);
 }
 
 std::string nombre_obligatorio(const std::string& nombre)

@@ -89,6 +89,7 @@ double leer_propina(const Valor& propina)
     if (valor < 0) {
         throw ErrorDeRegla("La propina no puede ser negativa.");
     }
+    exigir_monto_en_limite(valor);
     // Whole pesos now, so the tablet shows the tip the desk will charge.
     return redondear_moneda(valor);
 }
@@ -540,6 +541,7 @@ std::int64_t Database::agregar_linea(std::int64_t comanda_id, std::int64_t produ
         if (cantidad <= 0) {
             throw ErrorDeRegla("La cantidad debe ser mayor que cero.");
         }
+        exigir_cantidad_en_limite(cantidad);
         if (cuenta_num < 1) {
             throw ErrorDeRegla("El número de cuenta debe ser 1 o más.");
         }
@@ -575,6 +577,17 @@ std::int64_t Database::agregar_linea(std::int64_t comanda_id, std::int64_t produ
             if (!st.getColumn(1).isNull()) {
                 costo = st.getColumn(1).getDouble();
             }
+        }
+        // The line, and the bill it joins, must stay where every centavo is exact.
+        exigir_monto_en_limite(precio);
+        const double subtotal = static_cast<double>(cantidad) * precio;
+        exigir_monto_en_limite(subtotal);
+        {
+            SQLite::Statement st(c, "SELECT COALESCE(SUM(cantidad * precio_unitario), 0) FROM comanda_lineas "
+                                    "WHERE comanda_id = ? AND venta_id IS NULL AND estado <> 'Cancelada'");
+            st.bind(1, comanda_id);
+            st.executeStep();
+            exigir_monto_en_limite(st.getColumn(0).getDouble() + subtotal);
         }
         SQLite::Statement st(c, "INSERT INTO comanda_lineas (comanda_id, producto_id, variante_id, area_id, cantidad, "
                                 "precio_unitario, costo_unitario, notas, estado, cuenta_num, pedida_en) "

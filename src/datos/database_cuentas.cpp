@@ -26,11 +26,6 @@ Filas lineas_por_cobrar(Database& db, std::int64_t comanda_id, std::optional<std
     return r;
 }
 
-std::string pesos(double monto)
-{
-    return "$" + monto_con_comas(monto);
-}
-
 } // namespace
 
 void Database::mover_linea_de_cuenta(std::int64_t linea_id, std::int64_t cuenta_num,
@@ -69,10 +64,10 @@ TotalesDeCuenta Database::total_de_cuenta(std::int64_t comanda_id, std::optional
         suma += static_cast<double>(l.entero("cantidad")) * l.real("precio_unitario");
     }
     t.lineas = static_cast<std::int64_t>(lineas.size());
-    t.total = lineas.empty() ? 0 : static_cast<std::int64_t>(redondear_moneda(suma));
+    // Lines written before the bound, or by hand, may still add up past it: refused, never overflowed.
+    t.total = lineas.empty() ? 0 : entero_de_pesos(redondear_moneda(suma));
     for (int p : PORCENTAJES_PROPINA_SUGERIDA) {
-        t.sugerencias_propina[p] =
-            static_cast<std::int64_t>(redondear_moneda(static_cast<double>(t.total) * (1.0 + p / 100.0)));
+        t.sugerencias_propina[p] = entero_de_pesos(redondear_moneda(static_cast<double>(t.total) * (1.0 + p / 100.0)));
     }
     return t;
 }
@@ -227,6 +222,10 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
             throw ErrorDeRegla("La cuenta ya está " + minusculas_unicode(estado) + ".");
         }
         const double la_propina = redondear_moneda(std::max(0.0, propina.value_or(0.0)));
+        exigir_monto_en_limite(la_propina);
+        if (recibido) {
+            exigir_monto_en_limite(*recibido);
+        }
         const CifraDeCuenta cifra = _cifra_de_cuenta(c, comanda_id, cuenta_num, extras, cliente_id);
         if (cifra.linea_ids.empty()) {
             throw ErrorDeRegla(cuenta_num ? "La cuenta " + std::to_string(*cuenta_num) +
@@ -234,7 +233,7 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
                                           : std::string("No hay nada que cobrar en esta cuenta."));
         }
         const double cuenta = cifra.precios.total;
-        if (total_mostrado && std::abs(*total_mostrado - cuenta) > 0.005) {
+        if (total_mostrado && std::abs(*total_mostrado - cuenta) > TOLERANCIA_COBRO_CUENTA) {
             throw ErrorDeRegla("La cuenta cambió mientras la cobrabas (se agregó o se canceló un platillo). "
                                "Cancela este cobro y vuelve a cargarla para ver lo que se debe.");
         }
@@ -242,10 +241,10 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         if (recibido) {
             recibido_venta = redondear_moneda(*recibido - la_propina);
             const double debido = cuenta + la_propina;
-            if (*recibido + 0.005 < debido) {
-                throw ErrorDeRegla("Con " + pesos(*recibido) + " no alcanza: la cuenta es " + pesos(cuenta) +
-                                   (la_propina != 0 ? " más " + pesos(la_propina) + " de propina" : std::string()) +
-                                   ", en total " + pesos(debido) + ".");
+            if (*recibido + TOLERANCIA_COBRO_CUENTA < debido) {
+                throw ErrorDeRegla("Con " + en_pesos(*recibido) + " no alcanza: la cuenta es " + en_pesos(cuenta) +
+                                   (la_propina != 0 ? " más " + en_pesos(la_propina) + " de propina" : std::string()) +
+                                   ", en total " + en_pesos(debido) + ".");
             }
         }
         const auto& carrito = cifra.carrito;
@@ -311,7 +310,7 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
             detalle += ", cuenta " + std::to_string(*cuenta_num);
         }
         if (cobro.propina != 0) {
-            detalle += ", propina " + pesos(cobro.propina);
+            detalle += ", propina " + en_pesos(cobro.propina);
         }
         registrar_auditoria(empleado_usuario, accion::COBRAR_CUENTA, std::string("comandas"), comanda_id, detalle);
     } catch (const std::exception& e) {

@@ -58,7 +58,11 @@ bool duracion_valida(int dias)
                      dias) != Database::DURACIONES_PROMOCION_DIAS.end();
 }
 
-std::string entero_de(double p) { return std::to_string(static_cast<long long>(p)); }
+// A percentage read back from a damaged row may be anything: only a bounded one becomes an integer.
+std::string entero_de(double p)
+{
+    return monto_en_limite(p) ? std::to_string(static_cast<long long>(p)) : a_texto(Valor{p});
+}
 
 // The shortest text that reads back as the same number: 10 -> "10", 12.5 -> "12.5".
 std::string numero_corto(double d)

@@ -85,6 +85,10 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
         if (r.cantidad <= 0) {
             throw ErrorDeRegla("La cantidad de '" + r.nombre + "' debe ser mayor a cero.");
         }
+        exigir_cantidad_en_limite(r.cantidad);
+        exigir_monto_en_limite(r.precio_unitario);
+        exigir_monto_en_limite(r.costo_unitario);
+        exigir_monto_en_limite(static_cast<double>(r.cantidad) * r.precio_unitario);
         if (!r.variante_id) {
             continue;
         }
@@ -114,9 +118,12 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
         _subtotales_del_carrito(_promociones_vigentes(cur), carrito, descuento_porcentaje);
     const double total =
         redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0));
+    exigir_monto_en_limite(subtotal_lista);
+    exigir_monto_en_limite(costo_total);
     const double descuento_monto = subtotal_lista - total;
     std::optional<double> cambio;
     if (recibido) {
+        exigir_monto_en_limite(*recibido);
         if (*recibido < total) {
             throw ErrorDeRegla("El monto recibido es menor al total de la venta.");
         }

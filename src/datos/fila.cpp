@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -49,6 +50,43 @@ bool Fila::es_nulo(std::string_view nombre) const
     return std::holds_alternative<Nulo>((*this)[nombre]);
 }
 
+namespace {
+
+// The whole text as a number, as SQLite's own conversions read it: surrounding blanks and a
+// leading "+" are allowed, anything else left over means it is not a number.
+template <class T>
+std::optional<T> numero_de_texto(std::string_view t)
+{
+    const auto blanco = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
+    while (!t.empty() && blanco(t.front())) {
+        t.remove_prefix(1);
+    }
+    while (!t.empty() && blanco(t.back())) {
+        t.remove_suffix(1);
+    }
+    if (t.size() > 1 && t.front() == '+' && t[1] != '-') {
+        t.remove_prefix(1);
+    }
+    T valor{};
+    const auto [fin, error] = std::from_chars(t.data(), t.data() + t.size(), valor);
+    if (t.empty() || error != std::errc() || fin != t.data() + t.size()) {
+        return std::nullopt;
+    }
+    return valor;
+}
+
+// A real as an integer, cut toward zero; none when no integer can carry it.
+std::optional<std::int64_t> entero_de_real(double d)
+{
+    // A damaged or hand-edited file may hold a real no integer can carry.
+    if (!std::isfinite(d) || d >= 9.2e18 || d <= -9.2e18) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+} // namespace
+
 std::optional<std::int64_t> Fila::entero_opt(std::string_view nombre) const
 {
     const Valor& v = (*this)[nombre];
@@ -56,17 +94,15 @@ std::optional<std::int64_t> Fila::entero_opt(std::string_view nombre) const
         return *p;
     }
     if (auto p = std::get_if<double>(&v)) {
-        // A damaged or hand-edited file may hold a real no integer can carry.
-        if (!std::isfinite(*p) || *p >= 9.2e18 || *p <= -9.2e18) {
-            return 0;
-        }
-        return static_cast<std::int64_t>(*p);
+        return entero_de_real(*p);
     }
     if (auto p = std::get_if<std::string>(&v)) {
-        try {
-            return std::stoll(*p);
-        } catch (const std::exception&) {
-            return 0;
+        if (const auto e = numero_de_texto<std::int64_t>(*p)) {
+            return e;
+        }
+        // "3.5" or "1e3" as an integer column may hold them.
+        if (const auto d = numero_de_texto<double>(*p)) {
+            return entero_de_real(*d);
         }
     }
     return std::nullopt;
@@ -82,10 +118,8 @@ std::optional<double> Fila::real_opt(std::string_view nombre) const
         return static_cast<double>(*p);
     }
     if (auto p = std::get_if<std::string>(&v)) {
-        try {
-            return std::stod(*p);
-        } catch (const std::exception&) {
-            return 0.0;
+        if (const auto d = numero_de_texto<double>(*p); d && std::isfinite(*d)) {
+            return d;
         }
     }
     return std::nullopt;

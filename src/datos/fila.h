@@ -36,7 +36,9 @@ public:
     const Valor& operator[](std::string_view nombre) const;
 
     bool es_nulo(std::string_view nombre) const;
-    // Integers and reals convert to each other; a null gives the fallback.
+    // Integers and reals convert to each other, and a text that is wholly a number reads as it.
+    // A null, a text that is not a number, a blob or a real no integer can carry gives the fallback
+    // (none for the _opt forms).
     std::int64_t entero(std::string_view nombre, std::int64_t si_nulo = 0) const;
     double real(std::string_view nombre, double si_nulo = 0.0) const;
     std::string texto(std::string_view nombre, std::string_view si_nulo = {}) const;

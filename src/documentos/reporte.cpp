@@ -112,8 +112,6 @@ QString con_presentacion(const Fila& f, std::string_view nombre, std::string_vie
     return t;
 }
 
-QString digitos_dinero(double monto) { return q(monto_con_comas(monto)); }
-
 // ---- the letterhead ----
 
 struct Membrete
@@ -265,7 +263,7 @@ std::vector<LineaBalance> lineas_del_balance(const Fila& r)
     const double faltantes = r.real("faltantes_monto");
     if (faltantes != 0) {
         const std::int64_t n = r.entero("faltantes_num");
-        l.push_back({QStringLiteral("Faltantes de caja: -$") + digitos_dinero(faltantes) +
+        l.push_back({QStringLiteral("Faltantes de caja: -$") + monto_con_comas_q(faltantes) +
                          QStringLiteral(" (") + como_esta(r, "faltantes_num") + QStringLiteral(" corte") +
                          (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" sin cuadrar)"),
                      QColor(paleta::COLOR_PELIGRO)});
@@ -281,7 +279,7 @@ std::vector<LineaBalance> lineas_del_balance(const Fila& r)
         l.push_back({QStringLiteral("Salidas de inventario: ") + como_esta(r, "salidas_num") +
                      QStringLiteral(" (") + como_esta(r, "salidas_cantidad") + QStringLiteral(" unidades)")});
         l.push_back({QStringLiteral("Servicios realizados: ") + como_esta(r, "servicios_num") +
-                     QStringLiteral(" ($") + digitos_dinero(r.real("servicios_total")) +
+                     QStringLiteral(" ($") + monto_con_comas_q(r.real("servicios_total")) +
                      QStringLiteral(")")});
     }
     if (r.tiene("caja_entradas")) {
@@ -425,7 +423,7 @@ QString _cortar(const QString& texto, int limite)
            QStringLiteral("...");
 }
 
-QString _dinero(double monto) { return QStringLiteral("$") + digitos_dinero(monto); }
+QString _dinero(double monto) { return en_pesos_q(monto); }
 
 // ---- the chart ----
 
@@ -711,7 +709,7 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
             for (const auto& f : faltantes_caja) {
                 _texto(p, o_raya(f, "fecha_cierre"), izquierda + 10, y, f14);
                 _texto(p, q(f.texto("empleado_usuario")), x_cant - 120, y, f14);
-                _texto_der(p, QStringLiteral("-$") + digitos_dinero(std::fabs(f.real("diferencia"))), derecha,
+                _texto_der(p, QStringLiteral("-$") + monto_con_comas_q(std::fabs(f.real("diferencia"))), derecha,
                            y, f14, rojo);
                 y += PASO_LISTA;
             }
@@ -840,9 +838,9 @@ ImagenDocumento generar_historial_ventas_imagen(std::string_view nombre_tienda, 
         costo += v.real("costo_total");
     }
     t.pies = {QStringLiteral("Ventas listadas: ") + QString::number(ventas.size()) +
-                  QStringLiteral("   |   Total vendido: $") + digitos_dinero(total),
-              QStringLiteral("Costo: $") + digitos_dinero(costo) + QStringLiteral("   |   Ganancia: $") +
-                  digitos_dinero(total - costo)};
+                  QStringLiteral("   |   Total vendido: $") + monto_con_comas_q(total),
+              QStringLiteral("Costo: $") + monto_con_comas_q(costo) + QStringLiteral("   |   Ganancia: $") +
+                  monto_con_comas_q(total - costo)};
     return dibujar_tabla(nombre_tienda,
                          {QStringLiteral("Historial de ventas"), q(filtro_texto), sello_generado()}, ventas,
                          t, ancho_px, logo_path);

@@ -235,15 +235,7 @@ int redondear_par(double valor)
     if (!std::isfinite(valor) || std::fabs(valor) > std::numeric_limits<int>::max() - 1.0) {
         throw ErrorDeDocumento("Una medida del documento no es válida.");
     }
-    const double abajo = std::floor(valor);
-    const double resto = valor - abajo;
-    double r = abajo;
-    if (resto > 0.5) {
-        r = abajo + 1;
-    } else if (resto == 0.5) {
-        r = std::fmod(abajo, 2.0) == 0.0 ? abajo : abajo + 1;
-    }
-    return static_cast<int>(r);
+    return static_cast<int>(entero_mitad_a_par(valor));
 }
 
 int parte_entera(double valor)
@@ -252,11 +244,6 @@ int parte_entera(double valor)
         throw ErrorDeDocumento("Una medida del documento no es válida.");
     }
     return static_cast<int>(std::trunc(valor));
-}
-
-std::string formato_dinero(double monto)
-{
-    return monto_con_comas(monto);
 }
 
 // ---- the image ----
@@ -537,7 +524,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     };
     auto par = [&](const QString& etiqueta, double monto) {
         a.izquierda(etiqueta, chica, M, y);
-        a.derecha(q(formato_dinero(monto)), chica, W - M, y);
+        a.derecha(q(monto_con_comas(monto)), chica, W - M, y);
         y += H;
     };
 
@@ -589,8 +576,8 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     for (const Fila& linea : detalle) {
         const QString nombre = nombre_con_presentacion(linea, "nombre_producto", "variante_desc", true);
         const QString cantidad = QString::number(linea.entero("cantidad"));
-        const QString unitario = q(formato_dinero(linea.real("precio_unitario")));
-        const QString subtotal = q(formato_dinero(linea.real("subtotal")));
+        const QString unitario = q(monto_con_comas(linea.real("precio_unitario")));
+        const QString subtotal = q(monto_con_comas(linea.real("subtotal")));
         a.izquierda(nombre, chica, M, y);
         if (chica.avance(nombre) > ancho_producto) {
             y += H; // the whole name alone; the numbers on the next row
@@ -602,7 +589,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     }
     raya();
 
-    a.derecha(QStringLiteral("TOTAL: ") + q(formato_dinero(venta.real("total"))), encabezado, W - M, y);
+    a.derecha(QStringLiteral("TOTAL: ") + q(monto_con_comas(venta.real("total"))), encabezado, W - M, y);
     y += H;
 
     const double descuento = real_opcional(venta, "descuento_monto");
@@ -622,7 +609,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     if (!venta.es_nulo("recibido")) {
         par(QStringLiteral("Recibido:"), venta.real("recibido"));
         const double saldo = real_opcional(venta, "saldo_pendiente");
-        if (saldo > 0.005) {
+        if (saldo > TOLERANCIA_CENTAVO) {
             par(QStringLiteral("Saldo pendiente:"), saldo);
         } else {
             par(QStringLiteral("Cambio:"), venta.real("cambio"));
@@ -717,7 +704,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         for (std::size_t i = 0; i < piezas.size(); ++i) {
             a.izquierda_libre(piezas[i], normal, M, M + 0.62 * ancho_texto, y);
             if (i == 0) {
-                a.derecha(q(formato_dinero(importe)), normal, W - M, y);
+                a.derecha(q(monto_con_comas(importe)), normal, W - M, y);
             }
             y += H;
         }
@@ -726,7 +713,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
     y += redondear_par(H * 0.6);
 
     a.izquierda(QStringLiteral("TOTAL"), total, M, y);
-    a.derecha(QStringLiteral("$") + q(formato_dinero(static_cast<double>(totales.total))), total, W - M, y);
+    a.derecha(QStringLiteral("$") + q(monto_con_comas(static_cast<double>(totales.total))), total, W - M, y);
     y += parte_entera(H * 1.6);
 
     if (!totales.sugerencias_propina.empty()) {
@@ -735,9 +722,9 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         for (const auto& [porcentaje, con_propina] : totales.sugerencias_propina) {
             const QString izquierda = QStringLiteral("  ") + QString::number(porcentaje) + QStringLiteral("%") +
                                       TRES_BLANCOS + QStringLiteral("+$") +
-                                      q(formato_dinero(static_cast<double>(con_propina - totales.total)));
+                                      q(monto_con_comas(static_cast<double>(con_propina - totales.total)));
             a.izquierda(izquierda, normal, M, y);
-            a.derecha(QStringLiteral("Total $") + q(formato_dinero(static_cast<double>(con_propina))), normal, W - M, y);
+            a.derecha(QStringLiteral("Total $") + q(monto_con_comas(static_cast<double>(con_propina))), normal, W - M, y);
             y += H;
         }
         y += redondear_par(H * 0.4);

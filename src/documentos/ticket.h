@@ -214,7 +214,7 @@ ImagenDocumento pintar_diseno(const DisenoDocumento& diseno);
 int redondear_par(double valor);
 // The integer part, toward zero.
 int parte_entera(double valor);
-// 1234.5 -> "1,234.50" (no currency sign).
-std::string formato_dinero(double monto);
+// The papers' name for the program's one money formatter: 1234.5 -> "1,234.50".
+inline constexpr auto& formato_dinero = monto_con_comas;
 
 } // namespace velmora

@@ -64,7 +64,7 @@ long long entero_par(double v)
     if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<long long>::max() / 2)) {
         return 0;
     }
-    return static_cast<long long>(std::nearbyint(v)); // the default rounding mode is to nearest, ties to even
+    return static_cast<long long>(entero_mitad_a_par(v));
 }
 
 QString capitalizado(const std::string& s)

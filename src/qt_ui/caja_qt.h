@@ -3,6 +3,7 @@
 // shift action the top bar and the register share, the register's button maker, and the two
 // small interfaces through which the main window and the register reach each other without
 // including each other. Interface thread only.
+#include "datos/dinero.h"
 #include "datos/fila.h"
 #include "qt_ui/pantalla_qt.h"
 
@@ -122,8 +123,8 @@ QPushButton* _boton(const QString& texto, const QString& fondo, std::function<vo
                     const QString& color_texto = QStringLiteral("white"), bool grande = false,
                     QWidget* padre = nullptr);
 
-// "1,234.50": thousands separators and two decimals, the sign first when negative.
-QString cifra(double monto);
+// The register's name for the program's one money formatter ("1,234.50").
+inline constexpr auto& cifra = monto_con_comas_q;
 
 // Opens a shift for `usuario` (no parent at start-up): the amount, its confirmation, the store,
 // and config monto_caja_inicial. True only when a shift was opened.

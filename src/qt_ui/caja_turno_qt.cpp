@@ -27,8 +27,6 @@ namespace velmora {
 
 namespace {
 
-constexpr double TOLERANCIA = 0.005;
-
 // The amount as config monto_caja_inicial keeps it: the shortest decimal text that reads back
 // as the same number, always with a decimal point (500 -> "500.0").
 std::string texto_del_monto(double monto)
@@ -71,8 +69,6 @@ QPushButton* _boton(const QString& texto, const QString& fondo, std::function<vo
     return b;
 }
 
-QString cifra(double monto) { return QString::fromStdString(monto_con_comas(monto)); }
-
 bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>& usuario)
 {
     if (!usuario || usuario->empty()) {
@@ -84,7 +80,7 @@ bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>&
     }
     const double monto = dialogo.monto();
     if (!messagebox::askyesno(QStringLiteral("Confirmar apertura de turno"),
-                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(cifra(monto)), padre,
+                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(monto_con_comas_q(monto)), padre,
                               true)) {
         return false;
     }
@@ -230,17 +226,17 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
     }
     renglon(QStringLiteral("Debería haber en caja"), corte.monto_esperado,
             QStringLiteral("font-size: 14pt; font-weight: 600;"));
-    if (corte.propinas_efectivo > TOLERANCIA) {
+    if (corte.propinas_efectivo > TOLERANCIA_CENTAVO) {
         renglon(QStringLiteral("Propinas en efectivo, apartadas para los meseros"), corte.propinas_efectivo,
                 tenue);
         nota(QStringLiteral(
             "No entran al corte: se le restan a lo que entró al cajón y se entregan a quien atendió."));
     }
-    if (vendido_leido && fuera_del_cajon > TOLERANCIA) {
+    if (vendido_leido && fuera_del_cajon > TOLERANCIA_CENTAVO) {
         cuerpo->addSpacing(10);
         renglon(QStringLiteral("Vendido en el turno (todos los métodos)"), vendido, tenue);
         nota(QStringLiteral("De eso, $%1 se cobró con tarjeta o transferencia y no entra al cajón.")
-                 .arg(caja_qt::cifra(fuera_del_cajon)));
+                 .arg(monto_con_comas_q(fuera_del_cajon)));
     }
     cuerpo->addSpacing(14);
 
@@ -298,14 +294,14 @@ void DialogoCerrarTurno::pintar_diferencia()
     const double d = diferencia();
     QString texto;
     const estilos_qt::Tinta* tinta = &estilos_qt::TEXTO_PRIMARIO;
-    if (std::abs(d) < TOLERANCIA) {
+    if (cuadra(d, 0, TOLERANCIA_DESCUADRE_CAJA)) {
         texto = QStringLiteral("Cuadra exacto.");
         tinta = &estilos_qt::VERDE;
     } else if (d < 0) {
-        texto = QStringLiteral("Faltan $%1").arg(caja_qt::cifra(-d));
+        texto = QStringLiteral("Faltan $%1").arg(monto_con_comas_q(-d));
         tinta = &estilos_qt::ROJO;
     } else {
-        texto = QStringLiteral("Sobran $%1").arg(caja_qt::cifra(d));
+        texto = QStringLiteral("Sobran $%1").arg(monto_con_comas_q(d));
     }
     m_diferencia->setText(texto);
     m_diferencia->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
@@ -326,7 +322,7 @@ void DialogoCerrarTurno::_cerrar()
     } fin{m_cerrando};
 
     const double d = diferencia();
-    if (std::abs(d) >= TOLERANCIA) {
+    if (!cuadra(d, 0, TOLERANCIA_DESCUADRE_CAJA)) {
         const bool falta = d < 0;
         const QString quien =
             m_quien_abrio.empty() ? QStringLiteral("quien abrió") : QString::fromStdString(m_quien_abrio);
@@ -335,7 +331,7 @@ void DialogoCerrarTurno::_cerrar()
                            "Si cierras el turno así, la diferencia queda registrada como %3 a nombre de %4 y "
                            "aparece en el balance. El turno no se puede reabrir para corregirla.\n\n"
                            "¿Seguro que quieres cerrarlo?")
-                .arg(falta ? QStringLiteral("Faltan") : QStringLiteral("Sobran"), caja_qt::cifra(std::abs(d)),
+                .arg(falta ? QStringLiteral("Faltan") : QStringLiteral("Sobran"), monto_con_comas_q(std::abs(d)),
                      falta ? QStringLiteral("faltante") : QStringLiteral("sobrante"), quien);
         if (!messagebox::askyesno(QStringLiteral("La caja no cuadra"), texto, this)) {
             return;

@@ -1,5 +1,7 @@
 #include "qt_ui/campos_qt.h"
 
+#include "datos/dinero.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -65,6 +67,7 @@ SeleccionarAlEnfocar* que_las_cantidades_se_reemplacen(QApplication* app)
 QDoubleSpinBox* campo_de_importe(QWidget* padre)
 {
     auto* campo = new QDoubleSpinBox(padre);
+    static_assert(1000000.0 <= MONTO_MAXIMO, "the field must stay within what the store takes");
     campo->setRange(0.0, 1000000.0);
     campo->setDecimals(2);
     campo->setPrefix(QStringLiteral("$ "));

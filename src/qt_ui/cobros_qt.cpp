@@ -22,11 +22,6 @@ namespace velmora {
 
 using nlohmann::ordered_json;
 
-QString monto_con_miles(double monto)
-{
-    return QString::fromStdString(monto_con_comas(monto));
-}
-
 // ---- the wait ----
 
 DialogoEsperandoCobro::DialogoEsperandoCobro(QWidget* padre, std::string proveedor, std::string credencial,
@@ -40,7 +35,7 @@ DialogoEsperandoCobro::DialogoEsperandoCobro(QWidget* padre, std::string proveed
     setMinimumWidth(430);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(24, 18, 24, 20);
-    auto* cobrando = new QLabel(QStringLiteral("Cobrando $%1 en la terminal").arg(monto_con_miles(monto)), this);
+    auto* cobrando = new QLabel(QStringLiteral("Cobrando $%1 en la terminal").arg(monto_con_comas_q(monto)), this);
     cobrando->setAlignment(Qt::AlignCenter);
     cuerpo->addWidget(cobrando);
     m_estado = new QLabel(QStringLiteral("Enviado a la terminal, esperando..."), this);
@@ -245,7 +240,7 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
                           FuncionCelda{}, true);
     columnas.emplace_back(
         QString::fromUtf8(COLUMNAS_COBROS[3].etiqueta),
-        [](const Fila& f) { return QVariant(QStringLiteral("$") + monto_con_miles(f.real("monto"))); },
+        [](const Fila& f) { return QVariant(QStringLiteral("$") + monto_con_comas_q(f.real("monto"))); },
         COLUMNAS_COBROS[3].ancho, [](const Fila& f) { return QVariant(f.real("monto")); }, true);
     columnas.emplace_back(
         QString::fromUtf8(COLUMNAS_COBROS[4].etiqueta),

@@ -23,9 +23,6 @@ class Database;
 class ModeloTabla;
 class TablaProporcional;
 
-// "1,234.50": thousands separated, two decimals, whatever the machine's locale.
-QString monto_con_miles(double monto);
-
 // Polls the provider until the charge is paid, refused or cancelled. The Escape key, the
 // window's close button and "Cancelar cobro" all ask the provider to cancel; nothing just
 // closes it. Accepted when paid.

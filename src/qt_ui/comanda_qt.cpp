@@ -473,6 +473,7 @@ void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta
     auto* captura = new QHBoxLayout;
     captura->addWidget(new QLabel(QStringLiteral("Cantidad:"), this));
     m_cantidad = new QSpinBox(this);
+    static_assert(99 <= CANTIDAD_MAXIMA, "the field must stay within what the store takes");
     m_cantidad->setRange(1, 99);
     m_cantidad->setValue(1);
     captura->addWidget(m_cantidad);

@@ -36,12 +36,6 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// The store's one money text ("1,234.50"), whatever the machine's locale.
-QString con_miles(double monto)
-{
-    return QString::fromStdString(monto_con_comas(monto));
-}
-
 QString gris_oscuro()
 {
     return QString(estilos_qt::TEXTO_BOTON);
@@ -442,7 +436,7 @@ void TabCompras::_registrar()
     if (!messagebox::askyesno(QStringLiteral("Confirmar compra"),
                               QStringLiteral("¿Registrar la compra a '%1' por $%2?\n\nSe suma el stock y se actualiza el "
                                              "precio de costo de cada producto.")
-                                  .arg(m_proveedor->currentText(), con_miles(total)),
+                                  .arg(m_proveedor->currentText(), monto_con_comas_q(total)),
                               this)) {
         return;
     }

@@ -4,7 +4,7 @@
 #include "datos/database.h"
 #include "datos/rutas.h"
 #include "datos/seguridad.h"
-#include "qt_ui/cobros_qt.h" // monto_con_miles
+#include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -168,7 +168,7 @@ void DialogoGenerarFactura::armar_formulario(const Fila& venta, bool sin_respues
     m_aviso->setVisible(sin_respuesta);
     cuerpo->addWidget(m_aviso);
 
-    auto* total = new QLabel(QStringLiteral("Total de la venta: $%1").arg(monto_con_miles(m_total)), this);
+    auto* total = new QLabel(QStringLiteral("Total de la venta: $%1").arg(monto_con_comas_q(m_total)), this);
     total->setStyleSheet(QStringLiteral("font-weight: 600; font-size: %1pt;").arg(estilos_qt::PT_MEDIANA));
     cuerpo->addWidget(total);
     cuerpo->addSpacing(8);

@@ -43,7 +43,7 @@ QString texto_diferencia(const Fila& turno)
         return QStringLiteral("—");
     }
     const double d = diferencia_de_turno(turno);
-    if (std::abs(d) < TOLERANCIA) {
+    if (cuadra(d, 0, TOLERANCIA)) {
         return QStringLiteral("cuadró");
     }
     return (d < 0 ? QStringLiteral("faltaron ") : QStringLiteral("sobraron ")) + _pesos(std::abs(d));
@@ -51,7 +51,7 @@ QString texto_diferencia(const Fila& turno)
 
 QString fondo_de_turno(const Fila& turno, bool oscuro)
 {
-    if (turno.es_nulo("monto_contado") || std::abs(diferencia_de_turno(turno)) < TOLERANCIA) {
+    if (turno.es_nulo("monto_contado") || cuadra(diferencia_de_turno(turno), 0, TOLERANCIA)) {
         return {};
     }
     return QString::fromLatin1(oscuro ? FONDO_DESCUADRE_OSCURO : FONDO_DESCUADRE);

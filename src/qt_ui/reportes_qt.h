@@ -5,6 +5,7 @@
 // them and caches nothing between refreshes.
 //
 // Interface thread only.
+#include "datos/dinero.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
@@ -28,7 +29,8 @@ class TablaProporcional;
 namespace reportes_qt {
 inline constexpr const char* FONDO_DESCUADRE = estilos_qt::FONDO_FALTA;
 inline constexpr const char* FONDO_DESCUADRE_OSCURO = estilos_qt::FONDO_FALTA_OSCURO;
-inline constexpr double TOLERANCIA = 0.005;
+// A shift balanced: the cash count's own tolerance.
+inline constexpr double TOLERANCIA = TOLERANCIA_DESCUADRE_CAJA;
 
 // "$1,234.50"; a negative amount "$-1,234.50".
 QString _pesos(double monto);

@@ -197,4 +197,21 @@ TEST(Carrito, ConCuentaCargadaLaEsperaNoSeToca)
 }
 
 } // namespace
+
+// The cart stops at the bound the store would refuse, with the store's own sentence.
+TEST(Carrito, LaCantidadSeDetieneEnElLimiteDelAlmacen)
+{
+    Carrito c;
+    ASSERT_FALSE(c.agregar_variante(variante(1, "Agua", 0, false)));
+    for (std::int64_t n = 1; n < CANTIDAD_MAXIMA; ++n) {
+        ASSERT_FALSE(c.sumar(0)) << n;
+    }
+    EXPECT_EQ(c.renglones()[0].cantidad, CANTIDAD_MAXIMA);
+    for (const auto& a : {c.sumar(0), c.agregar_variante(variante(1, "Agua", 0, false))}) {
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->texto, frase_cantidad_maxima());
+    }
+    EXPECT_EQ(c.renglones()[0].cantidad, CANTIDAD_MAXIMA);
+}
+
 } // namespace velmora::caja

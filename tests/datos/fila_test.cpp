@@ -51,3 +51,47 @@ TEST(Fila, PonerAgregaOReemplazaSinTocarLasDemas)
     EXPECT_EQ(b.entero("x"), 1);
     EXPECT_FALSE(b.tiene("nuevo"));
 }
+
+namespace {
+
+struct CasoRespaldo
+{
+    const char* nombre;
+    Valor valor;
+    std::int64_t entero; // with the fallback -1
+    double real;         // with the fallback -1.5
+};
+
+class FilaConRespaldo : public ::testing::TestWithParam<CasoRespaldo>
+{};
+
+} // namespace
+
+// What is not a number gives the caller's fallback, never a 0 it did not ask for.
+TEST_P(FilaConRespaldo, LoQueNoEsNumeroDaElRespaldo)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(una(c.valor).entero("x", -1), c.entero);
+    EXPECT_DOUBLE_EQ(una(c.valor).real("x", -1.5), c.real);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fila, FilaConRespaldo,
+    ::testing::Values(CasoRespaldo{"Nulo", Nulo{}, -1, -1.5},
+                      CasoRespaldo{"TextoQueNoEsNumero", std::string("doce"), -1, -1.5},
+                      CasoRespaldo{"TextoVacio", std::string(""), -1, -1.5},
+                      CasoRespaldo{"TextoEnBlanco", std::string("   "), -1, -1.5},
+                      CasoRespaldo{"NumeroConResto", std::string("12abc"), -1, -1.5},
+                      CasoRespaldo{"DosSignos", std::string("+-3"), -1, -1.5},
+                      CasoRespaldo{"TextoNoEsNumeroReal", std::string("nan"), -1, -1.5},
+                      CasoRespaldo{"TextoInfinito", std::string("inf"), -1, -1.5},
+                      CasoRespaldo{"Blob", Blob{'1'}, -1, -1.5},
+                      CasoRespaldo{"RealQueNingunEnteroLleva", 1e30, -1, 1e30},
+                      CasoRespaldo{"TextoEntero", std::string(" 12 "), 12, 12},
+                      CasoRespaldo{"TextoConMas", std::string("+7"), 7, 7},
+                      CasoRespaldo{"TextoNegativo", std::string("-3"), -3, -3},
+                      CasoRespaldo{"TextoDecimal", std::string("3.75"), 3, 3.75},
+                      CasoRespaldo{"TextoExponente", std::string("1e3"), 1000, 1000},
+                      CasoRespaldo{"TextoMasAllaDeSesentaYCuatroBits", std::string("1e30"), -1, 1e30},
+                      CasoRespaldo{"Entero", std::int64_t{0}, 0, 0}),
+    [](const ::testing::TestParamInfo<CasoRespaldo>& info) { return std::string(info.param.nombre); });

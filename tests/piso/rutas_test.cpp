@@ -1,6 +1,7 @@
 // The routes of the tablet protocol: owner rules, printing, bills, messages and the floor list.
 #include "cliente_prueba.h"
 
+#include "datos/dinero.h"
 #include "documentos/impresion_comandas.h"
 
 #include <gmock/gmock.h>
@@ -234,6 +235,40 @@ INSTANTIATE_TEST_SUITE_P(
         CasoMiembro{"notas_que_no_son_texto", R"({"comanda_id":{c},"producto_id":{p},"notas":5})", 0, ""},
         CasoMiembro{"id_en_lista", R"({"comanda_id":[{c}],"producto_id":{p}})", 0, ""}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
+
+struct CasoCantidad
+{
+    const char* nombre;
+    std::int64_t cantidad;
+    bool aceptada;
+};
+
+class CantidadDeLinea : public Rutas, public ::testing::WithParamInterface<CasoCantidad>
+{};
+
+// The store's bound reaches the tablet as a 400 with its sentence; the bill stays exact.
+TEST_P(CantidadDeLinea, ElLimiteDelAlmacen)
+{
+    const auto& caso = GetParam();
+    const std::int64_t c = abrir(t_ana, m1);
+    const auto r = agregar(t_ana, c, tacos, {{"cantidad", caso.cantidad}});
+    if (caso.aceptada) {
+        ASSERT_EQ(r.estado, 200) << r.crudo;
+        EXPECT_EQ(r.json["comanda"]["totales"]["total"], caso.cantidad * 80);
+        EXPECT_EQ(r.json["comanda"]["totales"]["sugerencias_propina"]["15"], caso.cantidad * 92);
+    } else {
+        EXPECT_EQ(r.estado, 400) << r.crudo;
+        EXPECT_EQ(r.json["error"], frase_cantidad_maxima());
+        EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas"), "0");
+        EXPECT_EQ(get("/comandas/" + std::to_string(c), t_ana).json["totales"]["total"], 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rutas, CantidadDeLinea,
+                         ::testing::Values(CasoCantidad{"diez_a_la_diecisiete", 100'000'000'000'000'000, false},
+                                           CasoCantidad{"una_sobre_el_limite", CANTIDAD_MAXIMA + 1, false},
+                                           CasoCantidad{"en_el_limite", CANTIDAD_MAXIMA, true}),
+                         [](const auto& prueba) { return std::string(prueba.param.nombre); });
 
 TEST_F(Rutas, ElCobroContestaLaPropinaComoQuedoGuardada)
 {

@@ -8,6 +8,7 @@
 #include "qt_ui/tablas_qt.h"
 
 #include "datos/catalogo_comun.h"
+#include "datos/dinero.h"
 #include "qt_ui/estilos_qt.h"
 
 #include "piso_qt_prueba.h"
@@ -129,6 +130,42 @@ TEST_F(VentanaComanda, UnPlatilloSeGuardaSinConfirmarSinPreguntaNiPapel)
     EXPECT_EQ(v.etiqueta_propinas()->text(), "con 10%: $594.00   ·   con 15%: $621.00");
     EXPECT_EQ(cambios, 2);
     EXPECT_TRUE(papeles().empty());
+}
+
+// The field never gives more than the store takes, however many digits are typed.
+TEST_F(VentanaComanda, UnaCantidadEnormeTecleadaNoLlegaAlArchivo)
+{
+    DialogoComanda v(nullptr, db(), abrir_mesa(), {}, login());
+    v.show();
+    elegir_platillo(v, "Arrachera");
+    v.campo_cantidad()->selectAll();
+    QTest::keyClicks(v.campo_cantidad(), "100000000000000000");
+    EXPECT_LE(v.campo_cantidad()->value(), CANTIDAD_MAXIMA);
+    QTest::mouseClick(v.boton_agregar(), Qt::LeftButton);
+    const auto cantidad = std::stoll(valor("SELECT cantidad FROM comanda_lineas"));
+    EXPECT_GE(cantidad, 1);
+    EXPECT_LE(cantidad, v.campo_cantidad()->maximum());
+    EXPECT_LE(v.campo_cantidad()->maximum(), CANTIDAD_MAXIMA);
+}
+
+// A dish that would take the bill past the bound is refused with the store's sentence.
+TEST_F(VentanaComanda, UnPlatilloQuePasaElLimiteSeRechazaYLaCuentaQuedaExacta)
+{
+    const auto k = abrir_mesa();
+    const auto caro = platillo("Banquete", "Carnes", 100'000, cocina);
+    captura(k, caro, CANTIDAD_MAXIMA);
+    captura(k, platillo("Postre", "Postres", 99'900, cocina));
+    DialogoComanda v(nullptr, db(), k, {}, login());
+    v.show();
+    EXPECT_EQ(v.etiqueta_total()->text(), "Total: $999,999,900.00");
+
+    agregar(v, "Arrachera", 1);
+    ASSERT_EQ(cajas().cajas().size(), 1u);
+    EXPECT_EQ(cajas().cajas()[0].titulo, "No se pudo agregar");
+    EXPECT_EQ(cajas().cajas()[0].mensaje.toStdString(), frase_monto_maximo());
+    EXPECT_EQ(contar("comanda_lineas"), 2);
+    EXPECT_EQ(v.etiqueta_total()->text(), "Total: $999,999,900.00");
+    EXPECT_EQ(v.etiqueta_propinas()->text(), "con 10%: $1,099,999,890.00   ·   con 15%: $1,149,999,885.00");
 }
 
 TEST_F(VentanaComanda, SinPlatilloElegidoSoloAvisa)
