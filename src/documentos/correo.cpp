@@ -1,5 +1,6 @@
 #include "documentos/correo.h"
 
+#include "datos/database_comun.h"
 #include "plataforma/red.h"
 
 #include <QByteArray>
@@ -226,11 +227,6 @@ std::string fecha_rfc5322()
     std::snprintf(zona, sizeof zona, "%c%02d%02d", minutos < 0 ? '-' : '+', std::abs(minutos) / 60,
                   std::abs(minutos) % 60);
     return QLocale::c().toString(ahora, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toStdString() + zona;
-}
-
-std::string recortar(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString();
 }
 
 } // namespace

@@ -23,11 +23,6 @@ namespace velmora::plataforma {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 constexpr char ENVIADO[] = "Ticket enviado a la impresora.";
 
 } // namespace
@@ -43,7 +38,7 @@ ResultadoComando ejecutar_comando(const std::string& programa, const std::vector
                                   int limite_ms, bool entorno_c)
 {
     ResultadoComando r;
-    const QString ruta = QStandardPaths::findExecutable(q(programa));
+    const QString ruta = QStandardPaths::findExecutable(QString::fromStdString(programa));
     if (ruta.isEmpty()) {
         r.estado = ResultadoComando::Estado::no_encontrado;
         r.error = "no se encontró el programa " + programa;
@@ -51,7 +46,7 @@ ResultadoComando ejecutar_comando(const std::string& programa, const std::vector
     }
     QStringList args;
     for (const auto& a : argumentos) {
-        args << q(a);
+        args << QString::fromStdString(a);
     }
     QProcess proceso;
     proceso.setProgram(ruta);

@@ -5,6 +5,7 @@
 #include "datos/mesas_comun.h"
 #include "datos/reloj.h"
 #include "documentos/reporte.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/caja_finalizar_qt.h"
 #include "qt_ui/devoluciones_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -28,8 +29,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* etiqueta(const QString& texto, QWidget* padre)
 {

@@ -3,6 +3,7 @@
 #include "caja/carrito.h"
 #include "datos/caja.h"
 #include "datos/database_comun.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -22,8 +23,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
 QString seis(std::int64_t n)
 {

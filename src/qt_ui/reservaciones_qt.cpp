@@ -5,6 +5,7 @@
 #include "datos/mesas_comun.h"
 #include "datos/reloj.h"
 #include "escritorio/paleta.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -27,11 +28,6 @@ constexpr char GRIS_CERRADA[] = "#999999";
 constexpr char CAFE_AVISO[] = "#8a6d3b";
 const QString GRIS_BOTON = QStringLiteral("#eeeeee");
 const QString NEGRO = QStringLiteral("black");
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // The band across the top of the three dialogs, on the reservations colour.
 QLabel* banda(const QString& texto, QWidget* padre)

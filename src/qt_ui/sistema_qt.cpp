@@ -1,6 +1,7 @@
 #include "qt_ui/sistema_qt.h"
 
 #include "datos/database.h"
+#include "datos/database_comun.h"
 #include "datos/imagenes.h"
 #include "datos/rutas.h"
 #include "datos/utilidades.h"
@@ -22,7 +23,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <system_error>
 
@@ -44,14 +44,6 @@ bool es_extension_de_logo(const std::string& extension)
            imagenes::EXTENSIONES_LOGO.end();
 }
 
-std::string en_minusculas(std::string t)
-{
-    for (auto& ch : t) {
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    }
-    return t;
-}
-
 // A JSON string with every character outside ASCII as \uXXXX.
 std::string json_ascii(const QString& texto)
 {
@@ -62,7 +54,7 @@ std::string json_ascii(const QString& texto)
 
 std::string guardar_logo(const fs::path& ruta_origen)
 {
-    const std::string extension = en_minusculas(ruta_origen.extension().string());
+    const std::string extension = minusculas_ascii(ruta_origen.extension().string());
     // Only the six names the sweep knows: "logo.ico" is the program's own icon.
     if (!es_extension_de_logo(extension)) {
         throw std::invalid_argument("Ese archivo no es una imagen PNG, JPG, JPEG, GIF, BMP o WEBP.");

@@ -1,6 +1,7 @@
 #include "qt_ui/ver_qt.h"
 
 #include "datos/rutas.h"
+#include "escritorio/texto_qt.h"
 #include "plataforma/equipo.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -26,9 +27,6 @@
 namespace velmora::ver_qt {
 
 namespace {
-
-QString q(const char* s) { return QString::fromUtf8(s); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString OSCURO_TEXTO = QStringLiteral("#333333");
 QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
