@@ -288,7 +288,7 @@ QWidget* VentanaPrincipal::_barra_superior()
             },
             QStringLiteral("#333333"), std::nullopt, barra);
         b->setStyleSheet(estilo_blanco());
-        // A notice whose dialog has not landed is shown, counted, but cannot open.
+        // A notice without a dialog to open (its slot left empty) is shown and counted, but disabled.
         b->setEnabled(static_cast<bool>(accion));
         fila->addWidget(b);
         return b;

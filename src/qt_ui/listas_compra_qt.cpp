@@ -75,17 +75,6 @@ double total_estimado(const std::vector<ArticuloListaCompra>& items)
     return t;
 }
 
-std::vector<ArticuloListaCompra> renglones_sin_costo(const std::vector<ArticuloListaCompra>& items)
-{
-    std::vector<ArticuloListaCompra> r;
-    for (const auto& a : items) {
-        if (sin_costo(a)) {
-            r.push_back(a);
-        }
-    }
-    return r;
-}
-
 // ---- the editor ----
 
 DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::optional<std::int64_t> lista_id,

@@ -121,7 +121,8 @@ const std::vector<Registro>& registro()
 static Complementos complementos_del_programa()
 {
     Complementos c;
-    // One slot per piece: replace its comment with the assignment, e.g. c.armar_menu = &armar_menu;
+    // The window's pieces from the other rooms (menu bar, update, notices, tablet service), wired
+    // here so the window itself includes none of them.
 
     c.armar_menu = &configuracion_qt::armar_menu_de;
 

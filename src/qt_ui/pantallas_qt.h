@@ -113,9 +113,9 @@ enum class EleccionTurno {
     solo_cambiar,
 };
 
-// The pieces of the main window that other modules provide. An empty member means the piece
-// has not landed: the window leaves its place empty (a top-bar button without its dialog is
-// disabled), never fakes it.
+// The pieces of the main window that other modules provide. An empty member (a test's window
+// built without it) leaves its place empty (a top-bar button without its dialog is disabled),
+// never faked.
 struct Complementos
 {
     // Fills the window's menu bar (the window gives its own, empty).

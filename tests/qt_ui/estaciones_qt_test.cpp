@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "imprimir_qt.h"
+#include "captura_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@ namespace velmora {
 namespace {
 
 using pruebas::PisoTest;
-
-void guardar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 void vaciar_borrados()
 {
@@ -162,7 +155,7 @@ TEST_F(PantallaEstaciones, LasInsigniasSoloEnLaVistaJuntasYSoloDeEstacionesConCo
     tab.resize(1200, 640);
     tab.show();
     QApplication::processEvents();
-    guardar(tab, "estaciones_juntas.png");
+    pruebas::guardar_captura(tab, "estaciones_juntas.png");
 }
 
 TEST_F(PantallaEstaciones, PestanasYResumenCuentanSoloLoQueFaltaPorHacer)

@@ -28,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imprimir_qt.h"
+#include "captura_prueba.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,6 @@ namespace velmora {
 namespace {
 
 using messagebox::PresentadorGrabado;
-
-void captura(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 bool esperar(const std::function<bool()>& listo, int ms = 10000)
 {
@@ -242,7 +235,7 @@ TEST_F(SalidaQt, VistaPreviaConSusCincoBotones)
               QStringList({"🖨 Imprimir", "Exportar PDF", "✉ Enviar por correo", "💬 WhatsApp", "Cerrar"}));
     EXPECT_EQ(d.vista()->pixmap().width(), 850);
     d.show();
-    captura(d, "salida_balance_31_dias.png");
+    pruebas::guardar_captura(d, "salida_balance_31_dias.png");
 }
 
 TEST_F(SalidaQt, VistasDeBalanceParaMirar)
@@ -252,7 +245,7 @@ TEST_F(SalidaQt, VistasDeBalanceParaMirar)
         DialogoReporte d(nullptr, db(), balance(dias, perdidas), "reporte.pdf");
         d.show();
         QTest::qWait(20);
-        captura(d, nombre);
+        pruebas::guardar_captura(d, nombre);
     }
 }
 
@@ -458,7 +451,7 @@ TEST_F(ImpresionQt, TresImpresorasAbreEnLaPredeterminadaYCancelarNoImprime)
         }
         fila = e.lista()->currentRow();
         e.show();
-        captura(e, "salida_elegir_impresora.png");
+        pruebas::guardar_captura(e, "salida_elegir_impresora.png");
         e.reject();
     });
     QTest::mouseClick(d.boton_imprimir(), Qt::LeftButton);
@@ -520,7 +513,7 @@ TEST_F(CorreoQt, CamposPrellenados)
     QTest::mouseClick(d.boton_tienda(), Qt::LeftButton);
     EXPECT_EQ(d.campo_para()->text(), "tienda@example.mx");
     d.show();
-    captura(d, "salida_correo.png");
+    pruebas::guardar_captura(d, "salida_correo.png");
 }
 
 struct CasoDestinatario
@@ -575,7 +568,7 @@ TEST_F(CorreoQt, DobleEnterEnviaUnSoloCorreoYRecuerdaAlDestinatario)
     EXPECT_TRUE(d.enviando());
     EXPECT_EQ(d.boton_enviar()->text(), "Enviando...");
     EXPECT_FALSE(d.boton_enviar()->isEnabled());
-    captura(d, "salida_correo_enviando.png");
+    pruebas::guardar_captura(d, "salida_correo_enviando.png");
     d.close();
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_TRUE(d.isVisible());
@@ -625,7 +618,7 @@ TEST_F(SalidaQt, ChatPrellenadoYNumeroCorto)
     EXPECT_EQ(d.campo_mensaje()->toPlainText(),
               "Te comparto el reporte \"reporte_x.pdf\" — adjunto el PDF a continuación.");
     d.show();
-    captura(d, "salida_whatsapp.png");
+    pruebas::guardar_captura(d, "salida_whatsapp.png");
     d.campo_numero()->setText("55-123");
     QTest::mouseClick(d.boton_enviar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 1u);
