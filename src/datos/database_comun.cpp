@@ -63,7 +63,8 @@ std::string minusculas_ascii(std::string_view texto)
 std::string minusculas_unicode(std::string_view texto)
 {
     // Most texts are plain ASCII: fold those by hand, sparing long lists a QString each.
-    if (std::all_of(texto.begin(), texto.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+    if (std::all_of(texto.begin(), texto.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
         return minusculas_ascii(texto);
     }
     return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdString();

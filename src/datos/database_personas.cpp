@@ -242,7 +242,8 @@ void Database::eliminar_cliente(std::int64_t cliente_id, const std::optional<std
     static constexpr Apagado CLIENTE{"SELECT nombre FROM clientes WHERE id = ?",
                                      "UPDATE clientes SET activo = 0 WHERE id = ?", accion::ELIMINAR_CLIENTE,
                                      "cliente", "Eliminó al cliente '"};
-    en_conexion([&](SQLite::Database& c) { apagar_con_auditoria(*this, c, CLIENTE, cliente_id, empleado_usuario); });
+    en_conexion(
+        [&](SQLite::Database& c) { apagar_con_auditoria(*this, c, CLIENTE, cliente_id, empleado_usuario); });
 }
 
 // ---- suppliers ----
@@ -325,8 +326,9 @@ void Database::eliminar_proveedor(std::int64_t proveedor_id,
     static constexpr Apagado PROVEEDOR{"SELECT nombre FROM proveedores WHERE id = ?",
                                        "UPDATE proveedores SET activo = 0 WHERE id = ?",
                                        accion::ELIMINAR_PROVEEDOR, "proveedor", "Eliminó al proveedor '"};
-    en_conexion(
-        [&](SQLite::Database& c) { apagar_con_auditoria(*this, c, PROVEEDOR, proveedor_id, empleado_usuario); });
+    en_conexion([&](SQLite::Database& c) {
+        apagar_con_auditoria(*this, c, PROVEEDOR, proveedor_id, empleado_usuario);
+    });
 }
 
 HistorialComprasProveedor Database::historial_compras_proveedor(std::int64_t proveedor_id, int limite)

@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ruta(const QString& texto)
-{
-    return fs::path(texto.toStdU16String());
-}
+fs::path ruta(const QString& texto) { return fs::path(texto.toStdU16String()); }
 
 #ifndef _WIN32
 // Qt's XDG folder, under "velmora". Qt 6.4 takes a relative XDG_* variable as it is; such a

@@ -11,7 +11,6 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
-#include "qt_ui/para_llevar_qt.h"
 #include "qt_ui/ticket_qt.h"
 
 #include <QComboBox>
@@ -512,10 +511,9 @@ void TabVentas::pintar_carrito()
 
 void TabVentas::_para_llevar()
 {
-    DialogoParaLlevar lista(
-        this, db(), [this] { return empleado(); }, [this] { contar_cobros(); },
-        [this](std::int64_t id, std::optional<std::int64_t> cuenta) { return _cobrar_pedido_aqui(id, cuenta); });
-    lista.exec();
+    if (m_lista_para_llevar) {
+        m_lista_para_llevar(*this);
+    }
     contar_cobros();
 }
 

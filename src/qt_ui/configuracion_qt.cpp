@@ -92,9 +92,11 @@ QPushButton* guardar_y_cancelar(Dialogo* d, QVBoxLayout* cuerpo, std::function<v
 {
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    auto* b = boton_de_accion(d, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), std::move(guardar));
+    auto* b = boton_de_accion(d, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO),
+                              std::move(guardar));
     abajo->addWidget(b);
-    abajo->addWidget(boton_de_accion(d, QStringLiteral("Cancelar"), gris(), [d] { d->reject(); }, OSCURO_TEXTO));
+    abajo->addWidget(boton_de_accion(
+        d, QStringLiteral("Cancelar"), gris(), [d] { d->reject(); }, OSCURO_TEXTO));
     cuerpo->addLayout(abajo);
     return b;
 }
@@ -471,7 +473,8 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
                                    this));
         auto* abajo = new QHBoxLayout;
         abajo->addStretch(1);
-        m_cerrar = boton_de_accion(this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO);
+        m_cerrar = boton_de_accion(
+            this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO);
         abajo->addWidget(m_cerrar);
         cuerpo->addLayout(abajo);
         terminar();
@@ -561,7 +564,8 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     cuerpo->addWidget(m_muestra);
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
-    m_elegir = boton_de_accion(this, QStringLiteral("Elegir color…"), estilos_qt::PRIMARIO, [this] { _elegir(); });
+    m_elegir =
+        boton_de_accion(this, QStringLiteral("Elegir color…"), estilos_qt::PRIMARIO, [this] { _elegir(); });
     fila->addWidget(m_elegir);
     fila->addStretch(1);
     cuerpo->addLayout(fila);

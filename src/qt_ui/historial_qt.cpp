@@ -153,7 +153,8 @@ void TabHistorial::leer()
     std::vector<std::array<std::string, 3>> claves;
     claves.reserve(ventas.size());
     for (const auto& v : ventas) {
-        claves.push_back({minusculas_unicode(v.cliente.value_or("")), minusculas_unicode(v.empleado_usuario.value_or("")),
+        claves.push_back({minusculas_unicode(v.cliente.value_or("")),
+                          minusculas_unicode(v.empleado_usuario.value_or("")),
                           minusculas_unicode(v.metodo_pago.value_or(""))});
     }
     m_ventas = std::move(ventas);

@@ -381,12 +381,11 @@ void TabClientes::poner_botones(QHBoxLayout* barra)
     barra->addWidget(m_editar);
     barra->addWidget(m_historial);
     if (m_puede_eliminar) {
-        m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
-                                   [this](const Fila& f) {
-                                       eliminar_con_pregunta(pregunta_eliminar(f), [&] {
-                                           db().eliminar_cliente(f.entero("id"), empleado());
-                                       });
-                                   });
+        m_eliminar = boton_de_fila(
+            QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"), [this](const Fila& f) {
+                eliminar_con_pregunta(pregunta_eliminar(f),
+                                      [&] { db().eliminar_cliente(f.entero("id"), empleado()); });
+            });
         barra->addWidget(m_eliminar);
     }
 }
@@ -529,14 +528,13 @@ void TabProveedores::poner_botones(QHBoxLayout* barra)
     m_historial = boton_de_fila(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT,
                                 QStringLiteral("#333333"),
                                 [this](const Fila& f) { DialogoHistorialProveedor(this, db(), f).exec(); });
-    m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
-                               [this](const Fila& f) {
-                                   if (eliminar_con_pregunta(pregunta_eliminar(f), [&] {
-                                           db().eliminar_proveedor(f.entero("id"), empleado());
-                                       })) {
-                                       _avisar_cambio();
-                                   }
-                               });
+    m_eliminar = boton_de_fila(
+        QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"), [this](const Fila& f) {
+            if (eliminar_con_pregunta(pregunta_eliminar(f),
+                                      [&] { db().eliminar_proveedor(f.entero("id"), empleado()); })) {
+                _avisar_cambio();
+            }
+        });
     for (auto* b : {m_agregar, m_editar, m_historial, m_eliminar}) {
         barra->addWidget(b);
     }

@@ -137,39 +137,6 @@ bool cambiar_logo(QWidget* padre, Database& db)
     return true;
 }
 
-std::optional<QImage> logo_del_negocio(Database& db, double alto)
-{
-    const auto ruta = imagenes::ruta_del_logo(db);
-    if (!ruta) {
-        return std::nullopt;
-    }
-    QImage imagen(QString::fromStdString(ruta->string()));
-    if (imagen.isNull()) {
-        return std::nullopt;
-    }
-    int lado = std::max(1, static_cast<int>(alto));
-    const int mayor = std::max(imagen.width(), imagen.height());
-    if (lado > MAXIMO_AGRANDAR * mayor) {
-        lado = static_cast<int>(MAXIMO_AGRANDAR * mayor);
-    }
-    return imagen.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
-QLabel* etiqueta_de_logo(Database& db, int lado, bool oscuro, QWidget* padre)
-{
-    const auto imagen = logo_del_negocio(db, lado);
-    if (!imagen) {
-        return nullptr;
-    }
-    auto* etiqueta = new QLabel(padre);
-    etiqueta->setPixmap(QPixmap::fromImage(*imagen));
-    etiqueta->setAlignment(Qt::AlignCenter);
-    etiqueta->setFixedSize(lado + 2 * AIRE_LOGO, lado + 2 * AIRE_LOGO);
-    etiqueta->setStyleSheet(QStringLiteral("background: white; border: 1px solid %1; border-radius: 10px;")
-                                .arg(oscuro ? QStringLiteral("#4a4a4a") : QStringLiteral("#d8dce3")));
-    return etiqueta;
-}
-
 const std::array<QString, 12>& teclas()
 {
     static const std::array<QString, 12> t = [] {

@@ -55,9 +55,6 @@ void anotar(std::exception_ptr e, const QString& donde)
 
 } // namespace detalle
 
-bool esperar(int ms)
-{
-    return grupo().waitForDone(ms);
-}
+bool esperar(int ms) { return grupo().waitForDone(ms); }
 
 } // namespace velmora::trabajo

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "imprimir_qt.h"
 #include "captura_prueba.h"
+#include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/pantallas_qt.h"
 
+#include "captura_prueba.h"
 #include "comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
-#include "captura_prueba.h"
 
 #include <QApplication>
 #include <QComboBox>

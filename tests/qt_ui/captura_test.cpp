@@ -17,8 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "imprimir_qt.h"
 #include "captura_prueba.h"
+#include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 
-#include "comun/datos_test.h"
 #include "captura_prueba.h"
+#include "comun/datos_test.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "qt_ui/mesas_qt.h"
 #include "qt_ui/tablas_qt.h"
 
-#include "comun/datos_test.h"
 #include "captura_prueba.h"
+#include "comun/datos_test.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "imprimir_qt.h"
 #include "captura_prueba.h"
+#include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
 

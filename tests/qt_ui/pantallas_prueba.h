@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers for tests of the back-office screens: answering the modal dialog a click
 // opens, keeping a picture of a widget, reading a table as the user sees it.
-#include "qt_ui/tablas_qt.h"
 #include "captura_prueba.h"
+#include "qt_ui/tablas_qt.h"
 
 #include <QApplication>
 #include <QDir>

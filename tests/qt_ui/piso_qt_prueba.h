@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "imprimir_qt.h"
 #include "captura_prueba.h"
+#include "imprimir_qt.h"
 
 namespace velmora::pruebas {
 

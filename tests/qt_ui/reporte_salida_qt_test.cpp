@@ -27,8 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "imprimir_qt.h"
 #include "captura_prueba.h"
+#include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
 

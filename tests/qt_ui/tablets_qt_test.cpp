@@ -3,6 +3,7 @@
 // With VELMORA_CAPTURAS set to a folder the pictures are kept there to look at.
 #include "qt_ui/tablets_qt.h"
 
+#include "captura_prueba.h"
 #include "comun/cliente_crudo.h"
 #include "comun/datos_test.h"
 #include "datos/database.h"
@@ -11,7 +12,7 @@
 #include "piso/tablets_comun.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
-#include "captura_prueba.h"
+#include "qt_ui/pantallas_qt.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
 
+#include "captura_prueba.h"
 #include "comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
-#include "captura_prueba.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,6 +3,7 @@
 // the compatibility diagnosis over an injected probe.
 #include "qt_ui/ver_qt.h"
 
+#include "captura_prueba.h"
 #include "comun/datos_test.h"
 #include "comun/servidor_https_prueba.h"
 #include "datos/database.h"
@@ -10,7 +11,6 @@
 #include "escritorio/paleta.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
-#include "captura_prueba.h"
 
 #include <QApplication>
 #include <QClipboard>
