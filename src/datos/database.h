@@ -106,7 +106,7 @@ public:
     std::int64_t eliminar_auditoria_antigua(int dias,
                                             const std::optional<std::string>& empleado_usuario = std::nullopt);
 
-    // Each family of operations adds its declarations in its own block below.
+    // One block per family of operations, each naming the file that defines it.
     // ==== Employees, permissions, clients, suppliers, services, protected secrets ====
     // ---- employees (database_empleados.cpp) ----
     // Whether any employee exists, active or not (none: the first run).
@@ -334,7 +334,6 @@ public:
     // ==== Tables, table types, groups, reservations, orders, order lines, station queues ====
     // -- table types --
     Filas listar_tipos_mesa(bool solo_activos = true);
-    std::optional<Fila> obtener_tipo_mesa(std::int64_t tipo_id);
     std::int64_t mesas_de_tipo(std::int64_t tipo_id);
     std::int64_t agregar_tipo_mesa(const std::string& nombre, std::optional<std::int64_t> capacidad,
                                    const std::string& forma = "redonda",
@@ -382,7 +381,6 @@ public:
     VentanaDeBloqueo ventana_de_bloqueo(const QDateTime& momento);
     VentanaDeBloqueo ventana_de_bloqueo(const std::string& momento);
     std::optional<FilaReservacion> obtener_reservacion(std::int64_t reservacion_id);
-    Filas mesas_de_reservacion(std::int64_t reservacion_id);
     std::vector<FilaReservacion> listar_reservaciones(const std::optional<std::string>& fecha = std::nullopt,
                                const std::optional<std::vector<std::string>>& estados = std::nullopt);
     std::int64_t agregar_reservacion(const std::string& nombre, const std::string& fecha_hora,

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace velmora {
 
 std::string _sin_acentos(std::string_view texto)
@@ -24,28 +26,10 @@ std::string _sin_acentos(std::string_view texto)
     return salida.toStdString();
 }
 
-namespace {
-
-int dias_del_mes(int anio, int mes)
-{
-    return QDate(anio, mes, 1).daysInMonth();
-}
-
-} // namespace
-
 QDate _mas_meses(const QDate& fecha, int meses)
 {
-    const long long t = static_cast<std::int64_t>(fecha.month() - 1) + meses;
-    long long anios = t / 12;
-    long long resto = t % 12;
-    if (resto < 0) {
-        resto += 12;
-        anios -= 1;
-    }
-    const int anio = fecha.year() + static_cast<int>(anios);
-    const int mes = static_cast<int>(resto) + 1;
-    const int dia = std::min(fecha.day(), dias_del_mes(anio, mes));
-    return QDate(anio, mes, dia);
+    // Qt keeps the calendar day and clamps it to the month's end (31 January + 1 = 28 or 29 February).
+    return fecha.addMonths(meses);
 }
 
 std::string _mas_meses(const std::string& fecha, int meses)
@@ -78,6 +62,11 @@ std::string minusculas_ascii(std::string_view texto)
 
 std::string minusculas_unicode(std::string_view texto)
 {
+    // Most texts are plain ASCII: fold those by hand, sparing long lists a QString each.
+    if (std::all_of(texto.begin(), texto.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        return minusculas_ascii(texto);
+    }
     return QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())).toLower().toStdString();
 }
 

@@ -125,7 +125,7 @@ void Database::_crear_tablas()
     en_conexion([](SQLite::Database& c) {
         Transaccion tx(c);
 
-        // 1. Stations and their seeds.
+        // Stations and their seeds.
         c.exec(R"(CREATE TABLE IF NOT EXISTS areas (
             id INTEGER PRIMARY KEY AUTOINCREMENT,
             nombre TEXT NOT NULL UNIQUE,
@@ -157,7 +157,7 @@ void Database::_crear_tablas()
             }
         }
 
-        // 2. Catalogue, sales, people, money and stock.
+        // Catalogue, sales, people, money and stock.
         c.exec(R"(CREATE TABLE IF NOT EXISTS productos (
             id INTEGER PRIMARY KEY AUTOINCREMENT,
             nombre TEXT NOT NULL,
@@ -400,7 +400,7 @@ void Database::_crear_tablas()
             entidad_id INTEGER,
             detalle TEXT))");
 
-        // 3. The indexes on columns the upgrade never adds.
+        // The indexes on columns the upgrade never adds.
         c.exec("CREATE INDEX IF NOT EXISTS idx_ventas_fecha ON ventas (fecha)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_venta_detalle_venta_id ON venta_detalle (venta_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_venta_detalle_variante_id ON venta_detalle (variante_id)");
@@ -418,7 +418,7 @@ void Database::_crear_tablas()
         c.exec("CREATE INDEX IF NOT EXISTS idx_compra_detalle_compra_id ON compra_detalle (compra_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_compra_detalle_variante_id ON compra_detalle (variante_id)");
 
-        // 4. The floor: table types and their seeds, tables, orders, devices, reservations.
+        // The floor: table types and their seeds, tables, orders, devices, reservations.
         c.exec(R"(CREATE TABLE IF NOT EXISTS tipos_mesa (
             id INTEGER PRIMARY KEY AUTOINCREMENT,
             nombre TEXT NOT NULL UNIQUE,
@@ -533,7 +533,7 @@ void Database::_migrar_esquema()
     en_conexion([](SQLite::Database& c) {
         Transaccion tx(c);
 
-        // 1-2. Obsolete tables, only when empty.
+        // The obsolete payments and sync tables go, only when empty.
         for (const char* obsoleta : {"abonos", "sync_operaciones"}) {
             if (existe(c, "table", obsoleta)) {
                 SQLite::Statement hay(c, std::string("SELECT 1 FROM ") + obsoleta + " LIMIT 1");
@@ -544,7 +544,8 @@ void Database::_migrar_esquema()
             }
         }
 
-        // 3.
+        // Tablet messages learn when they were delivered (read ones count as delivered then),
+        // and the unread ones get their index.
         auto cols = columnas_de(c, "mensajes_tablet");
         if (agregar_columna(c, cols, "mensajes_tablet", "entregado_en", "TEXT")) {
             c.exec("UPDATE mensajes_tablet SET entregado_en = leido_en");
@@ -553,11 +554,11 @@ void Database::_migrar_esquema()
             c.exec("CREATE INDEX IF NOT EXISTS idx_mensajes_sin_leer ON mensajes_tablet (leido_en, dispositivo_id)");
         }
 
-        // 4.
+        // A promotion may set a special price.
         cols = columnas_de(c, "promociones");
         agregar_columna(c, cols, "promociones", "precio_especial", "REAL");
 
-        // 5.
+        // Orders: their waiter, kind, customer, diners and the bill request.
         cols = columnas_de(c, "comandas");
         agregar_columna(c, cols, "comandas", "mesero_id", "INTEGER");
         agregar_columna(c, cols, "comandas", "tipo", "TEXT NOT NULL DEFAULT 'Mesa'");
@@ -567,17 +568,17 @@ void Database::_migrar_esquema()
         agregar_columna(c, cols, "comandas", "propina_pedida", "REAL");
         agregar_columna(c, cols, "comandas", "cobro_cuenta", "INTEGER");
 
-        // 6.
+        // Tablets: their waiter and the stations they serve.
         cols = columnas_de(c, "dispositivos");
         agregar_columna(c, cols, "dispositivos", "mesero_id", "INTEGER");
         agregar_columna(c, cols, "dispositivos", "area_id", "INTEGER");
         agregar_columna(c, cols, "dispositivos", "todas_las_areas", "INTEGER NOT NULL DEFAULT 0");
 
-        // 7. Also on a new file: creation leaves this column out.
+        // Sales record who rang them up. Also on a new file: creation leaves this column out.
         cols = columnas_de(c, "ventas");
         agregar_columna(c, cols, "ventas", "empleado_usuario", "TEXT");
 
-        // 8.
+        // Tables: their type, the table they are joined to, their place on the plan and shape.
         cols = columnas_de(c, "mesas");
         agregar_columna(c, cols, "mesas", "tipo_mesa_id", "INTEGER");
         agregar_columna(c, cols, "mesas", "unida_a", "INTEGER");
@@ -587,13 +588,14 @@ void Database::_migrar_esquema()
         }
         agregar_columna(c, cols, "mesas", "forma", "TEXT NOT NULL DEFAULT 'redonda'");
 
-        // 9.
+        // Sales: their waiter and tip.
         cols = columnas_de(c, "ventas");
         agregar_columna(c, cols, "ventas", "mesero_id", "INTEGER");
         agregar_columna(c, cols, "ventas", "mesero", "TEXT");
         agregar_columna(c, cols, "ventas", "propina", "REAL NOT NULL DEFAULT 0");
 
-        // 10.
+        // Products: station, picture, stock counting and its alert, kind, supplier, sample mark
+        // and invoicing keys. The stock alert starts off where stock is not counted.
         cols = columnas_de(c, "productos");
         agregar_columna(c, cols, "productos", "area_id", "INTEGER");
         agregar_columna(c, cols, "productos", "imagen", "BLOB");
@@ -608,7 +610,7 @@ void Database::_migrar_esquema()
         agregar_columna(c, cols, "productos", "clave_prod_serv", "TEXT");
         agregar_columna(c, cols, "productos", "clave_unidad", "TEXT");
 
-        // 11. Sample products of an older file get their category's station and stock counting.
+        // Sample products of an older file get their category's station and stock counting.
         if (faltaba_controla_stock) {
             SQLite::Statement sin_area(c, "SELECT id, categoria FROM productos WHERE es_ejemplo = 1 AND area_id IS NULL");
             std::vector<std::pair<std::int64_t, std::string>> pendientes;
@@ -629,10 +631,10 @@ void Database::_migrar_esquema()
                    "(SELECT 1 FROM variantes v WHERE v.producto_id = productos.id AND v.stock > 0)");
         }
 
-        // 12.
+        // Products by supplier.
         c.exec("CREATE INDEX IF NOT EXISTS idx_productos_proveedor_id ON productos (proveedor_id)");
 
-        // 13-15.
+        // The sample mark on suppliers and services; employees' permissions.
         cols = columnas_de(c, "proveedores");
         agregar_columna(c, cols, "proveedores", "es_ejemplo", "INTEGER NOT NULL DEFAULT 0");
         cols = columnas_de(c, "servicios");
@@ -640,7 +642,7 @@ void Database::_migrar_esquema()
         cols = columnas_de(c, "empleados");
         agregar_columna(c, cols, "empleados", "permisos_json", "TEXT");
 
-        // 16.
+        // Clients: discount, loyalty card, sample mark, tax data and credit limit.
         cols = columnas_de(c, "clientes");
         agregar_columna(c, cols, "clientes", "descuento", "INTEGER NOT NULL DEFAULT 0");
         agregar_columna(c, cols, "clientes", "tiene_tarjeta", "INTEGER NOT NULL DEFAULT 0");
@@ -652,7 +654,7 @@ void Database::_migrar_esquema()
         agregar_columna(c, cols, "clientes", "codigo_postal_fiscal", "TEXT");
         agregar_columna(c, cols, "clientes", "limite_credito", "REAL NOT NULL DEFAULT 0");
 
-        // 17. Stations called "bar" in any spelling are served by waiters.
+        // Which stations waiters serve; those called "bar" in any spelling start so.
         cols = columnas_de(c, "areas");
         if (agregar_columna(c, cols, "areas", "la_atienden_meseros", "INTEGER NOT NULL DEFAULT 0")) {
             SQLite::Statement todas(c, "SELECT id, nombre FROM areas");
@@ -669,7 +671,8 @@ void Database::_migrar_esquema()
             }
         }
 
-        // 18.
+        // Promotions: their reach, dates, repetition and days of the week (the old single day
+        // carried over).
         cols = columnas_de(c, "promociones");
         agregar_columna(c, cols, "promociones", "alcance", "TEXT NOT NULL DEFAULT 'TODOS'");
         agregar_columna(c, cols, "promociones", "alcance_categoria", "TEXT");
@@ -681,7 +684,7 @@ void Database::_migrar_esquema()
                    "WHERE dia_semana IS NOT NULL AND dias_semana IS NULL");
         }
 
-        // 19-20.
+        // Sales: their discount, client and the balance still owed, with sales by client.
         cols = columnas_de(c, "ventas");
         agregar_columna(c, cols, "ventas", "descuento_porcentaje", "INTEGER NOT NULL DEFAULT 0");
         agregar_columna(c, cols, "ventas", "descuento_monto", "REAL NOT NULL DEFAULT 0");

@@ -245,11 +245,6 @@ Filas Database::listar_tipos_mesa(bool solo_activos)
     });
 }
 
-std::optional<Fila> Database::obtener_tipo_mesa(std::int64_t tipo_id)
-{
-    return en_conexion([&](SQLite::Database& c) { return leer_tipo(c, tipo_id); });
-}
-
 std::int64_t Database::mesas_de_tipo(std::int64_t tipo_id)
 {
     return en_conexion([&](SQLite::Database& c) -> std::int64_t {

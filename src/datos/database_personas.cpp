@@ -81,6 +81,36 @@ std::string nombre_o_id(SQLite::Database& c, const char* sql, std::int64_t id)
     return "id " + std::to_string(id);
 }
 
+// What tells one family's switch-off apart from another's: its statements and its audit words.
+struct Apagado
+{
+    const char* sql_nombre;
+    const char* sql_apagar;
+    const char* accion;
+    const char* entidad;
+    const char* texto; // "Eliminó al cliente '"
+};
+
+// Switches the row off and records who did it under the name it had, in one transaction.
+void apagar_con_auditoria(Database& db, SQLite::Database& c, const Apagado& a, std::int64_t id,
+                          const std::optional<std::string>& empleado_usuario)
+{
+    Transaccion tx(c);
+    const std::string nombre = nombre_o_id(c, a.sql_nombre, id);
+    SQLite::Statement st(c, a.sql_apagar);
+    st.bind(1, id);
+    st.exec();
+    db._registrar_auditoria(c, empleado_usuario, a.accion, std::string(a.entidad), id,
+                            a.texto + nombre + "'");
+    tx.commit();
+}
+
+Filas todas(SQLite::Database& c, const char* sql)
+{
+    SQLite::Statement st(c, sql);
+    return leer_filas(st);
+}
+
 Filas buscar(SQLite::Database& c, const char* sql, int veces, std::string_view texto)
 {
     SQLite::Statement st(c, sql);
@@ -105,8 +135,7 @@ std::optional<Fila> por_id(SQLite::Database& c, const char* sql, std::int64_t id
 Filas Database::listar_clientes()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT * FROM clientes WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
-        return leer_filas(st);
+        return todas(c, "SELECT * FROM clientes WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
     });
 }
 
@@ -210,16 +239,11 @@ void Database::editar_cliente(std::int64_t cliente_id, const std::string& nombre
 
 void Database::eliminar_cliente(std::int64_t cliente_id, const std::optional<std::string>& empleado_usuario)
 {
-    en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c);
-        const std::string nombre = nombre_o_id(c, "SELECT nombre FROM clientes WHERE id = ?", cliente_id);
-        SQLite::Statement st(c, "UPDATE clientes SET activo = 0 WHERE id = ?");
-        st.bind(1, cliente_id);
-        st.exec();
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_CLIENTE, std::string("cliente"),
-                             cliente_id, "Eliminó al cliente '" + nombre + "'");
-        tx.commit();
-    });
+    static constexpr Apagado CLIENTE{"SELECT nombre FROM clientes WHERE id = ?",
+                                     "UPDATE clientes SET activo = 0 WHERE id = ?", accion::ELIMINAR_CLIENTE,
+                                     "cliente", "Eliminó al cliente '"};
+    en_conexion(
+        [&](SQLite::Database& c) { apagar_con_auditoria(*this, c, CLIENTE, cliente_id, empleado_usuario); });
 }
 
 // ---- suppliers ----
@@ -227,9 +251,7 @@ void Database::eliminar_cliente(std::int64_t cliente_id, const std::optional<std
 Filas Database::listar_proveedores()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c,
-                             "SELECT * FROM proveedores WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
-        return leer_filas(st);
+        return todas(c, "SELECT * FROM proveedores WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
     });
 }
 
@@ -301,16 +323,11 @@ void Database::editar_proveedor(std::int64_t proveedor_id, const std::string& no
 void Database::eliminar_proveedor(std::int64_t proveedor_id,
                                   const std::optional<std::string>& empleado_usuario)
 {
+    static constexpr Apagado PROVEEDOR{"SELECT nombre FROM proveedores WHERE id = ?",
+                                       "UPDATE proveedores SET activo = 0 WHERE id = ?",
+                                       accion::ELIMINAR_PROVEEDOR, "proveedor", "Eliminó al proveedor '"};
     en_conexion([&](SQLite::Database& c) {
-        Transaccion tx(c);
-        const std::string nombre =
-            nombre_o_id(c, "SELECT nombre FROM proveedores WHERE id = ?", proveedor_id);
-        SQLite::Statement st(c, "UPDATE proveedores SET activo = 0 WHERE id = ?");
-        st.bind(1, proveedor_id);
-        st.exec();
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_PROVEEDOR, std::string("proveedor"),
-                             proveedor_id, "Eliminó al proveedor '" + nombre + "'");
-        tx.commit();
+        apagar_con_auditoria(*this, c, PROVEEDOR, proveedor_id, empleado_usuario);
     });
 }
 
@@ -340,9 +357,7 @@ HistorialComprasProveedor Database::historial_compras_proveedor(std::int64_t pro
 Filas Database::listar_servicios()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c,
-                             "SELECT * FROM servicios WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
-        return leer_filas(st);
+        return todas(c, "SELECT * FROM servicios WHERE activo = 1 ORDER BY nombre COLLATE NOCASE, id");
     });
 }
 

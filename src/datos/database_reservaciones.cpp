@@ -152,11 +152,6 @@ std::optional<FilaReservacion> Database::obtener_reservacion(std::int64_t reserv
     });
 }
 
-Filas Database::mesas_de_reservacion(std::int64_t reservacion_id)
-{
-    return en_conexion([&](SQLite::Database& c) { return mesas_de(c, reservacion_id); });
-}
-
 std::vector<FilaReservacion> Database::listar_reservaciones(const std::optional<std::string>& fecha,
                                                             const std::optional<std::vector<std::string>>& estados)
 {

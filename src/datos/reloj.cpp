@@ -51,25 +51,6 @@ std::string hoy_texto()
     return fecha_de(ahora().date());
 }
 
-QDateTime leer_momento(const std::string& texto)
-{
-    const QString t = QString::fromStdString(texto).trimmed();
-    QDateTime m = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!m.isValid()) {
-        m = QDateTime::fromString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    }
-    if (!m.isValid()) {
-        m = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm"));
-    }
-    if (!m.isValid()) {
-        QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-        if (d.isValid()) {
-            m = QDateTime(d, QTime(0, 0));
-        }
-    }
-    return m;
-}
-
 QDate leer_fecha(const std::string& texto)
 {
     const QString t = QString::fromStdString(texto).trimmed();

@@ -16,8 +16,6 @@ std::string hoy_texto();
 
 std::string texto_de(const QDateTime& momento);  // "%Y-%m-%d %H:%M:%S"
 std::string fecha_de(const QDate& fecha);        // "%Y-%m-%d"
-// Reads "%Y-%m-%d %H:%M:%S" (or "%Y-%m-%d", at midnight); an invalid QDateTime when it is not one.
-QDateTime leer_momento(const std::string& texto);
 QDate leer_fecha(const std::string& texto);
 
 // Replaces the clock; an empty function puts back the system's local time.

@@ -1,5 +1,6 @@
 #include "documentos/correo.h"
 
+#include "datos/database_comun.h"
 #include "datos/reloj.h"
 #include "plataforma/causas.h"
 #include "plataforma/http.h"
@@ -257,11 +258,6 @@ std::string nombre_visible(std::string_view nombre)
 std::string fecha_rfc5322()
 {
     return reloj::ahora().toString(Qt::RFC2822Date).toStdString();
-}
-
-std::string recortar(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).trimmed().toStdString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "documentos/logo_guardado.h"
 #include "documentos/texto_ajustado.h"
 #include "escritorio/paleta.h"
+#include "escritorio/texto_qt.h"
 
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -27,8 +28,6 @@ const QColor GRIS_SEPARADOR(0xcc, 0xcc, 0xcc);
 const QColor GRIS_VACIO(0x88, 0x88, 0x88);
 const QColor FONDO_STOCK_BAJO(0xff, 0xe0, 0xe0);
 const QColor LINEA_CERO(0x55, 0x55, 0x55);
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void anotar(TrazoReporte::Tipo tipo, const QString& texto, double x, double y, double x2, double y2,
             const QColor& color, const QFont* fuente = nullptr)

@@ -4,6 +4,7 @@
 #include "documentos/reporte.h"
 
 #include "escritorio/paleta.h"
+#include "escritorio/texto_qt.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,8 +17,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QColor hex(std::string_view h) { return QColor(q(h)); }
 

@@ -4,6 +4,7 @@
 #include "datos/imagenes.h"
 #include "documentos/logo_guardado.h"
 #include "documentos/texto_ajustado.h"
+#include "escritorio/texto_qt.h"
 #include "plataforma/fuentes_documentos.h"
 
 #include <QFontDatabase>
@@ -25,11 +26,6 @@ namespace {
 // Papers are black ink on white paper whatever the system colour is.
 const QColor TINTA(0, 0, 0);
 const QColor PAPEL(255, 255, 255);
-
-QString q(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // ---- fonts ----
 

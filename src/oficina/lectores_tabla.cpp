@@ -1,5 +1,6 @@
 #include "oficina/lectores_tabla.h"
 
+#include "datos/database_comun.h"
 #include "plataforma/causas.h"
 
 #include <QByteArray>
@@ -60,11 +61,6 @@ QString de_utf8(const std::string& s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string recortado(const std::string& s)
-{
-    return a_utf8(de_utf8(s).trimmed());
-}
-
 std::size_t caracteres(const std::string& s)
 {
     std::size_t n = 0;
@@ -98,12 +94,6 @@ private:
     // One shared string may be named by every cell of a sheet: the text held is counted too.
     std::int64_t m_bytes = 0;
 };
-
-std::string minusculas(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::string leer_bytes(const std::string& ruta, std::int64_t tope)
 {
@@ -317,7 +307,7 @@ TablaLeida leer_texto(const std::string& ruta)
         return t;
     }
     for (auto& c : filas.front()) {
-        t.encabezados.push_back(recortado(c));
+        t.encabezados.push_back(recortar(c));
     }
     const std::size_t cuantos = std::min<std::size_t>(filas.size() - 1, TOPE_RENGLONES);
     t.renglones.assign(std::make_move_iterator(filas.begin() + 1),
@@ -668,7 +658,7 @@ TablaLeida leer_excel(const std::string& ruta, const std::string& parte)
     }
     TablaLeida t;
     for (auto& c : filas.front()) {
-        t.encabezados.push_back(recortado(c));
+        t.encabezados.push_back(recortar(c));
     }
     t.renglones.assign(std::make_move_iterator(filas.begin() + 1), std::make_move_iterator(filas.end()));
     return t;
@@ -1007,7 +997,7 @@ Tipo tipo_de(const std::string& ruta)
     if (!fs::is_regular_file(ruta, ec)) {
         negar("No encuentro ese archivo.");
     }
-    const std::string ext = minusculas(fs::path(ruta).extension().string());
+    const std::string ext = minusculas_ascii(fs::path(ruta).extension().string());
     if (ext == ".xlsx") {
         return Tipo::excel;
     }

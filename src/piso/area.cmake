@@ -1,5 +1,4 @@
 # The tablet service speaks HTTP through cpp-httplib (a compiled library: its flags must match).
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 target_link_libraries(velmora_piso PUBLIC velmora_documentos PkgConfig::HTTPLIB OpenSSL::Crypto)
 # The pairing QR code.

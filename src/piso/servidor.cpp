@@ -541,18 +541,6 @@ private:
     SalaDeEspera m_sala;
 };
 
-std::string recortar_espacios(std::string_view s)
-{
-    const auto es_blanco = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && es_blanco(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && es_blanco(s.back())) {
-        s.remove_suffix(1);
-    }
-    return std::string(s);
-}
-
 // No request of the protocol nests beyond two levels; a deep one would only cost stack
 // (the JSON values copy themselves recursively).
 constexpr int PROFUNDIDAD_MAXIMA = 64;
@@ -1024,7 +1012,7 @@ Respuesta ServidorRestaurante::atender(const Peticion& peticion)
     constexpr std::string_view PREFIJO = "Bearer ";
     std::optional<Fila> dispositivo;
     if (peticion.autorizacion.rfind(PREFIJO, 0) == 0) {
-        const std::string token = recortar_espacios(std::string_view(peticion.autorizacion).substr(PREFIJO.size()));
+        const std::string token = recortar(std::string_view(peticion.autorizacion).substr(PREFIJO.size()));
         if (!token.empty()) {
             dispositivo = dispositivo_por_token(token);
         }

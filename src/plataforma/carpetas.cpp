@@ -1,57 +1,45 @@
 #include "plataforma/carpetas.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <cstdlib>
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace velmora::plataforma {
 
 namespace fs = std::filesystem;
 
-fs::path carpeta_del_ejecutable()
-{
-#ifdef _WIN32
-    wchar_t buf[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
-    return fs::path(std::wstring(buf, n)).parent_path();
-#else
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        return fs::current_path(ec);
-    }
-    return exe.parent_path();
-#endif
-}
-
 namespace {
 
-fs::path carpeta_xdg(const char* variable, const char* relativa)
-{
-    const char* valor = std::getenv(variable);
-    if (valor && *valor && fs::path(valor).is_absolute()) {
-        return fs::path(valor) / "velmora";
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : "/tmp") / relativa / "velmora";
-}
+fs::path ruta(const QString& texto) { return fs::path(texto.toStdU16String()); }
 
-bool se_puede_escribir(const fs::path& carpeta)
+#ifndef _WIN32
+// Qt's XDG folder, under "velmora". Qt 6.4 takes a relative XDG_* variable as it is; such a
+// value is not to be trusted, so the default under the home folder stands.
+fs::path carpeta_xdg(QStandardPaths::StandardLocation donde, const char* bajo_la_casa)
 {
-#ifdef _WIN32
-    (void)carpeta;
-    return true;
-#else
-    return ::access(carpeta.c_str(), W_OK | X_OK) == 0;
-#endif
+    QString carpeta = QStandardPaths::writableLocation(donde);
+    if (carpeta.isEmpty() || QDir::isRelativePath(carpeta)) {
+        carpeta = QDir::homePath() + QLatin1Char('/') + QLatin1String(bajo_la_casa);
+    }
+    return ruta(carpeta) / "velmora";
 }
+#endif
 
 } // namespace
+
+fs::path carpeta_del_ejecutable()
+{
+    if (QCoreApplication::instance()) {
+        return ruta(QCoreApplication::applicationDirPath());
+    }
+    // Before the application object exists (a tool that never makes one): the working folder.
+    std::error_code ec;
+    return fs::current_path(ec);
+}
 
 fs::path carpeta_del_programa()
 {
@@ -60,23 +48,26 @@ fs::path carpeta_del_programa()
 
 fs::path carpeta_del_programa_para(const fs::path& exe)
 {
-    if (se_puede_escribir(exe)) {
-        return exe;
-    }
 #ifdef _WIN32
+    // A program folder that cannot be written is the installer's business there.
     return exe;
 #else
-    return carpeta_xdg("XDG_DATA_HOME", ".local/share");
+    const QFileInfo info(QString::fromStdU16String(exe.u16string()));
+    if (info.isDir() && info.isWritable() && info.isExecutable()) {
+        return exe;
+    }
+    return carpeta_xdg(QStandardPaths::GenericDataLocation, ".local/share");
 #endif
 }
 
 fs::path carpeta_de_configuracion()
 {
 #ifdef _WIN32
+    // The roaming profile, where the sealing key has always lived.
     const char* appdata = std::getenv("APPDATA");
     return fs::path(appdata ? appdata : ".") / "velmora";
 #else
-    return carpeta_xdg("XDG_CONFIG_HOME", ".config");
+    return carpeta_xdg(QStandardPaths::GenericConfigLocation, ".config");
 #endif
 }
 

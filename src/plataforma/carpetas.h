@@ -4,7 +4,8 @@
 
 namespace velmora::plataforma {
 
-// The folder of the running executable.
+// The folder of the running executable, as the application object knows it; before that object
+// exists, the working folder.
 std::filesystem::path carpeta_del_ejecutable();
 
 // The program folder: the executable's folder when it can be written (a copy unpacked

@@ -25,11 +25,6 @@ namespace velmora::plataforma {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 constexpr char ENVIADO[] = "Ticket enviado a la impresora.";
 
 } // namespace
@@ -45,7 +40,7 @@ ResultadoComando ejecutar_comando(const std::string& programa, const std::vector
                                   int limite_ms, bool entorno_c)
 {
     ResultadoComando r;
-    const QString ruta = QStandardPaths::findExecutable(q(programa));
+    const QString ruta = QStandardPaths::findExecutable(QString::fromStdString(programa));
     if (ruta.isEmpty()) {
         r.estado = ResultadoComando::Estado::no_encontrado;
         r.error = "no se encontró el programa " + programa;
@@ -53,7 +48,7 @@ ResultadoComando ejecutar_comando(const std::string& programa, const std::vector
     }
     QStringList args;
     for (const auto& a : argumentos) {
-        args << q(a);
+        args << QString::fromStdString(a);
     }
     QProcess proceso;
     proceso.setProgram(ruta);

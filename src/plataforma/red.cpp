@@ -8,20 +8,11 @@ namespace velmora::plataforma {
 
 namespace {
 std::once_flag g_iniciada;
-bool g_lista = false;
 } // namespace
 
 void preparar_red()
 {
-    std::call_once(g_iniciada, [] { g_lista = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-}
-
-void cerrar_red()
-{
-    if (g_lista) {
-        curl_global_cleanup();
-        g_lista = false;
-    }
+    std::call_once(g_iniciada, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 } // namespace velmora::plataforma

@@ -1,12 +1,11 @@
 #pragma once
 // libcurl's process-wide set-up, in one place. curl_global_init is not thread-safe, so
-// start-up calls preparar_red() before any thread exists; every client (mail, update check,
-// card terminals, invoicing) calls it again first, which then does nothing.
+// the program's start-up calls preparar_red() before any thread exists; every client (mail,
+// update check, card terminals, invoicing) calls it again first, which then does nothing.
+// The set-up is left for the process's end to undo.
 namespace velmora::plataforma {
 
 // Idempotent; safe from any thread once the first call has returned.
 void preparar_red();
-// Called once at the very end of the program, after every thread that used libcurl ended.
-void cerrar_red();
 
 } // namespace velmora::plataforma

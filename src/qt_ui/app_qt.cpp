@@ -8,6 +8,8 @@
 #include "datos/rutas.h"
 #include "plataforma/causas.h"
 #include "plataforma/fuentes.h"
+#include "plataforma/red.h"
+#include "plataforma/texto_plano.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -40,12 +42,6 @@ QPointer<VentanaPrincipal>& viva()
     static QPointer<VentanaPrincipal> v;
     return v;
 }
-
-#ifdef _WIN32
-constexpr char FIN_DE_LINEA[] = "\r\n";
-#else
-constexpr char FIN_DE_LINEA[] = "\n";
-#endif
 
 void escribir_en_el_registro(const QString& bloque) noexcept
 {
@@ -125,7 +121,7 @@ void avisar_sin_escritura(const std::string& archivo, const ErrorDelAlmacen& e)
 
 QString bloque_de_error(const QString& tipo, const QString& mensaje, const QString& rastro)
 {
-    const QString fin = QString::fromLatin1(FIN_DE_LINEA);
+    const QString fin = QString::fromLatin1(plataforma::FIN_DE_LINEA);
     QString b = fin;
     b += QStringLiteral("--- ") + QString::fromStdString(reloj::ahora_texto()) + QStringLiteral(" ---") + fin;
     b += QStringLiteral("Rastro (lo más externo primero):") + fin;
@@ -206,6 +202,8 @@ void fijar_ventana_viva(VentanaPrincipal* ventana) { viva() = ventana; }
 
 int main(int argc, char** argv)
 {
+    // Before the application object starts any thread.
+    plataforma::preparar_red();
     instalar_gancho();
     Aplicacion app(argc, argv);
     return arrancar(argc, argv);

@@ -293,7 +293,7 @@ QWidget* VentanaPrincipal::_barra_superior()
             },
             QString(estilos_qt::TEXTO_BOTON), std::nullopt, barra);
         b->setStyleSheet(estilo_blanco(m_oscuro));
-        // A notice whose dialog has not landed is shown, counted, but cannot open.
+        // A notice without a dialog to open (its slot left empty) is shown and counted, but disabled.
         b->setEnabled(static_cast<bool>(accion));
         fila->addWidget(b);
         return b;

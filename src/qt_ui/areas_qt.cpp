@@ -5,6 +5,7 @@
 #include "datos/reloj.h"
 #include "documentos/impresora.h"
 #include "documentos/ticket.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/tablas_qt.h"
@@ -21,11 +22,6 @@
 namespace velmora::areas_qt {
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 Fila fila_de(std::initializer_list<std::pair<const char*, Valor>> campos)
 {

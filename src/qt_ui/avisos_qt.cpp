@@ -1,9 +1,9 @@
 #include "qt_ui/avisos_qt.h"
 
-
 #include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/estaciones_comun.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <limits>
-
 
 namespace velmora::avisos_qt {
 
@@ -37,8 +36,6 @@ std::vector<ResumenEstacion> estaciones_para_alertas(Database& db)
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The right-aligned row of buttons, 18 px under the content.
 QHBoxLayout* fila_de_botones(QVBoxLayout* cuerpo)

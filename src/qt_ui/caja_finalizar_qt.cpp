@@ -2,13 +2,14 @@
 
 #include "datos/database.h"
 #include "datos/mesas_comun.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/caja_qt.h"
-#include "qt_ui/cobros_qt.h"
 #include "qt_ui/campos_qt.h"
+#include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
-#include "qt_ui/sistema_qt.h"
+#include "qt_ui/logo_qt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,8 +28,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* etiqueta_de_fila(const QString& texto, QWidget* padre)
 {

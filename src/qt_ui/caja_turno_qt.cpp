@@ -10,7 +10,7 @@
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
-#include "qt_ui/sistema_qt.h"
+#include "qt_ui/logo_qt.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>

@@ -5,13 +5,13 @@
 #include "datos/mesas_comun.h"
 #include "datos/reloj.h"
 #include "documentos/reporte.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/caja_finalizar_qt.h"
 #include "qt_ui/devoluciones_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/fila_que_se_parte_qt.h"
 #include "qt_ui/estilos_qt.h"
-#include "qt_ui/para_llevar_qt.h"
 #include "qt_ui/ticket_qt.h"
 
 #include <QComboBox>
@@ -29,8 +29,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* etiqueta(const QString& texto, QWidget* padre)
 {
@@ -528,10 +526,9 @@ void TabVentas::pintar_carrito()
 
 void TabVentas::_para_llevar()
 {
-    DialogoParaLlevar lista(
-        this, db(), [this] { return empleado(); }, [this] { contar_cobros(); },
-        [this](std::int64_t id, std::optional<std::int64_t> cuenta) { return _cobrar_pedido_aqui(id, cuenta); });
-    lista.exec();
+    if (m_lista_para_llevar) {
+        m_lista_para_llevar(*this);
+    }
     contar_cobros();
 }
 

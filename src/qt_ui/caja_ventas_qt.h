@@ -87,6 +87,10 @@ class TabVentas : public Pantalla, public CajaRegistradora
     bool _cobrar_pedido_aqui(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt);
     // "🥡 Para llevar": the take-away list, charged here; the button counts the live orders.
     void _para_llevar();
+    // The floor's take-away list, opened over this register: the window hands it in, so the
+    // register includes no floor screen. Without one the button only recounts.
+    using ListaParaLlevar = std::function<void(TabVentas& caja)>;
+    void fijar_lista_para_llevar(ListaParaLlevar abrir) { m_lista_para_llevar = std::move(abrir); }
     QPushButton* boton_para_llevar() const { return m_para_llevar; }
 
     // ---- the page's own actions ----
@@ -146,6 +150,7 @@ class TabVentas : public Pantalla, public CajaRegistradora
     QLabel* m_sucursal = nullptr;
     QPushButton* m_por_cobrar = nullptr;
     QPushButton* m_para_llevar = nullptr;
+    ListaParaLlevar m_lista_para_llevar;
     QPushButton* m_en_espera = nullptr;
     QLabel* m_banner = nullptr;
     ModeloTabla* m_modelo_carrito = nullptr;

@@ -10,6 +10,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/formularios_qt.h"
 #include "qt_ui/iconos_qt.h"
 #include "qt_ui/permiso_admin_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
@@ -330,7 +331,7 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
     m_botones.push_back(_boton(
         QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addWidget(m_botones.back());
-    ningun_boton_por_omision(this);
+    formularios::sin_botones_por_omision(this);
     terminar();
 }
 
@@ -413,7 +414,7 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     _cargar_menu();
     _armar_personas();
     _pintar();
-    ningun_boton_por_omision(this);
+    formularios::sin_botones_por_omision(this);
 }
 
 void DialogoComanda::_armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta)

@@ -3,6 +3,7 @@
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "documentos/reporte.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -31,9 +32,6 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 QString gris_oscuro()

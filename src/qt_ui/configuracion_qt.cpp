@@ -72,14 +72,6 @@ void y_luego(Contexto& c, QAction*)
     }
 }
 
-QPushButton* boton(Dialogo* d, const QString& texto, const QString& fondo, std::function<void()> accion,
-                   const QString& color_texto = QStringLiteral("white"))
-{
-    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, d);
-    b->setMinimumHeight(36);
-    return b;
-}
-
 QLabel* etiqueta(const QString& texto, const char* objeto, QWidget* padre)
 {
     auto* l = new QLabel(texto, padre);
@@ -100,9 +92,11 @@ QPushButton* guardar_y_cancelar(Dialogo* d, QVBoxLayout* cuerpo, std::function<v
 {
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    auto* b = boton(d, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO), std::move(guardar));
+    auto* b = boton_de_accion(d, QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO),
+                              std::move(guardar));
     abajo->addWidget(b);
-    abajo->addWidget(boton(d, QStringLiteral("Cancelar"), gris(), [d] { d->reject(); }, OSCURO_TEXTO));
+    abajo->addWidget(boton_de_accion(
+        d, QStringLiteral("Cancelar"), gris(), [d] { d->reject(); }, OSCURO_TEXTO));
     cuerpo->addLayout(abajo);
     return b;
 }
@@ -480,7 +474,8 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
                                    this));
         auto* abajo = new QHBoxLayout;
         abajo->addStretch(1);
-        m_cerrar = boton(this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO);
+        m_cerrar = boton_de_accion(
+            this, QStringLiteral("Cerrar"), gris(), [this] { reject(); }, OSCURO_TEXTO);
         abajo->addWidget(m_cerrar);
         cuerpo->addLayout(abajo);
         terminar();
@@ -570,7 +565,8 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     cuerpo->addWidget(m_muestra);
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
-    m_elegir = boton(this, QStringLiteral("Elegir color…"), estilos_qt::PRIMARIO, [this] { _elegir(); });
+    m_elegir =
+        boton_de_accion(this, QStringLiteral("Elegir color…"), estilos_qt::PRIMARIO, [this] { _elegir(); });
     fila->addWidget(m_elegir);
     fila->addStretch(1);
     cuerpo->addLayout(fila);

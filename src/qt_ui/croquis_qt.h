@@ -153,8 +153,6 @@ class CroquisMesas : public QWidget
     void dibujar_grupo(const Filas& mesas, std::int64_t clave, const Fila* comanda, const Fila* reservacion);
     void dibujar_comensales(LienzoCroquis& lienzo, const Fila* comanda, double cx, double cy, double radio,
                             std::int64_t mesa_id);
-    void llenar_bandeja();
-    void soltar_en_el_plano(std::int64_t mesa_id, const QPointF& global);
 
     Database& m_db;
     LlamadasCroquis m_llamadas;

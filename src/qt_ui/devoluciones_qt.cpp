@@ -3,6 +3,7 @@
 #include "caja/carrito.h"
 #include "datos/caja.h"
 #include "datos/database_comun.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/fila_que_se_parte_qt.h"
@@ -23,8 +24,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
 QString seis(std::int64_t n)
 {

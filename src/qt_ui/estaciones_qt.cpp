@@ -4,6 +4,7 @@
 #include "datos/errores.h"
 #include "datos/estaciones_comun.h"
 #include "escritorio/paleta.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -23,11 +24,6 @@ namespace velmora {
 namespace ec = estaciones_comun;
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QLabel* etiqueta_con_nombre(const QString& texto, const char* nombre, QWidget* padre = nullptr)
 {

@@ -4,6 +4,7 @@
 #include "datos/database.h"
 #include "datos/rutas.h"
 #include "datos/seguridad.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -28,9 +29,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* etiqueta(QWidget* padre, const QString& texto, const QString& nombre = QStringLiteral("etiqueta"))
 {

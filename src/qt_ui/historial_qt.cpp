@@ -4,6 +4,7 @@
 #include "datos/database_comun.h"
 #include "datos/reloj.h"
 #include "documentos/reporte.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/fila_que_se_parte_qt.h"
@@ -24,24 +25,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& texto) { return QString::fromStdString(texto); }
-
-// Most texts are plain ASCII: fold those by hand and leave the rest to the full Unicode rule.
-std::string minusculas(std::string_view texto)
-{
-    std::string r(texto);
-    for (char& ch : r) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (u >= 0x80) {
-            return minusculas_unicode(texto);
-        }
-        if (u >= 'A' && u <= 'Z') {
-            ch = static_cast<char>(u - 'A' + 'a');
-        }
-    }
-    return r;
-}
 
 QString o_raya(const std::optional<std::string>& texto)
 {
@@ -171,8 +154,9 @@ void TabHistorial::leer()
     std::vector<std::array<std::string, 3>> claves;
     claves.reserve(ventas.size());
     for (const auto& v : ventas) {
-        claves.push_back({minusculas(v.cliente.value_or("")), minusculas(v.empleado_usuario.value_or("")),
-                          minusculas(v.metodo_pago.value_or(""))});
+        claves.push_back({minusculas_unicode(v.cliente.value_or("")),
+                          minusculas_unicode(v.empleado_usuario.value_or("")),
+                          minusculas_unicode(v.metodo_pago.value_or(""))});
     }
     m_ventas = std::move(ventas);
     m_claves = std::move(claves);
@@ -187,7 +171,7 @@ Filas TabHistorial::buscar(const std::string& texto)
         leer();
     }
     m_texto_anterior = texto;
-    const std::string buscado = minusculas(recortar(texto));
+    const std::string buscado = minusculas_unicode(recortar(texto));
     const auto& nombres = nombres_de_renglon();
     Filas filas;
     filas.reserve(buscado.empty() ? m_ventas.size() : m_ventas.size() / 4);
@@ -336,7 +320,7 @@ QString TabAuditoria::ayuda_busqueda() const { return QStringLiteral("(empleado,
 std::vector<Columna> TabAuditoria::columnas()
 {
     const auto menor = [](const Fila& f, const char* campo) {
-        return QVariant(q(minusculas(f.texto(campo))));
+        return QVariant(q(minusculas_unicode(f.texto(campo))));
     };
     return {
         Columna(

@@ -3,6 +3,7 @@
 #include "datos/caja.h"
 #include "datos/database.h"
 #include "datos/reloj.h"
+#include "escritorio/texto_qt.h"
 #include "oficina/lectores_tabla.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -35,11 +36,6 @@ namespace im = importar_menu;
 
 const QString NO_ESTA = QStringLiteral("— no está —");
 const QString FILTRO_MENU = QStringLiteral("Archivo de menú (*.csv)");
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString etiqueta_de_accion(const RenglonDelPlan& r)
 {

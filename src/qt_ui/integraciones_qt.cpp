@@ -7,6 +7,7 @@
 #include "datos/database.h"
 #include "datos/seguridad.h"
 #include "documentos/correo.h"
+#include "escritorio/texto_qt.h"
 #include "plataforma/proteccion.h"
 #include "qt_ui/cobros_qt.h"
 #include "qt_ui/dialogos_qt.h"
@@ -31,7 +32,6 @@ namespace velmora {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string t(const QLineEdit* campo) { return campo->text().trimmed().toStdString(); }
 std::string tal_cual(const QLineEdit* campo) { return campo->text().toStdString(); }
 

@@ -1,5 +1,6 @@
 #include "qt_ui/inventario_qt.h"
 
+#include "escritorio/texto_qt.h"
 #include "qt_ui/importar_menu_qt.h"
 
 #include "caja/carrito.h"
@@ -31,8 +32,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
 QVariant menor(const Fila& f, const char* campo) { return QVariant(q(minusculas_unicode(f.texto(campo)))); }
 

@@ -3,6 +3,7 @@
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "documentos/reporte.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/compras_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -27,11 +28,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QString gris_oscuro()
 {
@@ -78,17 +74,6 @@ double total_estimado(const std::vector<ArticuloListaCompra>& items)
         t += a.costo_estimado.value_or(0.0) * static_cast<double>(a.cantidad);
     }
     return t;
-}
-
-std::vector<ArticuloListaCompra> renglones_sin_costo(const std::vector<ArticuloListaCompra>& items)
-{
-    std::vector<ArticuloListaCompra> r;
-    for (const auto& a : items) {
-        if (sin_costo(a)) {
-            r.push_back(a);
-        }
-    }
-    return r;
 }
 
 // ---- the editor ----

@@ -27,7 +27,6 @@ inline constexpr int MAXIMO_RESULTADOS = 30;
 QString descripcion_de(const Fila& variante);
 QString nombre_con_variante(const ArticuloListaCompra& item);
 double total_estimado(const std::vector<ArticuloListaCompra>& items);
-std::vector<ArticuloListaCompra> renglones_sin_costo(const std::vector<ArticuloListaCompra>& items);
 
 class DialogoEditarLista : public DialogoQueCabe
 {

@@ -154,14 +154,6 @@ Contenido contenido_de(const fs::path& carpeta, const std::optional<fs::path>& a
     return c;
 }
 
-QPushButton* boton_de_accion(Dialogo* dialogo, const QString& texto, const QString& fondo, std::function<void()> accion,
-                             const QString& color_texto = QStringLiteral("white"))
-{
-    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, dialogo);
-    b->setMinimumHeight(36);
-    return b;
-}
-
 QLabel* linea(const QString& texto, const char* objeto, QWidget* padre)
 {
     auto* l = new QLabel(texto, padre);

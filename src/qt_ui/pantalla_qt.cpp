@@ -136,6 +136,14 @@ QPushButton* boton_pintado(const QString& texto, const QString& fondo, std::func
     return b;
 }
 
+QPushButton* boton_de_accion(QWidget* padre, const QString& texto, const QString& fondo,
+                             std::function<void()> accion, const QString& color_texto)
+{
+    auto* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
+    b->setMinimumHeight(36);
+    return b;
+}
+
 Dialogo::Dialogo(QWidget* padre, const QString& titulo, const QString& emoji)
     : QDialog(padre)
     , m_emoji(emoji)

@@ -63,6 +63,10 @@ void encajar_en_la_pantalla(QWidget* ventana);
 QPushButton* boton_pintado(const QString& texto, const QString& fondo, std::function<void()> al_pulsar = {},
                            const QString& color_texto = QStringLiteral("white"),
                            const std::optional<QString>& hover = std::nullopt, QWidget* padre = nullptr);
+// The same at least 36 px high: the action rows of the settings and maintenance dialogs.
+QPushButton* boton_de_accion(QWidget* padre, const QString& texto, const QString& fondo,
+                             std::function<void()> accion,
+                             const QString& color_texto = QStringLiteral("white"));
 
 // The base of every dialog: window title, emoji icon, modality and an outer vertical layout
 // without margins or spacing. A derived constructor adds the header (poner_encabezado), the

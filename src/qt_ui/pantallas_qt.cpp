@@ -4,12 +4,12 @@
 #include "qt_ui/actualizacion_qt.h"
 #include "qt_ui/configuracion_qt.h"
 
-// Each screen's header, one slot per screen in rail order: replace the slot's comment with the
-// #include (slots stay apart so branches that fill different ones merge cleanly).
+// Each screen's header, in rail order.
 
 #include "qt_ui/caja_ventas_qt.h"
 #include "qt_ui/estaciones_qt.h"
 #include "qt_ui/meseros_qt.h"
+#include "qt_ui/para_llevar_qt.h"
 
 #include "qt_ui/inventario_qt.h"
 
@@ -17,17 +17,9 @@
 
 #include "qt_ui/compras_qt.h"
 
-// meseros
-
-#include "qt_ui/personas_qt.h"
-
-#include "qt_ui/personas_qt.h"
-
 #include "qt_ui/movimientos_qt.h"
 
 #include "qt_ui/mesas_qt.h"
-
-// estaciones
 
 #include "qt_ui/servicios_qt.h"
 
@@ -38,8 +30,6 @@
 
 #include "qt_ui/reportes_qt.h"
 
-// auditoria
-
 #include "qt_ui/tablets_qt.h"
 
 // menu bar, notices, update button, tablet service
@@ -48,13 +38,31 @@
 
 namespace velmora::pantallas_qt {
 
+namespace {
+
+// The register opens the floor's take-away list, charged at the register, through the window.
+Pantalla* nueva_caja(const Contexto& c)
+{
+    auto* caja = new TabVentas(c.db, c.empleado_getter, c.oscuro);
+    caja->fijar_lista_para_llevar([](TabVentas& v) {
+        DialogoParaLlevar lista(
+            &v, v.db(), [&v] { return v.empleado(); }, [&v] { v.contar_cobros(); },
+            [&v](std::int64_t id, std::optional<std::int64_t> cuenta) {
+                return v._cobrar_pedido_aqui(id, cuenta);
+            });
+        lista.exec();
+    });
+    return caja;
+}
+
+} // namespace
+
 const std::vector<Registro>& registro()
 {
-    // One slot per screen, in rail order: replace the slot's comment with the screen's line
-    // (see pantallas_qt.h for its form).
+    // One line per screen, in rail order (see pantallas_qt.h for its form).
     // clang-format off
     static const std::vector<Registro> tabla = {
-        {"ventas", [](const Contexto& c) -> Pantalla* { return new TabVentas(c.db, c.empleado_getter, c.oscuro); }},
+        {"ventas", &nueva_caja},
 
         {"inventario",
          [](const Contexto& c) -> Pantalla* {
@@ -121,7 +129,8 @@ const std::vector<Registro>& registro()
 static Complementos complementos_del_programa()
 {
     Complementos c;
-    // One slot per piece: replace its comment with the assignment, e.g. c.armar_menu = &armar_menu;
+    // The window's pieces from the other rooms (menu bar, update, notices, tablet service), wired
+    // here so the window itself includes none of them.
 
     c.armar_menu = &configuracion_qt::armar_menu_de;
 

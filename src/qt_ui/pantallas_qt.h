@@ -5,12 +5,11 @@
 // file. No self-registering statics: the linker drops an unreferenced object of a static
 // library, so everything the window uses is named in that one file.
 //
-// To add a screen, replace its slot in the table of pantallas_qt.cpp (the comment naming its
-// ident) with ONE line, and its include slot at the top with the #include:
+// A screen is ONE line of the table in pantallas_qt.cpp, with its #include at the top:
 //
-//     {"clientes", [](const Contexto& c) -> Pantalla* { return new TabClientes(c.db, c.empleado_getter, c.oscuro, c.puede("eliminar_clientes")); }},
+//     {"clientes", [](const Contexto& c) -> Pantalla* { return new TabClientes(c.db, c.empleado_getter,
+//     c.oscuro, c.puede("eliminar_clientes")); }},
 //
-// The slots stand apart, so branches that fill different ones merge without conflict.
 // The factory gets the store, the signed-in employee's login getter, the theme, the
 // employee's rights (`puede`: true for an administrator, else the permission flag) and the
 // window's callbacks; it returns a new screen with no parent (the window takes it). Who may
@@ -20,6 +19,7 @@
 // Interface thread only.
 #include "datos/personas.h"
 #include "qt_ui/pantalla_qt.h"
+#include "qt_ui/servicio_tablets_qt.h"
 
 #include <cstdint>
 #include <functional>
@@ -92,19 +92,6 @@ class PantallasDePrueba
     std::vector<Registro> m_pantallas;
 };
 
-// The tablet service as the window sees it (start at start-up when it was left on, stop when
-// the program closes). Does nothing until the tablet service registers one.
-class ServicioDeTablets
-{
-  public:
-    virtual ~ServicioDeTablets() = default;
-    // Switches the service on when config servidor_tablets_encendido is "1"; the error of a
-    // failed start, or nothing. Never throws.
-    virtual std::optional<std::string> arrancar_si_quedo_encendido(Database& db) = 0;
-    // Never throws.
-    virtual void apagar() = 0;
-};
-
 // The open-shift choice of a user switch.
 enum class EleccionTurno {
     cancelar,
@@ -113,9 +100,9 @@ enum class EleccionTurno {
     solo_cambiar,
 };
 
-// The pieces of the main window that other modules provide. An empty member means the piece
-// has not landed: the window leaves its place empty (a top-bar button without its dialog is
-// disabled), never fakes it.
+// The pieces of the main window that other modules provide. An empty member (a test's window
+// built without it) leaves its place empty (a top-bar button without its dialog is disabled),
+// never faked.
 struct Complementos
 {
     // Fills the window's menu bar (the window gives its own, empty).

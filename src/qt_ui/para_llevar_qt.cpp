@@ -6,7 +6,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
-#include "qt_ui/permiso_admin_qt.h"
+#include "qt_ui/formularios_qt.h"
 #include "qt_ui/tablas_qt.h"
 
 #include <QHBoxLayout>
@@ -71,7 +71,7 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
     botones->addStretch(1);
     cuerpo->addLayout(botones);
 
-    ningun_boton_por_omision(this);
+    formularios::sin_botones_por_omision(this);
     m_nombre->setFocus();
     terminar();
 }
@@ -157,7 +157,7 @@ DialogoParaLlevar::DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::Emp
     abajo->addWidget(m_cerrar);
     cuerpo->addLayout(abajo);
 
-    ningun_boton_por_omision(this);
+    formularios::sin_botones_por_omision(this);
     terminar();
     refrescar();
 }

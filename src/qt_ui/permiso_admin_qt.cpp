@@ -2,6 +2,7 @@
 
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/formularios_qt.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,14 +11,6 @@
 #include <QVBoxLayout>
 
 namespace velmora {
-
-void ningun_boton_por_omision(QWidget* raiz)
-{
-    for (auto* b : raiz->findChildren<QPushButton*>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-}
 
 DialogoPermisoAdmin::DialogoPermisoAdmin(QWidget* padre, const QString& que_se_quita)
     : Dialogo(padre, QStringLiteral("Hace falta un administrador"), QStringLiteral("🔒"))
@@ -57,7 +50,7 @@ DialogoPermisoAdmin::DialogoPermisoAdmin(QWidget* padre, const QString& que_se_q
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
 
-    ningun_boton_por_omision(this);
+    formularios::sin_botones_por_omision(this);
     m_usuario->setFocus();
     terminar();
 }

@@ -11,10 +11,6 @@ class QWidget;
 
 namespace velmora {
 
-// No push button under `raiz` becomes the dialog's default, so Enter in a search, quantity or
-// note field never presses a button; fields that accept on Enter say so themselves.
-void ningun_boton_por_omision(QWidget* raiz);
-
 class DialogoPermisoAdmin : public Dialogo
 {
     Q_OBJECT

@@ -137,6 +137,23 @@ auto historial_o_nada(QWidget* dialogo, Leer&& leer) -> decltype(leer())
     }
 }
 
+// Opens a form over its list; a saved one refreshes the list. True when something was saved.
+template <typename Formulario, typename... Datos>
+bool guardado_en_formulario(Pantalla& lista, Datos&&... datos)
+{
+    Formulario formulario(&lista, std::forward<Datos>(datos)...);
+    formulario.exec();
+    if (formulario.guardado()) {
+        lista.refrescar();
+    }
+    return formulario.guardado();
+}
+
+QString pregunta_eliminar(const Fila& f)
+{
+    return QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(f, "nombre"));
+}
+
 Columna columna_de_fecha(int ancho)
 {
     return Columna(
@@ -365,12 +382,11 @@ void TabClientes::poner_botones(QHBoxLayout* barra)
     barra->addWidget(m_editar);
     barra->addWidget(m_historial);
     if (m_puede_eliminar) {
-        m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
-                                   [this](const Fila& f) {
-                                       eliminar_con_pregunta(
-                                           QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(f, "nombre")),
-                                           [&] { db().eliminar_cliente(f.entero("id"), empleado()); });
-                                   });
+        m_eliminar = boton_de_fila(
+            QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"), [this](const Fila& f) {
+                eliminar_con_pregunta(pregunta_eliminar(f),
+                                      [&] { db().eliminar_cliente(f.entero("id"), empleado()); });
+            });
         barra->addWidget(m_eliminar);
     }
 }
@@ -391,11 +407,7 @@ QString TabClientes::pie_de(const Fila& fila)
 
 void TabClientes::_abrir_formulario(std::optional<FilaCliente> cliente)
 {
-    FormularioCliente formulario(this, db(), std::move(cliente));
-    formulario.exec();
-    if (formulario.guardado()) {
-        refrescar();
-    }
+    guardado_en_formulario<FormularioCliente>(*this, db(), std::move(cliente));
 }
 
 // ---- suppliers ----
@@ -517,14 +529,13 @@ void TabProveedores::poner_botones(QHBoxLayout* barra)
     m_historial = boton_de_fila(QStringLiteral("Historial de compras"), estilos_qt::FONDO_ALT,
                                 QString(estilos_qt::TEXTO_BOTON),
                                 [this](const Fila& f) { DialogoHistorialProveedor(this, db(), f).exec(); });
-    m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
-                               [this](const Fila& f) {
-                                   if (eliminar_con_pregunta(
-                                           QStringLiteral("¿Eliminar a '%1'?").arg(texto_de(f, "nombre")),
-                                           [&] { db().eliminar_proveedor(f.entero("id"), empleado()); })) {
-                                       _avisar_cambio();
-                                   }
-                               });
+    m_eliminar = boton_de_fila(
+        QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"), [this](const Fila& f) {
+            if (eliminar_con_pregunta(pregunta_eliminar(f),
+                                      [&] { db().eliminar_proveedor(f.entero("id"), empleado()); })) {
+                _avisar_cambio();
+            }
+        });
     for (auto* b : {m_agregar, m_editar, m_historial, m_eliminar}) {
         barra->addWidget(b);
     }
@@ -550,10 +561,7 @@ void TabProveedores::_avisar_cambio()
 
 void TabProveedores::_abrir_formulario(std::optional<FilaProveedor> proveedor)
 {
-    FormularioProveedor formulario(this, db(), std::move(proveedor));
-    formulario.exec();
-    if (formulario.guardado()) {
-        refrescar();
+    if (guardado_en_formulario<FormularioProveedor>(*this, db(), std::move(proveedor))) {
         _avisar_cambio();
     }
 }
@@ -863,11 +871,8 @@ QString TabEmpleados::texto_pie(const Filas& filas)
 
 void TabEmpleados::_abrir_formulario(std::optional<FilaEmpleado> empleado_)
 {
-    FormularioEmpleado formulario(this, db(), std::move(empleado_), [this] { return empleado(); });
-    formulario.exec();
-    if (formulario.guardado()) {
-        refrescar();
-    }
+    guardado_en_formulario<FormularioEmpleado>(*this, db(), std::move(empleado_),
+                                               Pantalla::EmpleadoGetter([this] { return empleado(); }));
 }
 
 void TabEmpleados::_eliminar(const Fila& fila)

@@ -88,8 +88,6 @@ class DialogoPrimerAdmin : public Dialogo
 
   private:
     void _crear();
-    // Asks whether to leave; true when the user said yes.
-    bool _preguntar_salir();
 
     Database& m_db;
     bool m_creado = false;

@@ -3,6 +3,7 @@
 #include "datos/catalogo_comun.h"
 #include "datos/database_comun.h"
 #include "datos/sql.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/campos_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
@@ -27,8 +28,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& texto) { return QString::fromStdString(texto); }
 
 QLabel* rotulo(const QString& texto, const char* objeto, QWidget* padre)
 {

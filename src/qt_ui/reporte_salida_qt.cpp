@@ -7,6 +7,7 @@
 #include "datos/seguridad.h"
 #include "documentos/correo.h"
 #include "documentos/impresora.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
@@ -44,8 +45,6 @@ namespace {
 MostradorDeReportes g_mostrador;
 ElegidorDeGuardado g_elegidor;
 AbridorDeEnlaces g_abridor;
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A push button at least 36 x 130 px that never becomes the default on Enter.
 QPushButton* boton_salida(QWidget* padre, const QString& texto, const QString& fondo,
@@ -107,7 +106,6 @@ bool abrir_enlace(const QUrl& enlace)
     }
     return QDesktopServices::openUrl(enlace);
 }
-
 
 MostradorDeReportes fijar_mostrador_de_reportes(MostradorDeReportes nuevo)
 {

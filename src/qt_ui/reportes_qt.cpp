@@ -4,6 +4,7 @@
 #include "datos/database.h"
 #include "datos/reloj.h"
 #include "documentos/reporte.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -63,7 +64,6 @@ namespace {
 
 using reportes_qt::_pesos;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 QString o_guion(const std::string& s) { return s.empty() ? QStringLiteral("—") : q(s); }
 
 QVariant texto(const Fila& f, std::string_view campo) { return texto_de(f, campo); }

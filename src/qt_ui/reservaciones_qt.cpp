@@ -5,6 +5,7 @@
 #include "datos/mesas_comun.h"
 #include "datos/reloj.h"
 #include "escritorio/paleta.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -27,11 +28,6 @@ constexpr const estilos_qt::Tinta& GRIS_CERRADA = estilos_qt::GRIS_CLARO;
 constexpr const estilos_qt::Tinta& CAFE_AVISO = estilos_qt::CAFE;
 const QString GRIS_BOTON = QString::fromLatin1(estilos_qt::FONDO_ALT);
 const QString NEGRO = QStringLiteral("black");
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 // The band across the top of the three dialogs, on the reservations colour.
 QLabel* banda(const QString& texto, QWidget* padre)

@@ -1,6 +1,7 @@
 #include "qt_ui/sistema_qt.h"
 
 #include "datos/database.h"
+#include "datos/database_comun.h"
 #include "datos/imagenes.h"
 #include "datos/rutas.h"
 #include "datos/utilidades.h"
@@ -22,7 +23,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <system_error>
 
@@ -86,39 +86,6 @@ bool cambiar_logo(QWidget* padre, Database& db)
                          QStringLiteral("El logo nuevo sale en el ticket y en la pantalla de inicio."),
                          padre);
     return true;
-}
-
-std::optional<QImage> logo_del_negocio(Database& db, double alto)
-{
-    const auto ruta = imagenes::ruta_del_logo(db);
-    if (!ruta) {
-        return std::nullopt;
-    }
-    QImage imagen(QString::fromStdString(ruta->string()));
-    if (imagen.isNull()) {
-        return std::nullopt;
-    }
-    int lado = std::max(1, static_cast<int>(alto));
-    const int mayor = std::max(imagen.width(), imagen.height());
-    if (lado > MAXIMO_AGRANDAR * mayor) {
-        lado = static_cast<int>(MAXIMO_AGRANDAR * mayor);
-    }
-    return imagenes::escalar_suave(imagen, QSize(lado, lado));
-}
-
-QLabel* etiqueta_de_logo(Database& db, int lado, bool oscuro, QWidget* padre)
-{
-    const auto imagen = logo_del_negocio(db, lado);
-    if (!imagen) {
-        return nullptr;
-    }
-    auto* etiqueta = new QLabel(padre);
-    etiqueta->setPixmap(QPixmap::fromImage(*imagen));
-    etiqueta->setAlignment(Qt::AlignCenter);
-    etiqueta->setFixedSize(lado + 2 * AIRE_LOGO, lado + 2 * AIRE_LOGO);
-    etiqueta->setStyleSheet(QStringLiteral("background: white; border: 1px solid %1; border-radius: 10px;")
-                                .arg(estilos_qt::BORDE_LOGO.de(oscuro)));
-    return etiqueta;
 }
 
 const std::array<QString, 12>& teclas()

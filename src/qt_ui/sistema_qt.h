@@ -2,6 +2,7 @@
 // Two small features of the configuration menu and what stands behind them: the business logo
 // (stored as "logo.<ext>" in the program folder, shown scaled in a square or framed) and the
 // F1-F12 shortcuts dialog (config atajos_teclado). Interface thread only.
+#include "qt_ui/logo_qt.h"
 #include "qt_ui/pantalla_qt.h"
 
 #include <QImage>
@@ -25,10 +26,6 @@ class Database;
 
 namespace sistema_qt {
 
-inline constexpr int LADO_LOGO = 132;
-inline constexpr int LADO_LOGO_CHICO = 84;
-inline constexpr int AIRE_LOGO = 8;
-inline constexpr double MAXIMO_AGRANDAR = 2.0;
 inline constexpr char SIN_ASIGNAR[] = "(Sin asignar)";
 inline constexpr char CLAVE_ATAJOS[] = "atajos_teclado";
 inline constexpr char FILTRO_LOGO[] =
@@ -48,11 +45,6 @@ QString elegir_archivo(QWidget* padre, const QString& titulo, const QString& fil
 
 // "Cambiar logo…": true when the logo was changed.
 bool cambiar_logo(QWidget* padre, Database& db);
-
-// The logo scaled to fit alto x alto (enlarged at most twofold), or nothing.
-std::optional<QImage> logo_del_negocio(Database& db, double alto = LADO_LOGO);
-// The logo centred in a fixed (lado + 16) square frame, or nullptr when there is none.
-QLabel* etiqueta_de_logo(Database& db, int lado = LADO_LOGO, bool oscuro = false, QWidget* padre = nullptr);
 
 // The keys F1 to F12 in order.
 const std::array<QString, 12>& teclas();

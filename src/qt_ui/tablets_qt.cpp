@@ -1,6 +1,7 @@
 #include "qt_ui/tablets_qt.h"
 
 #include "datos/database.h"
+#include "escritorio/texto_qt.h"
 #include "piso/codigo_qr.h"
 #include "piso/servidor.h"
 #include "piso/tablets_comun.h"
@@ -49,11 +50,6 @@ QLabel* etiqueta(const QString& texto, const e::Tinta& tinta, QWidget* padre, bo
     auto* l = etiqueta(texto, QString(), padre, envolver);
     e::entintar(l, tinta);
     return l;
-}
-
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 // The characters [desde, desde + cuantos) of a stored time, or "" when it is shorter.

@@ -7,7 +7,7 @@
 // Interface thread only.
 #include "datos/catalogo.h"
 #include "qt_ui/pantalla_qt.h"
-#include "qt_ui/pantallas_qt.h"
+#include "qt_ui/servicio_tablets_qt.h"
 
 #include <QTimer>
 

@@ -4,6 +4,7 @@
 #include "datos/imagenes.h"
 #include "datos/reloj.h"
 #include "documentos/impresora.h"
+#include "escritorio/texto_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -25,8 +26,6 @@
 namespace velmora {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* etiqueta(const QString& texto, QWidget* padre)
 {

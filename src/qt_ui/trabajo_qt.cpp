@@ -2,45 +2,46 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QThreadPool>
 
 #include "qt_ui/errores_qt.h"
 
 namespace velmora::trabajo {
 
 namespace {
-std::mutex g_mutex;
-std::condition_variable g_fin;
-int g_en_curso = 0;
+
+// The interface's own pool, apart from Qt's global one. Its jobs wait on the network, a printer
+// or a mail server, not on the processor, so it lets many run at once. Never destroyed: the exit
+// waits for it only as long as esperar() says, as it did for detached threads.
+QThreadPool& grupo()
+{
+    static QThreadPool* const g = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(64);
+        return p;
+    }();
+    return *g;
+}
+
 } // namespace
 
 namespace detalle {
 
 void lanzar(std::function<void()> cuerpo)
 {
-    {
-        std::lock_guard lk(g_mutex);
-        ++g_en_curso;
-    }
-    std::thread([cuerpo = std::move(cuerpo)]() mutable {
+    grupo().start([cuerpo = std::move(cuerpo)]() mutable {
         try {
             cuerpo();
         } catch (...) {
             errores::anotar_excepcion(std::current_exception(), QStringLiteral("trabajo en segundo plano"));
         }
-        cuerpo = nullptr; // captured state dies before the count says the job ended
-        std::lock_guard lk(g_mutex);
-        --g_en_curso;
-        g_fin.notify_all();
-    }).detach();
+        cuerpo = nullptr; // captured state dies before the pool counts the job as ended
+    });
 }
 
 void entregar(std::function<void()> entrega)
 {
+    // The application object is the context: the call runs on its (the interface) thread.
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -54,16 +55,6 @@ void anotar(std::exception_ptr e, const QString& donde)
 
 } // namespace detalle
 
-int en_curso()
-{
-    std::lock_guard lk(g_mutex);
-    return g_en_curso;
-}
-
-bool esperar(int ms)
-{
-    std::unique_lock lk(g_mutex);
-    return g_fin.wait_for(lk, std::chrono::milliseconds(ms), [] { return g_en_curso == 0; });
-}
+bool esperar(int ms) { return grupo().waitForDone(ms); }
 
 } // namespace velmora::trabajo

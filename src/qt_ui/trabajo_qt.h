@@ -1,6 +1,6 @@
 #pragma once
 // The interface's one way to run slow work (network, printing, mail, detection) off the
-// interface thread. The job runs on a short-lived thread of its own and must touch no widget
+// interface thread. The job runs on a thread of the interface's pool and must touch no widget
 // and no Database; its result comes back to the interface thread by a queued call, and only
 // while the receiver is alive and the job is still the owner's latest. Whatever the job throws
 // goes to the error hook, never out of the thread.
@@ -20,16 +20,14 @@
 namespace velmora::trabajo {
 
 namespace detalle {
-// Starts `cuerpo` on a new detached thread, counted in en_curso().
+// Starts `cuerpo` on a thread of the interface's pool.
 void lanzar(std::function<void()> cuerpo);
 // Delivers `entrega` on the interface thread (through the application object).
 void entregar(std::function<void()> entrega);
 void anotar(std::exception_ptr e, const QString& donde);
 } // namespace detalle
 
-// Jobs still running in the process (the exit waits for them, bounded).
-int en_curso();
-// Waits at most `ms` for every running job to end; true when none is left.
+// Waits at most `ms` for every running job to end (the exit waits so, bounded); true when none is left.
 bool esperar(int ms);
 
 // Numbers the jobs of one owner (a dialog, a screen): starting a new one or cancelling makes

@@ -2,6 +2,7 @@
 
 #include "datos/imagenes.h"
 #include "datos/rutas.h"
+#include "escritorio/texto_qt.h"
 #include "plataforma/equipo.h"
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
@@ -27,9 +28,6 @@
 namespace velmora::ver_qt {
 
 namespace {
-
-QString q(const char* s) { return QString::fromUtf8(s); }
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString OSCURO_TEXTO = QString(estilos_qt::TEXTO_BOTON);
 QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }

@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMeses{"2025-11-15", 3, "2026-02-15"}, CasoMeses{"2025-01-31", -2, "2024-11-30"},
                       CasoMeses{"2025-01-15", -13, "2023-12-15"}, CasoMeses{"2025-06-10", 0, "2025-06-10"},
                       CasoMeses{"2024-02-29 18:45:00", 12, "2025-02-28 18:45:00"},
-                      CasoMeses{"2000-01-31", 4000 * 12, "6000-01-31"}, CasoMeses{"no es fecha", 1, "no es fecha"}));
+                      CasoMeses{"2024-02-29", 48, "2028-02-29"}, CasoMeses{"2025-05-31", -15, "2024-02-29"},
+                      CasoMeses{"2000-01-31", 4000 * 12, "6000-01-31"},
+                      CasoMeses{"no es fecha", 1, "no es fecha"}));
 
 TEST(Textos, LargoEnCaracteresNoEnBytes)
 {

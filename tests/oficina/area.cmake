@@ -1,3 +1,2 @@
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP_PRUEBAS REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(pruebas_oficina PRIVATE PkgConfig::LIBZIP_PRUEBAS)

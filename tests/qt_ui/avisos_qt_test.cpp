@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "captura_prueba.h"
 #include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,6 @@ namespace velmora {
 namespace {
 
 using messagebox::PresentadorGrabado;
-
-void captura(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.show();
-        QTest::qWait(10);
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 QString titulo_de(const QFrame* t) { return t->findChild<QLabel*>("tarjeta_titulo")->text(); }
 QString texto_de(const QFrame* t) { return t->findChild<QLabel*>("tarjeta_texto")->text(); }
@@ -128,7 +119,7 @@ TEST_F(AvisosQt, AlertasSinEsperaNiTrabajo)
     EXPECT_EQ(titulo_de(d.tarjetas()[1]), "🍴  Cocina (0)");
     EXPECT_FALSE(roja(d.tarjetas()[1]));
     EXPECT_EQ(titulo_de(d.tarjetas()[2]), "🍴  Bar (0)");
-    captura(d, "aviso_alertas.png");
+    pruebas::guardar_captura(d, "aviso_alertas.png");
 }
 
 TEST_F(AvisosQt, DosVentasEnEsperaEnRojo)
@@ -173,7 +164,7 @@ TEST_F(AlertasDeEstacion, RojaExactamenteCuandoVaTarde)
     DialogoAlertas d(nullptr, db(), {QDateTime(QDate(2026, 3, 14), QTime(9, 5))});
     EXPECT_TRUE(roja(tarjeta(d, "🍴  Cocina")));
     EXPECT_FALSE(roja(tarjeta(d, "🍴  Bar")));
-    captura(d, "aviso_alertas_tarde.png");
+    pruebas::guardar_captura(d, "aviso_alertas_tarde.png");
 }
 
 TEST_F(AlertasDeEstacion, EstacionApagadaSoloConTrabajo)
@@ -200,7 +191,7 @@ TEST_F(AvisosQt, NotasSeGuardanRecortadas)
     EXPECT_EQ(d.campo(0)->text(), "vieja");
     EXPECT_EQ(d.campo(2)->text(), "Surtir el viernes");
     EXPECT_TRUE(d.campo(0)->hasFocus() || QApplication::focusWidget() == nullptr);
-    captura(d, "aviso_notas.png");
+    pruebas::guardar_captura(d, "aviso_notas.png");
     d.campo(0)->setText("    ");
     d.campo(1)->setText("  No aceptar cheques  ");
     QTest::mouseClick(d.boton_guardar(), Qt::LeftButton);
@@ -254,7 +245,7 @@ TEST_F(AvisosQt, PromocionDelDiaNuncaRoja)
     EXPECT_TRUE(texto_de(d.tarjetas()[0]).startsWith("Todos los días — 15% en "));
     EXPECT_FALSE(roja(d.tarjetas()[0]));
     EXPECT_TRUE(d.findChild<QLabel*>("etiqueta")->text() == "Vigentes hoy (1)");
-    captura(d, "aviso_promociones.png");
+    pruebas::guardar_captura(d, "aviso_promociones.png");
 }
 
 struct CasoTurno
@@ -289,7 +280,7 @@ TEST(TurnoAbiertoQt, EscapeYCerrarNoEligenNada)
     EXPECT_EQ(d.boton(0)->text(), "Cambiar y hacer corte de caja");
     EXPECT_EQ(d.boton(3)->text(), "Cancelar");
     EXPECT_FALSE(d.boton(0)->autoDefault());
-    captura(d, "aviso_turno_abierto.png");
+    pruebas::guardar_captura(d, "aviso_turno_abierto.png");
     d.show();
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.eleccion(), "");

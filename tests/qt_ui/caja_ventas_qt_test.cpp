@@ -9,6 +9,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/pantallas_qt.h"
 
+#include "captura_prueba.h"
 #include "comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
@@ -30,15 +31,6 @@
 
 namespace velmora::pruebas {
 namespace {
-
-void capturar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        QTest::qWait(50);
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 // Runs `f` on the next modal dialog of type T once it is open (polled from the event loop).
 template <class T> void cuando_abra(std::function<void(T&)> f, int intentos = 300)
@@ -657,7 +649,7 @@ TEST_F(Caja, LaVentanaAbreEnLaCaja)
     ASSERT_NE(caja, nullptr);
     escribir(*caja, "1");
     EXPECT_EQ(caja->carrito().renglones().size(), 1u);
-    capturar(v, "ventana_caja.png");
+    pruebas::guardar_captura(v, "ventana_caja.png");
 }
 
 TEST_F(Caja, NingunBotonDelCobroTomaElEnterYCerrarAntesDelAjusteNoFalla)
@@ -715,11 +707,11 @@ TEST_F(Caja, Capturas)
     escribir(*t, "3");
     escribir(*t, "3");
     escribir(*t, "a", false);
-    capturar(*t, "caja_carrito.png");
+    pruebas::guardar_captura(*t, "caja_carrito.png");
     cuando_abra<DialogoFinalizarVenta>([](DialogoFinalizarVenta& d) {
         d.combo_cliente()->setEditText("Luz Díaz");
         d.campo_recibido()->setValue(300);
-        capturar(d, "cobro_mostrador.png");
+        pruebas::guardar_captura(d, "cobro_mostrador.png");
         d.reject();
     });
     t->_finalizar();
@@ -728,9 +720,9 @@ TEST_F(Caja, Capturas)
     const auto k = comanda("8", {{mole, 2, 1}, {mole, 1, 2}});
     db().pedir_cobro(k, std::nullopt, Valor{20.0});
     ASSERT_TRUE(t->cargar_comanda(k, std::nullopt));
-    capturar(*t, "caja_cuenta.png");
+    pruebas::guardar_captura(*t, "caja_cuenta.png");
     cuando_abra<DialogoFinalizarVenta>([](DialogoFinalizarVenta& d) {
-        capturar(d, "cobro_cuenta.png");
+        pruebas::guardar_captura(d, "cobro_cuenta.png");
         d.reject();
     });
     t->_finalizar();

@@ -17,20 +17,13 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "captura_prueba.h"
 #include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
 
 namespace velmora {
 namespace {
-
-void guardar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 class ClientesDePrueba : public PantallaTabla
 {
@@ -113,7 +106,7 @@ TEST_F(Pintado, PantallaTablaPintaLaHoja)
     p.tabla()->selectRow(1);
     QCoreApplication::processEvents();
     const QImage img = p.grab().toImage();
-    guardar(p, "pantalla_tabla.png");
+    pruebas::guardar_captura(p, "pantalla_tabla.png");
     const auto* encabezado = p.findChild<QLabel*>("encabezado");
     ASSERT_NE(encabezado, nullptr);
     EXPECT_EQ(img.pixelColor(encabezado->geometry().topLeft() + QPoint(3, 3)), QColor(estilos_qt::PRIMARIO));
@@ -144,7 +137,7 @@ TEST_F(Pintado, DialogoQueCabeEnUnaPantallaChica)
     QCoreApplication::processEvents();
     EXPECT_EQ(d.size(), QSize(1366, 688));
     const QImage img = d.grab().toImage();
-    guardar(d, "dialogo_que_cabe.png");
+    pruebas::guardar_captura(d, "dialogo_que_cabe.png");
     const auto* encabezado = d.findChild<QLabel*>("encabezado");
     ASSERT_NE(encabezado, nullptr);
     EXPECT_EQ(img.pixelColor(encabezado->geometry().topLeft() + QPoint(3, 3)), QColor(estilos_qt::PRIMARIO));

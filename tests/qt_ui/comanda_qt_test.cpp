@@ -527,7 +527,7 @@ TEST_F(ElegirCuenta, CobrarOfreceLasCuentasQueDebenYCancelarNoEsTodaLaMesa)
     QStringList ofrecidos;
     cuando_aparezca<DialogoElegirCuenta>([&](DialogoElegirCuenta& d) {
         ofrecidos = textos(d.botones());
-        capturar(d, "elegir_cuenta_cobrar.png");
+        pruebas::guardar_captura(d, "elegir_cuenta_cobrar.png");
         QTest::mouseClick(d.botones().back(), Qt::LeftButton);
     });
     QTest::mouseClick(v.boton_cobrar(), Qt::LeftButton);
@@ -568,7 +568,7 @@ TEST_F(ElegirCuenta, LaPersonaQueYaPagoSeVeGrisYNoSeCobra)
 {
     DialogoComanda v(nullptr, db(), k, {}, login());
     v.show();
-    capturar(v, "comanda_tres_personas.png");
+    pruebas::guardar_captura(v, "comanda_tres_personas.png");
     QTest::mouseClick(v.celdas_personas()[2], Qt::LeftButton); // P2
     ASSERT_EQ(v.modelo_cuenta()->rowCount(), 1);
     EXPECT_EQ(celda(v, 0, 2), "Cobrado");
@@ -593,7 +593,7 @@ TEST_F(ElegirCuenta, ImprimirSeparadaDaUnPapelPorPersonaQueDebe)
     cuando_aparezca<DialogoElegirCuenta>([&](DialogoElegirCuenta& d) {
         ofrecidos = textos(d.botones());
         EXPECT_EQ(d.windowTitle(), "¿Cómo imprimo la cuenta?");
-        capturar(d, "elegir_cuenta_imprimir.png");
+        pruebas::guardar_captura(d, "elegir_cuenta_imprimir.png");
         QTest::mouseClick(d.botones()[1], Qt::LeftButton);
     });
     QTest::mouseClick(v.boton_imprimir(), Qt::LeftButton);
@@ -625,7 +625,7 @@ TEST_F(VentanaComanda, UnaSolaCuentaSeImprimeSinPreguntar)
     QTest::mouseClick(v.boton_imprimir(), Qt::LeftButton);
     ASSERT_EQ(cuentas_mostradas().size(), 1u);
     EXPECT_EQ(cuentas_mostradas()[0].nombre, "cuenta_Para_llevar___Juan_orden1");
-    capturar(v, "comanda_para_llevar.png");
+    pruebas::guardar_captura(v, "comanda_para_llevar.png");
 }
 
 class QuitarPlatillo : public VentanaComanda

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "captura_prueba.h"
 #include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@ namespace velmora {
 namespace {
 
 using pruebas::PisoTest;
-
-void guardar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 void vaciar_borrados()
 {
@@ -164,7 +157,7 @@ TEST_F(PantallaEstaciones, LasInsigniasSoloEnLaVistaJuntasYSoloDeEstacionesConCo
     tab.resize(1200, 640);
     tab.show();
     QApplication::processEvents();
-    guardar(tab, "estaciones_juntas.png");
+    pruebas::guardar_captura(tab, "estaciones_juntas.png");
 }
 
 TEST_F(PantallaEstaciones, PestanasYResumenCuentanSoloLoQueFaltaPorHacer)

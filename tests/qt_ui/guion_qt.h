@@ -1,6 +1,8 @@
 #pragma once
 // Answers modal dialogs as a person would, one step per dialog in the order they open, and
 // keeps pictures of what was on screen when VELMORA_CAPTURAS names a folder.
+#include "captura_prueba.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -15,14 +17,6 @@
 #include <vector>
 
 namespace velmora::pruebas {
-
-inline void guardar_captura(QWidget* w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty() && w) {
-        w->grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 // While alive, each newly opened modal dialog gets the next step (which must close it, or the
 // exec waits). Steps run from the event loop of the dialog's own exec.

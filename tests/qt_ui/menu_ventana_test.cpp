@@ -7,6 +7,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 
+#include "captura_prueba.h"
 #include "comun/datos_test.h"
 
 #include <QApplication>
@@ -22,14 +23,6 @@
 
 namespace velmora {
 namespace {
-
-void guardar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 class MenuEnLaVentana : public pruebas::DatosTest
 {
@@ -85,7 +78,7 @@ TEST_F(MenuEnLaVentana, ElBotonDeActualizacionVaEnLaBarraYElBuscadorLoArrancaLaV
     EXPECT_FALSE(boton->isHidden());
     v->show();
     QTest::qWait(50);
-    guardar(*v, "ventana_boton_actualizacion.png");
+    pruebas::guardar_captura(*v, "ventana_boton_actualizacion.png");
 }
 
 TEST_F(MenuEnLaVentana, ImportarCierraLaVentanaSinSusReglas)
@@ -164,31 +157,31 @@ TEST_F(MenuEnLaVentana, CapturasDeLosDialogos)
         configuracion_qt::DialogoInfoNegocio d(nullptr, db());
         d.show();
         QTest::qWait(30);
-        guardar(d, "dialogo_info_negocio.png");
+        pruebas::guardar_captura(d, "dialogo_info_negocio.png");
     }
     {
         configuracion_qt::DialogoPermisosCajero d(nullptr, db(), [] { return std::optional<std::string>("admin"); });
         d.show();
         QTest::qWait(30);
-        guardar(d, "dialogo_permisos_cajero.png");
+        pruebas::guardar_captura(d, "dialogo_permisos_cajero.png");
     }
     {
         configuracion_qt::DialogoColorSistema d(nullptr, db());
         d.show();
         QTest::qWait(30);
-        guardar(d, "dialogo_color_sistema.png");
+        pruebas::guardar_captura(d, "dialogo_color_sistema.png");
     }
     {
         apariencia_qt::DialogoApariencia d(nullptr, db());
         d.show();
         QTest::qWait(30);
-        guardar(d, "dialogo_apariencia.png");
+        pruebas::guardar_captura(d, "dialogo_apariencia.png");
     }
     {
         mantenimiento_qt::DialogoDepurar d(nullptr, db());
         d.show();
         QTest::qWait(30);
-        guardar(d, "dialogo_depurar.png");
+        pruebas::guardar_captura(d, "dialogo_depurar.png");
     }
     db().registrar_movimiento_caja("ENTRADA", 100.0, "fondo", std::nullopt);
     db().registrar_auditoria(std::nullopt, "PRUEBA", std::string("x"), std::nullopt, "uno");
@@ -198,7 +191,7 @@ TEST_F(MenuEnLaVentana, CapturasDeLosDialogos)
         EXPECT_TRUE(d.boton_borrar()->isEnabled());
         d.show();
         QTest::qWait(30);
-        guardar(d, "dialogo_borrar_historial.png");
+        pruebas::guardar_captura(d, "dialogo_borrar_historial.png");
     }
 }
 

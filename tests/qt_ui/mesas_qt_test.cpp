@@ -11,6 +11,7 @@
 #include "qt_ui/mesas_qt.h"
 #include "qt_ui/tablas_qt.h"
 
+#include "captura_prueba.h"
 #include "comun/datos_test.h"
 
 #include <QApplication>
@@ -40,14 +41,6 @@ namespace velmora {
 namespace {
 
 using pruebas::DatosTest;
-
-void guardar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 class PantallaMesas : public DatosTest
 {
@@ -385,7 +378,7 @@ TEST_F(PantallaMesas, LosCuatroEstadosSePintanSinLeerElAlmacen)
     EXPECT_TRUE(t.contains(QStringLiteral("6 pers.")));
     EXPECT_TRUE(textos(*tab->croquis()->bandeja()).contains(QStringLiteral("Mesa 7")));
     EXPECT_EQ(tab->resumen()->text(), QStringLiteral("2 de 7 ocupadas · 2 apartada(s)"));
-    guardar(*tab, "mesas_estados.png");
+    pruebas::guardar_captura(*tab, "mesas_estados.png");
 
     // Painting replays what the refresh recorded: it works with the store closed.
     db().close();
@@ -425,7 +418,7 @@ TEST_F(PantallaMesas, LaBandejaSeDesplazaDeLado)
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(tab->croquis()->bandeja(), &rueda);
     EXPECT_GT(barra->value(), 0);
-    guardar(*tab, "mesas_bandeja_desplazada.png");
+    pruebas::guardar_captura(*tab, "mesas_bandeja_desplazada.png");
     // The last table of the row can be reached: scrolled to the end, it is under the pointer.
     barra->setValue(barra->maximum());
     const auto x = mesas_comun::centros_en_bandeja(db().mesas_sin_acomodar()).back();
@@ -566,7 +559,7 @@ TEST_P(CupoDeComensales, BotonesHastaElCupoODoce)
     EXPECT_EQ(d.mesero_id(), db().listar_meseros()[0].entero("id"));
     if (GetParam().capacidad == 4) {
         d.show();
-        guardar(d, "mesas_comensales.png");
+        pruebas::guardar_captura(d, "mesas_comensales.png");
     }
 }
 
@@ -619,7 +612,7 @@ TEST_F(PantallaMesas, AgregarYEditarMesas)
     cuando_abra<FormularioMesa>([](FormularioMesa* f) {
         f->campo_cuantas()->setValue(3);
         QTest::keyClicks(f->campo_zona()->lineEdit(), "  Terraza ");
-        guardar(*f, "mesas_formulario_agregar.png");
+        pruebas::guardar_captura(*f, "mesas_formulario_agregar.png");
         f->boton_guardar()->click();
     });
     tab->boton_agregar()->click();
@@ -645,7 +638,7 @@ TEST_F(PantallaMesas, AgregarYEditarMesas)
     EXPECT_EQ(cajas.cajas().back().titulo, QStringLiteral("No se pudo guardar"));
     EXPECT_EQ(cajas.cajas().back().mensaje, QStringLiteral("Ya existe la mesa 2."));
     forma.campo_numero()->setText(QStringLiteral("30"));
-    guardar(forma, "mesas_formulario_editar.png");
+    pruebas::guardar_captura(forma, "mesas_formulario_editar.png");
     forma._guardar();
     EXPECT_EQ(forma.result(), QDialog::Accepted);
     EXPECT_EQ(valor("SELECT numero || '|' || capacidad || '|' || forma || '|' || tipo_mesa_id FROM mesas "
@@ -700,7 +693,7 @@ TEST_F(PantallaMesas, TiposDeMesa)
 
     DialogoTiposMesa d(nullptr, db(), std::string("ana"));
     d.show();
-    guardar(d, "mesas_tipos.png");
+    pruebas::guardar_captura(d, "mesas_tipos.png");
     auto elegir = [&](const char* nombre) {
         for (int r = 0; r < d.tabla()->model()->rowCount(); ++r) {
             if (d.tabla()->model()->index(r, 0).data().toString() == QString::fromUtf8(nombre)) {
@@ -727,7 +720,7 @@ TEST_F(PantallaMesas, TiposDeMesa)
     forma.campo_personas()->setValue(25);
     forma.campo_forma()->setCurrentText(QStringLiteral("Rectangular"));
     forma.show();
-    guardar(forma, "mesas_formulario_tipo.png");
+    pruebas::guardar_captura(forma, "mesas_formulario_tipo.png");
     forma._guardar();
     EXPECT_EQ(valor("SELECT capacidad || forma FROM tipos_mesa WHERE nombre = 'Larga'"), "20rectangular");
 }
@@ -750,7 +743,7 @@ TEST_F(PantallaMesas, ElegirElAcomodoEnCuatroColumnasOEnDosPorDos)
             EXPECT_EQ(t->height(), alto);
         }
         d.show();
-        guardar(d, "acomodo_cuatro.png");
+        pruebas::guardar_captura(d, "acomodo_cuatro.png");
         QTest::mouseClick(d.tarjetas()[2], Qt::LeftButton);
         EXPECT_EQ(d.elegido(), "orilla");
         EXPECT_FALSE(d.resultado());
@@ -762,7 +755,7 @@ TEST_F(PantallaMesas, ElegirElAcomodoEnCuatroColumnasOEnDosPorDos)
     EXPECT_EQ(d.columnas(), 2);
     d.show();
     EXPECT_LE(d.height(), 768);
-    guardar(d, "acomodo_dos_por_dos.png");
+    pruebas::guardar_captura(d, "acomodo_dos_por_dos.png");
     d.boton_cancelar()->click();
     EXPECT_FALSE(d.resultado());
 }
@@ -809,7 +802,7 @@ TEST_F(PantallaMesas, UnGrupoDeTresCercaDeLaOrillaDerecha)
     EXPECT_TRUE(textos(*tab->croquis()->bandeja())
                     .contains(QStringLiteral(
                         "Todas las mesas están acomodadas — arrastra una aquí para guardarla.")));
-    guardar(*tab, "mesas_acomodadas.png");
+    pruebas::guardar_captura(*tab, "mesas_acomodadas.png");
 }
 
 } // namespace

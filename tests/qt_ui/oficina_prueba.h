@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "captura_prueba.h"
 #include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +24,6 @@
 #include <memory>
 
 namespace velmora::pruebas {
-
-inline void guardar_captura(QWidget& w, const char* nombre, QSize tamano = {1280, 720})
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (carpeta.isEmpty()) {
-        return;
-    }
-    if (tamano.isValid() && !w.parentWidget()) {
-        w.resize(tamano);
-    }
-    w.show();
-    QApplication::processEvents();
-    w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-}
 
 // Runs `accion` on the first modal dialog of type T that opens, then lets the caller go on.
 // The dialog is also closed (rejected) when the action leaves it open, so a test never hangs.

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for tests of the back-office screens: answering the modal dialog a click
 // opens, keeping a picture of a widget, reading a table as the user sees it.
+#include "captura_prueba.h"
 #include "qt_ui/tablas_qt.h"
 
 #include <QApplication>
@@ -26,16 +27,6 @@ template <class D> void cuando_se_abra(std::function<void(D*)> accion, int inten
             cuando_se_abra<D>(std::move(accion), intentos - 1);
         }
     });
-}
-
-inline void guardar_captura(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        // Let pending layout and polish run, as they would before the user sees the window.
-        QApplication::processEvents();
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
 }
 
 // The shown text of a cell at view row r (after the view's sorting).

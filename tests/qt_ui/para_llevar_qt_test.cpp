@@ -77,7 +77,7 @@ TEST_F(ListaParaLlevar, RojoLoQueFaltaCobrarVerdeLoPagadoYNadaLoEntregado)
     EXPECT_EQ(celda(d, 0, 1, Qt::ForegroundRole), "#c62828");
     EXPECT_EQ(celda(d, 1, 3), "Pagado — en preparación");
     EXPECT_EQ(celda(d, 1, 1, Qt::ForegroundRole), "#2e7d32");
-    capturar(d, "para_llevar_lista.png");
+    pruebas::guardar_captura(d, "para_llevar_lista.png");
 
     // A paid order is not cancelled here: its money goes back through the returns.
     elegir(d, 1);
@@ -258,7 +258,7 @@ TEST_F(ListaParaLlevar, ElNombreDistingueCanceladoDeVacio)
     {
         DialogoNombreParaLlevar n;
         n.show();
-        capturar(n, "para_llevar_nombre.png");
+        pruebas::guardar_captura(n, "para_llevar_nombre.png");
         QTest::mouseClick(n.boton_cancelar(), Qt::LeftButton);
         EXPECT_EQ(n.resultado(), std::nullopt);
     }

@@ -65,7 +65,7 @@ TEST(PermisoAdminTeclas, EnterSoloAceptaEnLaContrasena)
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(cajas.cajas().empty());
     QTest::keyClicks(d.clave(), "clave");
-    capturar(d, "permiso_admin.png");
+    pruebas::guardar_captura(d, "permiso_admin.png");
     QTest::keyClick(d.clave(), Qt::Key_Return);
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }

@@ -184,7 +184,7 @@ TEST_F(PantallaPersonas, EliminarClientePreguntaAuditaYLoQuita)
     db().agregar_cliente("Beto Ruiz", "5500000001", "", "");
     db().agregar_cliente("Carla Peña", "3398765432", "carla@correo.mx", "Av. Juárez 10", 12.5, true, "000123");
     TabClientes t(db(), como("gerente"), false, true);
-    guardar_captura(t, "clientes.png");
+    guardar_captura(t, "clientes.png", TAMANO_OFICINA);
     ASSERT_NE(t.boton_eliminar(), nullptr);
     EXPECT_FALSE(t.boton_eliminar()->isEnabled());
     t.tabla()->selectRow(0);
@@ -249,7 +249,7 @@ TEST_F(PantallaPersonas, ProveedoresAgregaEditaBorraYAvisaCadaVez)
     EXPECT_EQ(cambios, 2);
     db().agregar_proveedor("Carnes Selectas", "Marta", "3312345678", "ventas@carnes.mx", "Mercado de Abastos");
     t.refrescar();
-    guardar_captura(t, "proveedores.png");
+    guardar_captura(t, "proveedores.png", TAMANO_OFICINA);
 
     responder_si();
     clic(t.boton_eliminar());
@@ -326,10 +326,10 @@ TEST_F(PantallaEmpleados, ListaBuscaSinMayusculasYPintaInactivos)
     EXPECT_EQ(celda(*t.proxy(), i, 3), "Inactivo");
     EXPECT_EQ(t.proxy()->data(t.proxy()->index(i, 0), Qt::BackgroundRole).value<QColor>(), QColor("#eeeeee"));
     EXPECT_FALSE(t.proxy()->data(t.proxy()->index(fila_de(t, "admin"), 0), Qt::BackgroundRole).isValid());
-    guardar_captura(t, "empleados.png");
+    guardar_captura(t, "empleados.png", TAMANO_OFICINA);
 
     TabEmpleados oscura(db(), como("admin"), true);
-    guardar_captura(oscura, "empleados_oscuro.png");
+    guardar_captura(oscura, "empleados_oscuro.png", TAMANO_OFICINA);
     EXPECT_EQ(oscura.proxy()->data(oscura.proxy()->index(fila_de(oscura, "CAJERO1"), 0), Qt::BackgroundRole)
                   .value<QColor>(),
               QColor("#3a3a3a"));

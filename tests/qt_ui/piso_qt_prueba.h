@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "captura_prueba.h"
 #include "imprimir_qt.h"
 
 namespace velmora::pruebas {
@@ -61,15 +62,6 @@ struct Cobro
     std::optional<std::int64_t> cuenta;
     bool operator==(const Cobro&) const = default;
 };
-
-// Saves the window's picture when VELMORA_CAPTURAS names a folder.
-inline void capturar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 // Runs `accion` on the first visible window of type T once it shows (a modal dialog that
 // another action is about to run). Gives up after ten seconds, rejecting every open dialog,

@@ -137,7 +137,7 @@ TEST_F(PantallaPromociones, LaCajaMuestraLoQueCadaAlcancePide)
     EXPECT_FALSE(visible(t->eleccion_porcentaje()));
     EXPECT_EQ(t->eleccion_producto()->placeholderText(), "");
     EXPECT_EQ(t->campo_busqueda()->placeholderText(), "Buscar producto…");
-    guardar_captura(*t, "promociones_producto.png");
+    guardar_captura(*t, "promociones_producto.png", TAMANO_OFICINA);
 
     t->eleccion_tipo()->setCurrentIndex(3);
     t->eleccion_alcance()->setCurrentIndex(1);
@@ -149,13 +149,13 @@ TEST_F(PantallaPromociones, LaCajaMuestraLoQueCadaAlcancePide)
     EXPECT_TRUE(t->ayuda_alcance()->text().startsWith("Sobre todo lo de esa categoría"));
     t->eleccion_tipo()->setCurrentIndex(2);
     EXPECT_TRUE(visible(t->eleccion_porcentaje()));
-    guardar_captura(*t, "promociones_categoria.png");
+    guardar_captura(*t, "promociones_categoria.png", TAMANO_OFICINA);
 
     t->eleccion_alcance()->setCurrentIndex(2);
     EXPECT_FALSE(visible(t->eleccion_tipo()));
     EXPECT_TRUE(visible(t->eleccion_porcentaje()));
     EXPECT_FALSE(visible(t->eleccion_categoria()));
-    guardar_captura(*t, "promociones_todo.png");
+    guardar_captura(*t, "promociones_todo.png", TAMANO_OFICINA);
 
     t->eleccion_alcance()->setCurrentIndex(0);
     EXPECT_TRUE(opciones->item(3)->isEnabled());
@@ -249,7 +249,7 @@ TEST_F(PantallaPromociones, LaListaDiceQueYADondeYElPieCuentaLasDeHoy)
     EXPECT_EQ(celda(*t->modelo(), 2, 2), "Todos los días") << "los siete días se leen como todos";
     EXPECT_EQ(celda(*t->modelo(), 2, 3), "2026-03-21");
     EXPECT_EQ(t->pie()->text(), "3 promoción(es) · 3 corren hoy");
-    guardar_captura(*t, "promociones_lista.png");
+    guardar_captura(*t, "promociones_lista.png", TAMANO_OFICINA);
 
     reloj().poner(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
     t->refrescar();

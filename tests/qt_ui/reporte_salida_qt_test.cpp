@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "captura_prueba.h"
 #include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,6 @@ namespace velmora {
 namespace {
 
 using messagebox::PresentadorGrabado;
-
-void captura(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 bool esperar(const std::function<bool()>& listo, int ms = 10000)
 {
@@ -239,7 +232,7 @@ TEST_F(SalidaQt, VistaPreviaConSusCincoBotones)
               QStringList({"🖨 Imprimir", "Exportar PDF", "✉ Enviar por correo", "💬 WhatsApp", "Cerrar"}));
     EXPECT_EQ(d.vista()->pixmap().width(), 850);
     d.show();
-    captura(d, "salida_balance_31_dias.png");
+    pruebas::guardar_captura(d, "salida_balance_31_dias.png");
 }
 
 TEST_F(SalidaQt, CapturasDelBalance)
@@ -248,8 +241,7 @@ TEST_F(SalidaQt, CapturasDelBalance)
                                                  std::tuple{31, true, "salida_balance_solo_perdidas.png"}}) {
         DialogoReporte d(nullptr, db(), balance(dias, perdidas), "reporte.pdf");
         d.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-        captura(d, nombre);
+        pruebas::guardar_captura(d, nombre);
     }
 }
 
@@ -455,7 +447,7 @@ TEST_F(ImpresionQt, TresImpresorasAbreEnLaPredeterminadaYCancelarNoImprime)
         }
         fila = e.lista()->currentRow();
         e.show();
-        captura(e, "salida_elegir_impresora.png");
+        pruebas::guardar_captura(e, "salida_elegir_impresora.png");
         e.reject();
     });
     QTest::mouseClick(d.boton_imprimir(), Qt::LeftButton);
@@ -517,7 +509,7 @@ TEST_F(CorreoQt, CamposPrellenados)
     QTest::mouseClick(d.boton_tienda(), Qt::LeftButton);
     EXPECT_EQ(d.campo_para()->text(), "tienda@example.mx");
     d.show();
-    captura(d, "salida_correo.png");
+    pruebas::guardar_captura(d, "salida_correo.png");
 }
 
 struct CasoDestinatario
@@ -573,7 +565,7 @@ TEST_F(CorreoQt, DobleEnterEnviaUnSoloCorreoYRecuerdaAlDestinatario)
     EXPECT_TRUE(d.enviando());
     EXPECT_EQ(d.boton_enviar()->text(), "Enviando...");
     EXPECT_FALSE(d.boton_enviar()->isEnabled());
-    captura(d, "salida_correo_enviando.png");
+    pruebas::guardar_captura(d, "salida_correo_enviando.png");
     d.close();
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_TRUE(d.isVisible());
@@ -622,7 +614,7 @@ TEST_F(SalidaQt, ChatPrellenadoYNumeroCorto)
     EXPECT_EQ(d.campo_mensaje()->toPlainText(),
               "Te comparto el reporte \"reporte_x.pdf\" — adjunto el PDF a continuación.");
     d.show();
-    captura(d, "salida_whatsapp.png");
+    pruebas::guardar_captura(d, "salida_whatsapp.png");
     d.campo_numero()->setText("55-123");
     QTest::mouseClick(d.boton_enviar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 1u);

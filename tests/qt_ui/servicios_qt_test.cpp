@@ -31,7 +31,7 @@ TEST_F(PantallaServicios, ListaBuscaYOrdenaPorMonto)
     EXPECT_EQ(t->modelo()->rowCount(), 3);
     EXPECT_EQ(t->pie()->text(), "3 servicio(s). Doble clic para editar.");
     EXPECT_EQ(celda(*t->modelo(), 1, 1), "$1,250.00");
-    guardar_captura(*t, "servicios.png");
+    guardar_captura(*t, "servicios.png", TAMANO_OFICINA);
     t->tabla()->sortByColumn(1, Qt::AscendingOrder);
     EXPECT_EQ(celda(*t->proxy(), 1, 1), "$900.00") << "por monto, no por texto";
     EXPECT_EQ(celda(*t->proxy(), 2, 1), "$1,250.00");

@@ -3,6 +3,7 @@
 // With VELMORA_CAPTURAS set to a folder the pictures are kept there to look at.
 #include "qt_ui/tablets_qt.h"
 
+#include "captura_prueba.h"
 #include "comun/cliente_crudo.h"
 #include "comun/datos_test.h"
 #include "datos/database.h"
@@ -11,6 +12,7 @@
 #include "piso/tablets_comun.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/pantallas_qt.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,14 +34,6 @@ using pruebas::enviar_crudo;
 using pruebas::peticion_get;
 using pruebas::peticion_post;
 using Json = servidor::Json;
-
-void guardar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 // Runs `f` on the modal dialog of type T as soon as it is up.
 template <class T>
@@ -150,7 +144,7 @@ TEST_F(PantallaTablets, VincularConDuenoDesdeUnaTabletMientrasCorreLaVigia)
     auto t = pantalla();
     t->show();
     al_abrirse<DialogoElegirDueno>([](DialogoElegirDueno& d) {
-        guardar(d, "tablets_elegir_dueno.png");
+        pruebas::guardar_captura(d, "tablets_elegir_dueno.png");
         EXPECT_EQ(d.windowTitle(), "¿Qué va a ser esta tablet?");
         EXPECT_NE(boton_con_texto(d, "Cocina y Bar (una sola pantalla)"), nullptr);
         QTest::mouseClick(boton_con_texto(d, "Ana"), Qt::LeftButton);
@@ -166,7 +160,7 @@ TEST_F(PantallaTablets, VincularConDuenoDesdeUnaTabletMientrasCorreLaVigia)
     // The picture is libqrencode's modules, 6 px each, with a quiet zone of 2.
     const QImage esperado = codigo_qr::imagen_qr(t->texto_del_qr()).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(t->qr()->pixmap().toImage().convertToFormat(QImage::Format_RGB32), esperado);
-    guardar(*t, "tablets_qr.png");
+    pruebas::guardar_captura(*t, "tablets_qr.png");
 
     ASSERT_EQ(vincular_desde_tablet(*t, "ignorado"), 200);
     QTRY_VERIFY_WITH_TIMEOUT(!t->qr_a_la_vista(), 4000);
@@ -307,7 +301,7 @@ TEST_F(PantallaTablets, ElMensajeSeRechazaConservaElTextoYLuegoSeManda)
     db().agregar_dispositivo("Barra", "token-2");
     auto t = pantalla();
     t->show();
-    guardar(*t, "tablets_con_dispositivos.png");
+    pruebas::guardar_captura(*t, "tablets_con_dispositivos.png");
     al_abrirse<DialogoMensajeTablet>([&](DialogoMensajeTablet& d) {
         EXPECT_EQ(d.destino()->currentText(), "— Todas las tablets —");
         EXPECT_TRUE(d.recarga().isActive());
@@ -365,7 +359,7 @@ TEST_F(PantallaTablets, LosTresEstadosDeUnMensaje)
     EXPECT_EQ(celda(0, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor("#888888"));
     EXPECT_EQ(celda(1, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor("#b26a00"));
     EXPECT_EQ(celda(2, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor("#2e7d32"));
-    guardar(d, "tablets_mensajes.png");
+    pruebas::guardar_captura(d, "tablets_mensajes.png");
     d.close();
     EXPECT_FALSE(d.recarga().isActive());
 }

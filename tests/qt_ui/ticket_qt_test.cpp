@@ -5,6 +5,7 @@
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
 
+#include "captura_prueba.h"
 #include "comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
@@ -22,16 +23,6 @@
 
 namespace velmora::pruebas {
 namespace {
-
-void capturar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (!carpeta.isEmpty()) {
-        w.show();
-        QTest::qWait(50);
-        w.grab().save(QDir(carpeta).filePath(QString::fromLatin1(nombre)));
-    }
-}
 
 struct CasoCercano
 {
@@ -95,7 +86,7 @@ TEST_F(DialogosTicket, GuardarLoQueSeMuestra)
     QTest::keyClick(d.campo_texto(), Qt::Key_Return);
     EXPECT_EQ(d.modelo_campos()->rowCount(), 2);
     EXPECT_TRUE(d.campo_texto()->text().isEmpty());
-    capturar(d, "config_ticket.png");
+    pruebas::guardar_captura(d, "config_ticket.png");
 
     QTest::mouseClick(d.boton_guardar(), Qt::LeftButton);
     EXPECT_TRUE(d.guardado());
@@ -144,7 +135,7 @@ TEST_F(DialogosTicket, DetectarAgregaLasNuevasYSoloLaPrimeraEsPredeterminada)
     const Filas filas = db().listar_impresoras();
     ASSERT_EQ(filas.size(), 3u);
     EXPECT_EQ(db().obtener_impresora_predeterminada()->texto("nombre_sistema"), "Caja");
-    capturar(d, "impresoras.png");
+    pruebas::guardar_captura(d, "impresoras.png");
 
     QTest::mouseClick(d.boton_detectar(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d.detectando(), 10000);
@@ -205,7 +196,7 @@ TEST_F(ImprimirTicket, EnLaPredeterminadaYElFalloNoCierraNada)
     DialogoTicket t(nullptr, db(), v, d);
     EXPECT_EQ(t.windowTitle(), QString("Ticket #%1").arg(v.entero("id"), 6, 10, QLatin1Char('0')));
     ASSERT_TRUE(t.tiene_imagen());
-    capturar(t, "ticket.png");
+    pruebas::guardar_captura(t, "ticket.png");
     QTest::mouseClick(t.boton_imprimir(), Qt::LeftButton);
     EXPECT_FALSE(t.boton_imprimir()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!t.imprimiendo(), 10000);

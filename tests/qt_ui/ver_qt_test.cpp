@@ -4,6 +4,7 @@
 #include "qt_ui/ver_qt.h"
 #include "comun/nombre_de_caso.h"
 
+#include "captura_prueba.h"
 #include "comun/datos_test.h"
 #include "comun/servidor_https_prueba.h"
 #include "datos/database.h"
@@ -32,19 +33,6 @@
 
 namespace velmora::ver_qt {
 namespace {
-
-// Saves a grab of the widget when VELMORA_CAPTURAS names a folder.
-void capturar(QWidget& w, const char* nombre)
-{
-    const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS");
-    if (carpeta.isEmpty()) {
-        return;
-    }
-    std::filesystem::create_directories(carpeta.toStdString());
-    w.show();
-    QTest::qWait(150);
-    w.grab().save(carpeta + QLatin1Char('/') + QString::fromLatin1(nombre));
-}
 
 class PaginasVer : public pruebas::DatosTest
 {
@@ -111,7 +99,7 @@ TEST_F(PaginasVer, ConsejosDanLaVueltaEnAmbosSentidosYRepintanElNombre)
     }
     QTest::mouseClick(d->boton_siguiente(), Qt::LeftButton);
     EXPECT_EQ(d->posicion(), 1);
-    capturar(*d, "consejos.png");
+    pruebas::guardar_captura(*d, "consejos.png");
     d->show();
     QTest::mouseClick(d->boton_cerrar(), Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
@@ -145,8 +133,8 @@ TEST_F(PaginasVer, NosotrosYCompatibilidadSinAcciones)
         ASSERT_NE(d->boton_cerrar(), nullptr);
         EXPECT_EQ(d->vista()->pixmap().width(), 900);
     }
-    capturar(*dialogos[0], "nosotros_dialogo.png");
-    capturar(*dialogos[1], "compatibilidad_dialogo.png");
+    pruebas::guardar_captura(*dialogos[0], "nosotros_dialogo.png");
+    pruebas::guardar_captura(*dialogos[1], "compatibilidad_dialogo.png");
 }
 
 // Every title of both card sets fits one line inside the card's margins.
@@ -373,7 +361,7 @@ TEST_F(PaginasVer, ContactoSinVideoEmpiezaConElSitio)
     ASSERT_EQ(enlaces.size(), 2u);
     EXPECT_EQ(enlaces[0], QUrl(SITIO_WEB));
     EXPECT_EQ(enlaces[1], QUrl(PAGINA_SOCIAL));
-    capturar(d, "contacto.png");
+    pruebas::guardar_captura(d, "contacto.png");
 }
 
 TEST_F(PaginasVer, CopiarElCorreoSinClienteDeCorreoIgualCopiaYAvisa)
@@ -399,7 +387,7 @@ TEST_F(PaginasVer, ContactoConVideoLoReproduceGuardadoYNoLoMuestraSiNoEsValido)
         EXPECT_EQ(d.animacion()->cacheMode(), QMovie::CacheAll);
         EXPECT_EQ(d.animacion()->scaledSize(), QSize(ANCHO_VIDEO, ANCHO_VIDEO));
         EXPECT_EQ(d.animacion()->state(), QMovie::Running);
-        capturar(d, "contacto_video.png");
+        pruebas::guardar_captura(d, "contacto_video.png");
     }
     std::filesystem::remove(rutas::en_programa(ARCHIVO_VIDEO));
     {
@@ -622,7 +610,7 @@ TEST_F(PaginasVer, ConsultaRealAlCatalogoLocal)
     QTRY_VERIFY_WITH_TIMEOUT(!d.buscando(), 10000);
     EXPECT_EQ(d.estado()->text(), "Hay una versión nueva en la página: 2.3.0  (45.5 MB)");
     EXPECT_EQ(d.descarga(), QUrl("https://tolvera.mx/d/r.exe"));
-    capturar(d, "version.png");
+    pruebas::guardar_captura(d, "version.png");
 }
 
 } // namespace
