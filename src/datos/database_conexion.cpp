@@ -119,6 +119,7 @@ Database::Database(std::string db_name)
         _crear_tablas();
         _migrar_esquema();
         _reconstruir_comandas_sin_mesa_obligatoria();
+        _anotar_archivo();
     } catch (...) {
         // No destructor runs for an object that was never built: let go of the file here.
         m_registro->soltar_todas();
@@ -130,6 +131,7 @@ Database::Database(std::string db_name)
 Database::~Database()
 {
     // Releases the files; unlike close() this is not a user-visible state.
+    _olvidar_archivo();
     m_registro->soltar_todas();
     t_ranuras.erase(m_id);
 }
@@ -216,6 +218,7 @@ void Database::close()
         return;
     }
     consolidar_wal();
+    _olvidar_archivo();
     m_registro->soltar_todas();
 }
 
