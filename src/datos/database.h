@@ -84,6 +84,9 @@ public:
     // Whether the path names the file of an open Database of this process, or its -wal, -shm or
     // -journal, whatever the name, hard link or symbolic link.
     static bool es_archivo_en_uso(const std::filesystem::path& ruta);
+    // What a reader, a loader or a chooser answers when asked for one of them.
+    static constexpr char FRASE_ARCHIVO_EN_USO[] =
+        "Ese archivo es la base de datos que el programa tiene abierta; elige otro.";
     // The open files (in WAL mode, with a connection open) this process no longer holds its
     // locks on; always empty where locks belong to a handle (Windows).
     static std::vector<std::filesystem::path> archivos_sin_candado();

@@ -6,10 +6,10 @@
 #include "datos/utilidades.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -31,12 +31,6 @@ namespace velmora::sistema_qt {
 namespace fs = std::filesystem;
 
 namespace {
-
-Selector& selector()
-{
-    static Selector s;
-    return s;
-}
 
 bool es_extension_de_logo(const std::string& extension)
 {
@@ -62,6 +56,10 @@ std::string json_ascii(const QString& texto)
 
 std::string guardar_logo(const fs::path& ruta_origen)
 {
+    // Copying the live database would open it outside SQLite and drop its locks.
+    if (Database::es_archivo_en_uso(ruta_origen)) {
+        throw std::invalid_argument(Database::FRASE_ARCHIVO_EN_USO);
+    }
     const std::string extension = en_minusculas(ruta_origen.extension().string());
     // Only the six names the sweep knows: "logo.ico" is the program's own icon.
     if (!es_extension_de_logo(extension)) {
@@ -105,24 +103,10 @@ std::string guardar_logo(const fs::path& ruta_origen)
     return destino.filename().string();
 }
 
-Selector poner_selector(Selector nuevo)
-{
-    std::swap(selector(), nuevo);
-    return nuevo;
-}
-
-QString elegir_archivo(QWidget* padre, const QString& titulo, const QString& filtro)
-{
-    if (selector()) {
-        return selector()(padre, titulo, filtro);
-    }
-    return QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
-}
-
 bool cambiar_logo(QWidget* padre, Database& db)
 {
-    const QString elegido =
-        elegir_archivo(padre, QStringLiteral("Elegir logo de la tienda"), QString::fromUtf8(FILTRO_LOGO));
+    const QString elegido = selector_archivos_qt::elegir_para_abrir(padre, QStringLiteral("Elegir logo de la tienda"),
+                                                                   QString::fromUtf8(FILTRO_LOGO));
     if (elegido.isEmpty()) {
         return false;
     }

@@ -1,6 +1,7 @@
 // Every file chooser of the interface, opened for real in the live database's folder: listing
 // that folder must leave SQLite's locks in place, so another program reading the file while we
 // run still sees what we write afterwards.
+#include "qt_ui/app_qt.h"
 #include "qt_ui/importar_menu_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
 #include "qt_ui/primer_arranque_qt.h"
@@ -12,10 +13,15 @@
 #include "documentos/ticket.h"
 #include "plataforma/candados.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/errores_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "comun/datos_test.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -24,12 +30,19 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <tuple>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace velmora {
 namespace {
@@ -187,6 +200,204 @@ INSTANTIATE_TEST_SUITE_P(
         EntradaDelSelector{"ExportarBase", [](Database& db) { mantenimiento_qt::exportar_bd(nullptr, db); }},
         EntradaDelSelector{"ImportarBase", [](Database& db) { mantenimiento_qt::importar_bd(nullptr, db); }}),
     nombre_de_entrada);
+
+// ---- choosing the live database itself ----
+
+constexpr char FRASE_EN_USO[] = "Ese archivo es la base de datos que el programa tiene abierta; elige otro.";
+
+struct NombreDeLaBase
+{
+    const char* nombre;
+    const char* archivo; // "" the database's own name; else a link made by the test
+    bool duro;
+};
+
+struct EntradaQueLee
+{
+    const char* nombre;
+    // Runs the entry point with the chooser answering `ruta`; what it then shows or changed is
+    // checked by the test.
+    std::function<void(Database&)> usar;
+    const char* titulo_del_error;
+};
+
+void PrintTo(const EntradaQueLee& e, std::ostream* os)
+{
+    *os << e.nombre;
+}
+void PrintTo(const NombreDeLaBase& n, std::ostream* os)
+{
+    *os << n.nombre;
+}
+
+class ElegirLaBaseViva : public pruebas::DatosTest,
+                         public ::testing::WithParamInterface<std::tuple<EntradaQueLee, NombreDeLaBase>>
+{
+  protected:
+    void SetUp() override
+    {
+        DatosTest::SetUp();
+        rutas::fijar_base_dir(ruta("programa"));
+        fs::create_directories(ruta("programa"));
+        db().set_config("algo", "escrito");
+        const auto& nombre = std::get<1>(GetParam());
+        std::string elegido = ruta_db();
+        if (*nombre.archivo) {
+            elegido = ruta(nombre.archivo);
+            if (nombre.duro) {
+                fs::create_hard_link(ruta_db(), elegido);
+            } else {
+                fs::create_symlink(ruta_db(), elegido);
+            }
+        }
+        m_previa = selector_archivos_qt::fijar_respuesta(
+            [this, elegido](QWidget*, const selector_archivos_qt::Pedido& p) {
+                m_pedidos << p.titulo;
+                return QString::fromStdString(elegido);
+            });
+    }
+    void TearDown() override
+    {
+        selector_archivos_qt::fijar_respuesta(std::move(m_previa));
+        DatosTest::TearDown();
+    }
+
+    messagebox::PresentadorGrabado cajas;
+    QStringList m_pedidos;
+    selector_archivos_qt::Respuesta m_previa;
+};
+
+TEST_P(ElegirLaBaseViva, SeRechazaConLaFraseYLosCandadosSiguen)
+{
+    const auto& [entrada, nombre] = GetParam();
+    const auto tam = fs::file_size(ruta_db());
+    entrada.usar(db());
+    ASSERT_EQ(m_pedidos.size(), 1);
+    ASSERT_EQ(cajas.cajas().size(), 1u);
+    EXPECT_EQ(cajas.cajas()[0].titulo, entrada.titulo_del_error);
+    EXPECT_EQ(cajas.cajas()[0].mensaje, FRASE_EN_USO);
+    EXPECT_TRUE(Database::archivos_sin_candado().empty());
+    EXPECT_EQ(fs::file_size(ruta_db()), tam);
+    EXPECT_EQ(db().config_texto("logo_path"), "");
+    EXPECT_FALSE(fs::exists(ruta("programa/logo.db")));
+}
+
+std::string nombre_de_eleccion(const ::testing::TestParamInfo<std::tuple<EntradaQueLee, NombreDeLaBase>>& info)
+{
+    return std::string(std::get<0>(info.param).nombre) + "_" + std::get<1>(info.param).nombre;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entradas, ElegirLaBaseViva,
+    ::testing::Combine(
+        ::testing::Values(
+            EntradaQueLee{"ArchivoDelMenu", [](Database& db) { pulsar(dialogo_de_menu(db)->boton_elegir()); },
+                          "Elige el archivo con el menú"},
+            EntradaQueLee{"LogoDeLaBienvenida",
+                          [](Database&) {
+                              DialogoBienvenida d;
+                              d.show();
+                              pulsar(d.boton_elegir());
+                          },
+                          "Elegir el logo de tu negocio"},
+            EntradaQueLee{"CambiarLogo", [](Database& db) { EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db)); },
+                          "Elegir logo de la tienda"},
+            EntradaQueLee{"GuardarPlantillaEncima",
+                          [](Database& db) { pulsar(dialogo_de_menu(db)->boton_plantilla()); },
+                          "Guardar la plantilla"},
+            EntradaQueLee{"PdfEncima",
+                          [](Database&) {
+                              EXPECT_FALSE(guardar_pdf(ImagenDocumento(40, 30), nullptr, QStringLiteral("r.pdf")));
+                          },
+                          "Guardar reporte"},
+            EntradaQueLee{"ImportarLaMisma",
+                          [](Database& db) { EXPECT_FALSE(mantenimiento_qt::importar_bd(nullptr, db)); },
+                          "Importar base de datos"}),
+        ::testing::Values(NombreDeLaBase{"SuNombre", "", false}, NombreDeLaBase{"EnlaceDuro", "menu.csv", true},
+                          NombreDeLaBase{"EnlaceSimbolico", "logo.png", false})),
+    nombre_de_eleccion);
+
+class LogoDeLaBaseViva : public pruebas::DatosTest
+{};
+
+TEST_F(LogoDeLaBaseViva, GuardarLogoNoLaCopia)
+{
+    rutas::fijar_base_dir(ruta("programa"));
+    db().set_config("algo", "escrito");
+    fs::create_symlink(ruta_db(), ruta("logo.png"));
+    try {
+        sistema_qt::guardar_logo(ruta("logo.png"));
+        ADD_FAILURE() << "copió la base viva";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), FRASE_EN_USO);
+    }
+    EXPECT_FALSE(fs::exists(ruta("programa/logo.png")));
+    EXPECT_TRUE(Database::archivos_sin_candado().empty());
+}
+
+// ---- Qt's own words ----
+
+TEST(TextosDeQt, EnEspanolTrasCargarLasTraduccionesDelArranque)
+{
+    QTranslator* traductor = app_qt::cargar_traducciones_de_qt();
+    ASSERT_NE(traductor, nullptr) << "falta qtbase_es (paquete qt6-translations-l10n)";
+    QDialogButtonBox botones(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(botones.button(QDialogButtonBox::Cancel)->text(), "Cancelar");
+    EXPECT_EQ(botones.button(QDialogButtonBox::Open)->text(), "Abrir");
+    QMessageBox caja(QMessageBox::Question, "t", "m", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(caja.button(QMessageBox::No)->text(), "&No");
+    EXPECT_EQ(caja.button(QMessageBox::Yes)->text(), "&Sí");
+    QFileDialog dialogo(nullptr, "t");
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    auto* etiqueta = dialogo.findChild<QLabel*>(QStringLiteral("fileTypeLabel"));
+    ASSERT_NE(etiqueta, nullptr);
+    EXPECT_NE(etiqueta->text(), "Files of type:");
+    QCoreApplication::removeTranslator(traductor);
+    delete traductor;
+}
+
+// ---- the watch over the locks ----
+
+class VigiaDeCandados : public pruebas::DatosTest
+{
+  protected:
+    void SetUp() override
+    {
+        DatosTest::SetUp();
+        m_gancho = errores::fijar_gancho([this](const QString& tipo, const QString& mensaje, const QString&) {
+            m_avisos << tipo + "|" + mensaje;
+        });
+        m_previa = selector_archivos_qt::fijar_respuesta(
+            [](QWidget*, const selector_archivos_qt::Pedido&) { return QString(); });
+    }
+    void TearDown() override
+    {
+        selector_archivos_qt::fijar_respuesta(std::move(m_previa));
+        errores::fijar_gancho(std::move(m_gancho));
+        DatosTest::TearDown();
+    }
+    QStringList m_avisos;
+    errores::Gancho m_gancho;
+    selector_archivos_qt::Respuesta m_previa;
+};
+
+#ifndef _WIN32
+TEST_F(VigiaDeCandados, AlCerrarseUnSelectorAvisaQueSePerdieronLosCandados)
+{
+    db().set_config("algo", "escrito");
+    selector_archivos_qt::elegir_para_abrir(nullptr, QStringLiteral("Elegir"), {});
+    EXPECT_TRUE(m_avisos.isEmpty()) << m_avisos.join("\n").toStdString();
+
+    // What a careless reader does: open the file and close it again.
+    ::close(::open(ruta_db().c_str(), O_RDONLY | O_CLOEXEC));
+    selector_archivos_qt::elegir_para_guardar(nullptr, QStringLiteral("Guardar"), {}, {});
+    ASSERT_EQ(m_avisos.size(), 1);
+    EXPECT_TRUE(m_avisos[0].startsWith(
+        "CandadoPerdido|El programa perdió el control exclusivo de su base de datos; ciérralo y vuelve a "
+        "abrirlo antes de seguir vendiendo."))
+        << m_avisos[0].toStdString();
+}
+#endif
 
 } // namespace
 } // namespace velmora
