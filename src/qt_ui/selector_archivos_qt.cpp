@@ -55,7 +55,7 @@ QString elegir(QWidget* padre, const Pedido& pedido)
     if (elegido.isEmpty()) {
         return {};
     }
-    if (Database::es_archivo_en_uso(elegido.toStdString())) {
+    if (!pedido.por_sqlite && Database::es_archivo_en_uso(elegido.toStdString())) {
         messagebox::showerror(pedido.titulo, QString::fromUtf8(Database::FRASE_ARCHIVO_EN_USO), padre);
         return {};
     }
@@ -70,6 +70,11 @@ QString elegir_para_abrir(QWidget* padre, const QString& titulo, const QString& 
 QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro)
 {
     return elegir(padre, Pedido{Modo::guardar, titulo, inicial, filtro});
+}
+
+QString elegir_base(QWidget* padre, Modo modo, const QString& titulo, const QString& inicial, const QString& filtro)
+{
+    return elegir(padre, Pedido{modo, titulo, inicial, filtro, true});
 }
 
 QIcon IconosPorNombre::icon(const QFileInfo& info) const

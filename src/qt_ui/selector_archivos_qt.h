@@ -33,6 +33,9 @@ struct Pedido
     QString titulo;
     QString inicial; // starting folder, or folder and suggested file name
     QString filtro;  // "Imágenes (*.png);;Todos los archivos (*.*)"
+    // The caller opens the file only through SQLite, which keeps every connection's locks (the
+    // database export and import): a file in use is not refused here.
+    bool por_sqlite = false;
 };
 
 // Answers in place of the dialog (tests): the chosen path, empty for a cancel. Its answer is
@@ -44,6 +47,8 @@ Respuesta fijar_respuesta(Respuesta nueva);
 QString elegir(QWidget* padre, const Pedido& pedido);
 QString elegir_para_abrir(QWidget* padre, const QString& titulo, const QString& filtro, const QString& inicial = {});
 QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro);
+// A database file for the store's export and import, read or written only through SQLite.
+QString elegir_base(QWidget* padre, Modo modo, const QString& titulo, const QString& inicial, const QString& filtro);
 
 // Icons and the "Type" column from the kind of entry and the name's extension: it never
 // opens a file.

@@ -309,10 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](Database&) {
                               EXPECT_FALSE(guardar_pdf(ImagenDocumento(40, 30), nullptr, QStringLiteral("r.pdf")));
                           },
-                          "Guardar reporte"},
-            EntradaQueLee{"ImportarLaMisma",
-                          [](Database& db) { EXPECT_FALSE(mantenimiento_qt::importar_bd(nullptr, db)); },
-                          "Importar base de datos"}),
+                          "Guardar reporte"}),
         ::testing::Values(NombreDeLaBase{"SuNombre", "", false}, NombreDeLaBase{"EnlaceDuro", "menu.csv", true},
                           NombreDeLaBase{"EnlaceSimbolico", "logo.png", false})),
     nombre_de_eleccion);
