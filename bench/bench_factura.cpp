@@ -9,6 +9,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/factura_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -77,9 +78,10 @@ void BM_timbrar(benchmark::State& state)
     r.precio_unitario = 100;
     auto anterior = velmora::messagebox::poner_presentador(
         {[](QMessageBox&) { return QMessageBox::Ok; }, {}, {}});
-    auto elegidor = velmora::fijar_elegidor_de_guardado([](QWidget*, const QString&, const QString&, const QString&) {
-        return QString(); // the user cancels the save: the PDF stays in the log
-    });
+    auto elegidor = velmora::selector_archivos_qt::fijar_respuesta(
+        [](QWidget*, const velmora::selector_archivos_qt::Pedido&) {
+            return QString(); // the user cancels the save: the PDF stays in the log
+        });
     for (auto _ : state) {
         state.PauseTiming();
         const auto venta = db.registrar_venta({r}, "Efectivo", std::nullopt, 100.0);
@@ -97,7 +99,7 @@ void BM_timbrar(benchmark::State& state)
         d.reset(); // closing the finished dialog is not the stamping either
         state.ResumeTiming();
     }
-    velmora::fijar_elegidor_de_guardado(elegidor);
+    velmora::selector_archivos_qt::fijar_respuesta(elegidor);
     velmora::messagebox::poner_presentador(anterior);
     velmora::cfdi::fijar_urls(velmora::cfdi::URL_SANDBOX, velmora::cfdi::URL_PRODUCCION);
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,19 @@ public:
     bool cerrada() const;
     // How many connections are listed (for tests and diagnostics).
     std::size_t conexiones_listadas() const;
+
+    // ---- the live file ----
+    // Nothing but SQLite may open these files: closing any other descriptor of them drops every
+    // lock the process holds, and another program then takes the file over.
+    // Whether the path names the file of an open Database of this process, or its -wal, -shm or
+    // -journal, whatever the name, hard link or symbolic link.
+    static bool es_archivo_en_uso(const std::filesystem::path& ruta);
+    // What a reader, a loader or a chooser answers when asked for one of them.
+    static constexpr char FRASE_ARCHIVO_EN_USO[] =
+        "Ese archivo es la base de datos que el programa tiene abierta; elige otro.";
+    // The open files (in WAL mode, with a connection open) this process no longer holds its
+    // locks on; always empty where locks belong to a handle (Windows).
+    static std::vector<std::filesystem::path> archivos_sin_candado();
 
     void _crear_tablas();
     void _migrar_esquema();
@@ -771,6 +785,8 @@ private:
 
     std::shared_ptr<Conexion> conexion_del_hilo();
     std::unique_ptr<SQLite::Database> _nueva_conexion() const;
+    void _anotar_archivo();
+    void _olvidar_archivo() noexcept;
     [[noreturn]] static void relanzar(const SQLite::Exception& e);
 
     std::string m_db_name;

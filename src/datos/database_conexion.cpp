@@ -194,6 +194,7 @@ Database::Database(std::string db_name)
         mientras_ocupada(PLAZO_DE_APERTURA, [this] { _crear_tablas(); }, almacen_ocupado);
         mientras_ocupada(PLAZO_DE_APERTURA, [this] { _migrar_esquema(); }, almacen_ocupado);
         mientras_ocupada(PLAZO_DE_APERTURA, [this] { _reconstruir_comandas_sin_mesa_obligatoria(); }, almacen_ocupado);
+        _anotar_archivo();
     } catch (...) {
         // No destructor runs for an object that was never built: let go of the file here.
         m_registro->soltar_todas();
@@ -205,6 +206,7 @@ Database::Database(std::string db_name)
 Database::~Database()
 {
     // Releases the files; unlike close() this is not a user-visible state.
+    _olvidar_archivo();
     m_registro->soltar_todas();
     t_ranuras.erase(m_id);
 }
@@ -295,6 +297,7 @@ void Database::close()
         return;
     }
     consolidar_wal();
+    _olvidar_archivo();
     m_registro->soltar_todas();
 }
 

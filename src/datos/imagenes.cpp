@@ -453,16 +453,20 @@ std::optional<fs::path> ruta_del_logo(Database& db, const std::optional<fs::path
         } catch (const std::exception&) {
             nombre.clear(); // a failing read counts as empty
         }
-        std::error_code ec;
+        // A logo that is the live database (a link in the folder) would be read outside SQLite.
+        const auto utilizable = [](const fs::path& ruta) {
+            std::error_code ec;
+            return fs::is_regular_file(ruta, ec) && !Database::es_archivo_en_uso(ruta);
+        };
         if (!nombre.empty() && nombre_simple(nombre)) {
             const fs::path ruta = dir / ruta_utf8(nombre);
-            if (fs::is_regular_file(ruta, ec)) {
+            if (utilizable(ruta)) {
                 return ruta;
             }
         }
         for (const char* extension : EXTENSIONES_LOGO) {
             const fs::path ruta = dir / (std::string("logo") + extension);
-            if (fs::is_regular_file(ruta, ec)) {
+            if (utilizable(ruta)) {
                 return ruta;
             }
         }
@@ -474,6 +478,10 @@ std::optional<fs::path> ruta_del_logo(Database& db, const std::optional<fs::path
 
 std::string guardar_logo(const fs::path& ruta_origen, const std::optional<fs::path>& carpeta_dada)
 {
+    // Copying the live database would open it outside SQLite and drop its locks.
+    if (Database::es_archivo_en_uso(ruta_origen)) {
+        throw std::invalid_argument(Database::FRASE_ARCHIVO_EN_USO);
+    }
     const std::string extension = minusculas_ascii(ruta_origen.extension().string());
     // Only the six names the sweep knows: "logo.ico" is the program's own icon.
     if (std::find(EXTENSIONES_LOGO.begin(), EXTENSIONES_LOGO.end(), extension) == EXTENSIONES_LOGO.end()) {

@@ -1,5 +1,6 @@
 #include "oficina/importar_menu.h"
 
+#include "datos/database.h"
 #include "datos/database_comun.h"
 #include "oficina/lectores_tabla.h"
 
@@ -296,6 +297,9 @@ std::string plantilla()
 
 void guardar_archivo_de_menu(const std::string& ruta, const std::string& texto)
 {
+    if (Database::es_archivo_en_uso(ruta)) {
+        throw std::runtime_error(Database::FRASE_ARCHIVO_EN_USO);
+    }
     std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
     f << "\xEF\xBB\xBF" << texto;
     f.flush();

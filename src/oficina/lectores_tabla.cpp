@@ -1,5 +1,6 @@
 #include "oficina/lectores_tabla.h"
 
+#include "datos/database.h"
 #include "datos/database_comun.h"
 #include "plataforma/causas.h"
 
@@ -991,8 +992,18 @@ enum class Tipo
     json
 };
 
+// Every reader asks first: the live database, opened by anything but the store's SQLite
+// connections, would lose its locks.
+void sin_la_base_viva(const std::string& ruta)
+{
+    if (Database::es_archivo_en_uso(ruta)) {
+        negar(Database::FRASE_ARCHIVO_EN_USO);
+    }
+}
+
 Tipo tipo_de(const std::string& ruta)
 {
+    sin_la_base_viva(ruta);
     std::error_code ec;
     if (!fs::is_regular_file(ruta, ec)) {
         negar("No encuentro ese archivo.");
@@ -1090,6 +1101,7 @@ TablaLeida leer(const std::string& ruta, const std::string& parte)
 
 std::vector<std::pair<std::string, std::string>> hojas_de_excel(const std::string& ruta)
 {
+    sin_la_base_viva(ruta);
     try {
         Zip z = abrir_zip(ruta);
         return hojas(z.get());
@@ -1102,6 +1114,7 @@ std::vector<std::pair<std::string, std::string>> hojas_de_excel(const std::strin
 
 std::vector<std::pair<std::string, std::int64_t>> tablas_de_sqlite(const std::string& ruta)
 {
+    sin_la_base_viva(ruta);
     try {
         Base b = abrir_base(ruta);
         return listar_tablas(b);

@@ -22,7 +22,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QPointer>
 #include <QThread>
 
@@ -46,7 +48,12 @@ QPointer<VentanaPrincipal>& viva()
 void escribir_en_el_registro(const QString& bloque) noexcept
 {
     try {
-        QFile log(QString::fromStdString(rutas::en_programa("errores.log").string()));
+        const auto ruta = rutas::en_programa("errores.log");
+        // A program started on a database named so must not append to (and close) its own file.
+        if (Database::es_archivo_en_uso(ruta)) {
+            return;
+        }
+        QFile log(QString::fromStdString(ruta.string()));
         if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
             log.write(bloque.toUtf8());
         }
@@ -169,6 +176,19 @@ void instalar_gancho()
     std::set_terminate(&al_terminar);
 }
 
+QTranslator* cargar_traducciones_de_qt()
+{
+    auto* app = QCoreApplication::instance();
+    auto* traductor = new QTranslator(app);
+    if (!traductor->load(QLocale(QLocale::Spanish, QLocale::Mexico), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(traductor)) {
+        delete traductor; // the dialogs stay in English: nothing else depends on it
+        return nullptr;
+    }
+    return traductor;
+}
+
 bool hace_falta_estrenar(Database& db) { return !db.hay_empleados(); }
 
 bool estrenar(Database& db)
@@ -214,6 +234,8 @@ int arrancar(int argc, char** argv)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     // Amounts read "$ 1,234.50" whatever the machine's own language.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+    // The file chooser's and the message boxes' own words in Spanish too, whatever the machine's.
+    cargar_traducciones_de_qt();
     fuentes::mapear_fuentes_de_interfaz();
     campos_qt::que_las_cantidades_se_reemplacen(app);
     // The dialogs before the window must not end the loop they never started.

@@ -33,6 +33,7 @@ class QShortcut;
 class QSpacerItem;
 class QStackedWidget;
 class QTimer;
+class QTranslator;
 class QVBoxLayout;
 
 namespace velmora {
@@ -273,6 +274,10 @@ void _anotar_error(const QString& tipo, const QString& mensaje, const QString& r
 QString bloque_de_error(const QString& tipo, const QString& mensaje, const QString& rastro);
 // Makes _anotar_error the hook of errores_qt, of std::set_terminate and of the event loop.
 void instalar_gancho();
+
+// Installs Qt's own Spanish translations (qtbase_es, from Qt's translations folder) on the
+// application; the translator, or nullptr when the file is missing.
+QTranslator* cargar_traducciones_de_qt();
 
 // True while table empleados has no row at all.
 bool hace_falta_estrenar(Database& db);

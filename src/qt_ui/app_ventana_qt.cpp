@@ -9,6 +9,7 @@
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
 #include "qt_ui/sistema_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -253,7 +254,13 @@ void VentanaPrincipal::_construir(const pantallas_qt::Complementos& complementos
     m_timer_respaldo = new QTimer(this);
     m_timer_respaldo->setInterval(respaldos_bd::INTERVALO_RESPALDO_PERIODICO_MS);
     connect(m_timer_respaldo, &QTimer::timeout, this,
-            errores::protegida([this] { _respaldo_periodico(); }, "respaldo periódico"));
+            errores::protegida(
+                [this] {
+                    _respaldo_periodico();
+                    // A regression that dropped the store's locks shows here, not as lost sales.
+                    selector_archivos_qt::revisar_candados(QStringLiteral("respaldo periódico"));
+                },
+                "respaldo periódico"));
     m_timer_respaldo->start();
 }
 

@@ -10,6 +10,7 @@
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QByteArrayView>
 #include <QCloseEvent>
@@ -428,8 +429,8 @@ void DialogoGenerarFactura::guardar_pdf_timbrado(const std::string& pdf)
     const QString inicial =
         QDir(QString::fromStdString(carpeta.string()))
             .filePath(QString::asprintf("factura_venta_%06lld.pdf", static_cast<long long>(m_venta_id)));
-    const QString ruta = elegir_donde_guardar(this, QStringLiteral("Guardar factura"), inicial,
-                                              QString::fromLatin1(FILTRO_PDF));
+    const QString ruta = selector_archivos_qt::elegir_para_guardar(this, QStringLiteral("Guardar factura"), inicial,
+                                                                   QString::fromLatin1(FILTRO_PDF));
     if (ruta.isEmpty()) {
         return;
     }

@@ -13,6 +13,7 @@
 #include "qt_ui/reporte_salida_qt.h"
 #include "qt_ui/sistema_qt.h"
 #include "qt_ui/tablas_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -231,8 +232,8 @@ QComboBox* DialogoImportarMenu::lista_del_mapa(const std::string& campo) const
 
 void DialogoImportarMenu::_elegir_archivo()
 {
-    const QString ruta = sistema_qt::elegir_archivo(this, QStringLiteral("Elige el archivo con el menú"),
-                                        QString::fromUtf8(lectores_tabla::FILTRO_ARCHIVOS));
+    const QString ruta = selector_archivos_qt::elegir_para_abrir(this, QStringLiteral("Elige el archivo con el menú"),
+                                                                 QString::fromUtf8(lectores_tabla::FILTRO_ARCHIVOS));
     if (ruta.isEmpty()) {
         return;
     }
@@ -421,8 +422,8 @@ void DialogoImportarMenu::_importar()
 
 void DialogoImportarMenu::_guardar_plantilla()
 {
-    const QString ruta = elegir_archivo_para_guardar(this, QStringLiteral("Guardar la plantilla"),
-                                                     QString::fromLatin1(im::NOMBRE_PLANTILLA), FILTRO_MENU);
+    const QString ruta = selector_archivos_qt::elegir_para_guardar(
+        this, QStringLiteral("Guardar la plantilla"), QString::fromLatin1(im::NOMBRE_PLANTILLA), FILTRO_MENU);
     if (ruta.isEmpty()) {
         return;
     }
@@ -449,7 +450,8 @@ void DialogoImportarMenu::_exportar()
     }
     const QString sugerido = QString::fromLatin1(im::FORMATO_NOMBRE_EXPORTACION)
                                  .replace(QStringLiteral("%s"), reloj::ahora().date().toString(QStringLiteral("yyyyMMdd")));
-    const QString ruta = elegir_archivo_para_guardar(this, QStringLiteral("Guardar el menú"), sugerido, FILTRO_MENU);
+    const QString ruta =
+        selector_archivos_qt::elegir_para_guardar(this, QStringLiteral("Guardar el menú"), sugerido, FILTRO_MENU);
     if (ruta.isEmpty()) {
         return;
     }

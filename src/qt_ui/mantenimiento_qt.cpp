@@ -10,10 +10,10 @@
 #include "qt_ui/errores_qt.h"
 #include "qt_ui/espera_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -61,18 +61,16 @@ Archivos& archivos()
 
 QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& sugerido)
 {
-    if (elector().guardar) {
-        return elector().guardar(padre, titulo, sugerido, QString::fromUtf8(FILTROS_BD));
-    }
-    return QFileDialog::getSaveFileName(padre, titulo, sugerido, QString::fromUtf8(FILTROS_BD));
+    // The export writes through SQLite's online backup, which refuses the open file itself.
+    return selector_archivos_qt::elegir_base(padre, selector_archivos_qt::Modo::guardar, titulo, sugerido,
+                                             QString::fromUtf8(FILTROS_BD));
 }
 
 QString elegir_para_abrir(QWidget* padre, const QString& titulo)
 {
-    if (elector().abrir) {
-        return elector().abrir(padre, titulo, QString::fromUtf8(FILTROS_BD));
-    }
-    return QFileDialog::getOpenFileName(padre, titulo, {}, QString::fromUtf8(FILTROS_BD));
+    // Validated and copied through SQLite only, so even a file this process has open keeps its locks.
+    return selector_archivos_qt::elegir_base(padre, selector_archivos_qt::Modo::abrir, titulo, {},
+                                             QString::fromUtf8(FILTROS_BD));
 }
 
 std::optional<int> pedir_entero(QWidget* padre, const QString& titulo, const QString& pregunta, int inicial,

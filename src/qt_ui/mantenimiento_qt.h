@@ -43,13 +43,10 @@ struct EtiquetaHistorial
 };
 extern const std::vector<EtiquetaHistorial> ETIQUETAS_HISTORIAL;
 
-// What asks the user for a file or a number. Tests replace it; an empty member is the real one.
+// What asks the user for a number (files are asked through selector_archivos_qt). Tests
+// replace it; an empty member is the real one.
 struct Elector
 {
-    // (parent, title, suggested path, filters) -> chosen path, empty when cancelled
-    std::function<QString(QWidget*, const QString&, const QString&, const QString&)> guardar;
-    // (parent, title, filters) -> chosen path, empty when cancelled
-    std::function<QString(QWidget*, const QString&, const QString&)> abrir;
     // (parent, title, prompt, first value, least, greatest) -> the number, nothing when cancelled
     std::function<std::optional<int>(QWidget*, const QString&, const QString&, int, int, int)> entero;
 };

@@ -8,6 +8,7 @@
 #include "qt_ui/espera_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/sistema_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -183,8 +184,8 @@ void DialogoBienvenida::_comenzar()
 
 void DialogoBienvenida::_elegir_logo()
 {
-    const QString ruta = sistema_qt::elegir_archivo(this, QStringLiteral("Elegir el logo de tu negocio"),
-                                                    QString::fromUtf8(primer_arranque_qt::FILTRO_IMAGENES));
+    const QString ruta = selector_archivos_qt::elegir_para_abrir(
+        this, QStringLiteral("Elegir el logo de tu negocio"), QString::fromUtf8(primer_arranque_qt::FILTRO_IMAGENES));
     if (ruta.isEmpty()) {
         return;
     }

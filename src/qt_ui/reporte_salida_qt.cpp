@@ -11,12 +11,12 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/iconos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +43,6 @@ namespace velmora {
 namespace {
 
 MostradorDeReportes g_mostrador;
-ElegidorDeGuardado g_elegidor;
 AbridorDeEnlaces g_abridor;
 
 // A push button at least 36 x 130 px that never becomes the default on Enter.
@@ -90,15 +89,6 @@ QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
 
 // ---- helpers ----
 
-QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
-                             const QString& filtro)
-{
-    if (g_elegidor) {
-        return g_elegidor(padre, titulo, inicial, filtro);
-    }
-    return QFileDialog::getSaveFileName(padre, titulo, inicial, filtro);
-}
-
 bool abrir_enlace(const QUrl& enlace)
 {
     if (g_abridor) {
@@ -110,18 +100,6 @@ bool abrir_enlace(const QUrl& enlace)
 MostradorDeReportes fijar_mostrador_de_reportes(MostradorDeReportes nuevo)
 {
     std::swap(g_mostrador, nuevo);
-    return nuevo;
-}
-
-QString elegir_archivo_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
-                                    const QString& filtro)
-{
-    return elegir_donde_guardar(padre, titulo, inicial, filtro);
-}
-
-ElegidorDeGuardado fijar_elegidor_de_guardado(ElegidorDeGuardado nuevo)
-{
-    std::swap(g_elegidor, nuevo);
     return nuevo;
 }
 
@@ -186,7 +164,7 @@ std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre
     const QString inicial =
         QDir(QString::fromStdString(carpeta.string()))
             .filePath(QString::fromStdString(nombre_seguro(nombre_sugerido.toStdString())));
-    const QString ruta = elegir_donde_guardar(padre, QStringLiteral("Guardar reporte"), inicial,
+    const QString ruta = selector_archivos_qt::elegir_para_guardar(padre, QStringLiteral("Guardar reporte"), inicial,
                                               QString::fromLatin1(FILTRO_PDF));
     if (ruta.isEmpty()) {
         return std::nullopt;

@@ -69,18 +69,9 @@ std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre
 
 // ---- seams for tests ----
 
-// The save dialog: the chosen path, or empty when cancelled.
-using ElegidorDeGuardado = std::function<QString(QWidget* padre, const QString& titulo,
-                                                 const QString& inicial, const QString& filtro)>;
-ElegidorDeGuardado fijar_elegidor_de_guardado(ElegidorDeGuardado nuevo);
-// Asks through that seam (the real save dialog without one); empty when cancelled.
-QString elegir_archivo_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
-                                    const QString& filtro);
 // Opens a web address in the desktop's browser; false when it could not.
 using AbridorDeEnlaces = std::function<bool(const QUrl& enlace)>;
 AbridorDeEnlaces fijar_abridor_de_enlaces(AbridorDeEnlaces nuevo);
-// The save dialog through the seam above; the chosen path, or empty when cancelled.
-QString elegir_donde_guardar(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro);
 // The web address in the desktop's browser through the seam above; false when it could not.
 bool abrir_enlace(const QUrl& enlace);
 

@@ -7,10 +7,10 @@
 #include "datos/utilidades.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -32,12 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Selector& selector()
-{
-    static Selector s;
-    return s;
-}
-
 // A JSON string with every character outside ASCII as \uXXXX.
 std::string json_ascii(const QString& texto)
 {
@@ -48,24 +42,10 @@ std::string json_ascii(const QString& texto)
 
 std::string guardar_logo(const fs::path& ruta_origen) { return imagenes::guardar_logo(ruta_origen); }
 
-Selector poner_selector(Selector nuevo)
-{
-    std::swap(selector(), nuevo);
-    return nuevo;
-}
-
-QString elegir_archivo(QWidget* padre, const QString& titulo, const QString& filtro)
-{
-    if (selector()) {
-        return selector()(padre, titulo, filtro);
-    }
-    return QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
-}
-
 bool cambiar_logo(QWidget* padre, Database& db)
 {
-    const QString elegido =
-        elegir_archivo(padre, QStringLiteral("Elegir logo de la tienda"), QString::fromUtf8(FILTRO_LOGO));
+    const QString elegido = selector_archivos_qt::elegir_para_abrir(padre, QStringLiteral("Elegir logo de la tienda"),
+                                                                   QString::fromUtf8(FILTRO_LOGO));
     if (elegido.isEmpty()) {
         return false;
     }

@@ -35,13 +35,9 @@ inline constexpr char FILTRO_LOGO[] =
 // through a temporary file and a rename, so a failed copy never destroys the logo in place;
 // then removes the logo files of the other five extensions. Returns the new file name.
 // Throws std::filesystem::filesystem_error (or std::runtime_error) when the copy fails, and
-// std::invalid_argument for an extension outside the six of the logo.
+// std::invalid_argument for an extension outside the six of the logo and for the live database
+// (or one of its side files) under any name.
 std::string guardar_logo(const std::filesystem::path& ruta_origen);
-
-// What chooses a file: (parent, title, filter) -> the chosen path or empty. Tests replace it.
-using Selector = std::function<QString(QWidget* padre, const QString& titulo, const QString& filtro)>;
-Selector poner_selector(Selector nuevo);
-QString elegir_archivo(QWidget* padre, const QString& titulo, const QString& filtro);
 
 // "Cambiar logo…": true when the logo was changed.
 bool cambiar_logo(QWidget* padre, Database& db);

@@ -22,6 +22,11 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace velmora {
 namespace {
 
@@ -202,6 +207,26 @@ TEST_F(Cierre, UnRespaldoQueFallaSeMuestraYElCierreSigue)
     EXPECT_TRUE(cajas.cajas()[1].mensaje.startsWith("No se pudo generar la copia de seguridad:\n"));
     EXPECT_EQ(m_servicio.apagados, 1);
 }
+
+#ifndef _WIN32
+TEST_F(Cierre, ElRespaldoPeriodicoAvisaSiElProgramaPerdioLosCandadosDeSuBase)
+{
+    registrar({"ventas"});
+    auto& v = nueva(m_admin);
+    QStringList avisos;
+    const auto anterior = errores::fijar_gancho(
+        [&avisos](const QString& tipo, const QString& mensaje, const QString&) { avisos << tipo + "|" + mensaje; });
+    QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
+    EXPECT_TRUE(avisos.isEmpty());
+    // A reader that opens and closes the live file takes SQLite's locks with it.
+    ::close(::open(ruta_db().c_str(), O_RDONLY | O_CLOEXEC));
+    QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
+    errores::fijar_gancho(anterior);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].startsWith("CandadoPerdido|El programa perdió el control exclusivo de su base de datos; "
+                                     "ciérralo y vuelve a abrirlo antes de seguir vendiendo."));
+}
+#endif
 
 TEST_F(Cierre, ElRespaldoPeriodicoAvisaCadaVezQueFalla)
 {

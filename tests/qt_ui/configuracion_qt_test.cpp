@@ -7,6 +7,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "comun/datos_test.h"
 
@@ -310,10 +311,8 @@ TEST_F(Menu, EjemploQuitadoRefrescaTodo)
 
 TEST_F(Menu, ImportarCompletoCierraSinReglasYCanceladoNo)
 {
-    mantenimiento_qt::Elector e;
     QString elegido;
-    e.abrir = [&](QWidget*, const QString&, const QString&) { return elegido; };
-    const auto previo = mantenimiento_qt::poner_elector(e);
+    const auto previo = selector_archivos_qt::fijar_respuesta([&](QWidget*, const selector_archivos_qt::Pedido&) { return elegido; });
     QMenuBar* b = armar_menu(vista(), db(), true, {});
     QAction* importar = accion(b, "&Configuración", "BD", "Importar BD…");
     importar->trigger();
@@ -328,7 +327,7 @@ TEST_F(Menu, ImportarCompletoCierraSinReglasYCanceladoNo)
     EXPECT_EQ(llamadas.cerrar_tras_importar, 1);
     EXPECT_EQ(llamadas.cerrar, 1);
     EXPECT_TRUE(db().cerrada());
-    mantenimiento_qt::poner_elector(previo);
+    selector_archivos_qt::fijar_respuesta(previo);
 }
 
 // ---- business data ----

@@ -7,6 +7,7 @@
 #include "datos/database.h"
 #include "datos/rutas.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "comun/datos_test.h"
 #include "guion_qt.h"
@@ -35,7 +36,7 @@ class Entrada : public pruebas::DatosTest
   protected:
     void TearDown() override
     {
-        sistema_qt::poner_selector({});
+        selector_archivos_qt::fijar_respuesta({});
         DatosTest::TearDown();
     }
 
@@ -50,8 +51,7 @@ class Entrada : public pruebas::DatosTest
 
     void elegir(const std::string& archivo)
     {
-        sistema_qt::poner_selector(
-            [archivo](QWidget*, const QString&, const QString&) { return QString::fromStdString(archivo); });
+        selector_archivos_qt::fijar_respuesta([archivo](QWidget*, const selector_archivos_qt::Pedido&) { return QString::fromStdString(archivo); });
     }
 
     messagebox::PresentadorGrabado cajas;

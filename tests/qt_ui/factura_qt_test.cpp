@@ -7,6 +7,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/factura_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 #include "qt_ui/trabajo_qt.h"
 
 #include <QComboBox>
@@ -38,15 +39,15 @@ protected:
     {
         DatosTest::SetUp();
         cfdi::fijar_urls(pac.base(), produccion.base());
-        fijar_elegidor_de_guardado([this](QWidget*, const QString& titulo, const QString& inicial, const QString&) {
-            pedidos_guardar << titulo + "|" + inicial;
+        selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+            pedidos_guardar << p.titulo + "|" + p.inicial;
             return ruta_elegida;
         });
     }
     void TearDown() override
     {
         trabajo::esperar(30000);
-        fijar_elegidor_de_guardado({});
+        selector_archivos_qt::fijar_respuesta({});
         cfdi::fijar_urls(cfdi::URL_SANDBOX, cfdi::URL_PRODUCCION);
         DatosTest::TearDown();
     }

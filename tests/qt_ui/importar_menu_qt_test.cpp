@@ -8,6 +8,7 @@
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/estilos_qt.h"
 #include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 #include "qt_ui/sistema_qt.h"
 #include "qt_ui/tablas_qt.h"
 
@@ -38,20 +39,18 @@ protected:
     {
         DatosTest::SetUp();
         m_presentador = std::make_unique<PresentadorGrabado>();
-        m_selector_previo = sistema_qt::poner_selector([this](QWidget*, const QString& titulo, const QString& filtro) {
-            pedidos << titulo + "|" + filtro;
-            return abrir;
+        m_respuesta_previa = selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+            if (p.modo == selector_archivos_qt::Modo::abrir) {
+                pedidos << p.titulo + "|" + p.filtro;
+                return abrir;
+            }
+            pedidos << p.titulo + "|" + p.inicial + "|" + p.filtro;
+            return guardar;
         });
-        m_guardar_previo = fijar_elegidor_de_guardado(
-            [this](QWidget*, const QString& titulo, const QString& inicial, const QString& filtro) {
-                pedidos << titulo + "|" + inicial + "|" + filtro;
-                return guardar;
-            });
     }
     void TearDown() override
     {
-        sistema_qt::poner_selector(std::move(m_selector_previo));
-        fijar_elegidor_de_guardado(std::move(m_guardar_previo));
+        selector_archivos_qt::fijar_respuesta(std::move(m_respuesta_previa));
         m_dialogo.reset();
         m_presentador.reset();
         DatosTest::TearDown();
@@ -92,8 +91,7 @@ protected:
 
 private:
     std::unique_ptr<PresentadorGrabado> m_presentador;
-    sistema_qt::Selector m_selector_previo;
-    ElegidorDeGuardado m_guardar_previo;
+    selector_archivos_qt::Respuesta m_respuesta_previa;
     std::unique_ptr<DialogoImportarMenu> m_dialogo;
 };
 

@@ -9,6 +9,7 @@
 #include "plataforma/causas.h"
 #include "plataforma/registro_errores.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "comun/datos_test.h"
 
@@ -58,15 +59,15 @@ protected:
     {
         DatosTest::SetUp();
         m_presentador = std::make_unique<PresentadorGrabado>();
-        Elector e;
-        e.guardar = [this](QWidget*, const QString& titulo, const QString& sugerido, const QString& filtros) {
-            pedidos << titulo + "|" + sugerido + "|" + filtros;
-            return guardar_en;
-        };
-        e.abrir = [this](QWidget*, const QString& titulo, const QString& filtros) {
-            pedidos << titulo + "|" + filtros;
+        m_respuesta_previa = selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+            if (p.modo == selector_archivos_qt::Modo::guardar) {
+                pedidos << p.titulo + "|" + p.inicial + "|" + p.filtro;
+                return guardar_en;
+            }
+            pedidos << p.titulo + "|" + p.filtro;
             return abrir_de;
-        };
+        });
+        Elector e;
         e.entero = [this](QWidget*, const QString& titulo, const QString& pregunta, int inicial, int minimo,
                           int maximo) {
             pedidos << QStringLiteral("%1|%2|%3|%4|%5").arg(titulo, pregunta).arg(inicial).arg(minimo).arg(maximo);
@@ -78,6 +79,7 @@ protected:
     void TearDown() override
     {
         poner_elector(std::move(m_elector_previo));
+        selector_archivos_qt::fijar_respuesta(std::move(m_respuesta_previa));
         poner_archivos(std::move(m_archivos_previos));
         m_presentador.reset();
         DatosTest::TearDown();
@@ -115,6 +117,7 @@ protected:
 private:
     std::unique_ptr<PresentadorGrabado> m_presentador;
     Elector m_elector_previo;
+    selector_archivos_qt::Respuesta m_respuesta_previa;
     Archivos m_archivos_previos;
 };
 

@@ -6,6 +6,7 @@
 #include "qt_ui/configuracion_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/mantenimiento_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "captura_prueba.h"
 #include "comun/datos_test.h"
@@ -90,9 +91,8 @@ TEST_F(MenuEnLaVentana, ImportarCierraLaVentanaSinSusReglas)
         Database otra(ruta("otra.db"));
         otra.set_config("marca", "importada");
     }
-    mantenimiento_qt::Elector e;
-    e.abrir = [this](QWidget*, const QString&, const QString&) { return QString::fromStdString(ruta("otra.db")); };
-    const auto previo = mantenimiento_qt::poner_elector(e);
+    const auto previo =
+        selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido&) { return QString::fromStdString(ruta("otra.db")); });
     messagebox::PresentadorGrabado cajas;
     cajas.responder(QMessageBox::Yes);
 
@@ -106,7 +106,7 @@ TEST_F(MenuEnLaVentana, ImportarCierraLaVentanaSinSusReglas)
     }
     ASSERT_NE(importar, nullptr);
     importar->trigger();
-    mantenimiento_qt::poner_elector(previo);
+    selector_archivos_qt::fijar_respuesta(previo);
 
     QStringList titulos;
     for (const auto& c : cajas.cajas()) {

@@ -8,6 +8,7 @@
 #include "documentos/reporte.h"
 #include "plataforma/impresion.h"
 #include "qt_ui/dialogos_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "comun/datos_test.h"
 #include "comun/smtp_prueba.h"
@@ -116,11 +117,10 @@ class SalidaQt : public pruebas::DatosTest
     void SetUp() override
     {
         DatosTest::SetUp();
-        m_elegidor_anterior = fijar_elegidor_de_guardado(
-            [this](QWidget*, const QString& titulo, const QString& inicial, const QString& filtro) {
-                m_pedidos_de_guardado.push_back({titulo, inicial, filtro});
-                return m_respuesta_guardado;
-            });
+        m_elegidor_anterior = selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+            m_pedidos_de_guardado.push_back({p.titulo, p.inicial, p.filtro});
+            return m_respuesta_guardado;
+        });
         m_abridor_anterior = fijar_abridor_de_enlaces([this](const QUrl& u) {
             m_enlaces.push_back(u);
             return m_abre_enlaces;
@@ -128,7 +128,7 @@ class SalidaQt : public pruebas::DatosTest
     }
     void TearDown() override
     {
-        fijar_elegidor_de_guardado(m_elegidor_anterior);
+        selector_archivos_qt::fijar_respuesta(m_elegidor_anterior);
         fijar_abridor_de_enlaces(m_abridor_anterior);
         DatosTest::TearDown();
     }
@@ -145,7 +145,7 @@ class SalidaQt : public pruebas::DatosTest
     bool m_abre_enlaces = true;
 
   private:
-    ElegidorDeGuardado m_elegidor_anterior;
+    selector_archivos_qt::Respuesta m_elegidor_anterior;
     AbridorDeEnlaces m_abridor_anterior;
 };
 

@@ -7,6 +7,7 @@
 #include "qt_ui/caja_qt.h"
 #include "qt_ui/dialogos_qt.h"
 #include "qt_ui/login_qt.h"
+#include "qt_ui/selector_archivos_qt.h"
 
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
@@ -39,7 +40,7 @@ class Logo : public pruebas::DatosTest
     }
     void TearDown() override
     {
-        sistema_qt::poner_selector({});
+        selector_archivos_qt::fijar_respuesta({});
         DatosTest::TearDown();
     }
 
@@ -95,9 +96,9 @@ TEST_F(Logo, UnaCopiaFallidaDejaElLogoQueHabia)
 TEST_F(Logo, CambiarLogoDesdeElMenu)
 {
     const std::string nuevo = imagen(ruta("nuevo.jpg"), 20, 20, "JPG");
-    sistema_qt::poner_selector([&](QWidget*, const QString& titulo, const QString& filtro) {
-        EXPECT_EQ(titulo, "Elegir logo de la tienda");
-        EXPECT_EQ(filtro, "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)");
+    selector_archivos_qt::fijar_respuesta([&](QWidget*, const selector_archivos_qt::Pedido& pedido) {
+        EXPECT_EQ(pedido.titulo, "Elegir logo de la tienda");
+        EXPECT_EQ(pedido.filtro, "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)");
         return QString::fromStdString(nuevo);
     });
     EXPECT_TRUE(sistema_qt::cambiar_logo(nullptr, db()));
@@ -111,7 +112,7 @@ TEST_F(Logo, CambiarLogoDesdeElMenu)
     ASSERT_TRUE(falso.open(QIODevice::WriteOnly));
     falso.write("texto");
     falso.close();
-    sistema_qt::poner_selector([&](QWidget*, const QString&, const QString&) { return falso.fileName(); });
+    selector_archivos_qt::fijar_respuesta([&](QWidget*, const selector_archivos_qt::Pedido&) { return falso.fileName(); });
     EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db()));
     ASSERT_EQ(cajas.cajas().size(), 2u);
     EXPECT_EQ(cajas.cajas()[1].titulo, "Error");
@@ -119,7 +120,7 @@ TEST_F(Logo, CambiarLogoDesdeElMenu)
     EXPECT_EQ(db().config_texto("logo_path"), "logo.jpg");
     EXPECT_TRUE(hay("logo.jpg"));
 
-    sistema_qt::poner_selector([](QWidget*, const QString&, const QString&) { return QString(); });
+    selector_archivos_qt::fijar_respuesta([](QWidget*, const selector_archivos_qt::Pedido&) { return QString(); });
     EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db()));
     EXPECT_EQ(cajas.cajas().size(), 2u);
 }
