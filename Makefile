@@ -39,9 +39,10 @@ capturas: build
 	@echo "Capturas en $(BUILD)/capturas"
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer, leaks included,
-# in a folder of its own; any report fails the run.
+# in a folder of its own; any report fails the run. A small quarantine of freed memory keeps the
+# tests that bound a reader's memory meaningful.
 sanitizado:
-	env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+	env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=32 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  $(MAKE) test BUILD=build-sanitizado TIPO=Debug CMAKE_ARGS="$(CMAKE_ARGS) -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF"
