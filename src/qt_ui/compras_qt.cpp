@@ -32,8 +32,6 @@ namespace velmora {
 
 namespace {
 
-}
-
 QString gris_oscuro()
 {
     return QString(estilos_qt::TEXTO_BOTON);

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoReglaDeRedondeo{"Par2675", &entero_mitad_a_par, 2.675, 3},
         CasoReglaDeRedondeo{"ParJuntoAlLimite", &entero_mitad_a_par, 999'999'999.5, 1'000'000'000},
         CasoReglaDeRedondeo{"ParEnElLimite", &entero_mitad_a_par, 1'000'000'000.5, 1'000'000'000}),
-    [](const ::testing::TestParamInfo<CasoReglaDeRedondeo>& info) { return std::string(info.param.nombre); });
+    [](const ::testing::TestParamInfo<CasoReglaDeRedondeo>& caso) { return std::string(caso.param.nombre); });
 
 TEST(Dinero, ElFormatoLlevaComasYDosDecimalesSinSignoEnElCero)
 {

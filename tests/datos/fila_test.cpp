@@ -94,4 +94,4 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRespaldo{"TextoExponente", std::string("1e3"), 1000, 1000},
                       CasoRespaldo{"TextoMasAllaDeSesentaYCuatroBits", std::string("1e30"), -1, 1e30},
                       CasoRespaldo{"Entero", std::int64_t{0}, 0, 0}),
-    [](const ::testing::TestParamInfo<CasoRespaldo>& info) { return std::string(info.param.nombre); });
+    [](const ::testing::TestParamInfo<CasoRespaldo>& caso) { return std::string(caso.param.nombre); });

@@ -76,82 +76,82 @@ TEST_P(LimiteDeCadaOperacion, RechazaConLaFraseDelLimiteSinEscribir)
 INSTANTIATE_TEST_SUITE_P(
     Montos, LimiteDeCadaOperacion,
     ::testing::Values(
-        CasoLimite{"CantidadDiezALaDiecisiete", [](LimiteDeMontos& t) { t.agregar(50, 100'000'000'000'000'000); },
+        CasoLimite{"CantidadDiezALaDiecisiete", [](LimiteDeMontos& prueba) { prueba.agregar(50, 100'000'000'000'000'000); },
                    &frase_cantidad_maxima, "comanda_lineas"},
-        CasoLimite{"CantidadUnaSobreElLimite", [](LimiteDeMontos& t) { t.agregar(50, CANTIDAD_MAXIMA + 1); },
+        CasoLimite{"CantidadUnaSobreElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(50, CANTIDAD_MAXIMA + 1); },
                    &frase_cantidad_maxima, "comanda_lineas"},
-        CasoLimite{"CantidadEnElLimite", [](LimiteDeMontos& t) { t.agregar(50, CANTIDAD_MAXIMA); }, nullptr,
+        CasoLimite{"CantidadEnElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(50, CANTIDAD_MAXIMA); }, nullptr,
                    "comanda_lineas"},
-        CasoLimite{"PrecioDelPlatilloSobreElLimite", [](LimiteDeMontos& t) { t.agregar(MONTO_MAXIMO + 1, 1); },
+        CasoLimite{"PrecioDelPlatilloSobreElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(MONTO_MAXIMO + 1, 1); },
                    &frase_monto_maximo, "comanda_lineas"},
         CasoLimite{"PrecioDelLlamadorSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().agregar_linea(t.comanda, t.producto("Platillo", 50), 1, std::nullopt, std::nullopt, 1,
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().agregar_linea(prueba.comanda, prueba.producto("Platillo", 50), 1, std::nullopt, std::nullopt, 1,
                                             2e9);
                    },
                    &frase_monto_maximo, "comanda_lineas"},
         CasoLimite{"PresentacionSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       const auto p = t.producto("Platillo", 50);
-                       t.db().agregar_linea(t.comanda, p, 1, t.variante(p, "Gigante", 1e12));
+                   [](LimiteDeMontos& prueba) {
+                       const auto p = prueba.producto("Platillo", 50);
+                       prueba.db().agregar_linea(prueba.comanda, p, 1, prueba.variante(p, "Gigante", 1e12));
                    },
                    &frase_monto_maximo, "comanda_lineas"},
-        CasoLimite{"SubtotalDeLineaSobreElLimite", [](LimiteDeMontos& t) { t.agregar(200'000, 5'001); },
+        CasoLimite{"SubtotalDeLineaSobreElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(200'000, 5'001); },
                    &frase_monto_maximo, "comanda_lineas"},
         CasoLimite{"TotalDeLaComandaSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.agregar(100'000, 9'999);
-                       t.agregar(100'000.01, 1);
+                   [](LimiteDeMontos& prueba) {
+                       prueba.agregar(100'000, 9'999);
+                       prueba.agregar(100'000.01, 1);
                    },
                    &frase_monto_maximo, "comanda_lineas", 1},
         CasoLimite{"TotalDeLaComandaEnElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.agregar(100'000, 9'999);
-                       t.agregar(100'000, 1);
+                   [](LimiteDeMontos& prueba) {
+                       prueba.agregar(100'000, 9'999);
+                       prueba.agregar(100'000, 1);
                    },
                    nullptr, "comanda_lineas", 1},
         CasoLimite{"VentaConCantidadSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().registrar_venta({servicio(1, CANTIDAD_MAXIMA + 1)}, "Efectivo", std::nullopt, std::nullopt);
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().registrar_venta({servicio(1, CANTIDAD_MAXIMA + 1)}, "Efectivo", std::nullopt, std::nullopt);
                    },
                    &frase_cantidad_maxima, "ventas"},
         CasoLimite{"VentaConPrecioSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().registrar_venta({servicio(1e17, 1)}, "Efectivo", std::nullopt, std::nullopt);
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().registrar_venta({servicio(1e17, 1)}, "Efectivo", std::nullopt, std::nullopt);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"VentaConTotalSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().registrar_venta({servicio(6e8, 1), servicio(6e8, 1)}, "Efectivo", std::nullopt,
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().registrar_venta({servicio(6e8, 1), servicio(6e8, 1)}, "Efectivo", std::nullopt,
                                               std::nullopt);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"VentaConRecibidoSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().registrar_venta({servicio(10, 1)}, "Efectivo", std::nullopt, 1e18);
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().registrar_venta({servicio(10, 1)}, "Efectivo", std::nullopt, 1e18);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"VentaEnElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().registrar_venta({servicio(100'000, CANTIDAD_MAXIMA), servicio(100'000, 1)}, "Efectivo",
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().registrar_venta({servicio(100'000, CANTIDAD_MAXIMA), servicio(100'000, 1)}, "Efectivo",
                                               std::nullopt, MONTO_MAXIMO);
                    },
                    nullptr, "ventas"},
         CasoLimite{"PropinaDeCuentaSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.agregar(50, 1);
-                       t.db().cobrar_cuenta(t.comanda, "Efectivo", std::nullopt, std::nullopt, 1e17);
+                   [](LimiteDeMontos& prueba) {
+                       prueba.agregar(50, 1);
+                       prueba.db().cobrar_cuenta(prueba.comanda, "Efectivo", std::nullopt, std::nullopt, 1e17);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"MovimientoDeCajaSobreElLimite",
-                   [](LimiteDeMontos& t) {
-                       t.db().registrar_movimiento_caja("ENTRADA", 1e10, std::string("Fondo"), std::string("admin"));
+                   [](LimiteDeMontos& prueba) {
+                       prueba.db().registrar_movimiento_caja("ENTRADA", 1e10, std::string("Fondo"), std::string("admin"));
                    },
                    &frase_monto_maximo, "movimientos_caja"},
         CasoLimite{"AperturaDeTurnoSobreElLimite",
-                   [](LimiteDeMontos& t) { t.db().abrir_turno(std::string("admin"), 1e300); }, &frase_monto_maximo,
+                   [](LimiteDeMontos& prueba) { prueba.db().abrir_turno(std::string("admin"), 1e300); }, &frase_monto_maximo,
                    "turnos_caja"}),
-    [](const ::testing::TestParamInfo<CasoLimite>& info) { return std::string(info.param.nombre); });
+    [](const ::testing::TestParamInfo<CasoLimite>& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(LimiteDeMontos, LaPropinaMandadaDesdeLaTabletTieneElMismoLimite)
 {

@@ -49,7 +49,7 @@ class ConRegistro : public ::testing::Test
     std::vector<std::pair<std::string, std::string>> anotados;
 
   private:
-    Registro m_previo;
+    registro_errores::Destino m_previo;
 };
 
 class CausaConocida : public ConRegistro, public ::testing::WithParamInterface<CasoCodigo>

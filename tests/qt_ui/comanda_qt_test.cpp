@@ -192,7 +192,7 @@ TEST_F(VentanaComanda, ConDosPersonasNadaSeCorta)
         ADD_FAILURE() << corte;
     }
     EXPECT_EQ(v.tabla_cuenta()->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), "Persona");
-    capturar(v, "comanda_dos_personas.png");
+    pruebas::guardar_captura(v, "comanda_dos_personas.png");
 }
 
 TEST_F(VentanaComanda, TodasMuestraTodoYUnaCategoriaSoloLoSuyo)
