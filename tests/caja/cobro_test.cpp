@@ -1,5 +1,6 @@
 // The checkout's arithmetic: totals, savings, tip buttons, change and the confirmation.
 #include "caja/cobro.h"
+#include "comun/nombre_de_caso.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Cuenta140, PropinaDeTablet,
                                            CasoPropina{21.0, "15", 21.0, "10%  +$14.00"},
                                            CasoPropina{20.0, "tablet", 20.0, "Tablet  +$20.00"},
                                            CasoPropina{0.0, "sin", 0.0, "10%  +$14.00"},
-                                           CasoPropina{std::nullopt, "", 0.0, "10%  +$14.00"}));
+                                           CasoPropina{std::nullopt, "", 0.0, "10%  +$14.00"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(CalculoCobro, PropinaEntraEnLoQueSePagaNoEnElTotal)
 {

@@ -50,6 +50,15 @@ template <auto Campo> struct NombrePor
     }
 };
 
+// The generator for a case type whose PrintTo already says the case.
+struct NombrePorImpresion
+{
+    template <class P> std::string operator()(const ::testing::TestParamInfo<P>& info) const
+    {
+        return nombre_de_caso(info.index, std::string_view(::testing::PrintToString(info.param)));
+    }
+};
+
 // The generator for cases that are themselves a text or a number.
 struct NombrePorValor
 {

@@ -1,4 +1,5 @@
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/auditoria.h"
 
@@ -130,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTexto{"  VENTA  ", "otra cosa,Venta de mostrador"},
                       CasoTexto{"vénta", "Vénta con acento"}, CasoTexto{"CAJERO", "Venta de mostrador"},
                       CasoTexto{"0_%", "100% pagado"},
-                      CasoTexto{"   ", "100% pagado,Vénta con acento,otra cosa,Venta de mostrador"}));
+                      CasoTexto{"   ", "100% pagado,Vénta con acento,otra cosa,Venta de mostrador"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Auditoria, PodarSinNadaViejoNoEscribe)
 {

@@ -1,5 +1,6 @@
 // Cash movements, shifts and the cash cut.
 #include "datos/dinero_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 namespace velmora::pruebas {
 namespace {
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoMovimiento{"RETIRO", 10.0, "Tipo de movimiento inválido."},
                       CasoMovimiento{"ENTRADA", 0.0, "El monto debe ser mayor a cero."},
                       CasoMovimiento{"ENTRADA", -5.0, "El monto debe ser mayor a cero."},
-                      CasoMovimiento{"entrada", std::nullopt, "El monto debe ser mayor a cero."}));
+                      CasoMovimiento{"entrada", std::nullopt, "El monto debe ser mayor a cero."}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Caja, SaldoYFiltroDeFechasIncluyeAmbosExtremos)
 {

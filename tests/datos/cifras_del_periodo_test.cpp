@@ -3,6 +3,7 @@
 // switched-off products, presentations sold under several names, sales without a waiter, returns,
 // empty periods and the day borders.
 #include "datos/dinero_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -167,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoPeriodo{"2026-03-14", "2026-03-15", 0}, CasoPeriodo{"2026-03-14", "2026-03-14", 100},
                       CasoPeriodo{"2026-03-14 18:30", "2026-03-14 07:00", 100},
                       CasoPeriodo{"", "2026-03-14", 10}, CasoPeriodo{"2026-03-15", "", 10},
-                      CasoPeriodo{"2026-03-15", "2026-03-14", 10}, CasoPeriodo{"2030-01-01", "2030-01-01", 10}));
+                      CasoPeriodo{"2026-03-15", "2026-03-14", 10}, CasoPeriodo{"2030-01-01", "2030-01-01", 10}),
+                         pruebas::NombrePorImpresion{});
 
 class Vendidos : public DatosTest
 {};
@@ -307,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Periodos, PropinasComoLaConsulta,
                                            CasoPeriodo{"2026-03-14", "2026-03-14", 0}, CasoPeriodo{"", "2026-03-14", 0},
                                            CasoPeriodo{"2026-03-15", "2026-03-14", 0},
                                            CasoPeriodo{"2026-03-20", "2026-03-20", 0},
-                                           CasoPeriodo{"2030-01-01", "2030-01-01", 0}));
+                                           CasoPeriodo{"2030-01-01", "2030-01-01", 0}),
+                         pruebas::NombrePorImpresion{});
 
 } // namespace
 } // namespace velmora::pruebas

@@ -1,5 +1,6 @@
 // Person accounts, the ordering menu and charging an account.
 #include "datos/dinero_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 namespace velmora::pruebas {
 namespace {
@@ -83,7 +84,8 @@ TEST_P(PropinaEntera, NuncaNegativaNiConCentavos)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuentas, PropinaEntera,
-                         ::testing::Values(CasoPropina{12.4, 12.0}, CasoPropina{-5.0, 0.0}, CasoPropina{12.5, 13.0}));
+                         ::testing::Values(CasoPropina{12.4, 12.0}, CasoPropina{-5.0, 0.0}, CasoPropina{12.5, 13.0}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Cuentas, DosPorUnoEnLaCuentaPeroNoEnLaNota)
 {
@@ -276,7 +278,8 @@ TEST_P(Sugerencias, DobleYLuegoPesosEnteros)
 
 INSTANTIATE_TEST_SUITE_P(Cuentas, Sugerencias,
                          ::testing::Values(CasoSugerencia{50, 57}, CasoSugerencia{350, 402},
-                                           CasoSugerencia{150, 173}));
+                                           CasoSugerencia{150, 173}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Cuentas, SinLineasTodoEnCero)
 {

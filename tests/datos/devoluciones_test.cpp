@@ -1,5 +1,6 @@
 // Returns, the card-terminal log and the invoice log.
 #include "datos/dinero_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 namespace velmora::pruebas {
 namespace {
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDevolucion{1, 30, "   ", false, "El motivo de la devolución es obligatorio."},
                       CasoDevolucion{0, 30, "x", false, "La cantidad a devolver debe ser mayor a cero."},
                       CasoDevolucion{4, 30, "x", false, "No puedes devolver 4 de 'Taco'. Disponible para devolución: 3"},
-                      CasoDevolucion{1, 0, "x", false, "El monto a reembolsar debe ser mayor a cero."}));
+                      CasoDevolucion{1, 0, "x", false, "El monto a reembolsar debe ser mayor a cero."}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Devoluciones, VentaInexistente)
 {

@@ -1,5 +1,6 @@
 // Paired devices, tablet messages, waiters and tips.
 #include "datos/dinero_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 namespace velmora::pruebas {
 namespace {
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoMensaje{repetir("ñ", 500), ""},
                       CasoMensaje{"  " + repetir("a", 500) + "  ", ""},
                       CasoMensaje{repetir("ñ", 501), "El mensaje es demasiado largo (máximo 500 caracteres)."},
-                      CasoMensaje{"   ", "El mensaje no puede ir vacío."}));
+                      CasoMensaje{"   ", "El mensaje no puede ir vacío."}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Dispositivos, DifusionLeidaPorUnaYaNoLlegaAOtra)
 {

@@ -1,5 +1,6 @@
 // The shared text and date rules.
 #include "datos/database_comun.h"
+#include "comun/nombre_de_caso.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(Textos, SinAcentos,
                                            CasoAcentos{"Ñandú", "Nandu"}, CasoAcentos{"PINGÜINO", "PINGUINO"},
                                            CasoAcentos{"Bár ", "Bar "}, CasoAcentos{"", ""},
                                            CasoAcentos{"ﬁesta", "ﬁesta"}, // compatibility forms stay
-                                           CasoAcentos{"mesa 1 ☕", "mesa 1 ☕"}));
+                                           CasoAcentos{"mesa 1 ☕", "mesa 1 ☕"}),
+                         pruebas::NombrePorImpresion{});
 
 struct CasoMeses
 {
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMeses{"2024-02-29 18:45:00", 12, "2025-02-28 18:45:00"},
                       CasoMeses{"2024-02-29", 48, "2028-02-29"}, CasoMeses{"2025-05-31", -15, "2024-02-29"},
                       CasoMeses{"2000-01-31", 4000 * 12, "6000-01-31"},
-                      CasoMeses{"no es fecha", 1, "no es fecha"}));
+                      CasoMeses{"no es fecha", 1, "no es fecha"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Textos, LargoEnCaracteresNoEnBytes)
 {

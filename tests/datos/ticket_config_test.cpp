@@ -1,5 +1,6 @@
 // Receipt settings, staff notes and the known printers.
 #include "comun/datos_test.h"
+#include "comun/nombre_de_caso.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoGuardado{R"({"ancho_papel_px": 850.9, "fuente_tamano": 22.5, "escala_contenido": 125,
                                       "negrita": 1, "fuente_familia": "Arial"})",
                                    850, 22.5, 125, true, "Arial"},
-                      CasoGuardado{R"({"escala_contenido": 20})", 576, 20, 20, false, "Courier New"}));
+                      CasoGuardado{R"({"escala_contenido": 20})", 576, 20, 20, false, "Courier New"}),
+                         pruebas::NombrePorImpresion{});
 
 class NotasPersonalizadas : public DatosTest
 {};
@@ -191,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     Nombres, ImpresoraRechazada,
     ::testing::Values(CasoImpresora{"   ", "EPSON", "El alias de la impresora es obligatorio."},
                       CasoImpresora{"", "", "El alias de la impresora es obligatorio."},
-                      CasoImpresora{"Caja", " \t ", "El nombre de la impresora en el sistema es obligatorio."}));
+                      CasoImpresora{"Caja", " \t ", "El nombre de la impresora en el sistema es obligatorio."}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Impresoras, SoloHayUnaPredeterminada)
 {

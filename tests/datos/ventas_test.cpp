@@ -1,5 +1,6 @@
 // The sales record and the money reports.
 #include "datos/dinero_prueba.h"
+#include "comun/nombre_de_caso.h"
 
 namespace velmora::pruebas {
 namespace {
@@ -26,7 +27,8 @@ TEST_P(Redondeo, MediosSubenTambienBajoCero)
 INSTANTIATE_TEST_SUITE_P(Ventas, Redondeo,
                          ::testing::Values(CasoRedondeo{149.5, 150}, CasoRedondeo{2.5, 3}, CasoRedondeo{-0.5, 0},
                                            CasoRedondeo{-1.5, -1}, CasoRedondeo{-2.5, -2}, CasoRedondeo{100.6, 101},
-                                           CasoRedondeo{100.49, 100}));
+                                           CasoRedondeo{100.49, 100}),
+                         pruebas::NombrePorImpresion{});
 
 class Ventas : public DatosTest
 {
@@ -175,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCarrito{"Té", 1, false, 100.5, false, "El porcentaje de descuento debe estar entre 0 y 100."},
                       CasoCarrito{"Té", 1, false, -1, false, "El porcentaje de descuento debe estar entre 0 y 100."},
                       CasoCarrito{"Té", 0, false, 0, false, "La cantidad de 'Té' debe ser mayor a cero."},
-                      CasoCarrito{"Té", 1, true, 0, false, "El producto 'Té' ya no existe."}));
+                      CasoCarrito{"Té", 1, true, 0, false, "El producto 'Té' ya no existe."}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Ventas, FalloEnLaSegundaLineaNoDejaNada)
 {

@@ -395,8 +395,20 @@ TEST_F(FalloDeImpresion, LaImpresoraQueRechazaQuedaEnElRegistro)
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
     qputenv("PATH", path);
 
-    const auto renglones = m_renglones->copia();
+    // Each paper leaves its line; lp's own words, put into Spanish for it, are kept beside it.
+    std::vector<std::string> renglones;
+    int originales = 0;
+    for (const auto& r : m_renglones->copia()) {
+        if (r.rfind("Impresión de comandas: ", 0) == 0) {
+            renglones.push_back(r);
+        } else if (r.find("The printer or class does not exist.") != std::string::npos) {
+            ++originales;
+        } else {
+            ADD_FAILURE() << r;
+        }
+    }
     ASSERT_EQ(renglones.size(), 2u);
+    EXPECT_EQ(originales, 2);
     EXPECT_NE(renglones[0].find("«bar_lp»"), std::string::npos) << renglones[0];
     EXPECT_NE(renglones[1].find("«cocina_lp»"), std::string::npos) << renglones[1];
 }

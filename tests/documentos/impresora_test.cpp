@@ -1,6 +1,7 @@
 // Printing through fake `lp` and `lpstat` commands put first on PATH: every outcome of the
 // command path, and the pure pieces shared with the Win32 path.
 #include "documentos/impresora.h"
+#include "comun/nombre_de_caso.h"
 #include "plataforma/impresion.h"
 
 #include <QDir>
@@ -167,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "No hay una impresora predeterminada en este equipo: elige una impresora o define una "
                    "predeterminada en el sistema."},
         CasoSalida{"echo '  lp: solo en stdout '\nexit 2\n", "lp: solo en stdout"},
-        CasoSalida{"echo '   ' >&2\nexit 1\n", "No se pudo enviar a la impresora seleccionada."}));
+        CasoSalida{"echo '   ' >&2\nexit 1\n", "No se pudo enviar a la impresora seleccionada."}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Impresion, SinLpNoQuedaTemporal)
 {
@@ -277,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Nombres, EsVirtual,
                                            CasoVirtual{"EPSON TM-T20II Receipt", false},
                                            CasoVirtual{std::nullopt, false}, CasoVirtual{"", false},
                                            CasoVirtual{"Fax", true}, CasoVirtual{"GUARDAR COMO PDF", true},
-                                           CasoVirtual{"OneNote for Windows 10", true}));
+                                           CasoVirtual{"OneNote for Windows 10", true}),
+                         pruebas::NombrePorImpresion{});
 
 } // namespace
 } // namespace velmora

@@ -1,6 +1,7 @@
 // The three papers: sizes, positions, texts and the crop. Glyph shapes depend on the fonts
 // installed, so the checks are on the layout (where each text and rule goes), not on hashes.
 #include "documentos/ticket.h"
+#include "comun/nombre_de_caso.h"
 #include "plataforma/fuentes_documentos.h"
 
 #include <QDir>
@@ -177,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Ticket, MedidasDelTicket,
                                            // 20 % is taken as 50 %, 300 % as 200 %
                                            CasoMedidas{20, 20, 10, 8, 14, 8}, CasoMedidas{20, 300, 40, 36, 56, 32},
                                            // the small size and the base size never fall below 8
-                                           CasoMedidas{10, 50, 8, 8, 11, 8}));
+                                           CasoMedidas{10, 50, 8, 8, 11, 8}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(MedidasDeLaCuentaYLaComanda, ConLosValoresDeFabrica)
 {
@@ -352,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(Papeles, ColumnasDelTicket,
                                            CasoColumnas{576, 100, 16, 315.2, 424, 560, 51},
                                            CasoColumnas{850, 100, 16, 465.9, 629.5, 834, 51},
                                            CasoColumnas{576, 150, 24, 314.4, 420, 552, 76},
-                                           CasoColumnas{384, 75, 12, 210, 282, 372, 38}));
+                                           CasoColumnas{384, 75, 12, 210, 282, 372, 38}),
+                         pruebas::NombrePorImpresion{});
 
 // Which text takes which font: `negrita` thickens only the receipt's header and column
 // titles; the bill and the kitchen paper keep their own bold parts whatever it says.
@@ -545,7 +548,8 @@ TEST_P(PapelMalo, ElDibujoSeDetieneConSuPropioError)
 INSTANTIATE_TEST_SUITE_P(Ajustes, PapelMalo,
                          ::testing::Values(CasoPapelMalo{0, 20}, CasoPapelMalo{-576, 20}, CasoPapelMalo{100000, 20},
                                            CasoPapelMalo{576, 0}, CasoPapelMalo{576, 1e9},
-                                           CasoPapelMalo{576, std::nan("")}));
+                                           CasoPapelMalo{576, std::nan("")}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Ticket, UnDocumentoDemasiadoLargoSeRechazaSinReservarMemoria)
 {
@@ -591,7 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCampo{R"([{"texto": "x", "posicion": "Arriba"}, {"texto": "y", "posicion": "centro"}])",
                                 {{"x", "final"}, {"y", "final"}}},
                       CasoCampo{R"([{"texto": "  "}, 7, null, {"texto": "z"}])", {{"z", "final"}}},
-                      CasoCampo{R"(null)", {}}, CasoCampo{R"({"texto": "x"})", {}}));
+                      CasoCampo{R"(null)", {}}, CasoCampo{R"({"texto": "x"})", {}}),
+                         pruebas::NombrePorImpresion{});
 
 // ---- wrapping ----
 
@@ -654,7 +659,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoArchivo{"consolab.ttf", "DejaVuSansMono-Bold.ttf"},
                       CasoArchivo{"segoeui.ttf", "DejaVuSans.ttf"}, CasoArchivo{"verdanab.ttf", "DejaVuSans-Bold.ttf"},
                       CasoArchivo{"tahoma.ttf", "DejaVuSansCondensed.ttf"},
-                      CasoArchivo{"calibrib.ttf", "DejaVuSans-Bold.ttf"}));
+                      CasoArchivo{"calibrib.ttf", "DejaVuSans-Bold.ttf"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Fuentes, UnArchivoDesconocidoNoTieneEquivalente)
 {
@@ -758,7 +764,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCuenta{576, 20, 150, 24, 42, {24, 69, 114, 159, 231, 276, 348, 420}, {204, 321}},
                       CasoCuenta{850, 20, 75, 12, 21, {12, 34, 56, 78, 113, 135, 170, 205}, {100, 157}},
                       // 22 at 125 % is 27.5, which gives 28
-                      CasoCuenta{576, 22, 125, 20, 39, {20, 62, 104, 146, 213, 255, 322, 389}, {188, 297}}));
+                      CasoCuenta{576, 22, 125, 20, 39, {20, 62, 104, 146, 213, 255, 322, 389}, {188, 297}}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Cuenta, DeUnaPersonaYParaLlevar)
 {
@@ -868,7 +875,8 @@ INSTANTIATE_TEST_SUITE_P(Papeles, FilasDeLaComanda,
                                            // 25 x 1.3 is 32.5, which gives 32
                                            CasoComanda{384, 25, 48, {14, 86, 134, 211, 278}, 182},
                                            // the title is 58.5, which gives 58
-                                           CasoComanda{850, 30, 58, {14, 101, 159, 252, 333}, 217}));
+                                           CasoComanda{850, 30, 58, {14, 101, 159, 252, 333}, 217}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Comanda, NombreDeEstacionEnMayusculasConAcentosYNotas)
 {

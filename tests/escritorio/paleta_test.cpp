@@ -1,4 +1,5 @@
 #include "escritorio/paleta.h"
+#include "comun/nombre_de_caso.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Leading "#" optional, several allowed, upper case read.
                       CasoColor{"oscurecer", "1565C0", 1.0, "#1565c0"},
                       CasoColor{"oscurecer", "##FFFFFF", 2.0, "#ffffff"},
-                      CasoColor{"aclarar", "#808080", 2.0, "#ffffff"}));
+                      CasoColor{"aclarar", "#808080", 2.0, "#ffffff"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Paleta, RgbAHexRecortaYEscribeEnMinusculas)
 {
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Paleta, ContrastePaleta,
                                            CasoContraste{"#7f7f7f", "#ffffff"},
                                            CasoContraste{"#1565c0", "#ffffff"},
                                            CasoContraste{"#ffb74d", "#1a1a1a"},
-                                           CasoContraste{"#000000", "#ffffff"}));
+                                           CasoContraste{"#000000", "#ffffff"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Paleta, ContrasteConColoresPropios)
 {

@@ -1,4 +1,5 @@
 #include "qt_ui/ayudas_qt.h"
+#include "comun/nombre_de_caso.h"
 #include "qt_ui/iconos_qt.h"
 
 #include <QDialog>
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "fuera."},
         CasoAyuda{"🗑 Vaciar!", "Quita TODO lo del carrito de una vez. Lo ya cobrado no se toca."},
         // Only a parenthesised number is a counter.
-        CasoAyuda{"Por cobrar (x)", nullptr}, CasoAyuda{"Por cobrar 2", nullptr}));
+        CasoAyuda{"Por cobrar (x)", nullptr}, CasoAyuda{"Por cobrar 2", nullptr}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Iconos, MismoEmojiMismoIcono)
 {

@@ -1,6 +1,7 @@
 // The register as the cashier works it: typing and scanning, the cart's buttons, held sales,
 // services, the bills sent to the desk, the checkout and the receipt; then what the file holds.
 #include "qt_ui/caja_finalizar_qt.h"
+#include "comun/nombre_de_caso.h"
 #include "qt_ui/caja_ventas_qt.h"
 #include "qt_ui/ticket_qt.h"
 
@@ -440,7 +441,8 @@ TEST_P(VentaDeMostrador, RegistraUnaVentaYBajaElStock)
 INSTANTIATE_TEST_SUITE_P(Metodos, VentaDeMostrador,
                          ::testing::Values(CasoMetodo{"Efectivo", 100.50, 100.50},
                                            CasoMetodo{"Tarjeta", 0, 100.0},
-                                           CasoMetodo{"Transferencia", 0, 100.0}));
+                                           CasoMetodo{"Transferencia", 0, 100.0}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Caja, FaltaDineroYEnterDosVecesUnaSolaVenta)
 {

@@ -1,4 +1,5 @@
 #include "qt_ui/dialogos_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "qt_ui/estilos_qt.h"
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Accents are stripped before the test.
                       CasoPregunta{"Cambiar de turno", "Lo capturado se perderá.", true},
                       CasoPregunta{"Aviso", "Esto es IRREVERSIBLE.", true},
-                      CasoPregunta{"Confirmar", "Se borrarán los datos.", true}));
+                      CasoPregunta{"Confirmar", "Se borrarán los datos.", true}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Messagebox, PreguntaRutinariaDejaQueEnterDigaQueSi)
 {
@@ -230,7 +232,8 @@ TEST_P(RespuestasVistas, CadaRespuestaSeVeConSuColor)
 INSTANTIATE_TEST_SUITE_P(Messagebox, RespuestasVistas,
                          ::testing::Values(CasoRespuestasVistas{0, false}, CasoRespuestasVistas{0, true},
                                            CasoRespuestasVistas{1, false}, CasoRespuestasVistas{1, true},
-                                           CasoRespuestasVistas{2, false}, CasoRespuestasVistas{2, true}));
+                                           CasoRespuestasVistas{2, false}, CasoRespuestasVistas{2, true}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Messagebox, ElegirColor)
 {

@@ -1,4 +1,5 @@
 #include "qt_ui/estilos_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "comun/datos_test.h"
 #include "qt_ui/apariencia_qt.h"
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoColorSistema{"#abc", "#abc", "#0d47a1"},
                       CasoColorSistema{"red; } QWidget { background: red", "#1565c0", "#0d47a1"},
                       CasoColorSistema{"#12345z", "#1565c0", "#0d47a1"},
-                      CasoColorSistema{"rgb(1,2,3)", "#1565c0", "#0d47a1"}));
+                      CasoColorSistema{"rgb(1,2,3)", "#1565c0", "#0d47a1"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Estilos, ColorDeLaCajaSoloSiEsSimple)
 {
@@ -165,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Estilos, AritmeticaTruncada,
                                            CasoTruncado{" #FFFFFF ", false, 1.0, "#ffffff"},
                                            CasoTruncado{"#fff", true, 0.55, "#ffffff"},
                                            CasoTruncado{"1565c0", false, 0.75, "#0d47a1"},
-                                           CasoTruncado{"#12345g", false, 0.75, "#0d47a1"}));
+                                           CasoTruncado{"#12345g", false, 0.75, "#0d47a1"}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(EstilosSeccion, OscuroAclaraClaroDejaIgual)
 {
@@ -200,7 +203,8 @@ TEST_P(Preferencias, SoloUnoEsSi)
 INSTANTIATE_TEST_SUITE_P(Estilos, Preferencias,
                          ::testing::Values(CasoPreferencia{"1", true}, CasoPreferencia{"true", false},
                                            CasoPreferencia{"0", false}, CasoPreferencia{" 1", false},
-                                           CasoPreferencia{"", false}));
+                                           CasoPreferencia{"", false}),
+                         pruebas::NombrePorImpresion{});
 
 TEST_F(Estilos, PreferenciasSeGuardanComoUnoYCero)
 {

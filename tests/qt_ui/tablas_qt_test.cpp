@@ -1,4 +1,5 @@
 #include "qt_ui/tablas_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoClave{0.0001, "0.0001", 0}, CasoClave{100000.0, "2", -1}, CasoClave{1e20, "1e+20", 0},
                       // Empty values after every number and text; two are equal.
                       CasoClave{QVariant(), 1000000, 1}, CasoClave{QVariant(), -5.5, 1}, CasoClave{QVariant(), "", 1},
-                      CasoClave{QVariant(), QVariant(), 0}, CasoClave{QVariant::fromValue(nullptr), 3, 1}));
+                      CasoClave{QVariant(), QVariant(), 0}, CasoClave{QVariant::fromValue(nullptr), 3, 1}),
+                         pruebas::NombrePorImpresion{});
 
 TEST(Tablas, RepartirPorPeso)
 {

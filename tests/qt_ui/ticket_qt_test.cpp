@@ -1,6 +1,7 @@
 // The receipt's dialogs as a user works them: the nearest offered values, fixed lines,
 // detection through a fake lpstat and printing through a fake lp.
 #include "qt_ui/ticket_qt.h"
+#include "comun/nombre_de_caso.h"
 
 #include "datos/database.h"
 #include "qt_ui/dialogos_qt.h"
@@ -49,7 +50,8 @@ TEST_P(ValorCercano, ElOfrecidoMasCercano)
 INSTANTIATE_TEST_SUITE_P(Ticket, ValorCercano,
                          ::testing::Values(CasoCercano{21, 20, 500, 576}, CasoCercano{23, 22, 480, 384},
                                            CasoCercano{34, 30, 850, 850}, CasoCercano{4, 20, 100, 384},
-                                           CasoCercano{26, 26, 714, 850}));
+                                           CasoCercano{26, 26, 714, 850}),
+                         pruebas::NombrePorImpresion{});
 
 class DialogosTicket : public DatosTest
 {
