@@ -4,7 +4,7 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/app_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

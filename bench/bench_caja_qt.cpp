@@ -3,8 +3,8 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/caja_ventas_qt.h"
-#include "qt_ui/tablas_qt.h"
+#include "qt_ui/caja/caja_ventas_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 
 #include <QLineEdit>
 #include <QPixmap>

@@ -4,7 +4,7 @@
 #include "caja/cobros_comun.h"
 #include "caja/terminal_mercadopago.h"
 #include "datos/database.h"
-#include "qt_ui/cobros_qt.h"
+#include "qt_ui/caja/cobros_qt.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

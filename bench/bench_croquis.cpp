@@ -3,7 +3,7 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/croquis_qt.h"
+#include "qt_ui/piso/croquis_qt.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

@@ -6,10 +6,10 @@
 #include "caja/cfdi.h"
 #include "datos/database.h"
 #include "datos/seguridad.h"
-#include "qt_ui/dialogos_qt.h"
-#include "qt_ui/factura_qt.h"
-#include "qt_ui/reporte_salida_qt.h"
-#include "qt_ui/selector_archivos_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/caja/factura_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/kit/selector_archivos_qt.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

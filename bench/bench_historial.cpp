@@ -5,8 +5,8 @@
 
 #include "datos/database.h"
 #include "datos/database_comun.h"
-#include "qt_ui/historial_qt.h"
-#include "qt_ui/inventario_qt.h"
+#include "qt_ui/oficina/historial_qt.h"
+#include "qt_ui/oficina/inventario_qt.h"
 
 #include <QLabel>
 #include <QLineEdit>

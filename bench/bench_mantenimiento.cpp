@@ -4,9 +4,9 @@
 
 #include "datos/database.h"
 #include "datos/rutas.h"
-#include "qt_ui/actualizacion_qt.h"
-#include "qt_ui/mantenimiento_qt.h"
-#include "qt_ui/trabajo_qt.h"
+#include "qt_ui/ventana/actualizacion_qt.h"
+#include "qt_ui/ventana/mantenimiento_qt.h"
+#include "qt_ui/kit/trabajo_qt.h"
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>

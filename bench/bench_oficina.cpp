@@ -4,9 +4,9 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/personas_qt.h"
-#include "qt_ui/promociones_qt.h"
-#include "qt_ui/movimientos_qt.h"
+#include "qt_ui/oficina/personas_qt.h"
+#include "qt_ui/caja/promociones_qt.h"
+#include "qt_ui/oficina/movimientos_qt.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,8 +6,8 @@
 #include "datos/database.h"
 #include "datos/transaccion.h"
 #include "oficina/importar_menu.h"
-#include "qt_ui/compras_qt.h"
-#include "qt_ui/tablas_qt.h"
+#include "qt_ui/oficina/compras_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

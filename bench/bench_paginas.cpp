@@ -3,7 +3,7 @@
 // same size, and one step of the paging dialog (draw, pixmap, show).
 #include "documentos/reporte.h"
 #include "oficina/contenido_ver.h"
-#include "qt_ui/ver_qt.h"
+#include "qt_ui/ventana/ver_qt.h"
 
 #include "datos/database.h"
 #include "datos/rutas.h"

@@ -3,7 +3,7 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/estaciones_qt.h"
+#include "qt_ui/piso/estaciones_qt.h"
 
 #include <QCoreApplication>
 #include <QEvent>

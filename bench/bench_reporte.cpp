@@ -3,7 +3,7 @@
 #include "generador.h"
 
 #include "documentos/reporte.h"
-#include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QBuffer>
 #include <QPageSize>

@@ -3,7 +3,7 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/reportes_qt.h"
+#include "qt_ui/oficina/reportes_qt.h"
 
 #include <QDateEdit>
 

@@ -1,4 +1,4 @@
 // The desktop program: everything happens in the start-up of the interface.
-#include "qt_ui/app_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 
 int main(int argc, char** argv) { return velmora::app_qt::main(argc, argv); }

@@ -4,8 +4,8 @@
 // the pictures kept under VELMORA_CAPTURAS to look at.
 #include "comun/datos_test.h"
 #include "datos/database.h"
-#include "qt_ui/dialogos_qt.h"
-#include "qt_ui/tablas_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Small helpers for tests of the back-office screens: answering the modal dialog a click
 // opens, keeping a picture of a widget, reading a table as the user sees it.
 #include "captura_prueba.h"
-#include "qt_ui/tablas_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // few dishes, a table of four, the signed-in login, kitchen papers and bills caught instead of
 // printed or shown, and message boxes answered from a script.
 #include "documentos/impresion_comandas.h"
-#include "qt_ui/comanda_qt.h"
-#include "qt_ui/dialogos_qt.h"
-#include "qt_ui/reporte_salida_qt.h"
+#include "qt_ui/piso/comanda_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include "comun/datos_test.h"
 

@@ -2,8 +2,8 @@
 // Walks every page of the real main window (the shipped screens, as the employee may see them)
 // at a given window size and theme, and checks what a person would see cut on each page.
 // Interface thread only.
-#include "qt_ui/app_qt.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/ventana/app_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 
 #include "datos/database.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 // A main window over test screens: every rail ident can be registered, the register as a
 // recording CajaRegistradora, and two employees (an administrator and a cashier).
-#include "qt_ui/app_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 
 #include "datos/database.h"
-#include "qt_ui/dialogos_qt.h"
-#include "qt_ui/pantalla_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 
 #include "comun/datos_test.h"
 
