@@ -103,10 +103,7 @@ void medir_arranque(benchmark::State& state, const std::string& ruta)
     state.counters["vmrss_mb"] = velmora::bench::memoria_residente_mb();
 }
 
-void BM_arranque_vacio(benchmark::State& state)
-{
-    medir_arranque(state, base_nueva());
-}
+void BM_arranque_vacio(benchmark::State& state) { medir_arranque(state, base_nueva()); }
 BENCHMARK(BM_arranque_vacio)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 
 // Reported beside the pair: the cold first start-up and a bare window of the same size shown
@@ -117,10 +114,11 @@ void BM_arranque(benchmark::State& state)
     double vacia_ms = 0;
     for (int i = 0; i < 10; ++i) {
         vacia_ms += milisegundos([] {
-            QMainWindow ventana;
-            ventana.resize(1600, 900);
-            pintar(ventana);
-        }) / 10;
+                        QMainWindow ventana;
+                        ventana.resize(1600, 900);
+                        pintar(ventana);
+                    }) /
+                    10;
     }
     state.counters["primer_pintado_ms"] = primer_arranque_ms();
     state.counters["ventana_vacia_ms"] = vacia_ms;

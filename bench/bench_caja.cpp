@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,8 +41,9 @@ Mostrador preparar_mostrador()
     auto& c = m.db->conn();
     const int porcentajes[] = {10, 15, 20, 25, 30};
     for (int i = 0; i < LINEAS; ++i) {
-        SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
-                               "VALUES (?, 'Comida', ?, ?, 1)");
+        SQLite::Statement p(
+            c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
+               "VALUES (?, 'Comida', ?, ?, 1)");
         p.bind(1, "Platillo " + std::to_string(i));
         p.bind(2, 80.0 + i);
         p.bind(3, 30.0);
@@ -52,8 +53,9 @@ Mostrador preparar_mostrador()
         v.bind(1, pid);
         v.exec();
         const std::int64_t vid = c.getLastInsertRowid();
-        SQLite::Statement promo(c, "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, activo) "
-                                   "VALUES ('PORCENTAJE_PRODUCTO', ?, ?, ?, 1)");
+        SQLite::Statement promo(
+            c, "INSERT INTO promociones (tipo, producto_id, nombre_producto, porcentaje, activo) "
+               "VALUES ('PORCENTAJE_PRODUCTO', ?, ?, ?, 1)");
         promo.bind(1, pid);
         promo.bind(2, "Platillo " + std::to_string(i));
         promo.bind(3, porcentajes[i]);
@@ -79,8 +81,8 @@ void BM_registrar_venta(benchmark::State& state)
 {
     auto m = preparar_mostrador();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(m.db->registrar_venta(m.carrito, "Efectivo", std::string("Público en general"),
-                                                       1000.0, std::string("caja")));
+        benchmark::DoNotOptimize(m.db->registrar_venta(
+            m.carrito, "Efectivo", std::string("Público en general"), 1000.0, std::string("caja")));
     }
 }
 BENCHMARK(BM_registrar_venta)->Unit(benchmark::kMicrosecond);
@@ -95,16 +97,18 @@ void BM_registrar_venta_base(benchmark::State& state)
     c.exec("PRAGMA journal_mode = WAL");
     for (auto _ : state) {
         SQLite::Transaction tx(c, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement venta(c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
-                                   "recibido, cambio, empleado_usuario, descuento_porcentaje, descuento_monto, "
-                                   "saldo_pendiente) VALUES (?, 700, 300, 'Efectivo', 'Público en general', NULL, "
-                                   "1000, 300, 'caja', 0, 120, 0)");
+        SQLite::Statement venta(
+            c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
+               "recibido, cambio, empleado_usuario, descuento_porcentaje, descuento_monto, "
+               "saldo_pendiente) VALUES (?, 700, 300, 'Efectivo', 'Público en general', NULL, "
+               "1000, 300, 'caja', 0, 120, 0)");
         venta.bind(1, velmora::reloj::ahora_texto());
         venta.exec();
         const std::int64_t id = c.getLastInsertRowid();
-        SQLite::Statement linea(c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
-                                   "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, NULL, 2, ?, "
-                                   "30, ?)");
+        SQLite::Statement linea(
+            c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
+               "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, NULL, 2, ?, "
+               "30, ?)");
         SQLite::Statement stock(c, "UPDATE variantes SET stock = stock - 2 WHERE id = ?");
         for (const auto& r : m.carrito) {
             linea.bind(1, id);
@@ -141,8 +145,10 @@ void grabar_ventas(benchmark::State& state, int hilos)
                     const auto inicio = std::chrono::steady_clock::now();
                     m.db->registrar_venta(m.carrito, "Efectivo", std::string("Público en general"), 1000.0,
                                           std::string("caja"));
-                    const std::chrono::duration<double, std::milli> t = std::chrono::steady_clock::now() - inicio;
-                    peores[static_cast<std::size_t>(h)] = std::max(peores[static_cast<std::size_t>(h)], t.count());
+                    const std::chrono::duration<double, std::milli> t =
+                        std::chrono::steady_clock::now() - inicio;
+                    peores[static_cast<std::size_t>(h)] =
+                        std::max(peores[static_cast<std::size_t>(h)], t.count());
                 }
                 m.db->cerrar_conexion_del_hilo();
             });
@@ -158,23 +164,18 @@ void grabar_ventas(benchmark::State& state, int hilos)
     state.SetItemsProcessed(state.iterations() * VENTAS_POR_RONDA);
 }
 
-void BM_registrar_venta_32_hilos(benchmark::State& state)
-{
-    grabar_ventas(state, 32);
-}
+void BM_registrar_venta_32_hilos(benchmark::State& state) { grabar_ventas(state, 32); }
 BENCHMARK(BM_registrar_venta_32_hilos)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_registrar_venta_32_hilos_base(benchmark::State& state)
-{
-    grabar_ventas(state, 1);
-}
+void BM_registrar_venta_32_hilos_base(benchmark::State& state) { grabar_ventas(state, 1); }
 BENCHMARK(BM_registrar_venta_32_hilos_base)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_resumen_periodo(benchmark::State& state)
 {
     Database db(velmora::bench::base_de_un_anio());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.resumen_periodo(std::string("2025-01-01"), std::string("2025-12-31")).ingresos);
+        benchmark::DoNotOptimize(
+            db.resumen_periodo(std::string("2025-01-01"), std::string("2025-12-31")).ingresos);
     }
 }
 BENCHMARK(BM_resumen_periodo)->Unit(benchmark::kMillisecond);
@@ -182,7 +183,8 @@ BENCHMARK(BM_resumen_periodo)->Unit(benchmark::kMillisecond);
 // The one aggregate query over the year's sales.
 void BM_resumen_periodo_base(benchmark::State& state)
 {
-    SQLite::Database c(velmora::bench::base_de_un_anio(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX, 5000);
+    SQLite::Database c(velmora::bench::base_de_un_anio(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX,
+                       5000);
     c.exec("PRAGMA foreign_keys = ON");
     c.exec("PRAGMA journal_mode = WAL");
     for (auto _ : state) {
@@ -217,7 +219,8 @@ void BM_calcular_corte_caja(benchmark::State& state)
         tx.commit();
     }
     for (int i = 0; i < 20; ++i) {
-        db.registrar_movimiento_caja(i % 2 ? "SALIDA" : "ENTRADA", 25.0, std::string("cambio"), std::string("caja"));
+        db.registrar_movimiento_caja(i % 2 ? "SALIDA" : "ENTRADA", 25.0, std::string("cambio"),
+                                     std::string("caja"));
     }
     for (auto _ : state) {
         benchmark::DoNotOptimize(db.calcular_corte_caja(turno).monto_esperado);

@@ -90,8 +90,9 @@ std::string log_de_cobros()
     velmora::Database db(ruta);
     auto& c = db.conn();
     velmora::Transaccion tx(c);
-    SQLite::Statement st(c, "INSERT INTO cobros_terminal (fecha, estado, proveedor, order_id, terminal_id, monto, "
-                            "respuesta_raw, empleado_usuario) VALUES (?, ?, 'mercadopago', ?, 'PAX', ?, '{}', 'ana')");
+    SQLite::Statement st(
+        c, "INSERT INTO cobros_terminal (fecha, estado, proveedor, order_id, terminal_id, monto, "
+           "respuesta_raw, empleado_usuario) VALUES (?, ?, 'mercadopago', ?, 'PAX', ?, '{}', 'ana')");
     const char* estados[] = {"aprobado", "rechazado", "pendiente", "error", "cancelado_por_usuario"};
     for (int i = 0; i < 10000; ++i) {
         st.bind(1, "2026-03-" + std::to_string(10 + i % 18) + " 12:00:00");

@@ -7,8 +7,8 @@
 #include "datos/database.h"
 #include "documentos/impresion_comandas.h"
 #include "documentos/ticket.h"
-#include "qt_ui/piso/comanda_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/piso/comanda_qt.h"
 
 #include <QLineEdit>
 #include <QPushButton>

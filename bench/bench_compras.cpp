@@ -73,11 +73,13 @@ void BM_importar_menu_base(benchmark::State& state)
         {
             auto& c = db->conn();
             velmora::Transaccion tx(c);
-            SQLite::Statement p(c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
-                                   "precio_venta, proveedor, activo, es_ejemplo, area_id, controla_stock, alerta_stock) "
-                                   "VALUES (?, ?, ?, '', ?, ?, '', 1, 0, 1, 0, 0)");
-            SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
-                                   "precio_venta, precio_costo, activo, es_ejemplo) VALUES (?, ?, ?, 0, 0, ?, ?, 1, 0)");
+            SQLite::Statement p(
+                c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
+                   "precio_venta, proveedor, activo, es_ejemplo, area_id, controla_stock, alerta_stock) "
+                   "VALUES (?, ?, ?, '', ?, ?, '', 1, 0, 1, 0, 0)");
+            SQLite::Statement v(
+                c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
+                   "precio_venta, precio_costo, activo, es_ejemplo) VALUES (?, ?, ?, 0, 0, ?, ?, 1, 0)");
             std::int64_t producto = 0;
             for (std::size_t i = 0; i < filas.size(); ++i) {
                 const auto& f = filas[i];

@@ -205,7 +205,8 @@ void BM_memoria_de_2000_refrescos(benchmark::State& state)
         for (int i = 0; i < 2000; ++i) {
             s.croquis->refrescar();
         }
-        state.counters["crecimiento_kb"] = static_cast<double>(velmora::bench::memoria_residente_kb() - antes);
+        state.counters["crecimiento_kb"] =
+            static_cast<double>(velmora::bench::memoria_residente_kb() - antes);
     }
 }
 BENCHMARK(BM_memoria_de_2000_refrescos)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -23,7 +23,8 @@ void BM_abrir_base_de_datos_base(benchmark::State& state)
 {
     const std::string& ruta = velmora::bench::base_de_un_anio();
     for (auto _ : state) {
-        SQLite::Database db(ruta, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 5000);
+        SQLite::Database db(ruta, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX,
+                            5000);
         db.exec("PRAGMA foreign_keys = ON");
         db.exec("PRAGMA journal_mode = WAL");
         benchmark::DoNotOptimize(db.getHandle());

@@ -71,7 +71,8 @@ void BM_generar_ticket_imagen_base(benchmark::State& state)
                 const double y = 300 + 28 * i;
                 p.drawText(QPointF(16, y), QString::fromStdString(l.texto("nombre_producto")));
                 p.drawText(QPointF(300, y), QString::number(l.entero("cantidad")));
-                p.drawText(QPointF(380, y), QString::fromStdString(formato_dinero(l.real("precio_unitario"))));
+                p.drawText(QPointF(380, y),
+                           QString::fromStdString(formato_dinero(l.real("precio_unitario"))));
                 p.drawText(QPointF(500, y), QString::fromStdString(formato_dinero(l.real("subtotal"))));
             }
         }

@@ -6,10 +6,10 @@
 #include "caja/cfdi.h"
 #include "datos/database.h"
 #include "datos/seguridad.h"
-#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/caja/factura_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,13 +26,15 @@
 
 namespace {
 
-constexpr char TIMBRADO[] = R"({"Id":"cf-1","Serie":"A","Folio":"7","Complement":{"TaxStamp":{"Uuid":"UUID-1"}}})";
+constexpr char TIMBRADO[] =
+    R"({"Id":"cf-1","Serie":"A","Folio":"7","Complement":{"TaxStamp":{"Uuid":"UUID-1"}}})";
 
 std::string envuelto(char relleno, const char* inicio)
 {
     std::string doc = inicio;
     doc.append(300 * 1024 - doc.size(), relleno);
-    return nlohmann::json{{"ContentEncoding", "base64"}, {"Content", velmora::seguridad::a_base64(doc)}}.dump();
+    return nlohmann::json{{"ContentEncoding", "base64"}, {"Content", velmora::seguridad::a_base64(doc)}}
+        .dump();
 }
 
 struct Pac
@@ -48,10 +50,12 @@ struct Pac
             res.status = 201;
             res.set_content(TIMBRADO, "application/json");
         });
-        srv.Get("/Cfdi/xml/issued/cf-1",
-                [this](const httplib::Request&, httplib::Response& res) { res.set_content(xml, "application/json"); });
-        srv.Get("/Cfdi/pdf/issued/cf-1",
-                [this](const httplib::Request&, httplib::Response& res) { res.set_content(pdf, "application/json"); });
+        srv.Get("/Cfdi/xml/issued/cf-1", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(xml, "application/json");
+        });
+        srv.Get("/Cfdi/pdf/issued/cf-1", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(pdf, "application/json");
+        });
         puerto = srv.bind_to_any_port("127.0.0.1");
         hilo = std::thread([this] { srv.listen_after_bind(); });
         while (!srv.is_running()) {
@@ -76,8 +80,8 @@ void BM_timbrar(benchmark::State& state)
     velmora::RenglonCarrito r;
     r.nombre = "Pozole";
     r.precio_unitario = 100;
-    auto anterior = velmora::messagebox::poner_presentador(
-        {[](QMessageBox&) { return QMessageBox::Ok; }, {}, {}});
+    auto anterior =
+        velmora::messagebox::poner_presentador({[](QMessageBox&) { return QMessageBox::Ok; }, {}, {}});
     auto elegidor = velmora::selector_archivos_qt::fijar_respuesta(
         [](QWidget*, const velmora::selector_archivos_qt::Pedido&) {
             return QString(); // the user cancels the save: the PDF stays in the log
@@ -138,7 +142,8 @@ void BM_timbrar_base(benchmark::State& state)
         const auto timbrado = nlohmann::json::parse(pedir(pac.base() + "/3/cfdis", cuerpo.c_str()));
         const std::string id = timbrado["Id"];
         for (const char* formato : {"xml", "pdf"}) {
-            const auto w = nlohmann::json::parse(pedir(pac.base() + "/Cfdi/" + formato + "/issued/" + id, nullptr));
+            const auto w =
+                nlohmann::json::parse(pedir(pac.base() + "/Cfdi/" + formato + "/issued/" + id, nullptr));
             std::string bytes;
             velmora::seguridad::de_base64(w["Content"].get<std::string>(), bytes);
             benchmark::DoNotOptimize(bytes.data());

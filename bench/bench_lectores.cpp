@@ -43,17 +43,19 @@ const std::string& xlsx()
 {
     static const std::string ruta = [] {
         const std::string r = carpeta().filePath("menu.xlsx").toStdString();
-        std::string sst = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        std::string sst =
+            R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
         for (int i = 0; i < RENGLONES; ++i) {
             sst += "<si><t>Platillo " + std::to_string(i) + "</t></si>";
         }
         sst += "<si><t>Nombre</t></si><si><t>Precio</t></si></sst>";
-        std::string hoja = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+        std::string hoja =
+            R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
         hoja += R"(<row r="1"><c r="A1" t="s"><v>20000</v></c><c r="B1" t="s"><v>20001</v></c></row>)";
         for (int i = 0; i < RENGLONES; ++i) {
             const std::string n = std::to_string(i + 2);
-            hoja += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(i) + "</v></c><c r=\"B" + n +
-                    "\"><v>" + std::to_string(50 + i % 300) + ".5</v></c></row>";
+            hoja += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(i) +
+                    "</v></c><c r=\"B" + n + "\"><v>" + std::to_string(50 + i % 300) + ".5</v></c></row>";
         }
         hoja += "</sheetData></worksheet>";
         static const std::string libro =
@@ -65,10 +67,11 @@ const std::string& xlsx()
         hoja_viva = std::move(hoja);
         int e = 0;
         zip_t* z = zip_open(r.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &e);
-        for (const auto& [nombre, texto] : {std::pair<const char*, const std::string*>{"xl/workbook.xml", &libro},
-                                            {"xl/_rels/workbook.xml.rels", &rels},
-                                            {"xl/sharedStrings.xml", &sst_vivo},
-                                            {"xl/worksheets/sheet1.xml", &hoja_viva}}) {
+        for (const auto& [nombre, texto] :
+             {std::pair<const char*, const std::string*>{"xl/workbook.xml", &libro},
+              {"xl/_rels/workbook.xml.rels", &rels},
+              {"xl/sharedStrings.xml", &sst_vivo},
+              {"xl/worksheets/sheet1.xml", &hoja_viva}}) {
             zip_file_add(z, nombre, zip_source_buffer(z, texto->data(), texto->size(), 0), 0);
         }
         zip_close(z);

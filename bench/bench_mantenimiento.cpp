@@ -4,9 +4,9 @@
 
 #include "datos/database.h"
 #include "datos/rutas.h"
+#include "qt_ui/kit/trabajo_qt.h"
 #include "qt_ui/ventana/actualizacion_qt.h"
 #include "qt_ui/ventana/mantenimiento_qt.h"
-#include "qt_ui/kit/trabajo_qt.h"
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
@@ -63,7 +63,6 @@ void BM_exportar_bd_base(benchmark::State& state)
 }
 BENCHMARK(BM_exportar_bd_base)->Unit(benchmark::kMillisecond);
 
-
 struct Escena
 {
     fs::path carpeta;
@@ -97,7 +96,8 @@ void BM_importar_bd(benchmark::State& state)
         const auto r = velmora::mantenimiento_qt::reemplazar_con(*db, e.elegida);
         state.PauseTiming();
         // The highest point during the import, not what is left after it.
-        crecimiento = std::max(crecimiento, (con_pico ? pico_kb() : velmora::bench::memoria_residente_kb()) - antes);
+        crecimiento =
+            std::max(crecimiento, (con_pico ? pico_kb() : velmora::bench::memoria_residente_kb()) - antes);
         if (r.fallo != velmora::mantenimiento_qt::ResultadoImportacion::Fallo::ninguno) {
             state.SkipWithError(r.detalle.c_str());
         }

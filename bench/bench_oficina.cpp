@@ -4,9 +4,9 @@
 #include "generador.h"
 
 #include "datos/database.h"
-#include "qt_ui/oficina/personas_qt.h"
 #include "qt_ui/caja/promociones_qt.h"
 #include "qt_ui/oficina/movimientos_qt.h"
+#include "qt_ui/oficina/personas_qt.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,10 +33,12 @@ const std::string& oficina_grande()
         velmora::Transaccion tx(c);
         velmora::bench::llenar_menu(c, {.marca_xqz = false, .stock = 100, .controla_stock_alterno = true});
         char texto[64];
-        SQLite::Statement mc(c, "INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, empleado_usuario) "
-                                "VALUES (?, ?, ?, ?, 'caja1')");
+        SQLite::Statement mc(c,
+                             "INSERT INTO movimientos_caja (fecha, tipo, monto, concepto, empleado_usuario) "
+                             "VALUES (?, ?, ?, ?, 'caja1')");
         for (int i = 0; i < 20000; ++i) {
-            std::snprintf(texto, sizeof texto, "2026-%02d-%02d %02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
+            std::snprintf(texto, sizeof texto, "2026-%02d-%02d %02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24,
+                          i % 60);
             mc.reset();
             mc.bind(1, texto);
             mc.bind(2, i % 3 ? "ENTRADA" : "SALIDA");
@@ -45,10 +47,12 @@ const std::string& oficina_grande()
             mc.bind(4, texto);
             mc.exec();
         }
-        SQLite::Statement mi(c, "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, variante_desc, "
-                                "tipo, cantidad, motivo, empleado_usuario) VALUES (?, ?, ?, ?, ?, ?, 'Ajuste', 'caja1')");
+        SQLite::Statement mi(
+            c, "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, variante_desc, "
+               "tipo, cantidad, motivo, empleado_usuario) VALUES (?, ?, ?, ?, ?, ?, 'Ajuste', 'caja1')");
         for (int i = 0; i < 50000; ++i) {
-            std::snprintf(texto, sizeof texto, "2026-%02d-%02d %02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
+            std::snprintf(texto, sizeof texto, "2026-%02d-%02d %02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24,
+                          i % 60);
             mi.reset();
             mi.bind(1, texto);
             mi.bind(2, 1 + i % 20000);
@@ -59,7 +63,8 @@ const std::string& oficina_grande()
             mi.bind(6, 1 + i % 9);
             mi.exec();
         }
-        SQLite::Statement cl(c, "INSERT INTO clientes (nombre, telefono, correo, activo) VALUES (?, ?, ?, 1)");
+        SQLite::Statement cl(c,
+                             "INSERT INTO clientes (nombre, telefono, correo, activo) VALUES (?, ?, ?, 1)");
         for (int i = 0; i < 10000; ++i) {
             std::snprintf(texto, sizeof texto, "%s %05d", i % 2 ? "Ana Cliente" : "Beto Cliente", i);
             cl.reset();
@@ -175,8 +180,9 @@ BENCHMARK(BM_buscar_clientes_al_teclear)->Unit(benchmark::kMillisecond);
 void BM_buscar_clientes_al_teclear_base(benchmark::State& state)
 {
     SQLite::Database c(oficina_grande(), SQLite::OPEN_READONLY | SQLite::OPEN_FULLMUTEX, 5000);
-    SQLite::Statement st(c, "SELECT * FROM clientes WHERE activo = 1 AND (nombre LIKE '%' || ?1 || '%' OR telefono "
-                            "LIKE '%' || ?1 || '%' OR correo LIKE '%' || ?1 || '%') ORDER BY nombre COLLATE NOCASE, id");
+    SQLite::Statement st(
+        c, "SELECT * FROM clientes WHERE activo = 1 AND (nombre LIKE '%' || ?1 || '%' OR telefono "
+           "LIKE '%' || ?1 || '%' OR correo LIKE '%' || ?1 || '%') ORDER BY nombre COLLATE NOCASE, id");
     bool corto = false;
     for (auto _ : state) {
         std::vector<velmora::Valor> valores;

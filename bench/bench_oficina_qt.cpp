@@ -6,8 +6,8 @@
 #include "datos/database.h"
 #include "datos/transaccion.h"
 #include "oficina/importar_menu.h"
-#include "qt_ui/oficina/compras_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/oficina/compras_qt.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -57,10 +57,12 @@ const Vista& vista()
         out << "\xEF\xBB\xBFProducto;Presentación;Categoría;Precio;Costo;Área;Código;Descripción\n";
         for (int i = 0; i < 20000; ++i) {
             const int k = i % 4;
-            const std::string nombre = k < 2 ? "Nuevo " + std::to_string(i / 2) : "Guardado " + std::to_string(i % 2000);
-            const std::string presentacion = k == 2 ? "Grande" : (k == 3 ? "Chico" : (i % 2 ? "Grande" : "Chico"));
-            out << nombre << ';' << presentacion << ";Cat " << i % 17 << ";$1,2" << i % 10 << "0.50;30;Cocina;C-" << i
-                << ";Con tortillas\n";
+            const std::string nombre =
+                k < 2 ? "Nuevo " + std::to_string(i / 2) : "Guardado " + std::to_string(i % 2000);
+            const std::string presentacion =
+                k == 2 ? "Grande" : (k == 3 ? "Chico" : (i % 2 ? "Grande" : "Chico"));
+            out << nombre << ';' << presentacion << ";Cat " << i % 17 << ";$1,2" << i % 10
+                << "0.50;30;Cocina;C-" << i << ";Con tortillas\n";
         }
         return r;
     }();
@@ -91,9 +93,11 @@ const std::string& bodega()
         const auto proveedor = db.agregar_proveedor("Central de Abasto");
         auto& c = db.conn();
         velmora::Transaccion tx(c);
-        SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, proveedor_id) "
-                               "VALUES (?, 'Abarrotes', 40, 20, ?)");
-        SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock) VALUES (?, ?, ?, 10)");
+        SQLite::Statement p(
+            c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, proveedor_id) "
+               "VALUES (?, 'Abarrotes', 40, 20, ?)");
+        SQLite::Statement v(
+            c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock) VALUES (?, ?, ?, 10)");
         for (int i = 0; i < 1000; ++i) {
             p.reset();
             p.bind(1, "Insumo " + std::to_string(i));

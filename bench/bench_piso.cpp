@@ -32,8 +32,9 @@ struct PisoLleno
         SQLite::Statement a(c, "SELECT id FROM areas WHERE nombre = 'Cocina'");
         a.executeStep();
         cocina = a.getColumn(0).getInt64();
-        c.exec("INSERT INTO productos (nombre, precio_venta, precio_costo, area_id) VALUES ('Tacos', 50, 20, " +
-               std::to_string(cocina) + ")");
+        c.exec(
+            "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id) VALUES ('Tacos', 50, 20, " +
+            std::to_string(cocina) + ")");
         tacos = c.getLastInsertRowid();
         for (int m = 1; m <= 60; ++m) {
             const auto mesa = db->agregar_mesa(std::to_string(m), std::nullopt, std::int64_t{4});
@@ -71,7 +72,8 @@ void BM_cola_de_estacion_base(benchmark::State& state)
     SQLite::Database c(p.ruta, SQLite::OPEN_READWRITE, 5000);
     for (auto _ : state) {
         SQLite::Statement st(
-            c, "SELECT l.id, l.comanda_id, l.producto_id, l.variante_id, l.area_id, l.cantidad, l.precio_unitario, "
+            c, "SELECT l.id, l.comanda_id, l.producto_id, l.variante_id, l.area_id, l.cantidad, "
+               "l.precio_unitario, "
                "l.costo_unitario, l.notas, l.estado, l.cuenta_num, l.pedida_en, l.lista_en, l.entregada_en, "
                "l.venta_id, p.nombre, v.presentacion, k.numero_orden, k.mesero, k.tipo, k.cliente, m.numero, "
                "a.nombre, coalesce(a.la_atienden_meseros, 0) FROM comanda_lineas l "

@@ -32,7 +32,8 @@ const std::string& cocina_ocupada()
         db.agregar_area("Postres");
         std::vector<std::int64_t> productos;
         for (const auto& a : db.listar_areas()) {
-            SQLite::Statement p(db.conn(), "INSERT INTO productos (nombre, precio_venta, area_id) VALUES (?, 90, ?)");
+            SQLite::Statement p(db.conn(),
+                                "INSERT INTO productos (nombre, precio_venta, area_id) VALUES (?, 90, ?)");
             p.bind(1, "Platillo de " + a.nombre);
             p.bind(2, a.id);
             p.exec();
@@ -44,9 +45,9 @@ const std::string& cocina_ocupada()
             const auto id = db.agregar_mesa(std::to_string(mesa + 1));
             const auto comanda = db.abrir_comanda(id).entero("id");
             for (int k = 0; k < 6; ++k, ++n) {
-                const auto linea = db.agregar_linea(comanda, productos[n % 3], 1 + k % 2, std::nullopt,
-                                                    n % 3 == 0 ? std::optional<std::string>("sin cebolla, aparte la salsa")
-                                                               : std::nullopt);
+                const auto linea = db.agregar_linea(
+                    comanda, productos[n % 3], 1 + k % 2, std::nullopt,
+                    n % 3 == 0 ? std::optional<std::string>("sin cebolla, aparte la salsa") : std::nullopt);
                 SQLite::Statement st(db.conn(), "UPDATE comanda_lineas SET estado = ? WHERE id = ?");
                 st.bind(1, estados[(n / 3) % 3]);
                 st.bind(2, linea);
@@ -58,10 +59,7 @@ const std::string& cocina_ocupada()
     return ruta;
 }
 
-void borrar_pendientes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void borrar_pendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 void BM_refrescar_estaciones(benchmark::State& state)
 {
@@ -115,7 +113,8 @@ const std::string& anio_con_propinas()
         const std::string r = velmora::bench::carpeta_temporal() + "/propinas.db";
         QFile::copy(QString::fromStdString(velmora::bench::base_de_un_anio()), QString::fromStdString(r));
         SQLite::Database c(r, SQLite::OPEN_READWRITE);
-        c.exec("UPDATE ventas SET mesero_id = 1 + id % 8, mesero = 'Mesero ' || (1 + id % 8), propina = id % 50");
+        c.exec("UPDATE ventas SET mesero_id = 1 + id % 8, mesero = 'Mesero ' || (1 + id % 8), propina = id % "
+               "50");
         return r;
     }();
     return ruta;

@@ -54,8 +54,9 @@ void BM_refrescar_reportes_base(benchmark::State& state)
 {
     SQLite::Database c(velmora::bench::base_de_un_anio(), SQLite::OPEN_READONLY);
     for (auto _ : state) {
-        SQLite::Statement suma(c, "SELECT COUNT(*), COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0) FROM ventas "
-                                  "WHERE fecha >= ? || ' 00:00:00' AND fecha <= ? || ' 23:59:59'");
+        SQLite::Statement suma(
+            c, "SELECT COUNT(*), COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0) FROM ventas "
+               "WHERE fecha >= ? || ' 00:00:00' AND fecha <= ? || ' 23:59:59'");
         suma.bind(1, DESDE);
         suma.bind(2, HASTA);
         suma.executeStep();
@@ -67,8 +68,9 @@ void BM_refrescar_reportes_base(benchmark::State& state)
         st.bind(2, HASTA);
         std::vector<VentaEnMemoria> ventas;
         while (st.executeStep()) {
-            ventas.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                              st.getColumn(3).getString(), st.getColumn(4).getDouble(), st.getColumn(5).getDouble()});
+            ventas.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(),
+                              st.getColumn(2).getString(), st.getColumn(3).getString(),
+                              st.getColumn(4).getDouble(), st.getColumn(5).getDouble()});
         }
         benchmark::DoNotOptimize(ventas.data());
     }

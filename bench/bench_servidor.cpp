@@ -46,8 +46,9 @@ struct ServicioDePrueba
             return st.getColumn(0).getInt64();
         };
         c.exec("UPDATE areas SET impresora = 'Termica'");
-        c.exec("INSERT INTO productos (nombre, precio_venta, precio_costo, area_id) VALUES ('Tacos', 80, 30, " +
-               std::to_string(area("Cocina")) + ")");
+        c.exec(
+            "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id) VALUES ('Tacos', 80, 30, " +
+            std::to_string(area("Cocina")) + ")");
         tacos = c.getLastInsertRowid();
         c.exec("INSERT INTO productos (nombre, precio_venta, precio_costo, area_id) VALUES ('Agua', 25, 5, " +
                std::to_string(area("Bar")) + ")");
@@ -65,8 +66,8 @@ struct ServicioDePrueba
     {
         const auto id = db->abrir_comanda(mesa).entero("id");
         for (int i = 0; i < 6; ++i) {
-            db->agregar_linea(id, i % 2 ? agua : tacos, 1, std::nullopt, std::nullopt, 1 + i % 2, std::nullopt,
-                              "Sin confirmar");
+            db->agregar_linea(id, i % 2 ? agua : tacos, 1, std::nullopt, std::nullopt, 1 + i % 2,
+                              std::nullopt, "Sin confirmar");
         }
         return id;
     }
@@ -114,7 +115,8 @@ ServidorDesnudo& desnudo()
 }
 
 // One request on a connection of its own, as a tablet makes it.
-bool una_peticion(int puerto, const std::string& ruta, const std::string& cuerpo = {}, const std::string& token = {})
+bool una_peticion(int puerto, const std::string& ruta, const std::string& cuerpo = {},
+                  const std::string& token = {})
 {
     httplib::Client cliente("127.0.0.1", puerto);
     cliente.set_keep_alive(false);
@@ -122,7 +124,8 @@ bool una_peticion(int puerto, const std::string& ruta, const std::string& cuerpo
     if (!token.empty()) {
         cabeceras.emplace("Authorization", "Bearer " + token);
     }
-    auto r = cuerpo.empty() ? cliente.Get(ruta, cabeceras) : cliente.Post(ruta, cabeceras, cuerpo, "application/json");
+    auto r = cuerpo.empty() ? cliente.Get(ruta, cabeceras)
+                            : cliente.Post(ruta, cabeceras, cuerpo, "application/json");
     return r && r->status == 200;
 }
 

@@ -128,8 +128,9 @@ const std::string& base_de_un_anio()
 
 void llenar_menu(SQLite::Database& c, const Menu& m)
 {
-    SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
-                           "VALUES (?, ?, ?, 20, ?)");
+    SQLite::Statement p(
+        c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
+           "VALUES (?, ?, ?, 20, ?)");
     SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, precio_venta) "
                            "VALUES (?, ?, ?, ?, ?)");
     char texto[64];
@@ -193,14 +194,8 @@ long campo_de_estado_kb(std::string_view campo)
     return 0;
 }
 
-long memoria_residente_kb()
-{
-    return campo_de_estado_kb("VmRSS:");
-}
+long memoria_residente_kb() { return campo_de_estado_kb("VmRSS:"); }
 
-double memoria_residente_mb()
-{
-    return static_cast<double>(memoria_residente_kb()) / 1024.0;
-}
+double memoria_residente_mb() { return static_cast<double>(memoria_residente_kb()) / 1024.0; }
 
 } // namespace velmora::bench

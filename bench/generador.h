@@ -26,7 +26,8 @@ std::string carpeta_temporal();
 
 // How a menu of 1 000 products x 20 presentations ("Platillo 0000" / "Porcion 00", code
 // "75" + seven digits, 37 categories, cost 20) differs between benchmarks.
-struct Menu {
+struct Menu
+{
     bool marca_xqz = true;                   // every twentieth product's name ends in " xqz"
     int stock = 10;                          // stock of every presentation
     bool controla_stock_alterno = false;     // two products in three control stock

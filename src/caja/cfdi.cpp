@@ -1,9 +1,9 @@
 #include "caja/cfdi.h"
 
 #include "caja/respuesta_servicio.h"
-#include "plataforma/http.h"
 #include "datos/dinero.h"
 #include "datos/seguridad.h"
+#include "plataforma/http.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -54,7 +54,8 @@ http::Peticion peticion_de_descarga(const std::string& cfdi_id, const std::strin
                                     const std::string& tipo)
 {
     return peticion("GET",
-                    "/Cfdi/" + http::codificar(formato) + "/" + http::codificar(tipo) + "/" + http::codificar(cfdi_id),
+                    "/Cfdi/" + http::codificar(formato) + "/" + http::codificar(tipo) + "/" +
+                        http::codificar(cfdi_id),
                     usuario, contrasena, sandbox, 30);
 }
 
@@ -73,8 +74,8 @@ DescargaCfdi leer_descarga(http::Respuesta r)
     }
     // The wrapper is a few hundred KB of Base64 in one member: Qt's parser scans it several
     // times faster than nlohmann's, which copies a string byte by byte.
-    const QJsonDocument envoltura =
-        QJsonDocument::fromJson(QByteArray::fromRawData(r.cuerpo.data(), static_cast<qsizetype>(r.cuerpo.size())));
+    const QJsonDocument envoltura = QJsonDocument::fromJson(
+        QByteArray::fromRawData(r.cuerpo.data(), static_cast<qsizetype>(r.cuerpo.size())));
     const QJsonValue contenido = envoltura.object().value(QLatin1StringView("Content"));
     // Base64 is ASCII: any other character turns into '?' here and fails the decoding below.
     const QByteArray texto = contenido.isString() ? contenido.toString().toLatin1() : QByteArray();
@@ -101,13 +102,15 @@ servicio::Destino& destino(bool sandbox)
 std::string dos_decimales(double monto)
 {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, centavos_del_texto_decimal(monto), std::chars_format::fixed, 2);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, centavos_del_texto_decimal(monto), std::chars_format::fixed, 2);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00");
 }
 
 ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& receptor,
                             const std::vector<LineaCfdi>& lineas, const std::string& forma_pago,
-                            const std::string& metodo_pago, const std::string& serie, const std::string& folio)
+                            const std::string& metodo_pago, const std::string& serie,
+                            const std::string& folio)
 {
     ordered_json c;
     c["Receiver"] = ordered_json{{"Name", receptor.nombre},
@@ -134,10 +137,10 @@ ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& recept
         char cantidad[64];
         const auto rc = std::to_chars(cantidad, cantidad + sizeof cantidad, l.cantidad);
         it["Quantity"] = std::string(cantidad, rc.ptr);
-        it["ProductCode"] = !l.clave_prod_serv.empty()      ? l.clave_prod_serv
+        it["ProductCode"] = !l.clave_prod_serv.empty()        ? l.clave_prod_serv
                             : !emisor.clave_prod_serv.empty() ? emisor.clave_prod_serv
                                                               : std::string(CLAVE_PROD_SERV_RESTAURANTE);
-        it["UnitCode"] = !l.clave_unidad.empty()      ? l.clave_unidad
+        it["UnitCode"] = !l.clave_unidad.empty()        ? l.clave_unidad
                          : !emisor.clave_unidad.empty() ? emisor.clave_unidad
                                                         : std::string(CLAVE_UNIDAD_SERVICIO);
         it["Unit"] = "Unidad de servicio";
@@ -164,8 +167,8 @@ ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& recept
     return c;
 }
 
-ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario, const std::string& contrasena,
-                          bool sandbox)
+ResultadoPac timbrar_cfdi(const ordered_json& cuerpo, const std::string& usuario,
+                          const std::string& contrasena, bool sandbox)
 {
     auto p = peticion("POST", "/3/cfdis", usuario, contrasena, sandbox, 30);
     p.encabezados.emplace_back("Content-Type", "application/json");
@@ -202,7 +205,8 @@ DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::str
                                       const std::string& usuario, const std::string& contrasena, bool sandbox,
                                       const std::string& tipo)
 {
-    return leer_descarga(http::enviar(peticion_de_descarga(cfdi_id, formato, usuario, contrasena, sandbox, tipo)));
+    return leer_descarga(
+        http::enviar(peticion_de_descarga(cfdi_id, formato, usuario, contrasena, sandbox, tipo)));
 }
 
 DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::string& usuario,
@@ -219,7 +223,7 @@ DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::strin
     xml.al_empezar_respuesta = avisar;
     auto bajar_xml = [&] {
         http::Respuesta r = http::enviar(xml); // never throws
-        avisar(); // the PDF's wait below ends even when the XML got no answer
+        avisar();                              // the PDF's wait below ends even when the XML got no answer
         return leer_descarga(std::move(r));
     };
     DocumentosCfdi docs;
@@ -231,7 +235,8 @@ DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::strin
         docs.xml = bajar_xml();
     }
     xml_empezado.wait();
-    docs.pdf = leer_descarga(http::enviar(peticion_de_descarga(cfdi_id, "pdf", usuario, contrasena, sandbox, "issued")));
+    docs.pdf = leer_descarga(
+        http::enviar(peticion_de_descarga(cfdi_id, "pdf", usuario, contrasena, sandbox, "issued")));
     if (xml_leido.valid()) {
         docs.xml = xml_leido.get();
     }
@@ -240,7 +245,8 @@ DocumentosCfdi descargar_documentos(const std::string& cfdi_id, const std::strin
 
 PruebaPac probar_credenciales(const std::string& usuario, const std::string& contrasena, bool sandbox)
 {
-    const auto r = http::enviar(peticion("GET", "/catalogs/FiscalRegimens", usuario, contrasena, sandbox, 15));
+    const auto r =
+        http::enviar(peticion("GET", "/catalogs/FiscalRegimens", usuario, contrasena, sandbox, 15));
     if (r.falla == http::Falla::ninguna && (r.estado == 401 || r.estado == 403)) {
         return {false, "Usuario o contraseña incorrectos."};
     }

@@ -33,7 +33,7 @@ inline void fijar_urls(std::string sandbox, std::string produccion)
 struct EmisorCfdi
 {
     std::string codigo_postal;
-    std::string regimen_fiscal; // empty: no Issuer member
+    std::string regimen_fiscal;  // empty: no Issuer member
     std::string clave_prod_serv; // the business's fallbacks for lines without their own
     std::string clave_unidad;
 };
@@ -64,15 +64,16 @@ std::string dos_decimales(double monto);
 // difference as Discount, with tax on the subtotal after the discount: CFDI 4.0 wants an
 // item's amount to be quantity times unit price.
 nlohmann::ordered_json construir_cfdi(const EmisorCfdi& emisor, const ReceptorCfdi& receptor,
-                                      const std::vector<LineaCfdi>& lineas, const std::string& forma_pago = "01",
+                                      const std::vector<LineaCfdi>& lineas,
+                                      const std::string& forma_pago = "01",
                                       const std::string& metodo_pago = "PUE", const std::string& serie = {},
                                       const std::string& folio = {});
 
 // What a stamping reply says of the invoice; each member empty when the reply lacks it.
 struct Timbre
 {
-    std::string id;    // the invoice at the service: its documents are asked for by it
-    std::string uuid;  // the fiscal folio (Complement.TaxStamp.Uuid)
+    std::string id;   // the invoice at the service: its documents are asked for by it
+    std::string uuid; // the fiscal folio (Complement.TaxStamp.Uuid)
     std::string serie;
     std::string folio;
 };
@@ -99,8 +100,8 @@ struct DescargaCfdi
 // GET /Cfdi/{formato}/{tipo}/{id}. The service wraps the document in JSON whose Content is
 // its Base64; a reply that is the document itself ("%PDF" or "<" first) is taken as it is.
 DescargaCfdi descargar_representacion(const std::string& cfdi_id, const std::string& formato,
-                                      const std::string& usuario, const std::string& contrasena, bool sandbox = true,
-                                      const std::string& tipo = "issued");
+                                      const std::string& usuario, const std::string& contrasena,
+                                      bool sandbox = true, const std::string& tipo = "issued");
 
 struct DocumentosCfdi
 {

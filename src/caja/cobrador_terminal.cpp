@@ -12,10 +12,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string uuid4()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
+std::string uuid4() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 std::string texto_json(const ordered_json& j)
 {
@@ -38,7 +35,8 @@ InicioCobro ejecutar_inicio(const PeticionInicio& p)
             const auto pi = terminal_stripe::crear_payment_intent(p.config.stripe_secret_key, p.monto, "mxn",
                                                                   p.descripcion, p.clave_idempotencia);
             if (!pi.exito) {
-                r.resultado = pi.incierto ? InicioCobro::Resultado::incierto : InicioCobro::Resultado::rechazado;
+                r.resultado =
+                    pi.incierto ? InicioCobro::Resultado::incierto : InicioCobro::Resultado::rechazado;
                 r.error = texto_de_error(pi);
                 return r;
             }
@@ -47,7 +45,8 @@ InicioCobro ejecutar_inicio(const PeticionInicio& p)
             const auto lector = terminal_stripe::enviar_cobro_a_reader(p.config.stripe_secret_key,
                                                                        p.config.stripe_reader_id, pi_id);
             if (!lector.exito) {
-                r.resultado = lector.incierto ? InicioCobro::Resultado::incierto : InicioCobro::Resultado::rechazado;
+                r.resultado =
+                    lector.incierto ? InicioCobro::Resultado::incierto : InicioCobro::Resultado::rechazado;
                 r.error = texto_de_error(lector);
                 r.order_id = pi_id;
                 return r;
@@ -57,10 +56,12 @@ InicioCobro ejecutar_inicio(const PeticionInicio& p)
             r.respuesta = lector.datos;
             return r;
         }
-        const auto orden = terminal_mercadopago::crear_cobro(p.config.mp_access_token, p.config.mp_terminal_id, p.monto,
-                                                             p.referencia_externa, p.descripcion, p.clave_idempotencia);
+        const auto orden =
+            terminal_mercadopago::crear_cobro(p.config.mp_access_token, p.config.mp_terminal_id, p.monto,
+                                              p.referencia_externa, p.descripcion, p.clave_idempotencia);
         if (!orden.exito) {
-            r.resultado = orden.incierto ? InicioCobro::Resultado::incierto : InicioCobro::Resultado::rechazado;
+            r.resultado =
+                orden.incierto ? InicioCobro::Resultado::incierto : InicioCobro::Resultado::rechazado;
             r.error = texto_de_error(orden);
             return r;
         }
@@ -78,7 +79,8 @@ CobradorTerminal::CobradorTerminal(Database& db, ConfigTerminal config, Empleado
     : m_db(db)
     , m_config(std::move(config))
     , m_empleado_getter(std::move(empleado_getter))
-{}
+{
+}
 
 std::string CobradorTerminal::proveedor() const
 {
@@ -138,9 +140,9 @@ std::optional<std::int64_t> CobradorTerminal::registrar_inicio(const PeticionIni
     }
     m_ultimo_error = r.error.empty() ? std::string("Error desconocido") : r.error;
     const bool incierto = r.resultado == InicioCobro::Resultado::incierto;
-    const auto fila = m_db.registrar_cobro_terminal(incierto ? "sin_respuesta" : "error", proveedor(), p.monto,
-                                                    std::nullopt, r.order_id, terminal_id(), std::nullopt,
-                                                    m_ultimo_error, empleado);
+    const auto fila = m_db.registrar_cobro_terminal(incierto ? "sin_respuesta" : "error", proveedor(),
+                                                    p.monto, std::nullopt, r.order_id, terminal_id(),
+                                                    std::nullopt, m_ultimo_error, empleado);
     if (incierto && p.clave_idempotencia == m_clave) {
         m_sin_respuesta.push_back(fila);
     }
@@ -148,7 +150,7 @@ std::optional<std::int64_t> CobradorTerminal::registrar_inicio(const PeticionIni
 }
 
 std::optional<std::pair<std::string, ordered_json>> CobradorTerminal::iniciar(double monto,
-                                                                               const std::string& descripcion)
+                                                                              const std::string& descripcion)
 {
     m_ultimo_error.clear();
     const auto p = peticion(monto, descripcion);
@@ -171,11 +173,12 @@ std::int64_t CobradorTerminal::anotar_pendiente(double monto, const std::string&
                                                 const ordered_json& respuesta)
 {
     const auto empleado = m_empleado_getter ? m_empleado_getter() : std::nullopt;
-    return m_db.registrar_cobro_terminal("pendiente", proveedor(), monto, std::nullopt, identificador, terminal_id(),
-                                         texto_json(respuesta), std::nullopt, empleado);
+    return m_db.registrar_cobro_terminal("pendiente", proveedor(), monto, std::nullopt, identificador,
+                                         terminal_id(), texto_json(respuesta), std::nullopt, empleado);
 }
 
-CobradorTerminal::Seguimiento CobradorTerminal::credencial_y_seguimiento(const std::string& identificador) const
+CobradorTerminal::Seguimiento
+CobradorTerminal::credencial_y_seguimiento(const std::string& identificador) const
 {
     if (proveedor() == "stripe") {
         return {m_config.stripe_secret_key, m_config.stripe_reader_id};
@@ -183,10 +186,7 @@ CobradorTerminal::Seguimiento CobradorTerminal::credencial_y_seguimiento(const s
     return {m_config.mp_access_token, identificador};
 }
 
-bool es_huerfano(const std::string& estado, bool tiene_venta)
-{
-    return estado == "aprobado" && !tiene_venta;
-}
+bool es_huerfano(const std::string& estado, bool tiene_venta) { return estado == "aprobado" && !tiene_venta; }
 
 bool es_incierto(const std::string& estado)
 {

@@ -28,17 +28,16 @@ struct PeticionInicio
 
 struct InicioCobro
 {
-    enum class Resultado
-    {
+    enum class Resultado {
         aceptado,  // the provider took the charge: follow `identificador`
         rechazado, // it surely did not (a refusal, or no connection at all)
         incierto,  // it may have: logged "sin_respuesta", never "error"
     };
     Resultado resultado = Resultado::rechazado;
-    std::string identificador;              // the order, or the PaymentIntent
-    nlohmann::ordered_json respuesta;       // the start reply (Stripe: the reader's)
-    std::string error;                      // the failure text
-    std::optional<std::string> order_id;    // what to store on a failed row
+    std::string identificador;           // the order, or the PaymentIntent
+    nlohmann::ordered_json respuesta;    // the start reply (Stripe: the reader's)
+    std::string error;                   // the failure text
+    std::optional<std::string> order_id; // what to store on a failed row
 };
 
 // The network part of a start: crear_cobro (Mercado Pago) or crear_payment_intent then
@@ -47,7 +46,7 @@ InicioCobro ejecutar_inicio(const PeticionInicio& p);
 
 class CobradorTerminal
 {
-public:
+  public:
     using EmpleadoGetter = std::function<std::optional<std::string>()>;
 
     CobradorTerminal(Database& db, ConfigTerminal config, EmpleadoGetter empleado_getter = {});
@@ -71,7 +70,8 @@ public:
 
     // The whole start on the calling thread: ejecutar_inicio then the failure rows; the pair
     // (identifier, start reply), or nothing when it failed (ultimo_error says why).
-    std::optional<std::pair<std::string, nlohmann::ordered_json>> iniciar(double monto, const std::string& descripcion);
+    std::optional<std::pair<std::string, nlohmann::ordered_json>> iniciar(double monto,
+                                                                          const std::string& descripcion);
     // A new "pendiente" row for an accepted start.
     std::int64_t anotar_pendiente(double monto, const std::string& identificador,
                                   const nlohmann::ordered_json& respuesta);
@@ -86,7 +86,7 @@ public:
     const std::string& ultimo_error() const { return m_ultimo_error; }
     bool ultimo_incierto() const { return m_ultimo_incierto; }
 
-private:
+  private:
     Database& m_db;
     ConfigTerminal m_config;
     EmpleadoGetter m_empleado_getter;

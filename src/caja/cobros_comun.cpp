@@ -15,7 +15,8 @@ std::string miembro(const ordered_json& o, const char* clave)
     if (it == o.end() || it->is_null()) {
         return {};
     }
-    return it->is_string() ? it->get<std::string>() : it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return it->is_string() ? it->get<std::string>()
+                           : it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 } // namespace
@@ -114,16 +115,17 @@ ResultadoTerminal leer_respuesta(const http::Respuesta& r, Proveedor proveedor)
             return servicio::primer_miembro(cuerpo, {"message", "error"}).value_or(crudo);
         });
     } else {
-        l = servicio::leer(r, "Stripe", [](const ordered_json& cuerpo, const std::string&) -> std::optional<std::string> {
-            auto it = cuerpo.find("error");
-            if (it == cuerpo.end()) {
-                return "{}";
-            }
-            if (!it->is_object()) {
-                return std::nullopt;
-            }
-            return servicio::primer_miembro(*it, {"message"}).value_or(como_texto(*it));
-        });
+        l = servicio::leer(r, "Stripe",
+                           [](const ordered_json& cuerpo, const std::string&) -> std::optional<std::string> {
+                               auto it = cuerpo.find("error");
+                               if (it == cuerpo.end()) {
+                                   return "{}";
+                               }
+                               if (!it->is_object()) {
+                                   return std::nullopt;
+                               }
+                               return servicio::primer_miembro(*it, {"message"}).value_or(como_texto(*it));
+                           });
     }
     return {std::move(l), r.estado};
 }

@@ -59,8 +59,7 @@ struct PruebaTerminal
     std::string mensaje;
 };
 
-enum class Desenlace
-{
+enum class Desenlace {
     pagado,
     no_pagado,
     esperando,
@@ -80,11 +79,7 @@ EstadoCobro estado_mercadopago(const nlohmann::ordered_json& orden);
 EstadoCobro estado_stripe(const nlohmann::ordered_json& reader, const std::string& payment_intent_id);
 
 namespace cobros_detalle {
-enum class Proveedor
-{
-    mercadopago,
-    stripe
-};
+enum class Proveedor { mercadopago, stripe };
 // Turns one HTTP exchange into a provider result with the provider's failure texts.
 ResultadoTerminal leer_respuesta(const http::Respuesta& r, Proveedor proveedor);
 // A list out of a request result: the member at `ruta` (missing: empty list).

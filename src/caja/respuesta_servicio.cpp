@@ -8,7 +8,8 @@ using nlohmann::ordered_json;
 
 Destino::Destino(std::string url_por_omision)
     : m_url(std::move(url_por_omision))
-{}
+{
+}
 
 std::string Destino::url() const
 {
@@ -105,7 +106,8 @@ std::optional<std::string> primer_miembro(const ordered_json& o, std::initialize
 
 std::string como_texto(const ordered_json& v)
 {
-    return v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return v.is_string() ? v.get<std::string>()
+                         : v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 std::string Lectura::error() const

@@ -31,14 +31,14 @@ struct Lectura
 // whole-call deadline shorter than the one its waits give. Any thread.
 class Destino
 {
-public:
+  public:
     explicit Destino(std::string url_por_omision);
     std::string url() const;
     void fijar_url(std::string url);
     std::optional<std::chrono::milliseconds> plazo() const;
     void fijar_plazo(std::optional<std::chrono::milliseconds> plazo);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::string m_url;
     std::optional<std::chrono::milliseconds> m_plazo;
@@ -60,7 +60,8 @@ Lectura fallida(std::string texto, bool incierto);
 Lectura exigir_id(Lectura l, const std::string& sin_id);
 
 // The first of `claves` present and not null, as text.
-std::optional<std::string> primer_miembro(const nlohmann::ordered_json& o, std::initializer_list<const char*> claves);
+std::optional<std::string> primer_miembro(const nlohmann::ordered_json& o,
+                                          std::initializer_list<const char*> claves);
 // A string as it stands, anything else as compact JSON.
 std::string como_texto(const nlohmann::ordered_json& v);
 

@@ -10,10 +10,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string uuid4()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-}
+std::string uuid4() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 ResultadoTerminal pedir(const std::string& metodo, const std::string& ruta, const std::string& access_token,
                         const std::optional<ordered_json>& cuerpo, const std::string& clave_idempotencia = {})
@@ -47,7 +44,8 @@ std::string monto_texto(double monto)
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.00");
 }
 
-ListaTerminal listar_terminales(const std::string& access_token, const std::string& store_id, const std::string& pos_id)
+ListaTerminal listar_terminales(const std::string& access_token, const std::string& store_id,
+                                const std::string& pos_id)
 {
     std::vector<std::pair<std::string, std::string>> q{{"limit", "50"}, {"offset", "0"}};
     if (!store_id.empty()) {
@@ -68,8 +66,10 @@ ResultadoTerminal crear_cobro(const std::string& access_token, const std::string
     cuerpo["type"] = "point";
     cuerpo["external_reference"] = external_reference.empty() ? uuid4() : external_reference;
     cuerpo["expiration_time"] = EXPIRACION_DEFAULT;
-    cuerpo["transactions"] = {{"payments", ordered_json::array({ordered_json{{"amount", monto_texto(monto)}}})}};
-    cuerpo["config"] = {{"point", ordered_json{{"terminal_id", terminal_id}, {"print_on_terminal", "no_ticket"}}}};
+    cuerpo["transactions"] = {
+        {"payments", ordered_json::array({ordered_json{{"amount", monto_texto(monto)}}})}};
+    cuerpo["config"] = {
+        {"point", ordered_json{{"terminal_id", terminal_id}, {"print_on_terminal", "no_ticket"}}}};
     cuerpo["description"] = descripcion.empty() ? std::string("Venta Velmora") : descripcion;
     auto r = pedir("POST", "/v1/orders", access_token, cuerpo,
                    clave_idempotencia.empty() ? uuid4() : clave_idempotencia);
@@ -92,7 +92,8 @@ ResultadoTerminal cancelar_cobro(const std::string& access_token, const std::str
         return {servicio::fallida(SIN_ID_DE_ORDEN, false)};
     }
     // A fresh key: the provider asks for one on every order operation.
-    return pedir("POST", "/v1/orders/" + http::codificar(order_id) + "/cancel", access_token, std::nullopt, uuid4());
+    return pedir("POST", "/v1/orders/" + http::codificar(order_id) + "/cancel", access_token, std::nullopt,
+                 uuid4());
 }
 
 PruebaTerminal probar_credenciales(const std::string& access_token)
@@ -110,7 +111,8 @@ PruebaTerminal probar_credenciales(const std::string& access_token)
             ids += ", ";
         }
         auto it = t.is_object() ? t.find("id") : t.end();
-        ids += (t.is_object() && it != t.end() && !it->is_null()) ? cobros_detalle::como_texto(*it) : std::string("?");
+        ids += (t.is_object() && it != t.end() && !it->is_null()) ? cobros_detalle::como_texto(*it)
+                                                                  : std::string("?");
     }
     return {true, "Conexión exitosa. Terminales encontradas: " + ids};
 }

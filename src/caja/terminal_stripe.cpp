@@ -11,7 +11,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-void aplanar(const std::string& clave, const ordered_json& v, std::vector<std::pair<std::string, std::string>>& out)
+void aplanar(const std::string& clave, const ordered_json& v,
+             std::vector<std::pair<std::string, std::string>>& out)
 {
     if (v.is_null()) {
         return;
@@ -32,7 +33,8 @@ void aplanar(const std::string& clave, const ordered_json& v, std::vector<std::p
 }
 
 ResultadoTerminal pedir(const std::string& metodo, const std::string& ruta, const std::string& secret_key,
-                        const ordered_json& campos = ordered_json::object(), const std::string& clave_idempotencia = {})
+                        const ordered_json& campos = ordered_json::object(),
+                        const std::string& clave_idempotencia = {})
 {
     http::Peticion p;
     p.metodo = metodo;
@@ -137,7 +139,8 @@ ListaTerminal listar_readers(const std::string& secret_key, const std::string& l
 
 ResultadoTerminal crear_location(const std::string& secret_key, const std::string& nombre,
                                  const std::string& calle_y_numero, const std::string& ciudad,
-                                 const std::string& estado, const std::string& codigo_postal, const std::string& pais)
+                                 const std::string& estado, const std::string& codigo_postal,
+                                 const std::string& pais)
 {
     ordered_json campos;
     campos["display_name"] = nombre;
@@ -161,8 +164,9 @@ PruebaTerminal probar_credenciales(const std::string& secret_key)
         return {false, "No se pudo conectar: " + l.error};
     }
     if (l.elementos.empty()) {
-        return {true, "Conexión exitosa, pero no hay ningún Location creado todavía — crea uno antes de registrar "
-                      "un lector."};
+        return {true,
+                "Conexión exitosa, pero no hay ningún Location creado todavía — crea uno antes de registrar "
+                "un lector."};
     }
     std::string nombres;
     for (const auto& loc : l.elementos) {
@@ -170,8 +174,8 @@ PruebaTerminal probar_credenciales(const std::string& secret_key)
             nombres += ", ";
         }
         auto it = loc.is_object() ? loc.find("display_name") : loc.end();
-        nombres +=
-            (loc.is_object() && it != loc.end() && !it->is_null()) ? cobros_detalle::como_texto(*it) : std::string("?");
+        nombres += (loc.is_object() && it != loc.end() && !it->is_null()) ? cobros_detalle::como_texto(*it)
+                                                                          : std::string("?");
     }
     return {true, "Conexión exitosa. Locations encontrados: " + nombres};
 }

@@ -25,8 +25,8 @@ std::int64_t centavos(double pesos);
 // key[] once per element, in order.
 std::vector<std::pair<std::string, std::string>> campos_de(const nlohmann::ordered_json& campos);
 
-ResultadoTerminal crear_payment_intent(const std::string& secret_key, double monto, const std::string& moneda = "mxn",
-                                       const std::string& descripcion = {},
+ResultadoTerminal crear_payment_intent(const std::string& secret_key, double monto,
+                                       const std::string& moneda = "mxn", const std::string& descripcion = {},
                                        const std::string& clave_idempotencia = {});
 ResultadoTerminal enviar_cobro_a_reader(const std::string& secret_key, const std::string& reader_id,
                                         const std::string& payment_intent_id);

@@ -7,8 +7,8 @@ namespace velmora {
 
 std::string digesto_de_token(std::string_view token)
 {
-    const QByteArray d = QCryptographicHash::hash(QByteArray(token.data(), static_cast<qsizetype>(token.size())),
-                                                  QCryptographicHash::Sha256);
+    const QByteArray d = QCryptographicHash::hash(
+        QByteArray(token.data(), static_cast<qsizetype>(token.size())), QCryptographicHash::Sha256);
     return d.toHex().toStdString();
 }
 

@@ -23,15 +23,15 @@ inline constexpr std::array<int, 2> PORCENTAJES_PROPINA_SUGERIDA{10, 15};
 struct RenglonCarrito
 {
     std::int64_t cantidad = 1;
-    std::string nombre;                         // product name without presentation, or the service's
-    std::optional<std::int64_t> variante_id;    // null for a service or an extra charge
+    std::string nombre;                      // product name without presentation, or the service's
+    std::optional<std::int64_t> variante_id; // null for a service or an extra charge
     double precio_unitario = 0.0;
     double costo_unitario = 0.0;
-    std::optional<std::int64_t> producto_id;    // without it no promotion applies
-    std::optional<std::string> categoria;       // without it no category day promotion applies
+    std::optional<std::int64_t> producto_id; // without it no promotion applies
+    std::optional<std::string> categoria;    // without it no category day promotion applies
     std::optional<std::string> variante_desc;
     std::optional<std::int64_t> stock_disponible; // register only: null is unlimited
-    bool es_servicio = false;                   // register only
+    bool es_servicio = false;                     // register only
 };
 
 // An extra charged with a bill (corkage, delivery, a service); never sent to a station.
@@ -146,11 +146,11 @@ struct PreciosDeCarrito
 // What charging an account now would record (see Database::cifra_de_cuenta).
 struct CifraDeCuenta
 {
-    std::vector<RenglonCarrito> carrito;   // the uncharged lines in order, then the extras
-    std::vector<std::int64_t> linea_ids;   // the order lines, as the first lines of carrito
-    double descuento_porcentaje = 0.0;     // of the client, 0 without one
+    std::vector<RenglonCarrito> carrito; // the uncharged lines in order, then the extras
+    std::vector<std::int64_t> linea_ids; // the order lines, as the first lines of carrito
+    double descuento_porcentaje = 0.0;   // of the client, 0 without one
     PreciosDeCarrito precios;
-    double subtotal_lista = 0.0;           // quantity x copied price, extras included
+    double subtotal_lista = 0.0; // quantity x copied price, extras included
 };
 
 // SHA-256 of a device token as 64 lowercase hex digits: what dispositivos.token holds.

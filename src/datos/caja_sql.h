@@ -16,7 +16,8 @@ namespace velmora::caja_sql {
 // Written as a range on the column itself so its index serves. An empty bound, like an
 // absent one, does not limit (a cleared date field).
 inline void filtrar_fechas(std::string& sql, std::vector<std::string>& valores, std::string_view columna,
-                           const std::optional<std::string>& fecha_inicio, const std::optional<std::string>& fecha_fin)
+                           const std::optional<std::string>& fecha_inicio,
+                           const std::optional<std::string>& fecha_fin)
 {
     if (fecha_inicio && !fecha_inicio->empty()) {
         sql += " AND ";

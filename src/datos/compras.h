@@ -90,9 +90,11 @@ struct ResumenImportacion
 
 // The 13 history tables, each before the tables it references.
 inline constexpr std::array<const char*, 13> TABLAS_HISTORIAL{
-    "comanda_lineas", "reservaciones",  "comandas",    "devolucion_detalle", "devoluciones",
-    "cfdis",          "cobros_terminal", "venta_detalle", "ventas",           "movimientos_caja",
-    "turnos_caja",    "movimientos_inventario", "auditoria"};
+    "comanda_lineas",     "reservaciones", "comandas",
+    "devolucion_detalle", "devoluciones",  "cfdis",
+    "cobros_terminal",    "venta_detalle", "ventas",
+    "movimientos_caja",   "turnos_caja",   "movimientos_inventario",
+    "auditoria"};
 
 // table name -> rows, in the order of TABLAS_HISTORIAL
 using ConteoHistorial = std::vector<std::pair<std::string, std::int64_t>>;

@@ -60,7 +60,7 @@ struct FiltroAuditoria
 
 class Database
 {
-public:
+  public:
     explicit Database(std::string db_name = "restaurante.db");
     ~Database();
     Database(const Database&) = delete;
@@ -113,12 +113,12 @@ public:
                               std::optional<std::int64_t> entidad_id, std::string_view detalle);
     // The same row on this thread's connection, committed at once.
     void registrar_auditoria(const std::optional<std::string>& empleado_usuario, std::string_view accion,
-                             const std::optional<std::string>& entidad, std::optional<std::int64_t> entidad_id,
-                             std::string_view detalle);
+                             const std::optional<std::string>& entidad,
+                             std::optional<std::int64_t> entidad_id, std::string_view detalle);
     Filas listar_auditoria(const FiltroAuditoria& filtro = {});
     std::int64_t contar_auditoria();
-    std::int64_t eliminar_auditoria_antigua(int dias,
-                                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::int64_t
+    eliminar_auditoria_antigua(int dias, const std::optional<std::string>& empleado_usuario = std::nullopt);
 
     // One block per family of operations, each naming the file that defines it.
     // ==== Employees, permissions, clients, suppliers, services, protected secrets ====
@@ -128,13 +128,14 @@ public:
     std::int64_t crear_empleado(const std::string& usuario, const std::string& password,
                                 const std::string& nombre_completo, bool es_admin);
     // An absent or empty nueva_password keeps the stored one; the login never changes.
-    void editar_empleado(std::int64_t empleado_id, const std::string& nombre_completo, bool es_admin, bool activo,
-                         const std::optional<std::string>& nueva_password = std::nullopt,
+    void editar_empleado(std::int64_t empleado_id, const std::string& nombre_completo, bool es_admin,
+                         bool activo, const std::optional<std::string>& nueva_password = std::nullopt,
                          const std::optional<std::string>& empleado_usuario = std::nullopt);
     // Switches the employee off; editar_empleado can switch it on again.
     void eliminar_empleado(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
     // Deletes an employee that is already switched off.
-    void eliminar_empleado_permanente(std::int64_t empleado_id, const std::optional<std::string>& empleado_usuario);
+    void eliminar_empleado_permanente(std::int64_t empleado_id,
+                                      const std::optional<std::string>& empleado_usuario);
     Filas listar_empleados();
     Filas listar_empleados_activos();
     std::optional<FilaEmpleado> obtener_empleado(std::int64_t empleado_id);
@@ -157,20 +158,21 @@ public:
     std::optional<FilaCliente> cliente_por_telefono(std::string_view telefono);
     // descuento is a percentage and keeps its decimals (12.5 stays 12.5).
     std::int64_t agregar_cliente(const std::string& nombre, const std::string& telefono,
-                                 const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
-                                 double descuento = 0, bool tiene_tarjeta = false,
-                                 const std::string& numero_tarjeta = {}, bool es_ejemplo = false,
-                                 const std::string& rfc = {}, const std::string& uso_cfdi = {},
-                                 const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
-                                 double limite_credito = 0.0);
+                                 const std::optional<std::string>& correo,
+                                 const std::optional<std::string>& direccion, double descuento = 0,
+                                 bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
+                                 bool es_ejemplo = false, const std::string& rfc = {},
+                                 const std::string& uso_cfdi = {}, const std::string& regimen_fiscal = {},
+                                 const std::string& codigo_postal_fiscal = {}, double limite_credito = 0.0);
     // An id that names no client changes nothing.
     void editar_cliente(std::int64_t cliente_id, const std::string& nombre, const std::string& telefono,
                         const std::optional<std::string>& correo, const std::optional<std::string>& direccion,
-                        double descuento = 0, bool tiene_tarjeta = false, const std::string& numero_tarjeta = {},
-                        const std::string& rfc = {}, const std::string& uso_cfdi = {},
-                        const std::string& regimen_fiscal = {}, const std::string& codigo_postal_fiscal = {},
-                        double limite_credito = 0.0);
-    void eliminar_cliente(std::int64_t cliente_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+                        double descuento = 0, bool tiene_tarjeta = false,
+                        const std::string& numero_tarjeta = {}, const std::string& rfc = {},
+                        const std::string& uso_cfdi = {}, const std::string& regimen_fiscal = {},
+                        const std::string& codigo_postal_fiscal = {}, double limite_credito = 0.0);
+    void eliminar_cliente(std::int64_t cliente_id,
+                          const std::optional<std::string>& empleado_usuario = std::nullopt);
 
     // ---- suppliers ----
     Filas listar_proveedores();
@@ -180,9 +182,10 @@ public:
                                    const std::string& telefono = {}, const std::string& correo = {},
                                    const std::string& direccion = {}, const std::string& notas = {},
                                    bool es_ejemplo = false);
-    void editar_proveedor(std::int64_t proveedor_id, const std::string& nombre, const std::string& contacto = {},
-                          const std::string& telefono = {}, const std::string& correo = {},
-                          const std::string& direccion = {}, const std::string& notas = {});
+    void editar_proveedor(std::int64_t proveedor_id, const std::string& nombre,
+                          const std::string& contacto = {}, const std::string& telefono = {},
+                          const std::string& correo = {}, const std::string& direccion = {},
+                          const std::string& notas = {});
     void eliminar_proveedor(std::int64_t proveedor_id,
                             const std::optional<std::string>& empleado_usuario = std::nullopt);
     HistorialComprasProveedor historial_compras_proveedor(std::int64_t proveedor_id, int limite = 100);
@@ -191,7 +194,8 @@ public:
     Filas listar_servicios();
     Filas buscar_servicios(std::string_view texto = {});
     std::optional<FilaServicio> obtener_servicio(std::int64_t servicio_id);
-    std::int64_t agregar_servicio(const std::string& nombre, std::optional<double> costo, bool es_ejemplo = false);
+    std::int64_t agregar_servicio(const std::string& nombre, std::optional<double> costo,
+                                  bool es_ejemplo = false);
     void editar_servicio(std::int64_t servicio_id, const std::string& nombre, std::optional<double> costo);
     void eliminar_servicio(std::int64_t servicio_id);
 
@@ -235,8 +239,8 @@ public:
     // `datos`: the product form's new product in one transaction.
     std::int64_t agregar_producto_con_variantes_completo(const DatosProducto& datos,
                                                          const std::vector<VarianteNueva>& variantes);
-    std::int64_t agregar_producto_y_variantes(const DatosProducto& datos, const std::vector<VarianteNueva>& variantes,
-                                              bool completo);
+    std::int64_t agregar_producto_y_variantes(const DatosProducto& datos,
+                                              const std::vector<VarianteNueva>& variantes, bool completo);
     void editar_producto(std::int64_t producto_id, const CambiosProducto& cambios,
                          const std::optional<std::string>& empleado_usuario = std::nullopt);
     // Deleted while nothing refers to it, switched off (with all its presentations) otherwise.
@@ -334,8 +338,9 @@ public:
     PromocionesVigentes _promociones_vigentes(SQLite::Database& cur);
     static SubtotalDeLinea _precio_de_linea(const PromocionesVigentes& vigentes,
                                             std::optional<std::int64_t> producto_id,
-                                            const std::optional<std::string>& categoria, std::int64_t cantidad,
-                                            double precio_unitario, double descuento_cliente_porcentaje);
+                                            const std::optional<std::string>& categoria,
+                                            std::int64_t cantidad, double precio_unitario,
+                                            double descuento_cliente_porcentaje);
     static bool _promocion_dia_aplica(const Fila& promocion, const std::optional<std::string>& categoria,
                                       std::optional<std::int64_t> producto_id);
     static SubtotalDeLinea _subtotal_de_promocion(const Fila& promocion, std::int64_t cantidad,
@@ -360,17 +365,19 @@ public:
     Filas listar_mesas(bool solo_activas = true);
     std::optional<FilaMesa> obtener_mesa(std::int64_t mesa_id);
     // Revives a retired table of the same number instead of adding another.
-    std::int64_t agregar_mesa(const std::string& numero, const std::optional<std::string>& zona = std::nullopt,
+    std::int64_t agregar_mesa(const std::string& numero,
+                              const std::optional<std::string>& zona = std::nullopt,
                               std::optional<std::int64_t> capacidad = std::nullopt,
                               const std::optional<std::string>& empleado_usuario = std::nullopt);
     void editar_mesa(std::int64_t mesa_id, const CambiosMesa& cambios,
                      const std::optional<std::string>& empleado_usuario = std::nullopt);
     // All or nothing: the created ids in order, then the revived ones.
-    std::vector<std::int64_t> agregar_mesas(std::int64_t cuantas, const std::optional<std::string>& zona = std::nullopt,
-                                            std::optional<std::int64_t> capacidad = std::nullopt,
-                                            std::optional<std::int64_t> tipo_mesa_id = std::nullopt,
-                                            const std::optional<std::string>& forma = std::nullopt,
-                                            const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::vector<std::int64_t>
+    agregar_mesas(std::int64_t cuantas, const std::optional<std::string>& zona = std::nullopt,
+                  std::optional<std::int64_t> capacidad = std::nullopt,
+                  std::optional<std::int64_t> tipo_mesa_id = std::nullopt,
+                  const std::optional<std::string>& forma = std::nullopt,
+                  const std::optional<std::string>& empleado_usuario = std::nullopt);
     std::string siguiente_numero_de_mesa();
     std::vector<std::string> zonas_de_mesas();
 
@@ -388,15 +395,17 @@ public:
     std::int64_t capacidad_del_grupo(std::int64_t mesa_id);
     void juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
                       const std::optional<std::string>& empleado_usuario = std::nullopt);
-    void separar_mesas(std::int64_t mesa_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void separar_mesas(std::int64_t mesa_id,
+                       const std::optional<std::string>& empleado_usuario = std::nullopt);
 
     // -- reservations --
     ConfigReservaciones config_reservaciones();
     VentanaDeBloqueo ventana_de_bloqueo(const QDateTime& momento);
     VentanaDeBloqueo ventana_de_bloqueo(const std::string& momento);
     std::optional<FilaReservacion> obtener_reservacion(std::int64_t reservacion_id);
-    std::vector<FilaReservacion> listar_reservaciones(const std::optional<std::string>& fecha = std::nullopt,
-                               const std::optional<std::vector<std::string>>& estados = std::nullopt);
+    std::vector<FilaReservacion>
+    listar_reservaciones(const std::optional<std::string>& fecha = std::nullopt,
+                         const std::optional<std::vector<std::string>>& estados = std::nullopt);
     std::int64_t agregar_reservacion(const std::string& nombre, const std::string& fecha_hora,
                                      const std::vector<std::int64_t>& mesa_ids,
                                      std::optional<std::int64_t> personas = std::nullopt,
@@ -407,7 +416,8 @@ public:
                             const std::optional<std::string>& empleado_usuario = std::nullopt);
     void cancelar_reservacion(std::int64_t reservacion_id,
                               const std::optional<std::string>& empleado_usuario = std::nullopt);
-    FilaComanda sentar_reservacion(std::int64_t reservacion_id, const std::optional<std::string>& mesero = std::nullopt,
+    FilaComanda sentar_reservacion(std::int64_t reservacion_id,
+                                   const std::optional<std::string>& mesero = std::nullopt,
                                    const std::optional<std::string>& empleado_usuario = std::nullopt);
     std::int64_t liberar_reservaciones_vencidas();
     // Table id -> the pending reservation that holds it now.
@@ -427,7 +437,8 @@ public:
     std::int64_t cupo_de_comanda(std::int64_t comanda_id);
     std::int64_t cambiar_comensales(std::int64_t comanda_id, std::optional<double> comensales);
     std::int64_t comensales_de_comanda(std::int64_t comanda_id);
-    void cancelar_comanda(std::int64_t comanda_id, const std::optional<std::string>& empleado_usuario = std::nullopt);
+    void cancelar_comanda(std::int64_t comanda_id,
+                          const std::optional<std::string>& empleado_usuario = std::nullopt);
     FilaComanda abrir_pedido_para_llevar(const std::optional<std::string>& cliente,
                                          const std::optional<std::string>& mesero = std::nullopt,
                                          std::optional<std::int64_t> mesero_id = std::nullopt);
@@ -444,15 +455,17 @@ public:
     // Copies price, cost and station from the product (and presentation) at this moment.
     std::int64_t agregar_linea(std::int64_t comanda_id, std::int64_t producto_id, std::int64_t cantidad,
                                std::optional<std::int64_t> variante_id = std::nullopt,
-                               const std::optional<std::string>& notas = std::nullopt, std::int64_t cuenta_num = 1,
+                               const std::optional<std::string>& notas = std::nullopt,
+                               std::int64_t cuenta_num = 1,
                                std::optional<double> precio_unitario = std::nullopt,
                                std::string_view estado = "Pedido");
     Filas lineas_sin_confirmar(std::int64_t comanda_id);
     // The dishes (quantities added up) still in "Sin confirmar"; 0 when there are none.
     std::int64_t platillos_sin_confirmar(std::int64_t comanda_id);
     // The ids this call moved from "Sin confirmar" to "Pedido", in id order.
-    std::vector<std::int64_t> confirmar_comanda(std::int64_t comanda_id,
-                                                const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::vector<std::int64_t>
+    confirmar_comanda(std::int64_t comanda_id,
+                      const std::optional<std::string>& empleado_usuario = std::nullopt);
     Filas listar_lineas(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
                         bool incluir_canceladas = false);
     // One line as it stands now (cancelled ones too), with `producto_nombre`; nothing when it
@@ -463,8 +476,9 @@ public:
                               const std::optional<std::string>& autorizado_por = std::nullopt,
                               const std::optional<std::string>& clave_autorizacion = std::nullopt);
     // (station row, its lines) for the active stations, in the order of their first lines.
-    std::vector<GrupoDeArea> lineas_por_area_de_comanda(
-        std::int64_t comanda_id, const std::optional<std::vector<std::int64_t>>& solo_ids = std::nullopt);
+    std::vector<GrupoDeArea>
+    lineas_por_area_de_comanda(std::int64_t comanda_id,
+                               const std::optional<std::vector<std::int64_t>>& solo_ids = std::nullopt);
     // Nothing for no device, AREA_TODAS for an all-stations device, else its station.
     std::optional<std::int64_t> area_del_dispositivo(const std::optional<Fila>& dispositivo);
     std::vector<std::int64_t> ids_de_areas(std::int64_t area);
@@ -479,18 +493,21 @@ public:
     Filas lineas_listas_para_llevar();
     std::vector<ResumenEstacion> pendientes_de_estaciones();
 
-    // ==== Sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters, tips, accounts ====
+    // ==== Sales, reports, cash, shifts, returns, terminal and invoice logs, devices, messages, waiters,
+    // tips, accounts ====
     // ---- sales and money reports ----
     std::int64_t registrar_venta(const std::vector<RenglonCarrito>& carrito, std::string_view metodo_pago,
                                  const std::optional<std::string>& cliente, std::optional<double> recibido,
                                  const std::optional<std::string>& empleado_usuario = std::nullopt,
-                                 double descuento_porcentaje = 0, std::optional<std::int64_t> cliente_id = std::nullopt);
+                                 double descuento_porcentaje = 0,
+                                 std::optional<std::int64_t> cliente_id = std::nullopt);
     // The same on the caller's cursor and transaction, without committing. With
     // refusar_sin_stock false a stock-counting presentation is lowered without the stock
     // refusal and never below 0 (a dish already served is never refused at payment).
     std::int64_t _insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
                                  std::string_view metodo_pago, const std::optional<std::string>& cliente,
-                                 std::optional<double> recibido, const std::optional<std::string>& empleado_usuario,
+                                 std::optional<double> recibido,
+                                 const std::optional<std::string>& empleado_usuario,
                                  double descuento_porcentaje, std::optional<std::int64_t> cliente_id,
                                  bool refusar_sin_stock = true);
     // Each cart line priced by the best-price rule, in cart order; a sale's total is the
@@ -504,7 +521,8 @@ public:
     // The sale with empleado_nombre_completo (null when missing) and its lines in stored order.
     // Each line's subtotal and label against one read of the running promotions, in cart
     // order, and the total a sale of this cart would record.
-    PreciosDeCarrito precios_del_carrito(const std::vector<RenglonCarrito>& carrito, double descuento_porcentaje = 0);
+    PreciosDeCarrito precios_del_carrito(const std::vector<RenglonCarrito>& carrito,
+                                         double descuento_porcentaje = 0);
     std::pair<std::optional<Fila>, Filas> obtener_venta(std::int64_t venta_id);
     Filas historial_ventas(const std::optional<std::string>& fecha_inicio = std::nullopt,
                            const std::optional<std::string>& fecha_fin = std::nullopt);
@@ -529,22 +547,25 @@ public:
     ResumenMovimientosServicios
     resumen_movimientos_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
                                           const std::optional<std::string>& fecha_fin = std::nullopt);
-    ResumenCajaServicios resumen_caja_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
-                                                        const std::optional<std::string>& fecha_fin = std::nullopt);
+    ResumenCajaServicios
+    resumen_caja_servicios_periodo(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                   const std::optional<std::string>& fecha_fin = std::nullopt);
     // Rows (nombre_producto, cantidad_total, total_vendido).
     Filas productos_mas_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
                                  const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
     Filas productos_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
-                                   const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 10);
+                                   const std::optional<std::string>& fecha_fin = std::nullopt,
+                                   int limite = 10);
     // Both lists above from one read of the period's lines.
     struct MasYMenosVendidos
     {
         Filas mas;
         Filas menos;
     };
-    MasYMenosVendidos productos_mas_y_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
-                                                     const std::optional<std::string>& fecha_fin = std::nullopt,
-                                                     int limite = 10);
+    MasYMenosVendidos
+    productos_mas_y_menos_vendidos(const std::optional<std::string>& fecha_inicio = std::nullopt,
+                                   const std::optional<std::string>& fecha_fin = std::nullopt,
+                                   int limite = 10);
     // The sales of historial_ventas, in its order, with only the columns a list of them shows:
     // id, fecha, cliente, metodo_pago, total, costo_total.
     Filas historial_ventas_para_lista(const std::optional<std::string>& fecha_inicio = std::nullopt,
@@ -556,7 +577,8 @@ public:
     std::int64_t registrar_movimiento_caja(std::string_view tipo, std::optional<double> monto,
                                            const std::optional<std::string>& concepto,
                                            const std::optional<std::string>& empleado_usuario);
-    std::int64_t _insertar_movimiento_caja(SQLite::Database& cur, std::string_view tipo, std::optional<double> monto,
+    std::int64_t _insertar_movimiento_caja(SQLite::Database& cur, std::string_view tipo,
+                                           std::optional<double> monto,
                                            const std::optional<std::string>& concepto,
                                            const std::optional<std::string>& empleado_usuario);
     Filas listar_movimientos_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
@@ -564,7 +586,8 @@ public:
     SaldoMovimientosCaja saldo_movimientos_caja(const std::optional<std::string>& fecha_inicio = std::nullopt,
                                                 const std::optional<std::string>& fecha_fin = std::nullopt);
     std::optional<Fila> turno_abierto();
-    std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario, std::optional<double> monto_apertura);
+    std::int64_t abrir_turno(const std::optional<std::string>& empleado_usuario,
+                             std::optional<double> monto_apertura);
     CorteCaja calcular_corte_caja(std::int64_t turno_id);
     // The total of every sale, whatever its method, with `fecha` from `desde` to `hasta`
     // (stored text, both included); 0 when there is none.
@@ -591,7 +614,8 @@ public:
     using VendidoPorVariante = std::map<std::optional<std::int64_t>, VendidoDeVariante>;
     static VendidoPorVariante vendido_por_variante(const Filas& lineas);
     // What one returned unit refunds: its recorded unit price, never above what was paid for it.
-    static double reembolso_por_unidad(const VendidoPorVariante& vendido, const std::optional<std::int64_t>& variante_id,
+    static double reembolso_por_unidad(const VendidoPorVariante& vendido,
+                                       const std::optional<std::int64_t>& variante_id,
                                        const std::string& nombre_producto, double precio_unitario);
     // What returning these items refunds: each one's quantity times its unit refund, summed in order.
     static double reembolso_de_articulos(const VendidoPorVariante& vendido,
@@ -616,7 +640,8 @@ public:
     std::optional<Fila> obtener_cobro_terminal(std::int64_t cobro_id);
     Filas cobros_terminal_por_venta(std::int64_t venta_id);
     Filas listar_cobros_terminal(const std::optional<std::string>& fecha_inicio = std::nullopt,
-                                 const std::optional<std::string>& fecha_fin = std::nullopt, int limite = 200);
+                                 const std::optional<std::string>& fecha_fin = std::nullopt,
+                                 int limite = 200);
 
     // ---- the invoice log ----
     std::int64_t registrar_cfdi(std::int64_t venta_id, std::string_view estado, std::string_view receptor_rfc,
@@ -642,7 +667,8 @@ public:
     // ultima_conexion stamped (committed); a token stored as issued by an older release
     // matches as it is and is replaced by its digest. The row leaves without its token.
     std::optional<Fila> dispositivo_por_token(std::string_view token);
-    void desvincular_dispositivo(std::int64_t dispositivo_id, const std::optional<std::string>& empleado_usuario);
+    void desvincular_dispositivo(std::int64_t dispositivo_id,
+                                 const std::optional<std::string>& empleado_usuario);
     // A newly paired device: only the token's digest is stored, `vinculado_en` is now.
     std::int64_t agregar_dispositivo(std::string_view nombre, std::string_view token,
                                      std::optional<std::int64_t> mesero_id = std::nullopt,
@@ -653,7 +679,8 @@ public:
     Filas mensajes_sin_leer(std::int64_t dispositivo_id);
     // Stamp only the listed messages that belong to the device (its own and broadcasts),
     // where the stamp is still empty; the count is how many got it now.
-    std::int64_t marcar_mensajes_entregados(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids);
+    std::int64_t marcar_mensajes_entregados(std::int64_t dispositivo_id,
+                                            const std::vector<std::int64_t>& ids);
     std::int64_t marcar_mensajes_leidos(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids);
     Filas listar_mensajes_tablet(int limite = MAXIMO_MENSAJES);
 
@@ -675,26 +702,31 @@ public:
     // ---- person accounts and charging an account ----
     void mover_linea_de_cuenta(std::int64_t linea_id, std::int64_t cuenta_num,
                                const std::optional<std::string>& empleado_usuario = std::nullopt);
-    TotalesDeCuenta total_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt);
+    TotalesDeCuenta total_de_cuenta(std::int64_t comanda_id,
+                                    std::optional<std::int64_t> cuenta_num = std::nullopt);
     std::vector<std::int64_t> cuentas_de_comanda(std::int64_t comanda_id);
     // Rows (variante_id, presentacion, producto_id, nombre, categoria, controla_stock, stock, precio, area).
-    Filas menu_para_comanda(std::string_view texto = {}, const std::optional<std::string>& categoria = std::nullopt);
+    Filas menu_para_comanda(std::string_view texto = {},
+                            const std::optional<std::string>& categoria = std::nullopt);
     bool el_menu_usa_presentaciones();
     std::vector<std::string> categorias_del_menu();
     // What charging the account now would record: its uncharged lines one by one (not
     // merged), then the extras, priced with the running promotions and the discount of
     // `cliente_id`'s client. cobrar_cuenta charges exactly this figure.
-    CifraDeCuenta cifra_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num = std::nullopt,
+    CifraDeCuenta cifra_de_cuenta(std::int64_t comanda_id,
+                                  std::optional<std::int64_t> cuenta_num = std::nullopt,
                                   const std::vector<CargoExtra>& extras = {},
                                   std::optional<std::int64_t> cliente_id = std::nullopt);
     CifraDeCuenta _cifra_de_cuenta(SQLite::Database& cur, std::int64_t comanda_id,
-                                   std::optional<std::int64_t> cuenta_num, const std::vector<CargoExtra>& extras,
+                                   std::optional<std::int64_t> cuenta_num,
+                                   const std::vector<CargoExtra>& extras,
                                    std::optional<std::int64_t> cliente_id);
     // With total_mostrado (the figure the cashier was shown, tip apart), a figure that
     // differs now is refused and nothing is recorded.
     std::int64_t cobrar_cuenta(std::int64_t comanda_id, std::string_view metodo_pago,
                                std::optional<double> recibido = std::nullopt,
-                               std::optional<std::int64_t> cuenta_num = std::nullopt, std::optional<double> propina = 0.0,
+                               std::optional<std::int64_t> cuenta_num = std::nullopt,
+                               std::optional<double> propina = 0.0,
                                const std::optional<std::string>& cliente = std::string("Público en general"),
                                std::optional<std::int64_t> cliente_id = std::nullopt,
                                const std::optional<std::string>& empleado_usuario = std::nullopt,
@@ -704,14 +736,15 @@ public:
     // ==== Purchases, stock moves, shopping lists, sample data, backups, history wipe, menu import ====
     // Stock movements: the public form tests, writes and commits; the inner one writes on the
     // caller's cursor without testing, touching stock or committing.
-    std::int64_t registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
-                                                 std::int64_t cantidad,
-                                                 const std::optional<std::string>& motivo = std::nullopt,
-                                                 const std::optional<std::string>& empleado_usuario = std::nullopt);
+    std::int64_t
+    registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo, std::int64_t cantidad,
+                                    const std::optional<std::string>& motivo = std::nullopt,
+                                    const std::optional<std::string>& empleado_usuario = std::nullopt);
     void _insertar_movimiento_inventario(SQLite::Database& cur, std::int64_t variante_id,
                                          const std::string& nombre_producto,
-                                         const std::optional<std::string>& variante_desc, std::string_view tipo,
-                                         std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                         const std::optional<std::string>& variante_desc,
+                                         std::string_view tipo, std::int64_t cantidad,
+                                         const std::optional<std::string>& motivo,
                                          const std::optional<std::string>& empleado_usuario);
     Filas listar_movimientos_inventario(const std::optional<std::string>& fecha_inicio = std::nullopt,
                                         const std::optional<std::string>& fecha_fin = std::nullopt);
@@ -726,7 +759,8 @@ public:
                          std::optional<std::int64_t> proveedor_id = std::nullopt);
 
     // Shopping lists: plans only, they move no stock and no money.
-    std::int64_t guardar_lista_compra(std::string_view nombre, const std::vector<ArticuloListaCompra>& articulos,
+    std::int64_t guardar_lista_compra(std::string_view nombre,
+                                      const std::vector<ArticuloListaCompra>& articulos,
                                       std::optional<std::int64_t> proveedor_id,
                                       const std::optional<std::string>& notas,
                                       const std::optional<std::string>& empleado_usuario,
@@ -762,8 +796,9 @@ public:
     // copy leaves nothing behind.
     void respaldar_a(const std::filesystem::path& ruta);
     Filas _stock_a_restaurar(SQLite::Database& cur);
-    ResultadoBorrarHistorial borrar_historial(bool restaurar_stock = true,
-                                              const std::optional<std::string>& empleado_usuario = std::nullopt);
+    ResultadoBorrarHistorial
+    borrar_historial(bool restaurar_stock = true,
+                     const std::optional<std::string>& empleado_usuario = std::nullopt);
 
     // Sample data: loaded in one transaction; removed through the ordinary deletions, leaving
     // every row the business added or edited.
@@ -775,10 +810,9 @@ public:
     // Runs f(connection) on the calling thread's connection, holding that connection's
     // guard so close() from another thread waits for it, and turns SQLite's exceptions into
     // this store's error kinds. Every operation of the store runs through it.
-    template <class F>
-    decltype(auto) en_conexion(F&& f);
+    template <class F> decltype(auto) en_conexion(F&& f);
 
-private:
+  private:
     struct Conexion;
     struct Registro;
     class Uso;
@@ -798,20 +832,19 @@ private:
 // Holds the calling thread's connection for one operation.
 class Database::Uso
 {
-public:
+  public:
     explicit Uso(Database& db);
     ~Uso();
     Uso(const Uso&) = delete;
     Uso& operator=(const Uso&) = delete;
     SQLite::Database& db() { return *m_db; }
 
-private:
+  private:
     std::shared_ptr<Conexion> m_conexion;
     SQLite::Database* m_db = nullptr;
 };
 
-template <class F>
-decltype(auto) Database::en_conexion(F&& f)
+template <class F> decltype(auto) Database::en_conexion(F&& f)
 {
     try {
         Uso uso(*this);
@@ -820,6 +853,5 @@ decltype(auto) Database::en_conexion(F&& f)
         relanzar(e);
     }
 }
-
 
 } // namespace velmora

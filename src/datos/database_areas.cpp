@@ -1,9 +1,9 @@
 // Stations: the places that prepare dishes. Never deleted, only switched off and on.
 #include "datos/auditoria.h"
 #include "datos/database.h"
-#include "datos/transaccion.h"
 #include "datos/database_comun.h"
 #include "datos/sql.h"
+#include "datos/transaccion.h"
 
 #include <set>
 
@@ -35,7 +35,8 @@ std::string detalle_area(const std::string& nombre) { return "Área «" + nombre
 std::vector<FilaArea> Database::listar_areas(bool solo_activas)
 {
     return en_conexion([&](SQLite::Database& c) {
-        static const std::string sql = std::string(COLUMNAS_AREA) + " WHERE (? = 0 OR activa = 1) ORDER BY orden, nombre";
+        static const std::string sql =
+            std::string(COLUMNAS_AREA) + " WHERE (? = 0 OR activa = 1) ORDER BY orden, nombre";
         Sentencia st(c, sql.c_str());
         st->bind(1, solo_activas ? 1 : 0);
         std::vector<FilaArea> areas;

@@ -1,10 +1,10 @@
 // The audit log: rows are added, listed, counted and pruned, never edited.
 #include "datos/auditoria.h"
 #include "datos/database.h"
-#include "datos/transaccion.h"
 #include "datos/database_comun.h"
 #include "datos/reloj.h"
 #include "datos/sql.h"
+#include "datos/transaccion.h"
 
 namespace velmora {
 
@@ -23,9 +23,9 @@ void Database::_registrar_auditoria(SQLite::Database& cur, const std::optional<s
     st->exec();
 }
 
-void Database::registrar_auditoria(const std::optional<std::string>& empleado_usuario, std::string_view accion,
-                                   const std::optional<std::string>& entidad, std::optional<std::int64_t> entidad_id,
-                                   std::string_view detalle)
+void Database::registrar_auditoria(const std::optional<std::string>& empleado_usuario,
+                                   std::string_view accion, const std::optional<std::string>& entidad,
+                                   std::optional<std::int64_t> entidad_id, std::string_view detalle)
 {
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
@@ -74,7 +74,8 @@ std::int64_t Database::contar_auditoria()
     });
 }
 
-std::int64_t Database::eliminar_auditoria_antigua(int dias, const std::optional<std::string>& empleado_usuario)
+std::int64_t Database::eliminar_auditoria_antigua(int dias,
+                                                  const std::optional<std::string>& empleado_usuario)
 {
     return en_conexion([&](SQLite::Database& c) -> std::int64_t {
         const std::string corte = reloj::texto_de(reloj::ahora().addDays(-dias));
@@ -92,10 +93,10 @@ std::int64_t Database::eliminar_auditoria_antigua(int dias, const std::optional<
         SQLite::Statement del(c, "DELETE FROM auditoria WHERE fecha < ?");
         del.bind(1, corte);
         del.exec();
-        _registrar_auditoria(c, empleado_usuario, accion::ELIMINAR_AUDITORIA_ANTIGUA, std::string("sistema"),
-                             std::nullopt,
-                             "Se eliminaron " + std::to_string(cantidad) + " registro(s) de auditoría con más de " +
-                                 std::to_string(dias) + " días de antigüedad.");
+        _registrar_auditoria(
+            c, empleado_usuario, accion::ELIMINAR_AUDITORIA_ANTIGUA, std::string("sistema"), std::nullopt,
+            "Se eliminaron " + std::to_string(cantidad) + " registro(s) de auditoría con más de " +
+                std::to_string(dias) + " días de antigüedad.");
         tx.commit();
         return cantidad;
     });

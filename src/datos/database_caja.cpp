@@ -42,18 +42,24 @@ CorteCaja corte_de(SQLite::Database& c, const Fila& turno)
         corte.ventas_efectivo = st.getColumn(0).getDouble();
         corte.propinas_efectivo = st.getColumn(1).getDouble();
     }
-    corte.entradas_caja = suma(c, "SELECT SUM(monto) FROM movimientos_caja WHERE tipo = 'ENTRADA' "
-                                  "AND fecha >= ? AND fecha <= ?", ventana);
-    corte.salidas_caja = suma(c, "SELECT SUM(monto) FROM movimientos_caja WHERE tipo = 'SALIDA' "
-                                 "AND fecha >= ? AND fecha <= ?", ventana);
-    corte.monto_esperado = corte.monto_apertura + corte.ventas_efectivo + corte.entradas_caja - corte.salidas_caja;
+    corte.entradas_caja = suma(c,
+                               "SELECT SUM(monto) FROM movimientos_caja WHERE tipo = 'ENTRADA' "
+                               "AND fecha >= ? AND fecha <= ?",
+                               ventana);
+    corte.salidas_caja = suma(c,
+                              "SELECT SUM(monto) FROM movimientos_caja WHERE tipo = 'SALIDA' "
+                              "AND fecha >= ? AND fecha <= ?",
+                              ventana);
+    corte.monto_esperado =
+        corte.monto_apertura + corte.ventas_efectivo + corte.entradas_caja - corte.salidas_caja;
     return corte;
 }
 
 } // namespace
 
 std::int64_t Database::_insertar_movimiento_caja(SQLite::Database& cur, std::string_view tipo,
-                                                 std::optional<double> monto, const std::optional<std::string>& concepto,
+                                                 std::optional<double> monto,
+                                                 const std::optional<std::string>& concepto,
                                                  const std::optional<std::string>& empleado_usuario)
 {
     // The store's upper() folds only A to Z, like the rule.
@@ -97,8 +103,8 @@ Filas Database::listar_movimientos_caja(const std::optional<std::string>& fecha_
                                         const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM movimientos_caja WHERE 1 = 1", "fecha", fecha_inicio,
-                                               fecha_fin, " ORDER BY fecha DESC, id DESC");
+        auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM movimientos_caja WHERE 1 = 1", "fecha",
+                                               fecha_inicio, fecha_fin, " ORDER BY fecha DESC, id DESC");
         return leer_filas(q.st);
     });
 }
@@ -107,11 +113,12 @@ SaldoMovimientosCaja Database::saldo_movimientos_caja(const std::optional<std::s
                                                       const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(c,
-                                               "SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN monto END), 0), "
-                                               "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN monto END), 0) "
-                                               "FROM movimientos_caja WHERE 1 = 1",
-                                               "fecha", fecha_inicio, fecha_fin);
+        auto q = caja_sql::consulta_con_fechas(
+            c,
+            "SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN monto END), 0), "
+            "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN monto END), 0) "
+            "FROM movimientos_caja WHERE 1 = 1",
+            "fecha", fecha_inicio, fecha_fin);
         auto& st = q.st;
         st.executeStep();
         SaldoMovimientosCaja saldo;
@@ -125,7 +132,8 @@ SaldoMovimientosCaja Database::saldo_movimientos_caja(const std::optional<std::s
 std::optional<Fila> Database::turno_abierto()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT * FROM turnos_caja WHERE fecha_cierre IS NULL ORDER BY id DESC LIMIT 1");
+        SQLite::Statement st(c,
+                             "SELECT * FROM turnos_caja WHERE fecha_cierre IS NULL ORDER BY id DESC LIMIT 1");
         return leer_fila(st);
     });
 }
@@ -200,8 +208,9 @@ CorteCaja Database::cerrar_turno(std::int64_t turno_id, std::optional<double> mo
         CorteCaja corte = corte_de(c, *turno);
         corte.monto_contado = *monto_contado;
         corte.diferencia = *monto_contado - corte.monto_esperado;
-        SQLite::Statement st(c, "UPDATE turnos_caja SET fecha_cierre = ?, monto_esperado = ?, monto_contado = ?, "
-                                "diferencia = ?, notas_cierre = ? WHERE id = ? AND fecha_cierre IS NULL");
+        SQLite::Statement st(
+            c, "UPDATE turnos_caja SET fecha_cierre = ?, monto_esperado = ?, monto_contado = ?, "
+               "diferencia = ?, notas_cierre = ? WHERE id = ? AND fecha_cierre IS NULL");
         st.bind(1, corte.fecha_hasta);
         st.bind(2, corte.monto_esperado);
         st.bind(3, *corte.monto_contado);
@@ -210,11 +219,11 @@ CorteCaja Database::cerrar_turno(std::int64_t turno_id, std::optional<double> mo
         st.bind(6, turno_id);
         st.exec();
         if (*corte.diferencia < -TOLERANCIA_DESCUADRE_CAJA) {
-            _registrar_auditoria(c, corte.empleado_usuario, accion::FALTANTE_CAJA, std::string("turnos_caja"),
-                                 turno_id,
-                                 "Faltante de $" + monto_con_comas(-*corte.diferencia) +
-                                     " al cerrar el turno (esperado $" + monto_con_comas(corte.monto_esperado) +
-                                     ", contado $" + monto_con_comas(*corte.monto_contado) + ")");
+            _registrar_auditoria(
+                c, corte.empleado_usuario, accion::FALTANTE_CAJA, std::string("turnos_caja"), turno_id,
+                "Faltante de $" + monto_con_comas(-*corte.diferencia) + " al cerrar el turno (esperado $" +
+                    monto_con_comas(corte.monto_esperado) + ", contado $" +
+                    monto_con_comas(*corte.monto_contado) + ")");
         }
         tx.commit();
         return corte;
@@ -225,10 +234,11 @@ ResumenFaltantes Database::resumen_faltantes_caja(const std::optional<std::strin
                                                   const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(c,
-                                               "SELECT COALESCE(SUM(-diferencia), 0), COUNT(*) FROM turnos_caja "
-                                               "WHERE fecha_cierre IS NOT NULL AND diferencia < ?",
-                                               "fecha_cierre", fecha_inicio, fecha_fin, {}, 2);
+        auto q =
+            caja_sql::consulta_con_fechas(c,
+                                          "SELECT COALESCE(SUM(-diferencia), 0), COUNT(*) FROM turnos_caja "
+                                          "WHERE fecha_cierre IS NOT NULL AND diferencia < ?",
+                                          "fecha_cierre", fecha_inicio, fecha_fin, {}, 2);
         auto& st = q.st;
         st.bind(1, -TOLERANCIA_DESCUADRE_CAJA);
         st.executeStep();
@@ -246,7 +256,8 @@ Filas Database::listar_faltantes_caja(const std::optional<std::string>& fecha_in
         auto q = caja_sql::consulta_con_fechas(c,
                                                "SELECT * FROM turnos_caja WHERE fecha_cierre IS NOT NULL "
                                                "AND diferencia < ?",
-                                               "fecha_cierre", fecha_inicio, fecha_fin, " ORDER BY fecha_cierre DESC", 2);
+                                               "fecha_cierre", fecha_inicio, fecha_fin,
+                                               " ORDER BY fecha_cierre DESC", 2);
         q.st.bind(1, -TOLERANCIA_DESCUADRE_CAJA);
         return leer_filas(q.st);
     });

@@ -158,12 +158,13 @@ std::int64_t Database::agregar_producto_con_variantes(const DatosProducto& d,
 }
 
 std::int64_t Database::agregar_producto_con_variantes_completo(const DatosProducto& d,
-                                                              const std::vector<VarianteNueva>& variantes)
+                                                               const std::vector<VarianteNueva>& variantes)
 {
     return agregar_producto_y_variantes(d, variantes, true);
 }
 
-std::int64_t Database::agregar_producto_y_variantes(const DatosProducto& d, const std::vector<VarianteNueva>& variantes,
+std::int64_t Database::agregar_producto_y_variantes(const DatosProducto& d,
+                                                    const std::vector<VarianteNueva>& variantes,
                                                     bool completo)
 {
     const std::string nombre = nombre_obligatorio(d.nombre);

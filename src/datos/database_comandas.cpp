@@ -2,11 +2,11 @@
 // sent from tablets, adding and confirming lines, line states and the station helpers.
 #include "datos/auditoria.h"
 #include "datos/database.h"
-#include "datos/transaccion.h"
 #include "datos/database_comun.h"
 #include "datos/piso_interno.h"
 #include "datos/reloj.h"
 #include "datos/sql.h"
+#include "datos/transaccion.h"
 
 #include <sqlite3.h>
 
@@ -22,14 +22,16 @@ namespace velmora {
 namespace {
 
 constexpr const char* COLUMNAS_COMANDA =
-    "k.id, k.mesa_id, k.numero_orden, k.fecha_servicio, k.comensales, k.mesero_id, k.tipo, k.cliente, k.mesero, "
+    "k.id, k.mesa_id, k.numero_orden, k.fecha_servicio, k.comensales, k.mesero_id, k.tipo, k.cliente, "
+    "k.mesero, "
     "k.abierta_en, k.cerrada_en, k.estado, k.cobro_pedido_en, k.propina_pedida, k.cobro_cuenta";
 
 using piso::COLUMNAS_LINEA;
 
 bool es_estado_de_linea(std::string_view estado)
 {
-    return std::any_of(ESTADOS_LINEA.begin(), ESTADOS_LINEA.end(), [&](const char* e) { return estado == e; });
+    return std::any_of(ESTADOS_LINEA.begin(), ESTADOS_LINEA.end(),
+                       [&](const char* e) { return estado == e; });
 }
 
 bool se_quita_solo(std::string_view estado)
@@ -40,7 +42,8 @@ bool se_quita_solo(std::string_view estado)
 
 std::int64_t siguiente_numero_orden(SQLite::Database& c, const std::string& fecha)
 {
-    SQLite::Statement st(c, "SELECT COALESCE(MAX(numero_orden), 0) + 1 FROM comandas WHERE fecha_servicio = ?");
+    SQLite::Statement st(c,
+                         "SELECT COALESCE(MAX(numero_orden), 0) + 1 FROM comandas WHERE fecha_servicio = ?");
     st.bind(1, fecha);
     st.executeStep();
     return st.getColumn(0).getInt64();
@@ -58,7 +61,8 @@ std::int64_t ultima_persona(SQLite::Database& c, std::int64_t comanda_id)
 
 std::optional<Fila> leer_linea(SQLite::Database& c, std::int64_t linea_id)
 {
-    SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_LINEA + " FROM comanda_lineas l WHERE l.id = ?");
+    SQLite::Statement st(c,
+                         std::string("SELECT ") + COLUMNAS_LINEA + " FROM comanda_lineas l WHERE l.id = ?");
     st.bind(1, linea_id);
     return leer_fila(st);
 }
@@ -95,7 +99,8 @@ double leer_propina(const Valor& propina)
 }
 
 // The administrator's login when these credentials sign in an active administrator.
-std::optional<std::string> administrador_valido(Database& db, const std::string& usuario, const std::string& clave)
+std::optional<std::string> administrador_valido(Database& db, const std::string& usuario,
+                                                const std::string& clave)
 {
     const auto empleado = db.autenticar(usuario, clave);
     if (!empleado || empleado->entero("es_admin") == 0) {
@@ -107,11 +112,12 @@ std::optional<std::string> administrador_valido(Database& db, const std::string&
 Filas lineas_de(SQLite::Database& c, std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num,
                 bool incluir_canceladas)
 {
-    std::string sql = std::string("SELECT ") + COLUMNAS_LINEA +
-                      ", p.nombre AS producto_nombre, v.presentacion AS presentacion, a.nombre AS area_nombre "
-                      "FROM comanda_lineas l LEFT JOIN productos p ON p.id = l.producto_id "
-                      "LEFT JOIN variantes v ON v.id = l.variante_id LEFT JOIN areas a ON a.id = l.area_id "
-                      "WHERE l.comanda_id = ?";
+    std::string sql =
+        std::string("SELECT ") + COLUMNAS_LINEA +
+        ", p.nombre AS producto_nombre, v.presentacion AS presentacion, a.nombre AS area_nombre "
+        "FROM comanda_lineas l LEFT JOIN productos p ON p.id = l.producto_id "
+        "LEFT JOIN variantes v ON v.id = l.variante_id LEFT JOIN areas a ON a.id = l.area_id "
+        "WHERE l.comanda_id = ?";
     if (!incluir_canceladas) {
         sql += " AND l.estado <> 'Cancelada'";
     }
@@ -180,8 +186,8 @@ std::optional<FilaComanda> Database::comanda_abierta_de_mesa(std::int64_t mesa_i
 }
 
 FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<std::string>& mesero,
-                                    std::optional<std::int64_t> reservacion_id, std::optional<double> comensales,
-                                    std::optional<std::int64_t> mesero_id)
+                                    std::optional<std::int64_t> reservacion_id,
+                                    std::optional<double> comensales, std::optional<std::int64_t> mesero_id)
 {
     return en_conexion([&](SQLite::Database& c) -> FilaComanda {
         const auto dada_de_baja = [](const Fila& m) {
@@ -206,7 +212,8 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
             }
             if (const auto bloqueo = reservacion_que_bloquea(mesa_id)) {
                 if (!reservacion_id || bloqueo->entero("id") != *reservacion_id) {
-                    const auto hora = QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
+                    const auto hora =
+                        QString::fromStdString(bloqueo->texto("fecha_hora")).mid(11, 5).toStdString();
                     throw ErrorDeRegla("La mesa " + mesa->texto("numero") + " está apartada para " +
                                        bloqueo->texto("nombre") + " a las " + hora +
                                        ".\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
@@ -233,8 +240,9 @@ FilaComanda Database::abrir_comanda(std::int64_t mesa_id, const std::optional<st
             } else {
                 probar_grupo();
                 const std::string hoy = reloj::hoy_texto();
-                SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
-                                        "mesero_id, mesero, abierta_en, estado) VALUES (?, ?, ?, ?, ?, ?, ?, 'Abierta')");
+                SQLite::Statement st(
+                    c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
+                       "mesero_id, mesero, abierta_en, estado) VALUES (?, ?, ?, ?, ?, ?, ?, 'Abierta')");
                 st.bind(1, principal);
                 st.bind(2, siguiente_numero_orden(c, hoy));
                 st.bind(3, hoy);
@@ -347,9 +355,10 @@ void Database::cancelar_comanda(std::int64_t comanda_id, const std::optional<std
             const std::int64_t n = cuenta.getColumn(0).getInt64();
             cuenta.reset();
             if (n > 0) {
-                throw ErrorDeRegla("No se puede cancelar: " + std::to_string(n) +
-                                   " platillo(s) ya se están preparando o se entregaron. Cóbrala o cancela las "
-                                   "líneas una por una.");
+                throw ErrorDeRegla(
+                    "No se puede cancelar: " + std::to_string(n) +
+                    " platillo(s) ya se están preparando o se entregaron. Cóbrala o cancela las "
+                    "líneas una por una.");
             }
             // A dish someone already paid for must still reach its station: such an order is not
             // cancelled whole.
@@ -360,9 +369,10 @@ void Database::cancelar_comanda(std::int64_t comanda_id, const std::optional<std
             const std::int64_t cobradas = pagadas.getColumn(0).getInt64();
             pagadas.reset();
             if (cobradas > 0) {
-                throw ErrorDeRegla("No se puede cancelar: " + std::to_string(cobradas) +
-                                   " platillo(s) ya se cobraron. Cancela una por una las líneas que faltan por "
-                                   "cobrar.");
+                throw ErrorDeRegla(
+                    "No se puede cancelar: " + std::to_string(cobradas) +
+                    " platillo(s) ya se cobraron. Cancela una por una las líneas que faltan por "
+                    "cobrar.");
             }
             const std::string ahora = reloj::ahora_texto();
             SQLite::Statement st(c, "UPDATE comandas SET estado = 'Cancelada', cerrada_en = ? WHERE id = ?");
@@ -376,7 +386,8 @@ void Database::cancelar_comanda(std::int64_t comanda_id, const std::optional<std
             tx.commit();
             detalle = etiqueta_de_comanda(k) + ", orden " + k->texto("numero_orden");
         }
-        piso::auditar_aparte(*this, c, empleado_usuario, accion::CANCELAR_COMANDA, "comandas", comanda_id, detalle);
+        piso::auditar_aparte(*this, c, empleado_usuario, accion::CANCELAR_COMANDA, "comandas", comanda_id,
+                             detalle);
     });
 }
 
@@ -389,9 +400,10 @@ FilaComanda Database::abrir_pedido_para_llevar(const std::optional<std::string>&
         {
             Transaccion tx(c);
             const std::string hoy = reloj::hoy_texto();
-            SQLite::Statement st(c, "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
-                                    "mesero_id, tipo, cliente, mesero, abierta_en, estado) "
-                                    "VALUES (NULL, ?, ?, 1, ?, 'Para llevar', ?, ?, ?, 'Abierta')");
+            SQLite::Statement st(c,
+                                 "INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, comensales, "
+                                 "mesero_id, tipo, cliente, mesero, abierta_en, estado) "
+                                 "VALUES (NULL, ?, ?, 1, ?, 'Para llevar', ?, ?, ?, 'Abierta')");
             st.bind(1, siguiente_numero_orden(c, hoy));
             st.bind(2, hoy);
             vincular(st, 3, mesero_id);
@@ -429,9 +441,10 @@ std::string Database::pedir_cobro(std::int64_t comanda_id, std::optional<std::in
         std::int64_t por_cobrar = 0;
         std::int64_t sin_entregar = 0;
         {
-            SQLite::Statement st(c, "SELECT COUNT(*), COALESCE(SUM(estado <> 'Entregado'), 0) FROM comanda_lineas "
-                                    "WHERE comanda_id = ? AND venta_id IS NULL AND estado <> 'Cancelada' "
-                                    "AND (? IS NULL OR cuenta_num = ?)");
+            SQLite::Statement st(
+                c, "SELECT COUNT(*), COALESCE(SUM(estado <> 'Entregado'), 0) FROM comanda_lineas "
+                   "WHERE comanda_id = ? AND venta_id IS NULL AND estado <> 'Cancelada' "
+                   "AND (? IS NULL OR cuenta_num = ?)");
             st.bind(1, comanda_id);
             vincular(st, 2, persona);
             vincular(st, 3, persona);
@@ -450,8 +463,9 @@ std::string Database::pedir_cobro(std::int64_t comanda_id, std::optional<std::in
                                " sin entregar. La cuenta se manda a la caja cuando todo esté en la mesa.");
         }
         const std::string ahora = reloj::ahora_texto();
-        SQLite::Statement st(c, "UPDATE comandas SET cobro_pedido_en = ?, propina_pedida = ?, cobro_cuenta = ? "
-                                "WHERE id = ? AND estado = 'Abierta' AND cobro_pedido_en IS NULL");
+        SQLite::Statement st(c,
+                             "UPDATE comandas SET cobro_pedido_en = ?, propina_pedida = ?, cobro_cuenta = ? "
+                             "WHERE id = ? AND estado = 'Abierta' AND cobro_pedido_en IS NULL");
         st.bind(1, ahora);
         st.bind(2, tip);
         vincular(st, 3, persona);
@@ -471,7 +485,8 @@ std::string Database::pedir_cobro(std::int64_t comanda_id, std::optional<std::in
         } else {
             detalle += ", sin propina";
         }
-        _registrar_auditoria(c, empleado_usuario, accion::PEDIR_COBRO, std::string("comanda"), comanda_id, detalle);
+        _registrar_auditoria(c, empleado_usuario, accion::PEDIR_COBRO, std::string("comanda"), comanda_id,
+                             detalle);
         tx.commit();
         return ahora;
     });
@@ -524,9 +539,9 @@ Filas Database::listar_pedidos_para_llevar(bool incluir_entregados)
 // ---- order lines ----
 
 std::int64_t Database::agregar_linea(std::int64_t comanda_id, std::int64_t producto_id, std::int64_t cantidad,
-                                     std::optional<std::int64_t> variante_id, const std::optional<std::string>& notas,
-                                     std::int64_t cuenta_num, std::optional<double> precio_unitario,
-                                     std::string_view estado)
+                                     std::optional<std::int64_t> variante_id,
+                                     const std::optional<std::string>& notas, std::int64_t cuenta_num,
+                                     std::optional<double> precio_unitario, std::string_view estado)
 {
     return en_conexion([&](SQLite::Database& c) {
         // Under the write lock, so the order cannot close between the check and the insert.
@@ -565,7 +580,8 @@ std::int64_t Database::agregar_linea(std::int64_t comanda_id, std::int64_t produ
             }
         }
         if (variante_id) {
-            SQLite::Statement st(c, "SELECT precio_venta, precio_costo FROM variantes WHERE id = ? AND producto_id = ?");
+            SQLite::Statement st(
+                c, "SELECT precio_venta, precio_costo FROM variantes WHERE id = ? AND producto_id = ?");
             st.bind(1, *variante_id);
             st.bind(2, producto_id);
             if (!st.executeStep()) {
@@ -589,9 +605,10 @@ std::int64_t Database::agregar_linea(std::int64_t comanda_id, std::int64_t produ
             st.executeStep();
             exigir_monto_en_limite(st.getColumn(0).getDouble() + subtotal);
         }
-        SQLite::Statement st(c, "INSERT INTO comanda_lineas (comanda_id, producto_id, variante_id, area_id, cantidad, "
-                                "precio_unitario, costo_unitario, notas, estado, cuenta_num, pedida_en) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(
+            c, "INSERT INTO comanda_lineas (comanda_id, producto_id, variante_id, area_id, cantidad, "
+               "precio_unitario, costo_unitario, notas, estado, cuenta_num, pedida_en) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         st.bind(1, comanda_id);
         st.bind(2, producto_id);
         vincular(st, 3, variante_id);
@@ -665,7 +682,8 @@ std::vector<std::int64_t> Database::confirmar_comanda(std::int64_t comanda_id,
 Filas Database::listar_lineas(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num,
                               bool incluir_canceladas)
 {
-    return en_conexion([&](SQLite::Database& c) { return lineas_de(c, comanda_id, cuenta_num, incluir_canceladas); });
+    return en_conexion(
+        [&](SQLite::Database& c) { return lineas_de(c, comanda_id, cuenta_num, incluir_canceladas); });
 }
 
 std::optional<FilaLinea> Database::obtener_linea(std::int64_t linea_id)
@@ -714,16 +732,16 @@ void Database::cambiar_estado_linea(std::int64_t linea_id, std::string_view nuev
                 throw ErrorDeRegla("Esa línea no existe.");
             }
             linea = *leida;
-            const std::string cobrada =
-                "Esa línea ya se cobró: no se puede cancelar. Si hay que devolver el dinero, hazlo desde Devolución.";
+            const std::string cobrada = "Esa línea ya se cobró: no se puede cancelar. Si hay que devolver el "
+                                        "dinero, hazlo desde Devolución.";
             if (cancelar) {
                 if (!linea.es_nulo("venta_id")) {
                     throw ErrorDeRegla(cobrada);
                 }
                 if (!se_quita_solo(linea.texto("estado"))) {
                     if (!autorizado_por) {
-                        throw ErrorDeRegla(
-                            "La cocina ya empezó ese platillo: solo un administrador puede quitarlo de la cuenta.");
+                        throw ErrorDeRegla("La cocina ya empezó ese platillo: solo un administrador puede "
+                                           "quitarlo de la cuenta.");
                     }
                     const auto login = autenticar_admin();
                     if (!login) {
@@ -733,12 +751,13 @@ void Database::cambiar_estado_linea(std::int64_t linea_id, std::string_view nuev
                 }
             }
             const std::string ahora = reloj::ahora_texto();
-            SQLite::Statement st(c, "UPDATE comanda_lineas SET estado = ?1, "
-                                    "lista_en = CASE WHEN ?1 = 'Listo' AND coalesce(lista_en, '') = '' "
-                                    "THEN ?2 ELSE lista_en END, "
-                                    "entregada_en = CASE WHEN ?1 = 'Entregado' AND coalesce(entregada_en, '') = '' "
-                                    "THEN ?2 ELSE entregada_en END "
-                                    "WHERE id = ?3 AND (?4 = 0 OR venta_id IS NULL)");
+            SQLite::Statement st(
+                c, "UPDATE comanda_lineas SET estado = ?1, "
+                   "lista_en = CASE WHEN ?1 = 'Listo' AND coalesce(lista_en, '') = '' "
+                   "THEN ?2 ELSE lista_en END, "
+                   "entregada_en = CASE WHEN ?1 = 'Entregado' AND coalesce(entregada_en, '') = '' "
+                   "THEN ?2 ELSE entregada_en END "
+                   "WHERE id = ?3 AND (?4 = 0 OR venta_id IS NULL)");
             st.bind(1, std::string(nuevo_estado));
             st.bind(2, ahora);
             st.bind(3, linea_id);
@@ -757,8 +776,9 @@ void Database::cambiar_estado_linea(std::int64_t linea_id, std::string_view nuev
     });
 }
 
-std::vector<GrupoDeArea> Database::lineas_por_area_de_comanda(std::int64_t comanda_id,
-                                                              const std::optional<std::vector<std::int64_t>>& solo_ids)
+std::vector<GrupoDeArea>
+Database::lineas_por_area_de_comanda(std::int64_t comanda_id,
+                                     const std::optional<std::vector<std::int64_t>>& solo_ids)
 {
     return en_conexion([&](SQLite::Database& c) {
         std::map<std::int64_t, FilaArea> activas;
@@ -768,7 +788,8 @@ std::vector<GrupoDeArea> Database::lineas_por_area_de_comanda(std::int64_t coman
         std::vector<GrupoDeArea> grupos;
         std::map<std::int64_t, std::size_t> posicion;
         for (auto& linea : lineas_de(c, comanda_id, std::nullopt, false)) {
-            if (solo_ids && std::find(solo_ids->begin(), solo_ids->end(), linea.entero("id")) == solo_ids->end()) {
+            if (solo_ids &&
+                std::find(solo_ids->begin(), solo_ids->end(), linea.entero("id")) == solo_ids->end()) {
                 continue;
             }
             const auto area = linea.entero_opt("area_id");

@@ -73,7 +73,8 @@ std::optional<DatosVariante> leer_variante(SQLite::Database& c, std::int64_t var
 
 // Date bounds on a stored timestamp column, both ends included.
 void filtrar_fechas(std::string& sql, std::vector<std::string>& valores, const char* columna,
-                    const std::optional<std::string>& fecha_inicio, const std::optional<std::string>& fecha_fin)
+                    const std::optional<std::string>& fecha_inicio,
+                    const std::optional<std::string>& fecha_fin)
 {
     if (fecha_inicio) {
         sql += std::string(" AND date(") + columna + ") >= date(?)";
@@ -116,12 +117,14 @@ constexpr const char* FRASE_LISTA_NO_EXISTE = "Esa lista ya no existe.";
 
 void Database::_insertar_movimiento_inventario(SQLite::Database& cur, std::int64_t variante_id,
                                                const std::string& nombre_producto,
-                                               const std::optional<std::string>& variante_desc, std::string_view tipo,
-                                               std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                               const std::optional<std::string>& variante_desc,
+                                               std::string_view tipo, std::int64_t cantidad,
+                                               const std::optional<std::string>& motivo,
                                                const std::optional<std::string>& empleado_usuario)
 {
-    SQLite::Statement st(cur, "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, variante_desc, "
-                              "tipo, cantidad, motivo, empleado_usuario) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement st(
+        cur, "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, variante_desc, "
+             "tipo, cantidad, motivo, empleado_usuario) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     st.bind(1, reloj::ahora_texto());
     st.bind(2, static_cast<std::int64_t>(variante_id));
     st.bind(3, nombre_producto);
@@ -134,7 +137,8 @@ void Database::_insertar_movimiento_inventario(SQLite::Database& cur, std::int64
 }
 
 std::int64_t Database::registrar_movimiento_inventario(std::int64_t variante_id, std::string_view tipo,
-                                                       std::int64_t cantidad, const std::optional<std::string>& motivo,
+                                                       std::int64_t cantidad,
+                                                       const std::optional<std::string>& motivo,
                                                        const std::optional<std::string>& empleado_usuario)
 {
     const std::string clase = mayusculas_ascii(recortar(tipo));
@@ -174,8 +178,8 @@ std::int64_t Database::registrar_movimiento_inventario(std::int64_t variante_id,
             upd.bind(2, static_cast<std::int64_t>(variante_id));
             upd.exec();
         }
-        _insertar_movimiento_inventario(c, variante_id, variante->nombre_producto, variante->presentacion, clase,
-                                        cantidad, motivo, empleado_usuario);
+        _insertar_movimiento_inventario(c, variante_id, variante->nombre_producto, variante->presentacion,
+                                        clase, cantidad, motivo, empleado_usuario);
         const std::int64_t id = c.getLastInsertRowid();
         tx.commit();
         return id;
@@ -186,8 +190,9 @@ Filas Database::listar_movimientos_inventario(const std::optional<std::string>& 
                                               const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT id, fecha, variante_id, nombre_producto, variante_desc, tipo, cantidad, motivo, "
-                          "empleado_usuario FROM movimientos_inventario WHERE 1 = 1";
+        std::string sql =
+            "SELECT id, fecha, variante_id, nombre_producto, variante_desc, tipo, cantidad, motivo, "
+            "empleado_usuario FROM movimientos_inventario WHERE 1 = 1";
         std::vector<std::string> valores;
         filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
         sql += " ORDER BY fecha DESC, id DESC";
@@ -203,8 +208,8 @@ Filas Database::listar_movimientos_inventario(const std::optional<std::string>& 
 // ---- purchases ----
 
 std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::vector<ArticuloCompra>& lineas,
-                                        const std::optional<std::string>& empleado_usuario, std::string_view notas,
-                                        bool actualizar_costo)
+                                        const std::optional<std::string>& empleado_usuario,
+                                        std::string_view notas, bool actualizar_costo)
 {
     return en_conexion([&](SQLite::Database& c) {
         std::string proveedor;
@@ -242,8 +247,9 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
         const std::int64_t compra_id = c.getLastInsertRowid();
         const std::string motivo = "Compra a '" + proveedor + "' (folio #" + std::to_string(compra_id) + ")";
 
-        SQLite::Statement detalle(c, "INSERT INTO compra_detalle (compra_id, variante_id, nombre_producto, "
-                                     "variante_desc, cantidad, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement detalle(
+            c, "INSERT INTO compra_detalle (compra_id, variante_id, nombre_producto, "
+               "variante_desc, cantidad, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)");
         SQLite::Statement stock(c, "UPDATE variantes SET stock = stock + ? WHERE id = ?");
         SQLite::Statement costo(c, "UPDATE productos SET precio_costo = ? WHERE id = ?");
         for (const auto& linea : lineas) {
@@ -274,8 +280,9 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
                 costo.exec();
                 costo.reset();
             }
-            _insertar_movimiento_inventario(c, linea.variante_id, variante->nombre_producto, variante->presentacion,
-                                            MOVIMIENTO_ENTRADA, linea.cantidad, motivo, empleado_usuario);
+            _insertar_movimiento_inventario(c, linea.variante_id, variante->nombre_producto,
+                                            variante->presentacion, MOVIMIENTO_ENTRADA, linea.cantidad,
+                                            motivo, empleado_usuario);
         }
         tx.commit();
         return compra_id;
@@ -285,17 +292,19 @@ std::int64_t Database::registrar_compra(std::int64_t proveedor_id, const std::ve
 CompraConLineas Database::obtener_compra(std::int64_t compra_id)
 {
     return en_conexion([&](SQLite::Database& c) {
-        return leer_con_detalle(c,
-                                "SELECT id, fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario "
-                                "FROM compras WHERE id = ?",
-                                "SELECT id, compra_id, variante_id, nombre_producto, variante_desc, cantidad, "
-                                "costo_unitario, subtotal FROM compra_detalle WHERE compra_id = ? ORDER BY id",
-                                compra_id);
+        return leer_con_detalle(
+            c,
+            "SELECT id, fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario "
+            "FROM compras WHERE id = ?",
+            "SELECT id, compra_id, variante_id, nombre_producto, variante_desc, cantidad, "
+            "costo_unitario, subtotal FROM compra_detalle WHERE compra_id = ? ORDER BY id",
+            compra_id);
     });
 }
 
 Filas Database::listar_compras(const std::optional<std::string>& fecha_inicio,
-                               const std::optional<std::string>& fecha_fin, std::optional<std::int64_t> proveedor_id)
+                               const std::optional<std::string>& fecha_fin,
+                               std::optional<std::int64_t> proveedor_id)
 {
     return en_conexion([&](SQLite::Database& c) {
         std::string sql = "SELECT id, fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario "
@@ -320,7 +329,8 @@ Filas Database::listar_compras(const std::optional<std::string>& fecha_inicio,
 
 // ---- shopping lists ----
 
-std::int64_t Database::guardar_lista_compra(std::string_view nombre, const std::vector<ArticuloListaCompra>& articulos,
+std::int64_t Database::guardar_lista_compra(std::string_view nombre,
+                                            const std::vector<ArticuloListaCompra>& articulos,
                                             std::optional<std::int64_t> proveedor_id,
                                             const std::optional<std::string>& notas,
                                             const std::optional<std::string>& empleado_usuario,
@@ -357,8 +367,9 @@ std::int64_t Database::guardar_lista_compra(std::string_view nombre, const std::
                 throw ErrorDeRegla(FRASE_LISTA_NO_EXISTE);
             }
             id = *lista_id;
-            SQLite::Statement upd(c, "UPDATE listas_compra SET nombre = ?, proveedor_id = ?, nombre_proveedor = ?, "
-                                     "notas = ? WHERE id = ?");
+            SQLite::Statement upd(
+                c, "UPDATE listas_compra SET nombre = ?, proveedor_id = ?, nombre_proveedor = ?, "
+                   "notas = ? WHERE id = ?");
             upd.bind(1, nombre_lista);
             vincular(upd, 2, proveedor_id);
             vincular(upd, 3, nombre_proveedor);
@@ -369,8 +380,9 @@ std::int64_t Database::guardar_lista_compra(std::string_view nombre, const std::
             del.bind(1, static_cast<std::int64_t>(id));
             del.exec();
         } else {
-            SQLite::Statement ins(c, "INSERT INTO listas_compra (nombre, fecha, proveedor_id, nombre_proveedor, notas, "
-                                     "comprada, empleado_usuario) VALUES (?, ?, ?, ?, ?, 0, ?)");
+            SQLite::Statement ins(
+                c, "INSERT INTO listas_compra (nombre, fecha, proveedor_id, nombre_proveedor, notas, "
+                   "comprada, empleado_usuario) VALUES (?, ?, ?, ?, ?, 0, ?)");
             ins.bind(1, nombre_lista);
             ins.bind(2, reloj::ahora_texto());
             vincular(ins, 3, proveedor_id);
@@ -404,7 +416,8 @@ Filas Database::listar_listas_compra(bool incluir_compradas)
             "SELECT l.id, l.nombre, l.fecha, l.proveedor_id, l.nombre_proveedor, l.notas, l.comprada, "
             "l.fecha_comprada, l.empleado_usuario, "
             "(SELECT COUNT(*) FROM lista_compra_detalle d WHERE d.lista_id = l.id) AS renglones, "
-            "(SELECT COALESCE(SUM(d.cantidad * COALESCE(d.costo_estimado, 0)), 0.0) FROM lista_compra_detalle d "
+            "(SELECT COALESCE(SUM(d.cantidad * COALESCE(d.costo_estimado, 0)), 0.0) FROM "
+            "lista_compra_detalle d "
             "WHERE d.lista_id = l.id) AS total_estimado FROM listas_compra l";
         if (!incluir_compradas) {
             sql += " WHERE l.comprada = 0";
@@ -427,7 +440,8 @@ ListaConArticulos Database::obtener_lista_compra(std::int64_t lista_id)
     });
 }
 
-void Database::eliminar_lista_compra(std::int64_t lista_id, const std::optional<std::string>& empleado_usuario)
+void Database::eliminar_lista_compra(std::int64_t lista_id,
+                                     const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);

@@ -104,17 +104,15 @@ int esperar_al_otro_proceso(void*, int veces)
     return 1;
 }
 
-bool es_ocupada(int codigo)
-{
-    return (codigo & 0xff) == SQLITE_BUSY;
-}
+bool es_ocupada(int codigo) { return (codigo & 0xff) == SQLITE_BUSY; }
 
 // A short and varied pause before the next try, so copies that start together spread out.
 void pausa_antes_de(int intento)
 {
     thread_local std::minstd_rand azar(std::random_device{}());
     const int tope = 1 << std::min(intento, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1 + static_cast<int>(azar() % static_cast<unsigned>(tope))));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(1 + static_cast<int>(azar() % static_cast<unsigned>(tope))));
 }
 
 // `paso` again while the file is busy (`ocupada` tells from what it threw), for at most `plazo`;
@@ -191,9 +189,12 @@ Database::Database(std::string db_name)
     try {
         // Each step is one transaction through the writer gate; a step that lost to another
         // process past the busy timeout rolled back and is simply run again.
-        mientras_ocupada(PLAZO_DE_APERTURA, [this] { _crear_tablas(); }, almacen_ocupado);
-        mientras_ocupada(PLAZO_DE_APERTURA, [this] { _migrar_esquema(); }, almacen_ocupado);
-        mientras_ocupada(PLAZO_DE_APERTURA, [this] { _reconstruir_comandas_sin_mesa_obligatoria(); }, almacen_ocupado);
+        mientras_ocupada(
+            PLAZO_DE_APERTURA, [this] { _crear_tablas(); }, almacen_ocupado);
+        mientras_ocupada(
+            PLAZO_DE_APERTURA, [this] { _migrar_esquema(); }, almacen_ocupado);
+        mientras_ocupada(
+            PLAZO_DE_APERTURA, [this] { _reconstruir_comandas_sin_mesa_obligatoria(); }, almacen_ocupado);
         _anotar_archivo();
     } catch (...) {
         // No destructor runs for an object that was never built: let go of the file here.
@@ -222,7 +223,8 @@ std::unique_ptr<SQLite::Database> Database::_nueva_conexion() const
     // answers "database is locked" at once, without the busy handler, while another copy of
     // the program is creating or switching the same file: tried again within the busy timeout.
     mientras_ocupada(
-        std::chrono::milliseconds(ESPERA_OCUPADA_MS), [&] { db->exec("PRAGMA journal_mode = WAL"); }, sqlite_ocupado);
+        std::chrono::milliseconds(ESPERA_OCUPADA_MS), [&] { db->exec("PRAGMA journal_mode = WAL"); },
+        sqlite_ocupado);
     return db;
 }
 
@@ -301,10 +303,7 @@ void Database::close()
     m_registro->soltar_todas();
 }
 
-bool Database::cerrada() const
-{
-    return m_registro->cerrado;
-}
+bool Database::cerrada() const { return m_registro->cerrado; }
 
 std::size_t Database::conexiones_listadas() const
 {

@@ -67,7 +67,8 @@ TotalesDeCuenta Database::total_de_cuenta(std::int64_t comanda_id, std::optional
     // Lines written before the bound, or by hand, may still add up past it: refused, never overflowed.
     t.total = lineas.empty() ? 0 : entero_de_pesos(redondear_moneda(suma));
     for (int p : PORCENTAJES_PROPINA_SUGERIDA) {
-        t.sugerencias_propina[p] = entero_de_pesos(redondear_moneda(static_cast<double>(t.total) * (1.0 + p / 100.0)));
+        t.sugerencias_propina[p] =
+            entero_de_pesos(redondear_moneda(static_cast<double>(t.total) * (1.0 + p / 100.0)));
     }
     return t;
 }
@@ -89,11 +90,12 @@ std::vector<std::int64_t> Database::cuentas_de_comanda(std::int64_t comanda_id)
 Filas Database::menu_para_comanda(std::string_view texto, const std::optional<std::string>& categoria)
 {
     return en_conexion([&](SQLite::Database& c) {
-        std::string sql = "SELECT v.id AS variante_id, v.presentacion AS presentacion, p.id AS producto_id, "
-                          "p.nombre AS nombre, p.categoria AS categoria, p.controla_stock AS controla_stock, "
-                          "v.stock AS stock, COALESCE(v.precio_venta, p.precio_venta) AS precio, a.nombre AS area "
-                          "FROM variantes v JOIN productos p ON p.id = v.producto_id "
-                          "LEFT JOIN areas a ON a.id = p.area_id WHERE v.activo = 1 AND p.activo = 1";
+        std::string sql =
+            "SELECT v.id AS variante_id, v.presentacion AS presentacion, p.id AS producto_id, "
+            "p.nombre AS nombre, p.categoria AS categoria, p.controla_stock AS controla_stock, "
+            "v.stock AS stock, COALESCE(v.precio_venta, p.precio_venta) AS precio, a.nombre AS area "
+            "FROM variantes v JOIN productos p ON p.id = v.producto_id "
+            "LEFT JOIN areas a ON a.id = p.area_id WHERE v.activo = 1 AND p.activo = 1";
         const std::string buscado = recortar(texto);
         if (!buscado.empty()) {
             sql += " AND (p.nombre LIKE '%' || ? || '%' OR p.categoria LIKE '%' || ? || '%'"
@@ -120,8 +122,9 @@ Filas Database::menu_para_comanda(std::string_view texto, const std::optional<st
 bool Database::el_menu_usa_presentaciones()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT EXISTS (SELECT 1 FROM variantes v JOIN productos p ON p.id = v.producto_id "
-                                "WHERE v.activo = 1 AND p.activo = 1 AND trim(COALESCE(v.presentacion, '')) <> '')");
+        SQLite::Statement st(
+            c, "SELECT EXISTS (SELECT 1 FROM variantes v JOIN productos p ON p.id = v.producto_id "
+               "WHERE v.activo = 1 AND p.activo = 1 AND trim(COALESCE(v.presentacion, '')) <> '')");
         st.executeStep();
         return st.getColumn(0).getInt() == 1;
     });
@@ -141,7 +144,8 @@ std::vector<std::string> Database::categorias_del_menu()
 }
 
 CifraDeCuenta Database::cifra_de_cuenta(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num,
-                                       const std::vector<CargoExtra>& extras, std::optional<std::int64_t> cliente_id)
+                                        const std::vector<CargoExtra>& extras,
+                                        std::optional<std::int64_t> cliente_id)
 {
     return en_conexion(
         [&](SQLite::Database& c) { return _cifra_de_cuenta(c, comanda_id, cuenta_num, extras, cliente_id); });
@@ -188,7 +192,8 @@ CifraDeCuenta Database::_cifra_de_cuenta(SQLite::Database& cur, std::int64_t com
     for (const auto& r : cifra.carrito) {
         cifra.subtotal_lista += static_cast<double>(r.cantidad) * r.precio_unitario;
     }
-    cifra.precios = _precios_del_carrito(_promociones_vigentes(cur), cifra.carrito, cifra.descuento_porcentaje);
+    cifra.precios =
+        _precios_del_carrito(_promociones_vigentes(cur), cifra.carrito, cifra.descuento_porcentaje);
     return cifra;
 }
 
@@ -197,7 +202,8 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
                                      std::optional<double> propina, const std::optional<std::string>& cliente,
                                      std::optional<std::int64_t> cliente_id,
                                      const std::optional<std::string>& empleado_usuario,
-                                     const std::vector<CargoExtra>& extras, std::optional<double> total_mostrado)
+                                     const std::vector<CargoExtra>& extras,
+                                     std::optional<double> total_mostrado)
 {
     struct Cobro
     {
@@ -242,9 +248,10 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
             recibido_venta = redondear_moneda(*recibido - la_propina);
             const double debido = cuenta + la_propina;
             if (*recibido + TOLERANCIA_COBRO_CUENTA < debido) {
-                throw ErrorDeRegla("Con " + en_pesos(*recibido) + " no alcanza: la cuenta es " + en_pesos(cuenta) +
-                                   (la_propina != 0 ? " más " + en_pesos(la_propina) + " de propina" : std::string()) +
-                                   ", en total " + en_pesos(debido) + ".");
+                throw ErrorDeRegla(
+                    "Con " + en_pesos(*recibido) + " no alcanza: la cuenta es " + en_pesos(cuenta) +
+                    (la_propina != 0 ? " más " + en_pesos(la_propina) + " de propina" : std::string()) +
+                    ", en total " + en_pesos(debido) + ".");
             }
         }
         const auto& carrito = cifra.carrito;
@@ -259,7 +266,8 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
                 marcas += i ? ", ?" : "?";
             }
             SQLite::Statement st(c, "UPDATE comanda_lineas SET venta_id = ? WHERE venta_id IS NULL "
-                                    "AND estado <> 'Cancelada' AND id IN (" + marcas + ")");
+                                    "AND estado <> 'Cancelada' AND id IN (" +
+                                        marcas + ")");
             st.bind(1, venta_id);
             int i = 2;
             for (const auto id : lineas) {
@@ -292,8 +300,12 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
             st.exec();
         }
         tx.commit();
-        return Cobro{venta_id,  comanda->entero("numero_orden"), comanda->entero_opt("mesa_id"),
-                     etiqueta_de_comanda(comanda), cerrada, la_propina};
+        return Cobro{venta_id,
+                     comanda->entero("numero_orden"),
+                     comanda->entero_opt("mesa_id"),
+                     etiqueta_de_comanda(comanda),
+                     cerrada,
+                     la_propina};
     });
 
     // The charge is stored: what follows never turns it into a failed charge.
@@ -301,7 +313,8 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         try {
             separar_mesas(*cobro.mesa_id, empleado_usuario);
         } catch (const std::exception& e) {
-            qWarning().noquote() << "No se separaron las mesas de la comanda" << comanda_id << ":" << e.what();
+            qWarning().noquote() << "No se separaron las mesas de la comanda" << comanda_id << ":"
+                                 << e.what();
         }
     }
     try {
@@ -312,7 +325,8 @@ std::int64_t Database::cobrar_cuenta(std::int64_t comanda_id, std::string_view m
         if (cobro.propina != 0) {
             detalle += ", propina " + en_pesos(cobro.propina);
         }
-        registrar_auditoria(empleado_usuario, accion::COBRAR_CUENTA, std::string("comandas"), comanda_id, detalle);
+        registrar_auditoria(empleado_usuario, accion::COBRAR_CUENTA, std::string("comandas"), comanda_id,
+                            detalle);
     } catch (const std::exception& e) {
         qWarning().noquote() << "No se auditó el cobro de la comanda" << comanda_id << ":" << e.what();
     }

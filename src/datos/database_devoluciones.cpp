@@ -85,7 +85,8 @@ Database::VendidoPorVariante Database::vendido_por_variante(const Filas& lineas)
     return r;
 }
 
-double Database::reembolso_por_unidad(const VendidoPorVariante& vendido, const std::optional<std::int64_t>& variante_id,
+double Database::reembolso_por_unidad(const VendidoPorVariante& vendido,
+                                      const std::optional<std::int64_t>& variante_id,
                                       const std::string& nombre_producto, double precio_unitario)
 {
     const auto it = vendido.find(variante_id);
@@ -95,14 +96,16 @@ double Database::reembolso_por_unidad(const VendidoPorVariante& vendido, const s
     // A unit is never refunded above what was paid for it (a 2x1 or a discount paid less).
     double tope = it->second.pagado_por_unidad;
     if (!variante_id) {
-        if (const auto n = it->second.pagado_por_nombre.find(nombre_producto); n != it->second.pagado_por_nombre.end()) {
+        if (const auto n = it->second.pagado_por_nombre.find(nombre_producto);
+            n != it->second.pagado_por_nombre.end()) {
             tope = n->second;
         }
     }
     return std::max(0.0, std::min(precio_unitario, tope));
 }
 
-double Database::reembolso_de_articulos(const VendidoPorVariante& vendido, const std::vector<ArticuloDevolucion>& articulos)
+double Database::reembolso_de_articulos(const VendidoPorVariante& vendido,
+                                        const std::vector<ArticuloDevolucion>& articulos)
 {
     double reembolso = 0.0;
     for (const auto& a : articulos) {
@@ -117,7 +120,8 @@ std::map<std::optional<std::int64_t>, std::int64_t> Database::cantidades_devuelt
     return en_conexion([&](SQLite::Database& c) { return devueltas_de(c, venta_id); });
 }
 
-std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::vector<ArticuloDevolucion>& articulos,
+std::int64_t Database::registrar_devolucion(std::int64_t venta_id,
+                                            const std::vector<ArticuloDevolucion>& articulos,
                                             const std::optional<std::string>& motivo,
                                             const std::optional<std::string>& empleado_usuario)
 {
@@ -156,10 +160,12 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
             auto& pedido = pedidas[a.variante_id];
             pedido += a.cantidad;
             if (pedido > disponible) {
-                throw ErrorDeRegla("No puedes devolver " + std::to_string(pedido) + " de '" + a.nombre_producto +
+                throw ErrorDeRegla("No puedes devolver " + std::to_string(pedido) + " de '" +
+                                   a.nombre_producto +
                                    "'. Disponible para devolución: " + std::to_string(disponible));
             }
-            precios.push_back(reembolso_por_unidad(vendido, a.variante_id, a.nombre_producto, a.precio_unitario));
+            precios.push_back(
+                reembolso_por_unidad(vendido, a.variante_id, a.nombre_producto, a.precio_unitario));
         }
         const double reembolso = reembolso_de_articulos(vendido, articulos);
         if (!(reembolso > 0)) {
@@ -169,8 +175,9 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
         const std::string ahora = reloj::ahora_texto();
         std::int64_t devolucion_id = 0;
         {
-            SQLite::Statement st(c, "INSERT INTO devoluciones (venta_id, fecha, motivo, monto_total, empleado_usuario) "
-                                    "VALUES (?, ?, ?, ?, ?)");
+            SQLite::Statement st(
+                c, "INSERT INTO devoluciones (venta_id, fecha, motivo, monto_total, empleado_usuario) "
+                   "VALUES (?, ?, ?, ?, ?)");
             st.bind(1, venta_id);
             st.bind(2, ahora);
             st.bind(3, motivo_limpio);
@@ -179,8 +186,9 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
             st.exec();
             devolucion_id = c.getLastInsertRowid();
         }
-        SQLite::Statement linea(c, "INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, "
-                                   "variante_desc, cantidad, precio_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement linea(
+            c, "INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, "
+               "variante_desc, cantidad, precio_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?)");
         // Stock comes back whether or not the product counts it.
         SQLite::Statement stock(c, "UPDATE variantes SET stock = stock + ? WHERE id = ?");
         for (std::size_t i = 0; i < articulos.size(); ++i) {
@@ -211,8 +219,8 @@ std::int64_t Database::registrar_devolucion(std::int64_t venta_id, const std::ve
 
 // ---- card-terminal charges ----
 
-std::int64_t Database::registrar_cobro_terminal(std::string_view estado, std::string_view proveedor, double monto,
-                                                std::optional<std::int64_t> venta_id,
+std::int64_t Database::registrar_cobro_terminal(std::string_view estado, std::string_view proveedor,
+                                                double monto, std::optional<std::int64_t> venta_id,
                                                 const std::optional<std::string>& order_id,
                                                 const std::optional<std::string>& terminal_id,
                                                 const std::optional<std::string>& respuesta_raw,
@@ -299,26 +307,25 @@ Filas Database::cobros_terminal_por_venta(std::int64_t venta_id)
 Filas Database::listar_cobros_terminal(const std::optional<std::string>& fecha_inicio,
                                        const std::optional<std::string>& fecha_fin, int limite)
 {
-    return en_conexion([&](SQLite::Database& c) {
-        return bitacora(c, "cobros_terminal", fecha_inicio, fecha_fin, limite);
-    });
+    return en_conexion(
+        [&](SQLite::Database& c) { return bitacora(c, "cobros_terminal", fecha_inicio, fecha_fin, limite); });
 }
 
 // ---- the invoice log ----
 
-std::int64_t Database::registrar_cfdi(std::int64_t venta_id, std::string_view estado, std::string_view receptor_rfc,
-                                      std::string_view receptor_nombre, double total,
-                                      const std::optional<std::string>& uuid, const std::optional<std::string>& serie,
-                                      const std::optional<std::string>& folio, const std::optional<std::string>& xml,
-                                      const std::optional<std::string>& pdf_base64,
-                                      const std::optional<std::string>& error,
-                                      const std::optional<std::string>& empleado_usuario)
+std::int64_t Database::registrar_cfdi(
+    std::int64_t venta_id, std::string_view estado, std::string_view receptor_rfc,
+    std::string_view receptor_nombre, double total, const std::optional<std::string>& uuid,
+    const std::optional<std::string>& serie, const std::optional<std::string>& folio,
+    const std::optional<std::string>& xml, const std::optional<std::string>& pdf_base64,
+    const std::optional<std::string>& error, const std::optional<std::string>& empleado_usuario)
 {
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO cfdis (venta_id, fecha, estado, uuid, serie, folio, receptor_rfc, "
-                                "receptor_nombre, total, xml, pdf_base64, error, empleado_usuario) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement st(c,
+                             "INSERT INTO cfdis (venta_id, fecha, estado, uuid, serie, folio, receptor_rfc, "
+                             "receptor_nombre, total, xml, pdf_base64, error, empleado_usuario) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         st.bind(1, venta_id);
         st.bind(2, reloj::ahora_texto());
         st.bind(3, std::string(estado));
@@ -372,9 +379,8 @@ void Database::marcar_cfdi_cancelado(std::int64_t cfdi_id)
 Filas Database::listar_cfdis(const std::optional<std::string>& fecha_inicio,
                              const std::optional<std::string>& fecha_fin, int limite)
 {
-    return en_conexion([&](SQLite::Database& c) {
-        return bitacora(c, "cfdis", fecha_inicio, fecha_fin, limite);
-    });
+    return en_conexion(
+        [&](SQLite::Database& c) { return bitacora(c, "cfdis", fecha_inicio, fecha_fin, limite); });
 }
 
 } // namespace velmora

@@ -52,7 +52,8 @@ std::int64_t sellar(SQLite::Database& c, const char* columna_sql, std::int64_t d
 
 void probar_nombre_libre(SQLite::Database& c, const std::string& nombre, std::optional<std::int64_t> salvo_id)
 {
-    SQLite::Statement st(c, "SELECT 1 FROM meseros WHERE activo = 1 AND lower(nombre) = lower(?) AND id IS NOT ?");
+    SQLite::Statement st(
+        c, "SELECT 1 FROM meseros WHERE activo = 1 AND lower(nombre) = lower(?) AND id IS NOT ?");
     st.bind(1, nombre);
     vincular(st, 2, salvo_id);
     if (st.executeStep()) {
@@ -112,7 +113,8 @@ std::optional<Fila> Database::dispositivo_por_token(std::string_view token)
             upd.bind(2, *id);
             upd.exec();
         }
-        SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_DISPOSITIVO + " FROM dispositivos WHERE id = ?");
+        SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_DISPOSITIVO +
+                                    " FROM dispositivos WHERE id = ?");
         st.bind(1, *id);
         auto fila = leer_fila(st);
         tx.commit();
@@ -120,7 +122,8 @@ std::optional<Fila> Database::dispositivo_por_token(std::string_view token)
     });
 }
 
-void Database::desvincular_dispositivo(std::int64_t dispositivo_id, const std::optional<std::string>& empleado_usuario)
+void Database::desvincular_dispositivo(std::int64_t dispositivo_id,
+                                       const std::optional<std::string>& empleado_usuario)
 {
     const std::string nombre = en_conexion([&](SQLite::Database& c) {
         SQLite::Statement st(c, "SELECT nombre FROM dispositivos WHERE id = ?");
@@ -137,19 +140,20 @@ void Database::desvincular_dispositivo(std::int64_t dispositivo_id, const std::o
         tx.commit();
         return n;
     });
-    registrar_auditoria(empleado_usuario, accion::DESVINCULAR_DISPOSITIVO, std::string("dispositivos"), dispositivo_id,
-                        nombre);
+    registrar_auditoria(empleado_usuario, accion::DESVINCULAR_DISPOSITIVO, std::string("dispositivos"),
+                        dispositivo_id, nombre);
 }
 
 std::int64_t Database::agregar_dispositivo(std::string_view nombre, std::string_view token,
-                                          std::optional<std::int64_t> mesero_id, std::optional<std::int64_t> area_id,
-                                          bool todas_las_areas)
+                                           std::optional<std::int64_t> mesero_id,
+                                           std::optional<std::int64_t> area_id, bool todas_las_areas)
 {
     const std::string digesto = digesto_de_token(token);
     return en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
-        SQLite::Statement st(c, "INSERT INTO dispositivos (nombre, token, mesero_id, area_id, todas_las_areas, "
-                                "vinculado_en, activo) VALUES (?, ?, ?, ?, ?, ?, 1)");
+        SQLite::Statement st(c,
+                             "INSERT INTO dispositivos (nombre, token, mesero_id, area_id, todas_las_areas, "
+                             "vinculado_en, activo) VALUES (?, ?, ?, ?, ?, ?, 1)");
         st.bind(1, std::string(nombre));
         st.bind(2, digesto);
         vincular(st, 3, mesero_id);
@@ -165,7 +169,8 @@ std::int64_t Database::agregar_dispositivo(std::string_view nombre, std::string_
 
 // ---- tablet messages ----
 
-std::int64_t Database::enviar_mensaje_tablet(std::string_view texto, std::optional<std::int64_t> dispositivo_id,
+std::int64_t Database::enviar_mensaje_tablet(std::string_view texto,
+                                             std::optional<std::int64_t> dispositivo_id,
                                              const std::optional<std::string>& empleado_usuario)
 {
     const std::string limpio = recortar(texto);
@@ -186,8 +191,9 @@ std::int64_t Database::enviar_mensaje_tablet(std::string_view texto, std::option
         std::int64_t id = 0;
         {
             Transaccion tx(c);
-            SQLite::Statement st(c, "INSERT INTO mensajes_tablet (dispositivo_id, texto, enviado_en, empleado_usuario) "
-                                    "VALUES (?, ?, ?, ?)");
+            SQLite::Statement st(
+                c, "INSERT INTO mensajes_tablet (dispositivo_id, texto, enviado_en, empleado_usuario) "
+                   "VALUES (?, ?, ?, ?)");
             vincular(st, 1, dispositivo_id);
             st.bind(2, limpio);
             st.bind(3, reloj::ahora_texto());
@@ -217,7 +223,8 @@ Filas Database::mensajes_sin_leer(std::int64_t dispositivo_id)
     });
 }
 
-std::int64_t Database::marcar_mensajes_entregados(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids)
+std::int64_t Database::marcar_mensajes_entregados(std::int64_t dispositivo_id,
+                                                  const std::vector<std::int64_t>& ids)
 {
     if (ids.empty()) {
         return 0;
@@ -230,7 +237,8 @@ std::int64_t Database::marcar_mensajes_entregados(std::int64_t dispositivo_id, c
     });
 }
 
-std::int64_t Database::marcar_mensajes_leidos(std::int64_t dispositivo_id, const std::vector<std::int64_t>& ids)
+std::int64_t Database::marcar_mensajes_leidos(std::int64_t dispositivo_id,
+                                              const std::vector<std::int64_t>& ids)
 {
     if (ids.empty()) {
         return 0;
@@ -249,8 +257,9 @@ std::int64_t Database::marcar_mensajes_leidos(std::int64_t dispositivo_id, const
 Filas Database::listar_mensajes_tablet(int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT m.*, COALESCE(d.nombre, '') AS dispositivo_nombre FROM mensajes_tablet m "
-                                "LEFT JOIN dispositivos d ON d.id = m.dispositivo_id ORDER BY m.id DESC LIMIT ?");
+        SQLite::Statement st(
+            c, "SELECT m.*, COALESCE(d.nombre, '') AS dispositivo_nombre FROM mensajes_tablet m "
+               "LEFT JOIN dispositivos d ON d.id = m.dispositivo_id ORDER BY m.id DESC LIMIT ?");
         st.bind(1, limite);
         return leer_filas(st);
     });
@@ -262,8 +271,8 @@ Filas Database::listar_meseros(bool solo_activos)
 {
     return en_conexion([&](SQLite::Database& c) {
         // BINARY order on UTF-8 is code-point order.
-        SQLite::Statement st(c, std::string("SELECT * FROM meseros") + (solo_activos ? " WHERE activo = 1" : "") +
-                                    " ORDER BY nombre, id");
+        SQLite::Statement st(c, std::string("SELECT * FROM meseros") +
+                                    (solo_activos ? " WHERE activo = 1" : "") + " ORDER BY nombre, id");
         return leer_filas(st);
     });
 }
@@ -304,8 +313,9 @@ std::int64_t Database::agregar_mesero(std::string_view nombre, const std::option
 }
 
 void Database::editar_mesero(std::int64_t mesero_id, const std::optional<std::string>& nombre,
-                             const std::optional<std::string>& telefono, const std::optional<std::string>& notas,
-                             std::optional<bool> activo, const std::optional<std::string>& empleado_usuario)
+                             const std::optional<std::string>& telefono,
+                             const std::optional<std::string>& notas, std::optional<bool> activo,
+                             const std::optional<std::string>& empleado_usuario)
 {
     std::optional<std::string> limpio;
     if (nombre) {
@@ -370,7 +380,8 @@ void Database::editar_mesero(std::int64_t mesero_id, const std::optional<std::st
         return antes;
     });
     if (nombre_antes) {
-        registrar_auditoria(empleado_usuario, accion::EDITAR_MESERO, std::string("meseros"), mesero_id, *nombre_antes);
+        registrar_auditoria(empleado_usuario, accion::EDITAR_MESERO, std::string("meseros"), mesero_id,
+                            *nombre_antes);
     }
 }
 
@@ -383,7 +394,8 @@ void Database::dar_de_baja_mesero(std::int64_t mesero_id, const std::optional<st
             throw ErrorDeRegla("Ese mesero no existe.");
         }
         const std::string nombre = st.getColumn(0).getString();
-        SQLite::Statement abiertas(c, "SELECT COUNT(*) FROM comandas WHERE estado = 'Abierta' AND mesero_id = ?");
+        SQLite::Statement abiertas(
+            c, "SELECT COUNT(*) FROM comandas WHERE estado = 'Abierta' AND mesero_id = ?");
         abiertas.bind(1, mesero_id);
         abiertas.executeStep();
         const std::int64_t n = abiertas.getColumn(0).getInt64();
@@ -428,10 +440,12 @@ Filas Database::propinas_por_mesero(const std::optional<std::string>& fecha_inic
             const bool con_nombre = !plegado::es_nulo(a[1]) && sqlite3_value_bytes(a[1]) > 0;
             const std::string_view nombre = con_nombre ? plegado::texto(a[1]) : std::string_view();
             auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& e) {
-                return e.mesero_id == id && e.mesero.has_value() == con_nombre && (!con_nombre || *e.mesero == nombre);
+                return e.mesero_id == id && e.mesero.has_value() == con_nombre &&
+                       (!con_nombre || *e.mesero == nombre);
             });
             if (g == grupos.end()) {
-                grupos.push_back({id, con_nombre ? std::optional<std::string>(nombre) : std::nullopt, 0, {}, {}});
+                grupos.push_back(
+                    {id, con_nombre ? std::optional<std::string>(nombre) : std::nullopt, 0, {}, {}});
                 g = std::prev(grupos.end());
             }
             ++g->cuentas;
@@ -454,8 +468,9 @@ Filas Database::propinas_por_mesero(const std::optional<std::string>& fecha_inic
         Filas r;
         r.reserve(grupos.size());
         for (const auto& g : grupos) {
-            r.emplace_back(nombres, std::vector<Valor>{mostrado(g), g.mesero_id ? Valor(*g.mesero_id) : Valor(Nulo{}),
-                                                       g.cuentas, g.vendido.valor(), g.propinas.valor()});
+            r.emplace_back(nombres,
+                           std::vector<Valor>{mostrado(g), g.mesero_id ? Valor(*g.mesero_id) : Valor(Nulo{}),
+                                              g.cuentas, g.vendido.valor(), g.propinas.valor()});
         }
         return r;
     });

@@ -27,8 +27,7 @@ bool mismo_numero(const Fila& f, std::string_view columna, double muestra)
     return !f.es_nulo(columna) && f.real(columna) == muestra;
 }
 
-template <class T>
-const T* buscar_por_nombre(const std::vector<T>& muestras, const std::string& nombre)
+template <class T> const T* buscar_por_nombre(const std::vector<T>& muestras, const std::string& nombre)
 {
     for (const auto& m : muestras) {
         if (nombre == m.nombre) {
@@ -52,7 +51,8 @@ bool producto_intacto(SQLite::Database& c, const Fila& p)
 {
     const auto* m = buscar_por_nombre(PRODUCTOS_EJEMPLO, p.texto("nombre"));
     if (!m || !mismo_texto(p, "descripcion", m->descripcion) || !mismo_texto(p, "categoria", m->categoria) ||
-        !mismo_texto(p, "tipo_producto", m->tipo_producto) || !mismo_numero(p, "precio_costo", m->precio_costo) ||
+        !mismo_texto(p, "tipo_producto", m->tipo_producto) ||
+        !mismo_numero(p, "precio_costo", m->precio_costo) ||
         !mismo_numero(p, "precio_venta", m->precio_venta)) {
         return false;
     }
@@ -136,8 +136,9 @@ void Database::cargar_bd_ejemplo()
         Transaccion tx(c);
         std::map<std::string, std::int64_t> proveedores;
         {
-            SQLite::Statement st(c, "INSERT INTO proveedores (nombre, contacto, telefono, correo, direccion, notas, "
-                                    "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, 1, 1)");
+            SQLite::Statement st(
+                c, "INSERT INTO proveedores (nombre, contacto, telefono, correo, direccion, notas, "
+                   "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, ?, 1, 1)");
             for (const auto& p : PROVEEDORES_EJEMPLO) {
                 st.bind(1, p.nombre);
                 st.bind(2, p.contacto);
@@ -157,11 +158,13 @@ void Database::cargar_bd_ejemplo()
                 areas.emplace(st.getColumn(1).getString(), st.getColumn(0).getInt64());
             }
         }
-        SQLite::Statement producto(c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, "
-                                      "precio_costo, precio_venta, proveedor, proveedor_id, activo, es_ejemplo, area_id, "
-                                      "controla_stock, alerta_stock) VALUES (?, ?, ?, ?, ?, ?, '', ?, 1, 1, ?, ?, ?)");
-        SQLite::Statement variante(c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
-                                      "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, 1, 1)");
+        SQLite::Statement producto(
+            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, "
+               "precio_costo, precio_venta, proveedor, proveedor_id, activo, es_ejemplo, area_id, "
+               "controla_stock, alerta_stock) VALUES (?, ?, ?, ?, ?, ?, '', ?, 1, 1, ?, ?, ?)");
+        SQLite::Statement variante(
+            c, "INSERT INTO variantes (producto_id, presentacion, codigo, stock, stock_minimo, "
+               "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, 1, 1)");
         for (const auto& p : PRODUCTOS_EJEMPLO) {
             const auto prov = proveedores.find(p.proveedor_nombre);
             // Without an active station of that exact name (renamed or switched off), none.
@@ -173,8 +176,10 @@ void Database::cargar_bd_ejemplo()
             producto.bind(4, p.tipo_producto);
             producto.bind(5, p.precio_costo);
             producto.bind(6, p.precio_venta);
-            vincular(producto, 7, prov != proveedores.end() ? std::optional<std::int64_t>(prov->second) : std::nullopt);
-            vincular(producto, 8, area != areas.end() ? std::optional<std::int64_t>(area->second) : std::nullopt);
+            vincular(producto, 7,
+                     prov != proveedores.end() ? std::optional<std::int64_t>(prov->second) : std::nullopt);
+            vincular(producto, 8,
+                     area != areas.end() ? std::optional<std::int64_t>(area->second) : std::nullopt);
             producto.bind(9, stock);
             producto.bind(10, stock);
             producto.exec();
@@ -192,8 +197,9 @@ void Database::cargar_bd_ejemplo()
         }
         {
             // Written directly: the counter client has no phone.
-            SQLite::Statement st(c, "INSERT INTO clientes (nombre, telefono, correo, direccion, descuento, tiene_tarjeta, "
-                                    "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, 0, 1, 1)");
+            SQLite::Statement st(
+                c, "INSERT INTO clientes (nombre, telefono, correo, direccion, descuento, tiene_tarjeta, "
+                   "activo, es_ejemplo) VALUES (?, ?, ?, ?, ?, 0, 1, 1)");
             for (const auto& cl : CLIENTES_EJEMPLO) {
                 st.bind(1, cl.nombre);
                 st.bind(2, cl.telefono);
@@ -205,7 +211,8 @@ void Database::cargar_bd_ejemplo()
             }
         }
         {
-            SQLite::Statement st(c, "INSERT INTO servicios (nombre, costo, activo, es_ejemplo) VALUES (?, ?, 1, 1)");
+            SQLite::Statement st(
+                c, "INSERT INTO servicios (nombre, costo, activo, es_ejemplo) VALUES (?, ?, 1, 1)");
             for (const auto& s : SERVICIOS_EJEMPLO) {
                 st.bind(1, s.nombre);
                 st.bind(2, s.costo);
@@ -241,8 +248,9 @@ SeleccionEjemplo elegir_ejemplo(Database& db)
                 }
             }
         };
-        elegir("SELECT * FROM productos WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id",
-               [&](const Fila& f) { return producto_intacto(c, f); }, s.productos);
+        elegir(
+            "SELECT * FROM productos WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id",
+            [&](const Fila& f) { return producto_intacto(c, f); }, s.productos);
         SQLite::Statement presentaciones(
             c, "SELECT COUNT(*) FROM variantes WHERE producto_id = ? AND es_ejemplo = 1 AND activo = 1");
         for (const auto id : s.productos) {
@@ -252,7 +260,8 @@ SeleccionEjemplo elegir_ejemplo(Database& db)
             }
             presentaciones.reset();
         }
-        elegir("SELECT * FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", cliente_intacto, s.clientes);
+        elegir("SELECT * FROM clientes WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", cliente_intacto,
+               s.clientes);
         elegir("SELECT * FROM servicios WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", servicio_intacto,
                s.servicios);
         elegir("SELECT * FROM proveedores WHERE es_ejemplo = 1 AND activo = 1 ORDER BY id", proveedor_intacto,

@@ -38,8 +38,8 @@ constexpr const char* COLUMNAS_COMANDAS =
 
 constexpr const char* IDX_COMANDAS_ORDEN =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_comandas_orden_del_dia ON comandas (fecha_servicio, numero_orden)";
-constexpr const char* IDX_COMANDAS_MESA =
-    "CREATE UNIQUE INDEX IF NOT EXISTS idx_comandas_mesa_abierta ON comandas (mesa_id) WHERE estado = 'Abierta'";
+constexpr const char* IDX_COMANDAS_MESA = "CREATE UNIQUE INDEX IF NOT EXISTS idx_comandas_mesa_abierta ON "
+                                          "comandas (mesa_id) WHERE estado = 'Abierta'";
 constexpr const char* IDX_VARIANTES_PRESENTACION =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_variantes_producto_presentacion "
     "ON variantes (producto_id, presentacion) WHERE activo = 1";
@@ -192,7 +192,8 @@ void Database::_crear_tablas()
         // waits for it there.
         if (variantes_nueva || columnas_de(c, "variantes").count("activo")) {
             if (!existe(c, "index", "idx_variantes_producto_presentacion")) {
-                crear_indice_unico(c, IDX_VARIANTES_PRESENTACION, "variantes", {"producto_id", "presentacion"},
+                crear_indice_unico(c, IDX_VARIANTES_PRESENTACION, "variantes",
+                                   {"producto_id", "presentacion"},
                                    "activo = 1 AND presentacion IS NOT NULL");
             }
         }
@@ -405,12 +406,14 @@ void Database::_crear_tablas()
         c.exec("CREATE INDEX IF NOT EXISTS idx_venta_detalle_venta_id ON venta_detalle (venta_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_venta_detalle_variante_id ON venta_detalle (variante_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_movimientos_caja_fecha ON movimientos_caja (fecha)");
-        c.exec("CREATE INDEX IF NOT EXISTS idx_movimientos_inventario_fecha ON movimientos_inventario (fecha)");
+        c.exec(
+            "CREATE INDEX IF NOT EXISTS idx_movimientos_inventario_fecha ON movimientos_inventario (fecha)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_movimientos_inventario_variante_id "
                "ON movimientos_inventario (variante_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_promociones_producto_id ON promociones (producto_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_devoluciones_venta_id ON devoluciones (venta_id)");
-        c.exec("CREATE INDEX IF NOT EXISTS idx_devolucion_detalle_variante_id ON devolucion_detalle (variante_id)");
+        c.exec("CREATE INDEX IF NOT EXISTS idx_devolucion_detalle_variante_id ON devolucion_detalle "
+               "(variante_id)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_turnos_caja_fecha_apertura ON turnos_caja (fecha_apertura)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_auditoria_fecha ON auditoria (fecha)");
         c.exec("CREATE INDEX IF NOT EXISTS idx_compras_fecha ON compras (fecha)");
@@ -431,7 +434,8 @@ void Database::_crear_tablas()
             if (hay.executeStep()) {
                 continue;
             }
-            SQLite::Statement ins(c, "INSERT INTO tipos_mesa (nombre, capacidad, forma, activo) VALUES (?, ?, ?, 1)");
+            SQLite::Statement ins(
+                c, "INSERT INTO tipos_mesa (nombre, capacidad, forma, activo) VALUES (?, ?, ?, 1)");
             ins.bind(1, semilla.nombre);
             ins.bind(2, semilla.capacidad);
             ins.bind(3, semilla.forma);
@@ -496,7 +500,8 @@ void Database::_crear_tablas()
             entregado_en TEXT,
             leido_en TEXT))");
         if (columnas_de(c, "mensajes_tablet").count("leido_en")) {
-            c.exec("CREATE INDEX IF NOT EXISTS idx_mensajes_sin_leer ON mensajes_tablet (leido_en, dispositivo_id)");
+            c.exec("CREATE INDEX IF NOT EXISTS idx_mensajes_sin_leer ON mensajes_tablet (leido_en, "
+                   "dispositivo_id)");
         }
         c.exec(R"(CREATE TABLE IF NOT EXISTS meseros (
             id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -551,7 +556,8 @@ void Database::_migrar_esquema()
             c.exec("UPDATE mensajes_tablet SET entregado_en = leido_en");
         }
         if (cols.count("leido_en")) {
-            c.exec("CREATE INDEX IF NOT EXISTS idx_mensajes_sin_leer ON mensajes_tablet (leido_en, dispositivo_id)");
+            c.exec("CREATE INDEX IF NOT EXISTS idx_mensajes_sin_leer ON mensajes_tablet (leido_en, "
+                   "dispositivo_id)");
         }
 
         // A promotion may set a special price.
@@ -612,7 +618,8 @@ void Database::_migrar_esquema()
 
         // Sample products of an older file get their category's station and stock counting.
         if (faltaba_controla_stock) {
-            SQLite::Statement sin_area(c, "SELECT id, categoria FROM productos WHERE es_ejemplo = 1 AND area_id IS NULL");
+            SQLite::Statement sin_area(
+                c, "SELECT id, categoria FROM productos WHERE es_ejemplo = 1 AND area_id IS NULL");
             std::vector<std::pair<std::int64_t, std::string>> pendientes;
             while (sin_area.executeStep()) {
                 pendientes.emplace_back(sin_area.getColumn(0).getInt64(), sin_area.getColumn(1).getString());
@@ -708,7 +715,8 @@ void Database::_migrar_esquema()
             def.reset();
             if (rehacer) {
                 c.exec("DROP INDEX IF EXISTS idx_variantes_producto_presentacion");
-                crear_indice_unico(c, IDX_VARIANTES_PRESENTACION, "variantes", {"producto_id", "presentacion"},
+                crear_indice_unico(c, IDX_VARIANTES_PRESENTACION, "variantes",
+                                   {"producto_id", "presentacion"},
                                    "activo = 1 AND presentacion IS NOT NULL");
             }
         }
@@ -727,7 +735,8 @@ bool Database::_reconstruir_comandas_sin_mesa_obligatoria()
     return en_conexion([](SQLite::Database& c) {
         std::string definicion;
         {
-            SQLite::Statement st(c, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'comandas'");
+            SQLite::Statement st(c,
+                                 "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'comandas'");
             if (st.executeStep() && !st.getColumn(0).isNull()) {
                 definicion = st.getColumn(0).getString();
             }
@@ -744,9 +753,12 @@ bool Database::_reconstruir_comandas_sin_mesa_obligatoria()
         try {
             Transaccion tx(c);
             c.exec(std::string("CREATE TABLE comandas_nueva ") + DEF_COMANDAS);
-            c.exec(std::string("INSERT INTO comandas_nueva (") + COLUMNAS_COMANDAS + ") SELECT id, mesa_id, "
-                   "numero_orden, fecha_servicio, comensales, mesero_id, COALESCE(tipo, 'Mesa'), cliente, mesero, "
-                   "abierta_en, cerrada_en, estado, cobro_pedido_en, propina_pedida, cobro_cuenta FROM comandas");
+            c.exec(std::string("INSERT INTO comandas_nueva (") + COLUMNAS_COMANDAS +
+                   ") SELECT id, mesa_id, "
+                   "numero_orden, fecha_servicio, comensales, mesero_id, COALESCE(tipo, 'Mesa'), cliente, "
+                   "mesero, "
+                   "abierta_en, cerrada_en, estado, cobro_pedido_en, propina_pedida, cobro_cuenta FROM "
+                   "comandas");
             c.exec("DROP TABLE comandas");
             c.exec("ALTER TABLE comandas_nueva RENAME TO comandas");
             crear_indice_unico(c, IDX_COMANDAS_ORDEN, "comandas", {"fecha_servicio", "numero_orden"}, "");

@@ -21,10 +21,7 @@ namespace {
 
 constexpr const char* SIN_CATEGORIA = "Sin categoría";
 
-std::string clave_de(std::string_view texto)
-{
-    return minusculas_unicode(recortar(texto));
-}
+std::string clave_de(std::string_view texto) { return minusculas_unicode(recortar(texto)); }
 
 std::string clave_de_categoria(std::string_view categoria)
 {
@@ -34,9 +31,10 @@ std::string clave_de_categoria(std::string_view categoria)
 // What the plan compares the file with, read once so thousands of rows are planned in memory.
 struct CatalogoConocido
 {
-    std::unordered_map<std::string, std::int64_t> platillos;   // name key -> the active product for it
-    std::set<std::pair<std::int64_t, std::string>> presentaciones; // (product, presentation key), active or not
-    std::unordered_set<std::string> codigos;                    // every code, active or not
+    std::unordered_map<std::string, std::int64_t> platillos; // name key -> the active product for it
+    std::set<std::pair<std::int64_t, std::string>>
+        presentaciones;                      // (product, presentation key), active or not
+    std::unordered_set<std::string> codigos; // every code, active or not
 };
 
 CatalogoConocido leer_catalogo(SQLite::Database& c)
@@ -51,8 +49,9 @@ CatalogoConocido leer_catalogo(SQLite::Database& c)
     }
     SQLite::Statement st(c, "SELECT producto_id, presentacion, codigo FROM variantes");
     while (st.executeStep()) {
-        k.presentaciones.emplace(st.getColumn(0).getInt64(),
-                                 st.getColumn(1).isNull() ? std::string() : clave_de(st.getColumn(1).getString()));
+        k.presentaciones.emplace(st.getColumn(0).getInt64(), st.getColumn(1).isNull()
+                                                                 ? std::string()
+                                                                 : clave_de(st.getColumn(1).getString()));
         if (!st.getColumn(2).isNull()) {
             std::string codigo = st.getColumn(2).getString();
             if (!codigo.empty()) {
@@ -87,7 +86,8 @@ std::vector<RenglonDelPlan> planear(const std::vector<RenglonImportado>& filas, 
             if (!codigo.empty()) {
                 k.codigos.insert(codigo);
             }
-        } else if ((conocido != k.platillos.end() && k.presentaciones.count({conocido->second, presentacion})) ||
+        } else if ((conocido != k.platillos.end() &&
+                    k.presentaciones.count({conocido->second, presentacion})) ||
                    presentaciones_planeadas.count({nombre, presentacion})) {
             r.accion = ACCION_OMITIR;
             r.motivo = presentacion.empty() ? "ya existe " + fila.nombre + " sin presentación"
@@ -146,10 +146,12 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
         }
         auto& platillos = conocido.platillos;
 
-        SQLite::Statement ins_area(c, "INSERT INTO areas (nombre, impresora, orden, la_atienden_meseros, activa) "
-                                      "VALUES (?, NULL, ?, 0, 1)");
+        SQLite::Statement ins_area(
+            c, "INSERT INTO areas (nombre, impresora, orden, la_atienden_meseros, activa) "
+               "VALUES (?, NULL, ?, 0, 1)");
         SQLite::Statement ins_producto(
-            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, precio_venta, "
+            c, "INSERT INTO productos (nombre, descripcion, categoria, tipo_producto, precio_costo, "
+               "precio_venta, "
                "proveedor, proveedor_id, activo, es_ejemplo, area_id, controla_stock, alerta_stock) "
                "VALUES (?, ?, ?, '', ?, ?, '', NULL, 1, 0, ?, 0, 0)");
         SQLite::Statement dar_area(c, "UPDATE productos SET area_id = ? WHERE id = ? AND area_id IS NULL");
@@ -232,7 +234,8 @@ ResumenImportacion Database::importar_menu(const std::vector<RenglonImportado>& 
             st.bind(2, lista.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             st.exec();
         }
-        _registrar_auditoria(c, empleado_usuario, accion::IMPORTAR_MENU, std::string("productos"), std::nullopt,
+        _registrar_auditoria(c, empleado_usuario, accion::IMPORTAR_MENU, std::string("productos"),
+                             std::nullopt,
                              "Importó " + std::to_string(r.creados) + " platillo(s) y " +
                                  std::to_string(r.presentaciones) + " presentación(es) desde un archivo");
         tx.commit();
@@ -248,12 +251,13 @@ Filas Database::menu_para_exportar()
     return en_conexion([](SQLite::Database& c) {
         // Only what is active: importing what was switched off would bring it back.
         SQLite::Statement st(
-            c, "SELECT p.nombre, p.descripcion, p.categoria, COALESCE(v.presentacion, '') AS presentacion, "
-               "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta, "
-               "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo, COALESCE(a.nombre, '') AS area "
-               "FROM variantes v JOIN productos p ON p.id = v.producto_id LEFT JOIN areas a ON a.id = p.area_id "
-               "WHERE v.activo = 1 AND p.activo = 1 "
-               "ORDER BY p.categoria COLLATE NOCASE, p.nombre COLLATE NOCASE, v.presentacion COLLATE NOCASE");
+            c,
+            "SELECT p.nombre, p.descripcion, p.categoria, COALESCE(v.presentacion, '') AS presentacion, "
+            "COALESCE(v.precio_venta, p.precio_venta) AS precio_venta, "
+            "COALESCE(v.precio_costo, p.precio_costo) AS precio_costo, COALESCE(a.nombre, '') AS area "
+            "FROM variantes v JOIN productos p ON p.id = v.producto_id LEFT JOIN areas a ON a.id = p.area_id "
+            "WHERE v.activo = 1 AND p.activo = 1 "
+            "ORDER BY p.categoria COLLATE NOCASE, p.nombre COLLATE NOCASE, v.presentacion COLLATE NOCASE");
         return leer_filas(st);
     });
 }

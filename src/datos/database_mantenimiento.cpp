@@ -168,11 +168,12 @@ void Database::respaldar_a(const std::filesystem::path& ruta)
 Filas Database::_stock_a_restaurar(SQLite::Database& cur)
 {
     // Returned units are taken off because a return already put them back into stock.
-    SQLite::Statement st(cur, "SELECT v.id AS variante_id, p.nombre AS producto, v.codigo, v.stock AS stock_actual, "
-                              "COALESCE((SELECT SUM(d.cantidad) FROM venta_detalle d WHERE d.variante_id = v.id), 0) - "
-                              "COALESCE((SELECT SUM(r.cantidad) FROM devolucion_detalle r WHERE r.variante_id = v.id), 0) "
-                              "AS ajuste FROM variantes v JOIN productos p ON p.id = v.producto_id "
-                              "ORDER BY p.nombre, v.codigo");
+    SQLite::Statement st(
+        cur, "SELECT v.id AS variante_id, p.nombre AS producto, v.codigo, v.stock AS stock_actual, "
+             "COALESCE((SELECT SUM(d.cantidad) FROM venta_detalle d WHERE d.variante_id = v.id), 0) - "
+             "COALESCE((SELECT SUM(r.cantidad) FROM devolucion_detalle r WHERE r.variante_id = v.id), 0) "
+             "AS ajuste FROM variantes v JOIN productos p ON p.id = v.producto_id "
+             "ORDER BY p.nombre, v.codigo");
     return leer_filas(st);
 }
 
@@ -192,7 +193,8 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
         {
             SQLite::Statement st(c, "SELECT 1 FROM comandas WHERE estado = 'Abierta' LIMIT 1");
             if (st.executeStep()) {
-                throw ErrorDeRegla("Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial.");
+                throw ErrorDeRegla(
+                    "Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial.");
             }
         }
         const QDateTime momento = reloj::ahora();
@@ -238,9 +240,10 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
 
         {
             // A kept booking must not point at an order that is about to go.
-            SQLite::Statement st(c, std::string("UPDATE reservaciones SET comanda_id = NULL WHERE comanda_id IS NOT "
-                                                "NULL AND NOT (") +
-                                        RESERVACIONES_QUE_SE_BORRAN + ")");
+            SQLite::Statement st(
+                c, std::string("UPDATE reservaciones SET comanda_id = NULL WHERE comanda_id IS NOT "
+                               "NULL AND NOT (") +
+                       RESERVACIONES_QUE_SE_BORRAN + ")");
             st.bind(1, ahora);
             st.exec();
         }
@@ -248,7 +251,8 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
         for (const char* tabla : TABLAS_HISTORIAL) {
             // Table names come from the fixed list above, never from input.
             if (std::string_view(tabla) == "reservaciones") {
-                SQLite::Statement del(c, std::string("DELETE FROM reservaciones WHERE ") + RESERVACIONES_QUE_SE_BORRAN);
+                SQLite::Statement del(c, std::string("DELETE FROM reservaciones WHERE ") +
+                                             RESERVACIONES_QUE_SE_BORRAN);
                 del.bind(1, ahora);
                 del.exec();
             } else {
@@ -259,9 +263,9 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
             secuencia.reset();
         }
 
-        r.detalle = "Se borró el historial de operaciones: " + std::to_string(r.borradas) + " registro(s) en " +
-                    std::to_string(TABLAS_HISTORIAL.size()) + " tablas (ventas: " +
-                    std::to_string(cuenta_de(r.conteo, "ventas")) +
+        r.detalle = "Se borró el historial de operaciones: " + std::to_string(r.borradas) +
+                    " registro(s) en " + std::to_string(TABLAS_HISTORIAL.size()) +
+                    " tablas (ventas: " + std::to_string(cuenta_de(r.conteo, "ventas")) +
                     ", turnos de caja: " + std::to_string(cuenta_de(r.conteo, "turnos_caja")) +
                     ", registros de auditoría: " + std::to_string(cuenta_de(r.conteo, "auditoria")) + "). ";
         if (restaurar_stock) {
@@ -270,8 +274,8 @@ ResultadoBorrarHistorial Database::borrar_historial(bool restaurar_stock,
         } else {
             r.detalle += "El stock no se modificó.";
         }
-        _registrar_auditoria(c, empleado_usuario, accion::BORRAR_HISTORIAL, std::string("sistema"), std::nullopt,
-                             r.detalle);
+        _registrar_auditoria(c, empleado_usuario, accion::BORRAR_HISTORIAL, std::string("sistema"),
+                             std::nullopt, r.detalle);
         tx.commit();
         return r;
     });

@@ -32,16 +32,14 @@ Fila mesa_o_error(SQLite::Database& c, std::int64_t mesa_id)
     return *m;
 }
 
-std::int64_t principal_de(const Fila& mesa)
-{
-    return mesa.entero_opt("unida_a").value_or(mesa.entero("id"));
-}
+std::int64_t principal_de(const Fila& mesa) { return mesa.entero_opt("unida_a").value_or(mesa.entero("id")); }
 
 Filas grupo_de(SQLite::Database& c, std::int64_t mesa_id)
 {
     const std::int64_t p = principal_de(mesa_o_error(c, mesa_id));
-    SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas WHERE id = ? OR unida_a = ? " +
-                                "ORDER BY id = ? DESC, " + ORDEN_POR_NUMERO);
+    SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_MESA +
+                                " FROM mesas WHERE id = ? OR unida_a = ? " + "ORDER BY id = ? DESC, " +
+                                ORDEN_POR_NUMERO);
     st.bind(1, p);
     st.bind(2, p);
     st.bind(3, p);
@@ -66,10 +64,7 @@ void auditar_aparte(Database& db, SQLite::Database& c, const std::optional<std::
     tx.commit();
 }
 
-std::int64_t cambios(SQLite::Database& c)
-{
-    return sqlite3_changes64(c.getHandle());
-}
+std::int64_t cambios(SQLite::Database& c) { return sqlite3_changes64(c.getHandle()); }
 
 } // namespace piso
 
@@ -135,7 +130,8 @@ std::optional<std::string> zona_limpia(const std::optional<std::string>& zona)
 
 // The tests and the update of editar_mesa, inside the caller's immediate transaction.
 // Returns the number the table had when something was written.
-std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa_id, const CambiosMesa& cambios)
+std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa_id,
+                                          const CambiosMesa& cambios)
 {
     const Fila mesa = piso::mesa_o_error(c, mesa_id);
     const std::string numero_antes = mesa.texto("numero");
@@ -179,8 +175,9 @@ std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa
         return std::nullopt;
     }
     if (cambios.tipo_mesa_id || cambios.forma) {
-        SQLite::Statement tipo(c, "UPDATE mesas SET tipo_mesa_id = CASE WHEN ?1 THEN ?2 ELSE tipo_mesa_id END, "
-                                  "forma = CASE WHEN ?3 THEN ?4 ELSE forma END WHERE id = ?5");
+        SQLite::Statement tipo(c,
+                               "UPDATE mesas SET tipo_mesa_id = CASE WHEN ?1 THEN ?2 ELSE tipo_mesa_id END, "
+                               "forma = CASE WHEN ?3 THEN ?4 ELSE forma END WHERE id = ?5");
         tipo.bind(1, cambios.tipo_mesa_id ? 1 : 0);
         vincular(tipo, 2, cambios.tipo_mesa_id);
         tipo.bind(3, cambios.forma ? 1 : 0);
@@ -207,10 +204,7 @@ std::optional<std::string> editar_mesa_en(SQLite::Database& c, std::int64_t mesa
 
 // A coordinate on the plan; a value that is not a number (which the store would keep as
 // null, sending the table to the tray) counts as the edge.
-double en_el_plano(double v)
-{
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : (v > 0 ? 1.0 : 0.0);
-}
+double en_el_plano(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : (v > 0 ? 1.0 : 0.0); }
 
 // Plain whole numbers among the active tables' numbers.
 std::string siguiente_numero_en(SQLite::Database& c)
@@ -240,7 +234,8 @@ Filas Database::listar_tipos_mesa(bool solo_activos)
 {
     return en_conexion([&](SQLite::Database& c) {
         SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_TIPO + " FROM tipos_mesa" +
-                                    (solo_activos ? " WHERE activo = 1" : "") + " ORDER BY capacidad, nombre");
+                                    (solo_activos ? " WHERE activo = 1" : "") +
+                                    " ORDER BY capacidad, nombre");
         return leer_filas(st);
     });
 }
@@ -256,7 +251,8 @@ std::int64_t Database::mesas_de_tipo(std::int64_t tipo_id)
 }
 
 std::int64_t Database::agregar_tipo_mesa(const std::string& nombre, std::optional<std::int64_t> capacidad,
-                                         const std::string& forma, const std::optional<std::string>& empleado_usuario)
+                                         const std::string& forma,
+                                         const std::optional<std::string>& empleado_usuario)
 {
     return en_conexion([&](SQLite::Database& c) {
         const std::string limpio = nombre_de_tipo_valido(nombre);
@@ -268,7 +264,8 @@ std::int64_t Database::agregar_tipo_mesa(const std::string& nombre, std::optiona
             if (hay_otro_tipo_llamado(c, limpio, std::nullopt)) {
                 throw ErrorDeRegla("Ya existe un tipo de mesa llamado «" + limpio + "».");
             }
-            SQLite::Statement st(c, "INSERT INTO tipos_mesa (nombre, capacidad, forma, activo) VALUES (?, ?, ?, 1)");
+            SQLite::Statement st(
+                c, "INSERT INTO tipos_mesa (nombre, capacidad, forma, activo) VALUES (?, ?, ?, 1)");
             st.bind(1, limpio);
             st.bind(2, *capacidad);
             st.bind(3, forma);
@@ -326,14 +323,16 @@ void Database::editar_tipo_mesa(std::int64_t tipo_id, const CambiosTipoMesa& cam
             vincular(up, 1, nombre);
             vincular(up, 2, cambios.capacidad);
             vincular(up, 3, cambios.forma);
-            vincular(up, 4, cambios.activo ? std::optional<std::int64_t>(*cambios.activo ? 1 : 0) : std::nullopt);
+            vincular(up, 4,
+                     cambios.activo ? std::optional<std::int64_t>(*cambios.activo ? 1 : 0) : std::nullopt);
             up.bind(5, tipo_id);
             up.exec();
             if (cambios.capacidad || cambios.forma) {
                 // Every table of the type, retired ones too, keeps the type's size and shape.
-                SQLite::Statement mesas(c, "UPDATE mesas SET capacidad = (SELECT capacidad FROM tipos_mesa "
-                                           "WHERE id = ?1), forma = (SELECT forma FROM tipos_mesa WHERE id = ?1) "
-                                           "WHERE tipo_mesa_id = ?1");
+                SQLite::Statement mesas(
+                    c, "UPDATE mesas SET capacidad = (SELECT capacidad FROM tipos_mesa "
+                       "WHERE id = ?1), forma = (SELECT forma FROM tipos_mesa WHERE id = ?1) "
+                       "WHERE tipo_mesa_id = ?1");
                 mesas.bind(1, tipo_id);
                 mesas.exec();
             }
@@ -351,7 +350,8 @@ Filas Database::listar_mesas(bool solo_activas)
     // Read at every refresh of the floor plan and by every arrangement: kept on the connection.
     static const std::string activas =
         std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas WHERE activa = 1 ORDER BY " + ORDEN_POR_NUMERO;
-    static const std::string todas = std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas ORDER BY " + ORDEN_POR_NUMERO;
+    static const std::string todas =
+        std::string("SELECT ") + COLUMNAS_MESA + " FROM mesas ORDER BY " + ORDEN_POR_NUMERO;
     return en_conexion([&](SQLite::Database& c) {
         Sentencia st(c, (solo_activas ? activas : todas).c_str());
         return leer_filas(*st);
@@ -400,8 +400,8 @@ std::int64_t Database::agregar_mesa(const std::string& numero, const std::option
             }
             tx.commit();
         }
-        piso::auditar_aparte(*this, c, empleado_usuario, revivida ? accion::EDITAR_MESA : accion::AGREGAR_MESA,
-                             "mesas", id, detalle);
+        piso::auditar_aparte(*this, c, empleado_usuario,
+                             revivida ? accion::EDITAR_MESA : accion::AGREGAR_MESA, "mesas", id, detalle);
         return id;
     });
 }
@@ -424,7 +424,8 @@ void Database::editar_mesa(std::int64_t mesa_id, const CambiosMesa& cambios,
     });
 }
 
-std::vector<std::int64_t> Database::agregar_mesas(std::int64_t cuantas, const std::optional<std::string>& zona,
+std::vector<std::int64_t> Database::agregar_mesas(std::int64_t cuantas,
+                                                  const std::optional<std::string>& zona,
                                                   std::optional<std::int64_t> capacidad,
                                                   std::optional<std::int64_t> tipo_mesa_id,
                                                   const std::optional<std::string>& forma,
@@ -563,8 +564,9 @@ void Database::desacomodar_mesa(std::int64_t mesa_id)
         const Fila mesa = piso::mesa_o_error(c, mesa_id);
         const std::int64_t p = piso::principal_de(mesa);
         if (piso::comanda_abierta(c, p)) {
-            throw ErrorDeRegla("La mesa " + mesa.texto("numero") +
-                               " tiene una cuenta abierta. Cóbrala o cancélala antes de quitarla del croquis.");
+            throw ErrorDeRegla(
+                "La mesa " + mesa.texto("numero") +
+                " tiene una cuenta abierta. Cóbrala o cancélala antes de quitarla del croquis.");
         }
         SQLite::Statement st(c, "UPDATE mesas SET pos_x = NULL, pos_y = NULL WHERE id = ?1 OR unida_a = ?1");
         st.bind(1, p);
@@ -576,9 +578,10 @@ void Database::desacomodar_mesa(std::int64_t mesa_id)
 std::vector<mesas_comun::MesaParaAcomodar> Database::mesas_para_acomodar()
 {
     // Read by every arrangement: kept on the connection, the columns taken straight from it.
-    static const std::string sql = std::string("SELECT id, zona, capacidad, unida_a FROM mesas WHERE activa = ? "
-                                               "ORDER BY ") +
-                                   ORDEN_POR_NUMERO;
+    static const std::string sql =
+        std::string("SELECT id, zona, capacidad, unida_a FROM mesas WHERE activa = ? "
+                    "ORDER BY ") +
+        ORDEN_POR_NUMERO;
     return en_conexion([&](SQLite::Database& c) {
         Sentencia st(c, sql.c_str());
         st->bind(1, 1);
@@ -603,9 +606,10 @@ std::vector<mesas_comun::MesaParaAcomodar> Database::mesas_para_acomodar()
 Filas Database::mesas_sin_acomodar()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_MESA +
-                                    " FROM mesas WHERE activa = 1 AND (pos_x IS NULL OR pos_y IS NULL) ORDER BY " +
-                                    ORDEN_POR_NUMERO);
+        SQLite::Statement st(
+            c, std::string("SELECT ") + COLUMNAS_MESA +
+                   " FROM mesas WHERE activa = 1 AND (pos_x IS NULL OR pos_y IS NULL) ORDER BY " +
+                   ORDEN_POR_NUMERO);
         return leer_filas(st);
     });
 }
@@ -614,7 +618,8 @@ Filas Database::mesas_sin_acomodar()
 
 std::int64_t Database::mesa_principal(std::int64_t mesa_id)
 {
-    return en_conexion([&](SQLite::Database& c) { return piso::principal_de(piso::mesa_o_error(c, mesa_id)); });
+    return en_conexion(
+        [&](SQLite::Database& c) { return piso::principal_de(piso::mesa_o_error(c, mesa_id)); });
 }
 
 Filas Database::mesas_del_grupo(std::int64_t mesa_id)
@@ -643,7 +648,8 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
             if (principal->entero("activa") == 0 || otra->entero("activa") == 0) {
                 throw ErrorDeRegla("No se pueden juntar mesas dadas de baja.");
             }
-            const std::string abierta = " tiene una cuenta abierta. Cóbrala o cancélala antes de juntarla con otra.";
+            const std::string abierta =
+                " tiene una cuenta abierta. Cóbrala o cancélala antes de juntarla con otra.";
             if (piso::comanda_abierta(c, principal_id)) {
                 throw ErrorDeRegla("La mesa " + principal->texto("numero") + abierta);
             }
@@ -651,7 +657,8 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
                 throw ErrorDeRegla("La mesa " + otra->texto("numero") + abierta);
             }
             if (!principal->es_nulo("unida_a")) {
-                throw ErrorDeRegla("La mesa " + principal->texto("numero") + " ya está unida a otra. Sepárala primero.");
+                throw ErrorDeRegla("La mesa " + principal->texto("numero") +
+                                   " ya está unida a otra. Sepárala primero.");
             }
             return std::pair{*principal, *otra};
         };
@@ -680,7 +687,8 @@ void Database::juntar_mesas(std::int64_t principal_id, std::int64_t otra_id,
             tx.commit();
             detalle = "Mesa " + otra.texto("numero") + " se junta con la " + principal.texto("numero");
         }
-        piso::auditar_aparte(*this, c, empleado_usuario, accion::JUNTAR_MESAS, "mesas", principal_id, detalle);
+        piso::auditar_aparte(*this, c, empleado_usuario, accion::JUNTAR_MESAS, "mesas", principal_id,
+                             detalle);
     });
 }
 

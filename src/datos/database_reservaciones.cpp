@@ -64,14 +64,16 @@ Filas mesas_de(SQLite::Database& c, std::int64_t reservacion_id)
 {
     SQLite::Statement st(c, std::string("SELECT ") + piso::COLUMNAS_MESA +
                                 " FROM mesas WHERE id IN (SELECT mesa_id FROM reservacion_mesas "
-                                "WHERE reservacion_id = ?) ORDER BY " + piso::ORDEN_POR_NUMERO);
+                                "WHERE reservacion_id = ?) ORDER BY " +
+                                piso::ORDEN_POR_NUMERO);
     st.bind(1, reservacion_id);
     return leer_filas(st);
 }
 
 std::optional<Fila> leer_reservacion(SQLite::Database& c, std::int64_t reservacion_id)
 {
-    SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_RESERVACION + " FROM reservaciones WHERE id = ?");
+    SQLite::Statement st(c,
+                         std::string("SELECT ") + COLUMNAS_RESERVACION + " FROM reservaciones WHERE id = ?");
     st.bind(1, reservacion_id);
     return leer_fila(st);
 }
@@ -152,8 +154,9 @@ std::optional<FilaReservacion> Database::obtener_reservacion(std::int64_t reserv
     });
 }
 
-std::vector<FilaReservacion> Database::listar_reservaciones(const std::optional<std::string>& fecha,
-                                                            const std::optional<std::vector<std::string>>& estados)
+std::vector<FilaReservacion>
+Database::listar_reservaciones(const std::optional<std::string>& fecha,
+                               const std::optional<std::vector<std::string>>& estados)
 {
     return en_conexion([&](SQLite::Database& c) {
         std::string sql = std::string("SELECT ") + COLUMNAS_RESERVACION + " FROM reservaciones WHERE 1 = 1";
@@ -195,10 +198,11 @@ std::optional<Fila> en_conflicto(Database& db, SQLite::Database& c, const QDateT
     }
     const auto cfg = db.config_reservaciones();
     const auto propuesta = ventana_con(cfg, momento);
-    SQLite::Statement st(c, std::string("SELECT ") + COLUMNAS_RESERVACION +
-                                " FROM reservaciones WHERE estado IN ('Pendiente', 'Sentada') AND id IS NOT ? "
-                                "AND id IN (SELECT reservacion_id FROM reservacion_mesas WHERE mesa_id IN (" +
-                                marcadores(mesa_ids.size()) + ")) ORDER BY fecha_hora, id");
+    SQLite::Statement st(c,
+                         std::string("SELECT ") + COLUMNAS_RESERVACION +
+                             " FROM reservaciones WHERE estado IN ('Pendiente', 'Sentada') AND id IS NOT ? "
+                             "AND id IN (SELECT reservacion_id FROM reservacion_mesas WHERE mesa_id IN (" +
+                             marcadores(mesa_ids.size()) + ")) ORDER BY fecha_hora, id");
     vincular(st, 1, salvo);
     int i = 2;
     for (std::int64_t m : mesa_ids) {
@@ -239,7 +243,8 @@ std::int64_t Database::agregar_reservacion(const std::string& nombre, const std:
         }
         const QDateTime momento = fecha_hora_o_error(fecha_hora);
         if (momento < reloj::ahora().addSecs(-60)) {
-            throw ErrorDeRegla("Esa fecha y hora ya pasaron. Revisa el día: es fácil teclear el mes anterior.");
+            throw ErrorDeRegla(
+                "Esa fecha y hora ya pasaron. Revisa el día: es fácil teclear el mes anterior.");
         }
         const auto mesas = sin_repetir(mesa_ids);
         if (mesas.empty()) {
@@ -263,8 +268,9 @@ std::int64_t Database::agregar_reservacion(const std::string& nombre, const std:
             if (const auto otra = en_conflicto(*this, c, momento, mesas, std::nullopt)) {
                 refutar_conflicto(*otra);
             }
-            SQLite::Statement st(c, "INSERT INTO reservaciones (nombre, telefono, personas, fecha_hora, notas, estado, "
-                                    "creada_en, creada_por) VALUES (?, ?, ?, ?, ?, 'Pendiente', ?, ?)");
+            SQLite::Statement st(
+                c, "INSERT INTO reservaciones (nombre, telefono, personas, fecha_hora, notas, estado, "
+                   "creada_en, creada_por) VALUES (?, ?, ?, ?, ?, 'Pendiente', ?, ?)");
             st.bind(1, quien);
             vincular(st, 2, limpio_o_nulo(telefono));
             vincular(st, 3, personas);
@@ -278,8 +284,8 @@ std::int64_t Database::agregar_reservacion(const std::string& nombre, const std:
             tx.commit();
         }
         piso::auditar_aparte(*this, c, empleado_usuario, accion::AGREGAR_RESERVACION, "reservaciones", id,
-                             quien + " — " + momento.toString(QStringLiteral("dd/MM HH:mm")).toStdString() + ", " +
-                                 std::to_string(mesas.size()) + " mesa(s)");
+                             quien + " — " + momento.toString(QStringLiteral("dd/MM HH:mm")).toStdString() +
+                                 ", " + std::to_string(mesas.size()) + " mesa(s)");
         return id;
     });
 }
@@ -294,7 +300,8 @@ void Database::editar_reservacion(std::int64_t reservacion_id, const CambiosRese
             const Fila r = reservacion_o_error(c, reservacion_id);
             nombre_antes = r.texto("nombre");
             if (r.texto("estado") != "Pendiente") {
-                throw ErrorDeRegla("La reservación está «" + r.texto("estado") + "» y ya no se puede cambiar.");
+                throw ErrorDeRegla("La reservación está «" + r.texto("estado") +
+                                   "» y ya no se puede cambiar.");
             }
             const QDateTime momento = fecha_hora_o_error(cambios.fecha_hora.value_or(r.texto("fecha_hora")));
             if (cambios.fecha_hora && momento < reloj::ahora().addSecs(-60)) {
@@ -321,10 +328,11 @@ void Database::editar_reservacion(std::int64_t reservacion_id, const CambiosRese
                     throw ErrorDeRegla("El nombre de quien reserva es obligatorio.");
                 }
             }
-            SQLite::Statement st(c, "UPDATE reservaciones SET nombre = coalesce(?1, nombre), fecha_hora = ?2, "
-                                    "personas = CASE WHEN ?3 THEN ?4 ELSE personas END, "
-                                    "telefono = CASE WHEN ?5 THEN ?6 ELSE telefono END, "
-                                    "notas = CASE WHEN ?7 THEN ?8 ELSE notas END WHERE id = ?9");
+            SQLite::Statement st(c,
+                                 "UPDATE reservaciones SET nombre = coalesce(?1, nombre), fecha_hora = ?2, "
+                                 "personas = CASE WHEN ?3 THEN ?4 ELSE personas END, "
+                                 "telefono = CASE WHEN ?5 THEN ?6 ELSE telefono END, "
+                                 "notas = CASE WHEN ?7 THEN ?8 ELSE notas END WHERE id = ?9");
             vincular(st, 1, nombre);
             st.bind(2, reloj::texto_de(momento));
             st.bind(3, cambios.personas ? 1 : 0);
@@ -348,7 +356,8 @@ void Database::editar_reservacion(std::int64_t reservacion_id, const CambiosRese
     });
 }
 
-void Database::cancelar_reservacion(std::int64_t reservacion_id, const std::optional<std::string>& empleado_usuario)
+void Database::cancelar_reservacion(std::int64_t reservacion_id,
+                                    const std::optional<std::string>& empleado_usuario)
 {
     en_conexion([&](SQLite::Database& c) {
         std::string nombre;
@@ -360,8 +369,9 @@ void Database::cancelar_reservacion(std::int64_t reservacion_id, const std::opti
                 throw ErrorDeRegla("La reservación ya está «" + estado + "».");
             }
             nombre = r.texto("nombre");
-            SQLite::Statement st(c, "UPDATE reservaciones SET estado = 'Cancelada', cerrada_en = ?, cerrada_por = ? "
-                                    "WHERE id = ?");
+            SQLite::Statement st(
+                c, "UPDATE reservaciones SET estado = 'Cancelada', cerrada_en = ?, cerrada_por = ? "
+                   "WHERE id = ?");
             st.bind(1, reloj::ahora_texto());
             vincular(st, 2, empleado_usuario);
             st.bind(3, reservacion_id);
@@ -373,7 +383,8 @@ void Database::cancelar_reservacion(std::int64_t reservacion_id, const std::opti
     });
 }
 
-FilaComanda Database::sentar_reservacion(std::int64_t reservacion_id, const std::optional<std::string>& mesero,
+FilaComanda Database::sentar_reservacion(std::int64_t reservacion_id,
+                                         const std::optional<std::string>& mesero,
                                          const std::optional<std::string>& empleado_usuario)
 {
     return en_conexion([&](SQLite::Database& c) {
@@ -391,8 +402,9 @@ FilaComanda Database::sentar_reservacion(std::int64_t reservacion_id, const std:
         FilaComanda comanda = abrir_comanda(mesas.front().entero("id"), mesero, reservacion_id);
         {
             Transaccion tx(c);
-            SQLite::Statement st(c, "UPDATE reservaciones SET estado = 'Sentada', cerrada_en = ?, cerrada_por = ?, "
-                                    "comanda_id = ? WHERE id = ? AND estado = 'Pendiente'");
+            SQLite::Statement st(
+                c, "UPDATE reservaciones SET estado = 'Sentada', cerrada_en = ?, cerrada_por = ?, "
+                   "comanda_id = ? WHERE id = ? AND estado = 'Pendiente'");
             st.bind(1, reloj::ahora_texto());
             vincular(st, 2, empleado_usuario);
             st.bind(3, comanda.entero("id"));
@@ -418,8 +430,9 @@ std::int64_t Database::liberar_reservaciones_vencidas()
             reloj::texto_de(reloj::ahora().addMSecs(-std::llround(cfg.minutos * 60000.0)));
         {
             // Read first: the floor plan polls this, and most reads find nothing to release.
-            SQLite::Statement hay(c, "SELECT 1 FROM reservaciones WHERE estado = 'Pendiente' AND fecha_hora < ? "
-                                     "LIMIT 1");
+            SQLite::Statement hay(c,
+                                  "SELECT 1 FROM reservaciones WHERE estado = 'Pendiente' AND fecha_hora < ? "
+                                  "LIMIT 1");
             hay.bind(1, limite);
             if (!hay.executeStep()) {
                 return 0;

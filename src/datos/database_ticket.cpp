@@ -48,10 +48,7 @@ double leer_real(const Json& v, double minimo, double maximo, double valor_defau
 }
 
 // JSON text with every non-ASCII character escaped; broken UTF-8 is replaced, never thrown.
-std::string a_texto_json(const Json& j)
-{
-    return j.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
+std::string a_texto_json(const Json& j) { return j.dump(-1, ' ', true, Json::error_handler_t::replace); }
 
 } // namespace
 
@@ -172,7 +169,8 @@ std::int64_t Database::agregar_impresora(std::string_view alias, std::string_vie
         if (predeterminada) {
             c.exec("UPDATE impresoras SET predeterminada = 0");
         }
-        SQLite::Statement st(c, "INSERT INTO impresoras (alias, nombre_sistema, predeterminada) VALUES (?, ?, ?)");
+        SQLite::Statement st(
+            c, "INSERT INTO impresoras (alias, nombre_sistema, predeterminada) VALUES (?, ?, ?)");
         st.bind(1, a);
         st.bind(2, n);
         st.bind(3, predeterminada ? 1 : 0);

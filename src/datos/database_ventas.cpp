@@ -42,8 +42,8 @@ PreciosDeCarrito Database::_precios_del_carrito(const PromocionesVigentes& vigen
     PreciosDeCarrito p;
     p.lineas.reserve(carrito.size());
     for (const auto& r : carrito) {
-        p.lineas.push_back(
-            _precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad, r.precio_unitario, descuento_porcentaje));
+        p.lineas.push_back(_precio_de_linea(vigentes, r.producto_id, r.categoria, r.cantidad,
+                                            r.precio_unitario, descuento_porcentaje));
         // Summed in cart order, as the sale sums them.
         p.suma += p.lineas.back().subtotal;
     }
@@ -55,8 +55,8 @@ PreciosDeCarrito Database::precios_del_carrito(const std::vector<RenglonCarrito>
                                                double descuento_porcentaje)
 {
     PromocionesVigentes vigentes;
-    const bool con_producto =
-        std::any_of(carrito.begin(), carrito.end(), [](const RenglonCarrito& r) { return r.producto_id.has_value(); });
+    const bool con_producto = std::any_of(carrito.begin(), carrito.end(),
+                                          [](const RenglonCarrito& r) { return r.producto_id.has_value(); });
     if (con_producto) {
         vigentes = en_conexion([&](SQLite::Database& c) { return _promociones_vigentes(c); });
     }
@@ -64,10 +64,12 @@ PreciosDeCarrito Database::precios_del_carrito(const std::vector<RenglonCarrito>
 }
 
 std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<RenglonCarrito>& carrito,
-                                       std::string_view metodo_pago, const std::optional<std::string>& cliente,
+                                       std::string_view metodo_pago,
+                                       const std::optional<std::string>& cliente,
                                        std::optional<double> recibido,
-                                       const std::optional<std::string>& empleado_usuario, double descuento_porcentaje,
-                                       std::optional<std::int64_t> cliente_id, bool refusar_sin_stock)
+                                       const std::optional<std::string>& empleado_usuario,
+                                       double descuento_porcentaje, std::optional<std::int64_t> cliente_id,
+                                       bool refusar_sin_stock)
 {
     if (carrito.empty()) {
         throw ErrorDeRegla("El carrito está vacío.");
@@ -103,8 +105,8 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
         auto& pedido = por_variante[*r.variante_id];
         pedido += r.cantidad;
         if (controla && refusar_sin_stock && stock < pedido) {
-            throw ErrorDeRegla("Stock insuficiente para '" + r.nombre + "'. Disponible: " + std::to_string(stock) +
-                               ", solicitado: " + std::to_string(pedido));
+            throw ErrorDeRegla("Stock insuficiente para '" + r.nombre + "'. Disponible: " +
+                               std::to_string(stock) + ", solicitado: " + std::to_string(pedido));
         }
     }
     double subtotal_lista = 0.0;
@@ -116,8 +118,7 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     }
     const std::vector<double> subtotales =
         _subtotales_del_carrito(_promociones_vigentes(cur), carrito, descuento_porcentaje);
-    const double total =
-        redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0));
+    const double total = redondear_moneda(std::accumulate(subtotales.begin(), subtotales.end(), 0.0));
     exigir_monto_en_limite(subtotal_lista);
     exigir_monto_en_limite(costo_total);
     const double descuento_monto = subtotal_lista - total;
@@ -130,9 +131,10 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
         cambio = *recibido - total;
     }
 
-    SQLite::Statement venta(cur, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
-                                 "recibido, cambio, empleado_usuario, descuento_porcentaje, descuento_monto, "
-                                 "saldo_pendiente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    SQLite::Statement venta(
+        cur, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente, cliente_id, "
+             "recibido, cambio, empleado_usuario, descuento_porcentaje, descuento_monto, "
+             "saldo_pendiente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     venta.bind(1, reloj::ahora_texto());
     venta.bind(2, total);
     venta.bind(3, costo_total);
@@ -148,8 +150,9 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     venta.exec();
     const std::int64_t venta_id = cur.getLastInsertRowid();
 
-    SQLite::Statement linea(cur, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
-                                 "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement linea(
+        cur, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, variante_desc, "
+             "cantidad, precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t i = 0; i < carrito.size(); ++i) {
         const auto& r = carrito[i];
         linea.bind(1, venta_id);
@@ -163,10 +166,11 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
         linea.exec();
         linea.reset();
     }
-    SQLite::Statement baja(cur, refusar_sin_stock ? "UPDATE variantes SET stock = stock - ? WHERE id = ?"
-                                                  // Never below 0, and a stock already below stays.
-                                                  : "UPDATE variantes SET stock = MAX(MIN(stock, 0), stock - ?) "
-                                                    "WHERE id = ?");
+    SQLite::Statement baja(cur, refusar_sin_stock
+                                    ? "UPDATE variantes SET stock = stock - ? WHERE id = ?"
+                                    // Never below 0, and a stock already below stays.
+                                    : "UPDATE variantes SET stock = MAX(MIN(stock, 0), stock - ?) "
+                                      "WHERE id = ?");
     for (const auto& [variante_id, cantidad] : por_variante) {
         if (!cuenta_stock[variante_id]) {
             continue;
@@ -179,8 +183,10 @@ std::int64_t Database::_insertar_venta(SQLite::Database& cur, const std::vector<
     return venta_id;
 }
 
-std::int64_t Database::registrar_venta(const std::vector<RenglonCarrito>& carrito, std::string_view metodo_pago,
-                                       const std::optional<std::string>& cliente, std::optional<double> recibido,
+std::int64_t Database::registrar_venta(const std::vector<RenglonCarrito>& carrito,
+                                       std::string_view metodo_pago,
+                                       const std::optional<std::string>& cliente,
+                                       std::optional<double> recibido,
                                        const std::optional<std::string>& empleado_usuario,
                                        double descuento_porcentaje, std::optional<std::int64_t> cliente_id)
 {
@@ -215,19 +221,19 @@ Filas Database::historial_ventas(const std::optional<std::string>& fecha_inicio,
                                  const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM ventas WHERE 1 = 1", "fecha", fecha_inicio, fecha_fin,
-                                               " ORDER BY fecha DESC, id DESC");
+        auto q = caja_sql::consulta_con_fechas(c, "SELECT * FROM ventas WHERE 1 = 1", "fecha", fecha_inicio,
+                                               fecha_fin, " ORDER BY fecha DESC, id DESC");
         return leer_filas(q.st);
     });
 }
 
 Filas Database::historial_ventas_para_lista(const std::optional<std::string>& fecha_inicio,
-                                           const std::optional<std::string>& fecha_fin)
+                                            const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
         // Folded rather than stepped: a year of sales is 100 000 rows of six columns.
-        std::string sql =
-            "SELECT velmora_plegar(id, fecha, cliente, metodo_pago, total, costo_total) FROM ventas WHERE 1 = 1";
+        std::string sql = "SELECT velmora_plegar(id, fecha, cliente, metodo_pago, total, costo_total) FROM "
+                          "ventas WHERE 1 = 1";
         std::vector<std::string> valores;
         caja_sql::filtrar_fechas(sql, valores, "fecha", fecha_inicio, fecha_fin);
         static const auto nombres = std::make_shared<const std::vector<std::string>>(
@@ -247,8 +253,8 @@ Filas Database::historial_ventas_para_lista(const std::optional<std::string>& fe
         const auto clave = [](const Fila& f) {
             const auto* fecha = std::get_if<std::string>(&f[1]);
             const auto* id = std::get_if<std::int64_t>(&f[0]);
-            return std::pair<std::string_view, std::int64_t>(fecha ? std::string_view(*fecha) : std::string_view(),
-                                                             id ? *id : 0);
+            return std::pair<std::string_view, std::int64_t>(
+                fecha ? std::string_view(*fecha) : std::string_view(), id ? *id : 0);
         };
         const auto antes = [&](const Fila& x, const Fila& y) { return clave(y) < clave(x); };
         std::reverse(r.begin(), r.end());
@@ -262,8 +268,9 @@ Filas Database::historial_ventas_para_lista(const std::optional<std::string>& fe
 std::vector<Database::VentaDelHistorial> Database::historial_ventas_breve()
 {
     return en_conexion([&](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT id, fecha, cliente, empleado_usuario, metodo_pago, total, costo_total "
-                                "FROM ventas ORDER BY fecha DESC, id DESC");
+        SQLite::Statement st(c,
+                             "SELECT id, fecha, cliente, empleado_usuario, metodo_pago, total, costo_total "
+                             "FROM ventas ORDER BY fecha DESC, id DESC");
         std::vector<VentaDelHistorial> r;
         const auto texto = [&st](int i) -> std::optional<std::string> {
             const auto col = st.getColumn(i);
@@ -295,7 +302,8 @@ HistorialCliente Database::historial_compras_cliente(std::int64_t cliente_id, in
 {
     return en_conexion([&](SQLite::Database& c) {
         HistorialCliente h;
-        SQLite::Statement st(c, "SELECT * FROM ventas WHERE cliente_id = ? ORDER BY fecha DESC, id DESC LIMIT ?");
+        SQLite::Statement st(
+            c, "SELECT * FROM ventas WHERE cliente_id = ? ORDER BY fecha DESC, id DESC LIMIT ?");
         st.bind(1, cliente_id);
         st.bind(2, limite);
         h.ventas = leer_filas(st);
@@ -320,10 +328,11 @@ Filas Database::ganancia_por_dia(const std::optional<std::string>& fecha_inicio,
                                  const std::optional<std::string>& fecha_fin)
 {
     return en_conexion([&](SQLite::Database& c) {
-        auto q = caja_sql::consulta_con_fechas(c,
-                                               "SELECT date(fecha) AS dia, COALESCE(SUM(total), 0), "
-                                               "COALESCE(SUM(costo_total), 0), COUNT(*) FROM ventas WHERE 1 = 1",
-                                               "fecha", fecha_inicio, fecha_fin, " GROUP BY date(fecha) ORDER BY dia");
+        auto q = caja_sql::consulta_con_fechas(
+            c,
+            "SELECT date(fecha) AS dia, COALESCE(SUM(total), 0), "
+            "COALESCE(SUM(costo_total), 0), COUNT(*) FROM ventas WHERE 1 = 1",
+            "fecha", fecha_inicio, fecha_fin, " GROUP BY date(fecha) ORDER BY dia");
         auto& st = q.st;
         struct Dia
         {
@@ -336,8 +345,9 @@ Filas Database::ganancia_por_dia(const std::optional<std::string>& fecha_inicio,
             if (st.getColumn(0).isNull()) {
                 continue;
             }
-            dias.push_back({st.getColumn(0).getString(),
-                            {st.getColumn(1).getDouble(), st.getColumn(2).getDouble(), st.getColumn(3).getInt64()}});
+            dias.push_back(
+                {st.getColumn(0).getString(),
+                 {st.getColumn(1).getDouble(), st.getColumn(2).getDouble(), st.getColumn(3).getInt64()}});
         }
         static const auto nombres = std::make_shared<const std::vector<std::string>>(
             std::vector<std::string>{"dia", "ingresos", "costos", "ganancia", "num_ventas"});
@@ -386,10 +396,11 @@ ResumenPeriodo Database::resumen_periodo(const std::optional<std::string>& fecha
     ResumenPeriodo r = en_conexion([&](SQLite::Database& c) {
         ResumenPeriodo p;
         {
-            auto q = caja_sql::consulta_con_fechas(c,
-                                                   "SELECT COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), "
-                                                   "COUNT(*) FROM ventas WHERE 1 = 1",
-                                                   "fecha", fecha_inicio, fecha_fin);
+            auto q = caja_sql::consulta_con_fechas(
+                c,
+                "SELECT COALESCE(SUM(total), 0), COALESCE(SUM(costo_total), 0), "
+                "COUNT(*) FROM ventas WHERE 1 = 1",
+                "fecha", fecha_inicio, fecha_fin);
             auto& st = q.st;
             st.executeStep();
             p.ingresos = st.getColumn(0).getDouble();
@@ -400,8 +411,10 @@ ResumenPeriodo Database::resumen_periodo(const std::optional<std::string>& fecha
             // Each returned line once; its cost from one sale line of the same presentation.
             auto q = caja_sql::consulta_con_fechas(
                 c,
-                "SELECT COALESCE(SUM(dd.subtotal), 0), COALESCE(SUM(CASE WHEN dd.variante_id IS NOT NULL THEN "
-                "dd.cantidad * COALESCE((SELECT vd.costo_unitario FROM venta_detalle vd WHERE vd.venta_id = d.venta_id "
+                "SELECT COALESCE(SUM(dd.subtotal), 0), COALESCE(SUM(CASE WHEN dd.variante_id IS NOT NULL "
+                "THEN "
+                "dd.cantidad * COALESCE((SELECT vd.costo_unitario FROM venta_detalle vd WHERE vd.venta_id = "
+                "d.venta_id "
                 "AND vd.variante_id = dd.variante_id ORDER BY vd.id LIMIT 1), 0) END), 0) "
                 "FROM devolucion_detalle dd JOIN devoluciones d ON d.id = dd.devolucion_id WHERE 1 = 1",
                 "d.fecha", fecha_inicio, fecha_fin);
@@ -428,13 +441,14 @@ Database::resumen_movimientos_servicios_periodo(const std::optional<std::string>
     return en_conexion([&](SQLite::Database& c) {
         ResumenMovimientosServicios r;
         {
-            auto q = caja_sql::consulta_con_fechas(c,
-                                                   "SELECT COALESCE(SUM(tipo = 'ENTRADA'), 0), "
-                                                   "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN cantidad END), 0), "
-                                                   "COALESCE(SUM(tipo = 'SALIDA'), 0), "
-                                                   "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN cantidad END), 0) "
-                                                   "FROM movimientos_inventario WHERE 1 = 1",
-                                                   "fecha", fecha_inicio, fecha_fin);
+            auto q = caja_sql::consulta_con_fechas(
+                c,
+                "SELECT COALESCE(SUM(tipo = 'ENTRADA'), 0), "
+                "COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN cantidad END), 0), "
+                "COALESCE(SUM(tipo = 'SALIDA'), 0), "
+                "COALESCE(SUM(CASE WHEN tipo = 'SALIDA' THEN cantidad END), 0) "
+                "FROM movimientos_inventario WHERE 1 = 1",
+                "fecha", fecha_inicio, fecha_fin);
             auto& st = q.st;
             st.executeStep();
             r.entradas_num = st.getColumn(0).getInt64();
@@ -443,10 +457,11 @@ Database::resumen_movimientos_servicios_periodo(const std::optional<std::string>
             r.salidas_cantidad = st.getColumn(3).getDouble();
         }
         {
-            auto q = caja_sql::consulta_con_fechas(c,
-                                                   "SELECT COUNT(*), COALESCE(SUM(vd.subtotal), 0) FROM venta_detalle vd "
-                                                   "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NULL",
-                                                   "v.fecha", fecha_inicio, fecha_fin);
+            auto q = caja_sql::consulta_con_fechas(
+                c,
+                "SELECT COUNT(*), COALESCE(SUM(vd.subtotal), 0) FROM venta_detalle vd "
+                "JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NULL",
+                "v.fecha", fecha_inicio, fecha_fin);
             auto& st = q.st;
             st.executeStep();
             r.servicios_num = st.getColumn(0).getInt64();
@@ -510,7 +525,8 @@ LineasDelPeriodo leer_lineas_del_periodo(SQLite::Database& c, const std::optiona
             }
         }
         const std::string_view nombre = plegado::texto(a[1]);
-        auto it = std::find_if(n->nombres.begin(), n->nombres.end(), [&](const auto& e) { return e.first == nombre; });
+        auto it = std::find_if(n->nombres.begin(), n->nombres.end(),
+                               [&](const auto& e) { return e.first == nombre; });
         if (it == n->nombres.end()) {
             std::string propio(nombre);
             const auto [pos, nuevo] = indice_nombre.try_emplace(propio, r.por_nombre.size());
@@ -638,9 +654,9 @@ Filas Database::productos_menos_vendidos(const std::optional<std::string>& fecha
     });
 }
 
-Database::MasYMenosVendidos Database::productos_mas_y_menos_vendidos(const std::optional<std::string>& fecha_inicio,
-                                                                     const std::optional<std::string>& fecha_fin,
-                                                                     int limite)
+Database::MasYMenosVendidos
+Database::productos_mas_y_menos_vendidos(const std::optional<std::string>& fecha_inicio,
+                                         const std::optional<std::string>& fecha_fin, int limite)
 {
     return en_conexion([&](SQLite::Database& c) {
         const LineasDelPeriodo lineas = leer_lineas_del_periodo(c, fecha_inicio, fecha_fin);
@@ -651,10 +667,11 @@ Database::MasYMenosVendidos Database::productos_mas_y_menos_vendidos(const std::
 ValorInventario Database::valor_inventario()
 {
     return en_conexion([](SQLite::Database& c) {
-        SQLite::Statement st(c, "SELECT COALESCE(SUM(v.stock * COALESCE(v.precio_costo, p.precio_costo)), 0), "
-                                "COALESCE(SUM(v.stock * COALESCE(v.precio_venta, p.precio_venta)), 0) "
-                                "FROM variantes v JOIN productos p ON p.id = v.producto_id "
-                                "WHERE v.activo = 1 AND p.activo = 1");
+        SQLite::Statement st(c,
+                             "SELECT COALESCE(SUM(v.stock * COALESCE(v.precio_costo, p.precio_costo)), 0), "
+                             "COALESCE(SUM(v.stock * COALESCE(v.precio_venta, p.precio_venta)), 0) "
+                             "FROM variantes v JOIN productos p ON p.id = v.producto_id "
+                             "WHERE v.activo = 1 AND p.activo = 1");
         st.executeStep();
         return ValorInventario{st.getColumn(0).getDouble(), st.getColumn(1).getDouble()};
     });

@@ -63,7 +63,8 @@ extern const std::vector<ClienteEjemplo> CLIENTES_EJEMPLO;
 extern const std::vector<ServicioEjemplo> SERVICIOS_EJEMPLO;
 
 // The categories prepared at the bar; every other one goes to AREA_POR_OMISION.
-inline constexpr const char* AREA_POR_CATEGORIA[] = {"Bebidas sin alcohol", "Cerveza", "Cocteles", "Vinos y licores"};
+inline constexpr const char* AREA_POR_CATEGORIA[] = {"Bebidas sin alcohol", "Cerveza", "Cocteles",
+                                                     "Vinos y licores"};
 inline constexpr const char* AREA_DE_BAR = "Bar";
 inline constexpr const char* AREA_POR_OMISION = "Cocina";
 

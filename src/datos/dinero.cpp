@@ -26,15 +26,9 @@ const std::string& frase_monto_maximo()
     return frase;
 }
 
-bool cantidad_en_limite(std::int64_t cantidad)
-{
-    return cantidad <= CANTIDAD_MAXIMA;
-}
+bool cantidad_en_limite(std::int64_t cantidad) { return cantidad <= CANTIDAD_MAXIMA; }
 
-bool monto_en_limite(double monto)
-{
-    return std::isfinite(monto) && std::fabs(monto) <= MONTO_MAXIMO;
-}
+bool monto_en_limite(double monto) { return std::isfinite(monto) && std::fabs(monto) <= MONTO_MAXIMO; }
 
 void exigir_cantidad_en_limite(std::int64_t cantidad)
 {
@@ -60,25 +54,13 @@ std::int64_t entero_de_pesos(double monto)
     return static_cast<std::int64_t>(monto);
 }
 
-bool cuadra(double a, double b, double tolerancia)
-{
-    return std::fabs(a - b) < tolerancia;
-}
+bool cuadra(double a, double b, double tolerancia) { return std::fabs(a - b) < tolerancia; }
 
-bool alcanza(double recibido, double debido, double tolerancia)
-{
-    return !(recibido < debido - tolerancia);
-}
+bool alcanza(double recibido, double debido, double tolerancia) { return !(recibido < debido - tolerancia); }
 
-double pesos_mitad_hacia_arriba(double monto)
-{
-    return std::floor(monto + 0.5);
-}
+double pesos_mitad_hacia_arriba(double monto) { return std::floor(monto + 0.5); }
 
-double centavos_mitad_lejos_de_cero(double monto)
-{
-    return std::round(monto * 100.0) / 100.0;
-}
+double centavos_mitad_lejos_de_cero(double monto) { return std::round(monto * 100.0) / 100.0; }
 
 double centavos_del_texto_decimal(double monto)
 {
@@ -141,19 +123,10 @@ std::string monto_con_comas(double monto)
     return (negativo ? "-" : "") + con_comas + (punto == std::string::npos ? "" : cifras.substr(punto));
 }
 
-std::string en_pesos(double monto)
-{
-    return "$" + monto_con_comas(monto);
-}
+std::string en_pesos(double monto) { return "$" + monto_con_comas(monto); }
 
-QString monto_con_comas_q(double monto)
-{
-    return QString::fromStdString(monto_con_comas(monto));
-}
+QString monto_con_comas_q(double monto) { return QString::fromStdString(monto_con_comas(monto)); }
 
-QString en_pesos_q(double monto)
-{
-    return QString::fromStdString(en_pesos(monto));
-}
+QString en_pesos_q(double monto) { return QString::fromStdString(en_pesos(monto)); }
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 #include "datos/fila.h"
 
 #include <SQLiteCpp/Column.h>
-#include <sqlite3.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <charconv>
 #include <cmath>
@@ -13,12 +13,14 @@ namespace velmora {
 
 Fila::Fila()
     : m_nombres(std::make_shared<const std::vector<std::string>>())
-{}
+{
+}
 
 Fila::Fila(std::shared_ptr<const std::vector<std::string>> nombres, std::vector<Valor> valores)
     : m_nombres(std::move(nombres))
     , m_valores(std::move(valores))
-{}
+{
+}
 
 std::optional<std::size_t> Fila::posicion(std::string_view nombre) const
 {
@@ -31,10 +33,7 @@ std::optional<std::size_t> Fila::posicion(std::string_view nombre) const
     return std::nullopt;
 }
 
-bool Fila::tiene(std::string_view nombre) const
-{
-    return posicion(nombre).has_value();
-}
+bool Fila::tiene(std::string_view nombre) const { return posicion(nombre).has_value(); }
 
 const Valor& Fila::operator[](std::string_view nombre) const
 {
@@ -45,17 +44,13 @@ const Valor& Fila::operator[](std::string_view nombre) const
     return m_valores[*i];
 }
 
-bool Fila::es_nulo(std::string_view nombre) const
-{
-    return std::holds_alternative<Nulo>((*this)[nombre]);
-}
+bool Fila::es_nulo(std::string_view nombre) const { return std::holds_alternative<Nulo>((*this)[nombre]); }
 
 namespace {
 
 // The whole text as a number, as SQLite's own conversions read it: surrounding blanks and a
 // leading "+" are allowed, anything else left over means it is not a number.
-template <class T>
-std::optional<T> numero_de_texto(std::string_view t)
+template <class T> std::optional<T> numero_de_texto(std::string_view t)
 {
     const auto blanco = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
     while (!t.empty() && blanco(t.front())) {

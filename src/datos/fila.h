@@ -24,7 +24,7 @@ using Valor = std::variant<Nulo, std::int64_t, double, std::string, Blob>;
 
 class Fila
 {
-public:
+  public:
     Fila();
     Fila(std::shared_ptr<const std::vector<std::string>> nombres, std::vector<Valor> valores);
 
@@ -51,7 +51,7 @@ public:
 
     bool operator==(const Fila& otra) const;
 
-private:
+  private:
     std::optional<std::size_t> posicion(std::string_view nombre) const;
 
     std::shared_ptr<const std::vector<std::string>> m_nombres;

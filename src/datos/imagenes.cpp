@@ -8,8 +8,8 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QImageReader>
+#include <QSaveFile>
 
 #include <webp/encode.h>
 
@@ -154,10 +154,7 @@ Pesos pesos_lanczos(int origen, int destino)
     return p;
 }
 
-std::uint8_t canal(float v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-}
+std::uint8_t canal(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // Whether some pixel is not fully opaque: an alpha channel that is all 255 is no transparency.
 bool tiene_transparencia(const QImage& imagen)

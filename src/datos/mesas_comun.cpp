@@ -56,8 +56,8 @@ std::string forma_de_nombre(std::string_view nombre)
 int radio_de(std::int64_t capacidad)
 {
     const std::int64_t extra = std::max<std::int64_t>(capacidad, 1) - 1;
-    return static_cast<int>(std::min<std::int64_t>(RADIO_MESA + PASO_POR_PERSONA * std::min<std::int64_t>(extra, 100),
-                                                   RADIO_MESA_MAXIMO));
+    return static_cast<int>(std::min<std::int64_t>(
+        RADIO_MESA + PASO_POR_PERSONA * std::min<std::int64_t>(extra, 100), RADIO_MESA_MAXIMO));
 }
 
 int radio_de(const Fila& mesa)
@@ -84,7 +84,8 @@ std::int64_t capacidad_de_grupo(const std::vector<std::optional<std::int64_t>>& 
 std::string texto_de_tipo(const Fila& tipo)
 {
     const auto etiqueta = nombre_de_forma(tipo.texto("forma"));
-    const std::string forma = etiqueta ? QString::fromStdString(*etiqueta).toLower().toStdString() : "redonda";
+    const std::string forma =
+        etiqueta ? QString::fromStdString(*etiqueta).toLower().toStdString() : "redonda";
     return tipo.texto("nombre") + " — " + std::to_string(tipo.entero("capacidad")) + " personas — " + forma;
 }
 
@@ -130,10 +131,12 @@ std::vector<Punto> puntos_en_la_zona(std::string_view modo_pedido, std::size_t c
     const double alto = abajo - arriba;
     const auto n = static_cast<std::int64_t>(cuantas);
     auto celda = [&](std::int64_t col, std::int64_t fila, std::int64_t cols, std::int64_t filas) {
-        const double x = cols > 1 ? izquierda + ancho * (static_cast<double>(col) + 0.5) / static_cast<double>(cols)
-                                  : (izquierda + derecha) / 2;
-        const double y = filas > 1 ? arriba + alto * (static_cast<double>(fila) + 0.5) / static_cast<double>(filas)
-                                   : (arriba + abajo) / 2;
+        const double x =
+            cols > 1 ? izquierda + ancho * (static_cast<double>(col) + 0.5) / static_cast<double>(cols)
+                     : (izquierda + derecha) / 2;
+        const double y = filas > 1
+                             ? arriba + alto * (static_cast<double>(fila) + 0.5) / static_cast<double>(filas)
+                             : (arriba + abajo) / 2;
         return Punto{x, y};
     };
     const Modo modo = modo_de(modo_pedido, cuantas);
@@ -294,7 +297,8 @@ std::vector<Punto> lugares_de_comensales(double cx, double cy, double radio, std
     std::vector<Punto> puntos;
     const double distancia = radio + RADIO_COMENSAL - 2;
     for (std::int64_t i = 0; i < n; ++i) {
-        const double angulo = (-90.0 + 360.0 * static_cast<double>(i) / static_cast<double>(n)) * M_PI / 180.0;
+        const double angulo =
+            (-90.0 + 360.0 * static_cast<double>(i) / static_cast<double>(n)) * M_PI / 180.0;
         puntos.push_back({cx + distancia * std::cos(angulo), cy + distancia * std::sin(angulo)});
     }
     return puntos;
@@ -333,7 +337,8 @@ std::vector<RegionDeZona> regiones_de_zonas(const Filas& mesas_colocadas, double
         const double r = radio_de(m);
         const double x = m.real("pos_x") * ancho;
         const double y = m.real("pos_y") * alto;
-        auto it = std::find_if(regiones.begin(), regiones.end(), [&](const RegionDeZona& z) { return z.zona == zona; });
+        auto it = std::find_if(regiones.begin(), regiones.end(),
+                               [&](const RegionDeZona& z) { return z.zona == zona; });
         if (it == regiones.end()) {
             regiones.push_back({zona, x - r, x + r, y - r, y + r});
         } else {
@@ -356,8 +361,8 @@ namespace {
 
 // The other tables of a group in a row beside the principal's place (x0, y0), one largest
 // diameter apart, to the right unless the row would pass the right edge.
-void pegar_en_hilera(double x0, double y0, int mayor, const std::vector<std::int64_t>& otras, double ancho_plano,
-                     std::vector<PosicionDeMesa>& posiciones)
+void pegar_en_hilera(double x0, double y0, int mayor, const std::vector<std::int64_t>& otras,
+                     double ancho_plano, std::vector<PosicionDeMesa>& posiciones)
 {
     const double paso = 2.0 * mayor / std::max(ancho_plano, 1.0);
     const double direccion = x0 + paso * static_cast<double>(otras.size()) <= 1.0 ? 1.0 : -1.0;
@@ -371,7 +376,8 @@ void pegar_en_hilera(double x0, double y0, int mayor, const std::vector<std::int
 std::vector<PosicionDeMesa> posiciones_pegadas(const Filas& grupo, double ancho_plano)
 {
     std::vector<PosicionDeMesa> posiciones;
-    if (grupo.empty() || !grupo[0].es_nulo("unida_a") || grupo[0].es_nulo("pos_x") || grupo[0].es_nulo("pos_y")) {
+    if (grupo.empty() || !grupo[0].es_nulo("unida_a") || grupo[0].es_nulo("pos_x") ||
+        grupo[0].es_nulo("pos_y")) {
         return posiciones;
     }
     int mayor = 0;
@@ -509,8 +515,9 @@ std::vector<PosicionDeMesa> posiciones_por_zonas(std::string_view modo, const Fi
     return posiciones_del_acomodo(modo, activas, ancho, alto);
 }
 
-std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo, const std::vector<MesaParaAcomodar>& mesas,
-                                                  double ancho, double alto)
+std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo,
+                                                   const std::vector<MesaParaAcomodar>& mesas, double ancho,
+                                                   double alto)
 {
     std::vector<PosicionDeMesa> posiciones;
     std::vector<const MesaParaAcomodar*> acomodadas;
@@ -536,7 +543,8 @@ std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo, const 
     const int mayor = *std::max_element(radios.begin(), radios.end());
     const double minima = 2.0 * (MARGEN_ZONA + mayor) + 16;
     const auto z = static_cast<std::int64_t>(por_zona.size());
-    std::int64_t columnas = std::max<std::int64_t>(1, std::min<std::int64_t>(z, static_cast<std::int64_t>(ancho / minima)));
+    std::int64_t columnas =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(z, static_cast<std::int64_t>(ancho / minima)));
     std::int64_t filas = (z + columnas - 1) / columnas;
     const std::int64_t filas_que_caben = std::max<std::int64_t>(1, static_cast<std::int64_t>(alto / minima));
     if (filas > filas_que_caben) {
@@ -567,8 +575,10 @@ std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo, const 
         const auto puntos = puntos_en_la_zona(modo, tablas.size(), izq, der, arr, aba);
         for (std::size_t j = 0; j < tablas.size(); ++j) {
             const double r = radios[tablas[j]];
-            const double x = std::clamp(puntos[j].x, MARGEN_ZONA + r, std::max(ancho - MARGEN_ZONA - r, MARGEN_ZONA + r));
-            const double y = std::clamp(puntos[j].y, MARGEN_ZONA + r, std::max(alto - MARGEN_ZONA - r, MARGEN_ZONA + r));
+            const double x =
+                std::clamp(puntos[j].x, MARGEN_ZONA + r, std::max(ancho - MARGEN_ZONA - r, MARGEN_ZONA + r));
+            const double y =
+                std::clamp(puntos[j].y, MARGEN_ZONA + r, std::max(alto - MARGEN_ZONA - r, MARGEN_ZONA + r));
             posiciones.push_back({acomodadas[tablas[j]]->id, x / ancho, y / alto});
         }
     }

@@ -232,8 +232,9 @@ struct MesaParaAcomodar
 };
 // The same places as above for active tables given in number order (the joined ones are
 // skipped, as above).
-std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo, const std::vector<MesaParaAcomodar>& mesas,
-                                                  double ancho, double alto);
+std::vector<PosicionDeMesa> posiciones_del_acomodo(std::string_view modo,
+                                                   const std::vector<MesaParaAcomodar>& mesas, double ancho,
+                                                   double alto);
 // Each group's other tables laid beside its principal's new place (as posiciones_pegadas does),
 // group after group in the order of `principales`, each group's tables in the list's order.
 std::vector<PosicionDeMesa> posiciones_de_los_grupos(const std::vector<MesaParaAcomodar>& mesas,

@@ -9,8 +9,8 @@
 #include <QDateTime>
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +59,8 @@ struct FilaReservacion : Fila
     FilaReservacion(Fila fila, Filas mesas_)
         : Fila(std::move(fila))
         , mesas(std::move(mesas_))
-    {}
+    {
+    }
     Filas mesas;
 };
 

@@ -32,10 +32,7 @@ void paso_c(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
 }
 
-void final_c(sqlite3_context* ctx)
-{
-    sqlite3_result_null(ctx);
-}
+void final_c(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
 
 } // namespace
 
@@ -45,8 +42,8 @@ void plegar(SQLite::Database& c, const std::string& sql, const std::vector<std::
     sqlite3* h = c.getHandle();
     // Registering again replaces the same callbacks; while another statement of this
     // connection runs SQLite refuses the replacement, and the one in place serves as well.
-    const int rc = sqlite3_create_function_v2(h, NOMBRE, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
-                                              paso_c, final_c, nullptr);
+    const int rc = sqlite3_create_function_v2(h, NOMBRE, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                              nullptr, paso_c, final_c, nullptr);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         throw SQLite::Exception(h, rc);
     }

@@ -36,10 +36,7 @@ inline std::string_view texto(sqlite3_value* v)
 // An argument as a row field holds it, by its storage class.
 Valor valor(sqlite3_value* v);
 
-inline bool es_nulo(sqlite3_value* v)
-{
-    return sqlite3_value_type(v) == SQLITE_NULL;
-}
+inline bool es_nulo(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
 // SQLite's SUM, step by step: whole while every value is whole, else real, the real sum
 // running over every value in the order given, so a figure reads as the query's would.

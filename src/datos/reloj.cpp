@@ -41,15 +41,9 @@ std::string fecha_de(const QDate& fecha)
     return fecha.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
-std::string ahora_texto()
-{
-    return texto_de(ahora());
-}
+std::string ahora_texto() { return texto_de(ahora()); }
 
-std::string hoy_texto()
-{
-    return fecha_de(ahora().date());
-}
+std::string hoy_texto() { return fecha_de(ahora().date()); }
 
 QDate leer_fecha(const std::string& texto)
 {
@@ -85,10 +79,7 @@ RelojFijo::RelojFijo(const QDateTime& momento)
     });
 }
 
-RelojFijo::~RelojFijo()
-{
-    fijar({});
-}
+RelojFijo::~RelojFijo() { fijar({}); }
 
 void RelojFijo::poner(const QDateTime& momento)
 {

@@ -14,8 +14,8 @@ std::string ahora_texto();
 // "%Y-%m-%d" of today.
 std::string hoy_texto();
 
-std::string texto_de(const QDateTime& momento);  // "%Y-%m-%d %H:%M:%S"
-std::string fecha_de(const QDate& fecha);        // "%Y-%m-%d"
+std::string texto_de(const QDateTime& momento); // "%Y-%m-%d %H:%M:%S"
+std::string fecha_de(const QDate& fecha);       // "%Y-%m-%d"
 QDate leer_fecha(const std::string& texto);
 
 // Replaces the clock; an empty function puts back the system's local time.
@@ -24,7 +24,7 @@ void fijar(std::function<QDateTime()> fuente);
 // For tests: a clock that stands still at a given moment until moved.
 class RelojFijo
 {
-public:
+  public:
     explicit RelojFijo(const QDateTime& momento);
     ~RelojFijo();
     RelojFijo(const RelojFijo&) = delete;
@@ -32,7 +32,7 @@ public:
     void poner(const QDateTime& momento);
     void avanzar_segundos(qint64 segundos);
 
-private:
+  private:
     struct Estado;
     std::shared_ptr<Estado> m_estado;
 };

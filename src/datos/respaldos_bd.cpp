@@ -89,10 +89,7 @@ struct ArchivoAgrupado
 
 sqlite3_vfs* g_vfs_real = nullptr;
 
-ArchivoAgrupado* agrupado(sqlite3_file* f)
-{
-    return reinterpret_cast<ArchivoAgrupado*>(f);
-}
+ArchivoAgrupado* agrupado(sqlite3_file* f) { return reinterpret_cast<ArchivoAgrupado*>(f); }
 
 int vaciar(ArchivoAgrupado* a)
 {
@@ -189,10 +186,7 @@ int agr_file_control(sqlite3_file* f, int op, void* arg)
     return rc != SQLITE_OK ? rc : a->real->pMethods->xFileControl(a->real, op, arg);
 }
 
-int agr_sector_size(sqlite3_file* f)
-{
-    return agrupado(f)->real->pMethods->xSectorSize(agrupado(f)->real);
-}
+int agr_sector_size(sqlite3_file* f) { return agrupado(f)->real->pMethods->xSectorSize(agrupado(f)->real); }
 
 int agr_device_characteristics(sqlite3_file* f)
 {
@@ -215,7 +209,12 @@ const sqlite3_io_methods METODOS_AGRUPADOS = {
     agr_file_control,
     agr_sector_size,
     agr_device_characteristics,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int agr_open(sqlite3_vfs*, const char* nombre, sqlite3_file* f, int banderas, int* banderas_salida)
@@ -259,34 +258,19 @@ int agr_randomness(sqlite3_vfs*, int n, char* salida)
 {
     return g_vfs_real->xRandomness(g_vfs_real, n, salida);
 }
-int agr_sleep(sqlite3_vfs*, int micros)
-{
-    return g_vfs_real->xSleep(g_vfs_real, micros);
-}
-int agr_current_time(sqlite3_vfs*, double* ahora)
-{
-    return g_vfs_real->xCurrentTime(g_vfs_real, ahora);
-}
+int agr_sleep(sqlite3_vfs*, int micros) { return g_vfs_real->xSleep(g_vfs_real, micros); }
+int agr_current_time(sqlite3_vfs*, double* ahora) { return g_vfs_real->xCurrentTime(g_vfs_real, ahora); }
 int agr_last_error(sqlite3_vfs*, int n, char* salida)
 {
     return g_vfs_real->xGetLastError ? g_vfs_real->xGetLastError(g_vfs_real, n, salida) : 0;
 }
-void* agr_dl_open(sqlite3_vfs*, const char* nombre)
-{
-    return g_vfs_real->xDlOpen(g_vfs_real, nombre);
-}
-void agr_dl_error(sqlite3_vfs*, int n, char* salida)
-{
-    g_vfs_real->xDlError(g_vfs_real, n, salida);
-}
+void* agr_dl_open(sqlite3_vfs*, const char* nombre) { return g_vfs_real->xDlOpen(g_vfs_real, nombre); }
+void agr_dl_error(sqlite3_vfs*, int n, char* salida) { g_vfs_real->xDlError(g_vfs_real, n, salida); }
 void (*agr_dl_sym(sqlite3_vfs*, void* biblioteca, const char* simbolo))(void)
 {
     return g_vfs_real->xDlSym(g_vfs_real, biblioteca, simbolo);
 }
-void agr_dl_close(sqlite3_vfs*, void* biblioteca)
-{
-    g_vfs_real->xDlClose(g_vfs_real, biblioteca);
-}
+void agr_dl_close(sqlite3_vfs*, void* biblioteca) { g_vfs_real->xDlClose(g_vfs_real, biblioteca); }
 
 constexpr const char* VFS_DE_COPIA = "velmora_copia";
 
@@ -343,11 +327,12 @@ void revisar_y_asentar(const fs::path& ruta)
     SQLite::Statement st(copia, "PRAGMA quick_check");
     std::string resultado = st.executeStep() ? st.getColumn(0).getString() : std::string();
     if (resultado != "ok") {
-        throw ErrorDelAlmacen("La copia de la base de datos no pasó la revisión: " + resultado, SQLITE_CORRUPT,
-                              SQLITE_CORRUPT);
+        throw ErrorDelAlmacen("La copia de la base de datos no pasó la revisión: " + resultado,
+                              SQLITE_CORRUPT, SQLITE_CORRUPT);
     }
     if (!asentada.get()) {
-        fallo_de_archivo("No se pudo escribir en el disco " + ruta.string(), std::make_error_code(std::errc::io_error));
+        fallo_de_archivo("No se pudo escribir en el disco " + ruta.string(),
+                         std::make_error_code(std::errc::io_error));
     }
 }
 
@@ -388,15 +373,9 @@ void copiar_base(SQLite::Database& origen, const fs::path& destino)
     }
 }
 
-std::string nombre_de_respaldo(const QDateTime& ahora)
-{
-    return std::string(PREFIJO) + sello(ahora) + ".db";
-}
+std::string nombre_de_respaldo(const QDateTime& ahora) { return std::string(PREFIJO) + sello(ahora) + ".db"; }
 
-std::string nombre_de_respaldo()
-{
-    return nombre_de_respaldo(reloj::ahora());
-}
+std::string nombre_de_respaldo() { return nombre_de_respaldo(reloj::ahora()); }
 
 std::string nombre_antes_de_borrar_historial(const QDateTime& ahora)
 {
@@ -454,7 +433,8 @@ std::vector<fs::path> respaldos_ordenados()
             }
         }
     }
-    std::sort(r.begin(), r.end(), [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
+    std::sort(r.begin(), r.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string() < b.string(); });
     return r;
 }
 
@@ -464,9 +444,8 @@ void limpiar_respaldos_antiguos(int maximo)
         return;
     }
     const auto todos = respaldos_ordenados();
-    const std::size_t sobran = todos.size() > static_cast<std::size_t>(maximo)
-                                   ? todos.size() - static_cast<std::size_t>(maximo)
-                                   : 0;
+    const std::size_t sobran =
+        todos.size() > static_cast<std::size_t>(maximo) ? todos.size() - static_cast<std::size_t>(maximo) : 0;
     for (std::size_t i = 0; i < sobran; ++i) {
         std::error_code ec;
         fs::remove(todos[i], ec); // a locked file stays, without a word
@@ -525,8 +504,8 @@ void quitar_sin_fallar(const fs::path& ruta)
 
 } // namespace
 
-ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const std::function<void()>& antes_de_cerrar,
-                                    const Renombrar& renombrar)
+ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen,
+                                    const std::function<void()>& antes_de_cerrar, const Renombrar& renombrar)
 {
     ResultadoImportacion r;
     const auto fallar = [&r](ResultadoImportacion::Fallo f, std::string detalle) {
@@ -537,7 +516,8 @@ ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const 
     // A database in memory has no file to replace; DB_PATH may be some other business's file.
     const auto destino = db.archivo_abierto();
     if (!destino) {
-        return fallar(ResultadoImportacion::Fallo::sin_archivo, "La base de datos abierta no está guardada en un archivo.");
+        return fallar(ResultadoImportacion::Fallo::sin_archivo,
+                      "La base de datos abierta no está guardada en un archivo.");
     }
     const fs::path temporal(destino->string() + ".importando");
     // The two copies read through different connections and write different files, so the chosen
@@ -551,7 +531,8 @@ ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const 
     });
     std::optional<std::string> sin_respaldo;
     try {
-        r.previo = carpeta_de_respaldos() / (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello(reloj::ahora()) + ".db");
+        r.previo =
+            carpeta_de_respaldos() / (std::string(PREFIJO_ANTES_DE_IMPORTAR) + sello(reloj::ahora()) + ".db");
         db.respaldar_a(r.previo);
     } catch (const std::exception& e) {
         sin_respaldo = texto_para_el_usuario(e);

@@ -66,8 +66,7 @@ void copiar_base(SQLite::Database& origen, const std::filesystem::path& destino)
 // A chosen file read with SQLite (read-only) for the names of its tables.
 struct RevisionDeImportacion
 {
-    enum class Estado
-    {
+    enum class Estado {
         valida,
         ilegible, // SQLite could not read it: `detalle` says why, for the user
         ajena,    // a database, but one of TABLAS_ESPERADAS is missing
@@ -84,8 +83,7 @@ RevisionDeImportacion revisar_para_importar(const std::filesystem::path& origen)
 // behind.
 struct ResultadoImportacion
 {
-    enum class Fallo
-    {
+    enum class Fallo {
         ninguno,
         sin_archivo, // the database has no file (in memory): nothing changed
         leer,        // the chosen file could not be copied: nothing changed

@@ -48,10 +48,7 @@ fs::path facturas_dir() { return base_dir() / "facturas"; }
 fs::path tickets_dir() { return base_dir() / "tickets"; }
 fs::path db_path() { return base_dir() / "restaurante.db"; }
 
-fs::path en_programa(std::string_view nombre)
-{
-    return base_dir() / fs::path(nombre);
-}
+fs::path en_programa(std::string_view nombre) { return base_dir() / fs::path(nombre); }
 
 void fijar_base_dir(const fs::path& carpeta)
 {

@@ -64,7 +64,8 @@ std::span<const std::uint8_t> como_bytes(std::string_view s)
 
 std::string a_base64(std::string_view bytes)
 {
-    const QByteArray b64 = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+    const QByteArray b64 =
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
     return std::string(b64.constData(), static_cast<std::size_t>(b64.size()));
 }
 

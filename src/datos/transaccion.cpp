@@ -19,21 +19,23 @@ namespace velmora {
 // writing in a tight loop cannot take the gate again ahead of one already waiting.
 class PuertaDeEscritura
 {
-public:
+  public:
     void entrar()
     {
         const auto inicio = std::chrono::steady_clock::now();
         std::unique_lock lk(m_mutex);
         if (m_dueno == std::this_thread::get_id()) {
-            throw ErrorDelAlmacen("Este hilo ya tiene una transacción de escritura abierta en esta base de datos; "
-                                  "no se puede abrir otra dentro de ella.",
-                                  SQLITE_MISUSE, SQLITE_MISUSE);
+            throw ErrorDelAlmacen(
+                "Este hilo ya tiene una transacción de escritura abierta en esta base de datos; "
+                "no se puede abrir otra dentro de ella.",
+                SQLITE_MISUSE, SQLITE_MISUSE);
         }
         const std::uint64_t turno = m_siguiente++;
         m_avance.wait(lk, [&] { return m_atendiendo == turno; });
         m_dueno = std::this_thread::get_id();
         lk.unlock();
-        anotar_espera(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio));
+        anotar_espera(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio));
     }
 
     void salir() noexcept
@@ -55,7 +57,7 @@ public:
 
     static inline std::atomic<std::int64_t> s_espera_mas_larga{0};
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_avance;
     std::uint64_t m_siguiente = 0;
@@ -100,12 +102,10 @@ thread_local SentenciasDeLaConexion* t_kit_actual = nullptr;
 
 SentenciasDeLaConexion::SentenciasDeLaConexion(SQLite::Database& c)
     : m_c(c)
-{}
-
-SentenciasDeLaConexion::~SentenciasDeLaConexion()
 {
-    vaciar();
 }
+
+SentenciasDeLaConexion::~SentenciasDeLaConexion() { vaciar(); }
 
 void SentenciasDeLaConexion::entrar() noexcept
 {
@@ -233,10 +233,7 @@ Transaccion::Transaccion(SQLite::Database& c)
     m_abierta = true;
 }
 
-Transaccion::~Transaccion()
-{
-    rollback();
-}
+Transaccion::~Transaccion() { rollback(); }
 
 void Transaccion::commit()
 {
@@ -290,10 +287,7 @@ std::chrono::microseconds espera_mas_larga()
     return std::chrono::microseconds(PuertaDeEscritura::s_espera_mas_larga.load());
 }
 
-void reiniciar_espera_mas_larga()
-{
-    PuertaDeEscritura::s_espera_mas_larga = 0;
-}
+void reiniciar_espera_mas_larga() { PuertaDeEscritura::s_espera_mas_larga = 0; }
 
 } // namespace puerta
 

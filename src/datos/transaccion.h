@@ -32,7 +32,7 @@ class PuertaDeEscritura;
 // again on its next step. A statement that failed is dropped rather than kept.
 class SentenciasDeLaConexion
 {
-public:
+  public:
     explicit SentenciasDeLaConexion(SQLite::Database& c);
     ~SentenciasDeLaConexion();
     SentenciasDeLaConexion(const SentenciasDeLaConexion&) = delete;
@@ -46,7 +46,7 @@ public:
     // Finalizes every statement not in use and keeps nothing more; for closing the connection.
     void vaciar() noexcept;
 
-private:
+  private:
     friend class Transaccion;
     friend class Sentencia;
 
@@ -85,7 +85,7 @@ private:
 // result columns are named (never SELECT *), since a kept statement keeps its column count.
 class Sentencia
 {
-public:
+  public:
     Sentencia(SQLite::Database& c, const char* sql);
     ~Sentencia();
     Sentencia(const Sentencia&) = delete;
@@ -94,7 +94,7 @@ public:
     SQLite::Statement& operator*() { return *m_st; }
     SQLite::Statement* operator->() { return m_st; }
 
-private:
+  private:
     SentenciasDeLaConexion* m_kit = nullptr;
     SentenciasDeLaConexion::Guardada* m_guardada = nullptr;
     std::unique_ptr<SQLite::Statement> m_propia;
@@ -107,7 +107,7 @@ private:
 // thread; opening one while this thread already holds the file's gate throws ErrorDelAlmacen.
 class Transaccion
 {
-public:
+  public:
     explicit Transaccion(SQLite::Database& c);
     ~Transaccion();
     Transaccion(const Transaccion&) = delete;
@@ -116,7 +116,7 @@ public:
     void commit();
     void rollback() noexcept;
 
-private:
+  private:
     void soltar() noexcept;
 
     SQLite::Database& m_c;
@@ -127,13 +127,13 @@ private:
 // A read on one snapshot (plain BEGIN): takes no gate and writes nothing. Ended by its destructor.
 class LecturaConsistente
 {
-public:
+  public:
     explicit LecturaConsistente(SQLite::Database& c);
     ~LecturaConsistente();
     LecturaConsistente(const LecturaConsistente&) = delete;
     LecturaConsistente& operator=(const LecturaConsistente&) = delete;
 
-private:
+  private:
     SQLite::Database& m_c;
 };
 

@@ -214,7 +214,8 @@ CURLcode conversar(Conexion& c, std::chrono::milliseconds& duracion)
 {
     const auto inicio = std::chrono::steady_clock::now();
     const CURLcode r = curl_easy_perform(c.curl.get());
-    duracion = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+    duracion =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
     return r;
 }
 
@@ -223,7 +224,9 @@ std::string falla_de(CURLcode codigo, const Conexion& c, std::chrono::millisecon
     if (codigo == CURLE_OPERATION_TIMEDOUT) {
         // Whichever limit the conversation's length lies nearer to is the one it reached.
         const std::chrono::milliseconds paso = std::chrono::seconds(c.segundos);
-        const auto lejos = [&](std::chrono::milliseconds limite) { return std::chrono::abs(duracion - limite); };
+        const auto lejos = [&](std::chrono::milliseconds limite) {
+            return std::chrono::abs(duracion - limite);
+        };
         return http::frase_tiempo_agotado(lejos(c.plazo) < lejos(paso) ? c.plazo : paso);
     }
     const char* buffer = c.error;
@@ -255,10 +258,7 @@ std::string nombre_visible(std::string_view nombre)
 }
 
 // The Date header's value: now by the program's clock, in the form RFC 5322 reads.
-std::string fecha_rfc5322()
-{
-    return reloj::ahora().toString(Qt::RFC2822Date).toStdString();
-}
+std::string fecha_rfc5322() { return reloj::ahora().toString(Qt::RFC2822Date).toStdString(); }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "documentos/impresion_comandas.h"
 
-#include "plataforma/registro_errores.h"
 #include "documentos/impresora.h"
 #include "plataforma/hilos.h"
+#include "plataforma/registro_errores.h"
 
 #include <condition_variable>
 #include <cstdlib>

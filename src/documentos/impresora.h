@@ -22,9 +22,16 @@ struct ResultadoEnvio
 };
 
 // Lower-case fragments of printers that save a file or fax instead of printing paper.
-inline constexpr std::array<const char*, 10> IMPRESORAS_VIRTUALES{
-    "adobe pdf", "microsoft print to pdf", "microsoft xps document writer", "onenote",   "fax",
-    "pdfcreator", "cutepdf",              "foxit reader pdf",              "print to pdf", "guardar como pdf"};
+inline constexpr std::array<const char*, 10> IMPRESORAS_VIRTUALES{"adobe pdf",
+                                                                  "microsoft print to pdf",
+                                                                  "microsoft xps document writer",
+                                                                  "onenote",
+                                                                  "fax",
+                                                                  "pdfcreator",
+                                                                  "cutepdf",
+                                                                  "foxit reader pdf",
+                                                                  "print to pdf",
+                                                                  "guardar como pdf"};
 
 // The installed printers' names, possibly none; never throws.
 std::vector<std::string> detectar_impresoras_sistema();
@@ -33,7 +40,8 @@ std::string motivo_de_no_detectar();
 
 // One page titled "Ticket" on `impresora` (nothing: the system's default printer), fitted to
 // the printable area. Returns once the spooler took it or the command ended.
-ResultadoEnvio imprimir_imagen(const ImagenDocumento& imagen, const std::optional<std::string>& impresora = {});
+ResultadoEnvio imprimir_imagen(const ImagenDocumento& imagen,
+                               const std::optional<std::string>& impresora = {});
 
 // True when the name, trimmed and in lower case, holds a fragment of IMPRESORAS_VIRTUALES.
 bool es_virtual(const std::optional<std::string>& nombre);

@@ -15,14 +15,14 @@ namespace velmora {
 // modification time and the drawer asks for the same size. Each drawer keeps its own.
 class LogoGuardado
 {
-public:
+  public:
     using Lector = QImage (*)(const std::filesystem::path& ruta, int medida);
 
     // What `leer(ruta, medida)` gives, from memory when nothing changed; a null image when
     // the file is missing or cannot be looked at. `leer` runs outside the lock.
     QImage obtener(const std::filesystem::path& ruta, int medida, Lector leer);
 
-private:
+  private:
     std::mutex candado_;
     std::string ruta_;
     std::uintmax_t bytes_ = 0;

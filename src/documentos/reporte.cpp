@@ -708,8 +708,8 @@ ImagenDocumento generar_reporte_imagen(std::string_view nombre_farmacia, std::st
             for (const auto& f : faltantes_caja) {
                 _texto(p, o_raya(f, "fecha_cierre"), izquierda + 10, y, f14);
                 _texto(p, q(f.texto("empleado_usuario")), x_cant - 120, y, f14);
-                _texto_der(p, QStringLiteral("-$") + monto_con_comas_q(std::fabs(f.real("diferencia"))), derecha,
-                           y, f14, rojo);
+                _texto_der(p, QStringLiteral("-$") + monto_con_comas_q(std::fabs(f.real("diferencia"))),
+                           derecha, y, f14, rojo);
                 y += PASO_LISTA;
             }
         }

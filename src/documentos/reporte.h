@@ -190,7 +190,8 @@ struct DiagnosticoEquipo
 
 // A text's lines as lists of words, split at every single blank (two blanks give an empty word).
 // A word wider than the width stands alone on its line.
-std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente, double ancho_maximo);
+std::vector<QStringList> _partir_lineas(QPainter& p, const QString& texto, const QFont& fuente,
+                                        double ancho_maximo);
 // Every line but the last (and one-word lines) ends exactly at x + ancho; returns the y below.
 double _dibujar_lineas_justificadas(QPainter& p, const std::vector<QStringList>& lineas, const QFont& fuente,
                                     double x, double ancho, double y, double alto_linea,
@@ -200,10 +201,10 @@ double _dibujar_bullets_justificados(QPainter& p, const std::vector<QString>& it
                                      double sangria = 18, double entre_items = 10,
                                      const QColor& color = QColor(0x33, 0x33, 0x33));
 // A filled box with a bar on its left, a title and justified body lines; returns its bottom y.
-double _dibujar_caja_destacada(QPainter& p, double x_izquierda, double x_derecha, double y, const QString& titulo,
-                               const std::vector<QStringList>& cuerpo, const QFont& fuente_titulo,
-                               const QFont& fuente_texto, const QColor& barra, const QColor& relleno,
-                               double alto_linea = 20);
+double _dibujar_caja_destacada(QPainter& p, double x_izquierda, double x_derecha, double y,
+                               const QString& titulo, const std::vector<QStringList>& cuerpo,
+                               const QFont& fuente_titulo, const QFont& fuente_texto, const QColor& barra,
+                               const QColor& relleno, double alto_linea = 20);
 
 // Traffic light: green at full points (or no maximum), red at none, amber between.
 std::string _color_por_puntaje(int puntos, int maximo);
@@ -219,7 +220,8 @@ DibujoDeIcono icono_de(const std::string& clave);
 ImagenDocumento generar_compatibilidad_imagen(std::string_view nombre_negocio, int ancho,
                                               const DiagnosticoEquipo& diagnostico);
 ImagenDocumento generar_nosotros_imagen(std::string_view marca, std::string_view subtitulo_marca,
-                                        std::string_view nombre_negocio, const std::vector<std::string>& parrafos,
+                                        std::string_view nombre_negocio,
+                                        const std::vector<std::string>& parrafos,
                                         std::string_view mision_titulo, std::string_view mision_texto,
                                         std::string_view cierre, int ancho = ANCHO_PAGINA_INFO);
 ImagenDocumento generar_consejo_imagen(std::string_view nombre_negocio, int numero, int total,

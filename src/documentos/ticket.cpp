@@ -75,17 +75,21 @@ struct Fuente
         : fuente(f)
         , medidas(f, static_cast<const QPaintDevice*>(nullptr))
         , alto(medidas.ascent() + medidas.descent())
-    {}
+    {
+    }
     double avance(const QString& t) const { return medidas.horizontalAdvance(t); }
 };
 
 class Armador
 {
-public:
+  public:
     explicit Armador(int ancho) { m_d.ancho = ancho; }
 
     void izquierda(const QString& t, const Fuente& f, double x, double y) { poner(t, f, x, y); }
-    void derecha(const QString& t, const Fuente& f, double borde, double y) { poner(t, f, borde - f.avance(t), y); }
+    void derecha(const QString& t, const Fuente& f, double borde, double y)
+    {
+        poner(t, f, borde - f.avance(t), y);
+    }
     void centrado(const QString& t, const Fuente& f, double centro, double y)
     {
         poner(t, f, centro - f.avance(t) / 2.0, y);
@@ -124,7 +128,7 @@ public:
         return std::move(m_d);
     }
 
-private:
+  private:
     void poner(const QString& t, const Fuente& f, double x, double y) { poner(t, f.fuente, x, y, f.alto); }
     // A shrunk text keeps the row height of the font it was given.
     void poner(const QString& t, const QFont& fuente, double x, double y, double alto)
@@ -145,10 +149,7 @@ std::string texto_opcional(const Fila& f, std::string_view campo)
     return f.tiene(campo) ? f.texto(campo) : std::string();
 }
 
-double real_opcional(const Fila& f, std::string_view campo)
-{
-    return f.tiene(campo) ? f.real(campo) : 0.0;
-}
+double real_opcional(const Fila& f, std::string_view campo) { return f.tiene(campo) ? f.real(campo) : 0.0; }
 
 // Numbers as a person writes them: 10 rather than 10.0.
 std::string numero_plano(const Valor& v)
@@ -164,10 +165,7 @@ std::string numero_plano(const Valor& v)
     return a_texto(v);
 }
 
-std::string texto_numero(const Fila& f, std::string_view campo)
-{
-    return numero_plano(f[campo]);
-}
+std::string texto_numero(const Fila& f, std::string_view campo) { return numero_plano(f[campo]); }
 
 QString nombre_con_presentacion(const Fila& linea, std::string_view campo_nombre, std::string_view campo_pres,
                                 bool entre_parentesis_con_blanco)
@@ -282,8 +280,9 @@ namespace {
 QImage filas_superiores(const QImage& imagen, int alto)
 {
     auto* duenio = new QImage(imagen);
-    return QImage(duenio->constBits(), duenio->width(), alto, duenio->bytesPerLine(), duenio->format(),
-                  [](void* p) { delete static_cast<QImage*>(p); }, duenio);
+    return QImage(
+        duenio->constBits(), duenio->width(), alto, duenio->bytesPerLine(), duenio->format(),
+        [](void* p) { delete static_cast<QImage*>(p); }, duenio);
 }
 
 } // namespace
@@ -446,7 +445,8 @@ std::vector<CampoExtra> campos_extra_activos(const nlohmann::ordered_json& campo
         if (texto.empty()) {
             continue;
         }
-        const bool arriba = entrada.is_object() && entrada.contains("posicion") && entrada["posicion"].is_string() &&
+        const bool arriba = entrada.is_object() && entrada.contains("posicion") &&
+                            entrada["posicion"].is_string() &&
                             entrada["posicion"].get<std::string>() == "arriba";
         activos.push_back({texto, arriba ? "arriba" : "final"});
     }
@@ -492,7 +492,8 @@ MedidasPapel medidas_comanda(const ConfigTicket& config)
 // ---- the sale receipt ----
 
 DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& venta, const Filas& detalle,
-                               const ConfigTicket& config, const std::optional<std::filesystem::path>& logo_path)
+                               const ConfigTicket& config,
+                               const std::optional<std::filesystem::path>& logo_path)
 {
     const MedidasPapel m = medidas_ticket(config);
     const int W = m.ancho;
@@ -590,7 +591,8 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
 
     const double descuento = real_opcional(venta, "descuento_monto");
     if (descuento != 0.0) {
-        const bool con_porcentaje = venta.tiene("descuento_porcentaje") && venta.real("descuento_porcentaje") != 0.0;
+        const bool con_porcentaje =
+            venta.tiene("descuento_porcentaje") && venta.real("descuento_porcentaje") != 0.0;
         const QString etiqueta = con_porcentaje ? QStringLiteral("Ahorraste (") +
                                                       q(texto_numero(venta, "descuento_porcentaje")) +
                                                       QStringLiteral("%):")
@@ -632,8 +634,8 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     return a.terminar(M);
 }
 
-ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fila& venta, const Filas& detalle,
-                                      const ConfigTicket& config,
+ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fila& venta,
+                                      const Filas& detalle, const ConfigTicket& config,
                                       const std::optional<std::filesystem::path>& logo_path)
 {
     return pintar_diseno(disenar_ticket(nombre_farmacia, venta, detalle, config, logo_path));
@@ -667,10 +669,11 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
 
     const QString numero_orden = q(texto_numero(comanda, "numero_orden"));
     if (comanda.texto("tipo") == "Para llevar") {
-        a.centrado(QStringLiteral("Para llevar") + TRES_BLANCOS + QStringLiteral("Orden #") + numero_orden, chica,
-                   centro, y);
+        a.centrado(QStringLiteral("Para llevar") + TRES_BLANCOS + QStringLiteral("Orden #") + numero_orden,
+                   chica, centro, y);
         y += H;
-        for (const QString& pieza : _envolver(nullptr, q(comanda.texto("cliente")), chica.fuente, ancho_texto)) {
+        for (const QString& pieza :
+             _envolver(nullptr, q(comanda.texto("cliente")), chica.fuente, ancho_texto)) {
             a.centrado_libre(pieza, chica, centro, M, W - M, y);
             y += H;
         }
@@ -716,11 +719,12 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         a.izquierda(QStringLiteral("Propina sugerida (voluntaria):"), negrita, M, y);
         y += H;
         for (const auto& [porcentaje, con_propina] : totales.sugerencias_propina) {
-            const QString izquierda = QStringLiteral("  ") + QString::number(porcentaje) + QStringLiteral("%") +
-                                      TRES_BLANCOS + QStringLiteral("+$") +
+            const QString izquierda = QStringLiteral("  ") + QString::number(porcentaje) +
+                                      QStringLiteral("%") + TRES_BLANCOS + QStringLiteral("+$") +
                                       q(monto_con_comas(static_cast<double>(con_propina - totales.total)));
             a.izquierda(izquierda, normal, M, y);
-            a.derecha(QStringLiteral("Total $") + q(monto_con_comas(static_cast<double>(con_propina))), normal, W - M, y);
+            a.derecha(QStringLiteral("Total $") + q(monto_con_comas(static_cast<double>(con_propina))),
+                      normal, W - M, y);
             y += H;
         }
         y += redondear_par(H * 0.4);
@@ -738,9 +742,9 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
     return a.terminar(M);
 }
 
-ImagenDocumento generar_cuenta_imagen(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
-                                      const TotalesDeCuenta& totales, const ConfigTicket& config,
-                                      std::optional<std::int64_t> cuenta_num)
+ImagenDocumento generar_cuenta_imagen(std::string_view nombre_negocio, const Fila& comanda,
+                                      const Filas& lineas, const TotalesDeCuenta& totales,
+                                      const ConfigTicket& config, std::optional<std::int64_t> cuenta_num)
 {
     return pintar_diseno(disenar_cuenta(nombre_negocio, comanda, lineas, totales, config, cuenta_num));
 }
@@ -769,8 +773,8 @@ DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comand
 
     const QString numero_orden = q(texto_numero(comanda, "numero_orden"));
     if (comanda.texto("tipo") == "Para llevar") {
-        a.centrado(QStringLiteral("PARA LLEVAR") + TRES_BLANCOS + QStringLiteral("ORDEN #") + numero_orden, negrita,
-                   centro, y);
+        a.centrado(QStringLiteral("PARA LLEVAR") + TRES_BLANCOS + QStringLiteral("ORDEN #") + numero_orden,
+                   negrita, centro, y);
         y += H;
         for (const QString& pieza :
              _envolver(nullptr, q(comanda.texto("cliente")).toUpper(), negrita.fuente, ancho_texto)) {
@@ -802,7 +806,8 @@ DisenoDocumento disenar_comanda(std::string_view area_nombre, const Fila& comand
         }
         const std::string notas = texto_opcional(linea, "notas");
         if (!notas.empty()) {
-            for (const QString& pieza : _envolver(nullptr, QStringLiteral("** ") + q(notas), normal.fuente, ancho_texto)) {
+            for (const QString& pieza :
+                 _envolver(nullptr, QStringLiteral("** ") + q(notas), normal.fuente, ancho_texto)) {
                 a.izquierda_libre(pieza, normal, M, W - M, y);
                 y += H;
             }

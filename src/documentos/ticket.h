@@ -31,17 +31,18 @@ namespace velmora {
 // be allocated): the drawer stops with one Spanish sentence.
 class ErrorDeDocumento : public std::runtime_error
 {
-public:
+  public:
     explicit ErrorDeDocumento(const std::string& frase)
         : std::runtime_error(frase)
-    {}
+    {
+    }
 };
 
 // One raster image, RGB with 8 bits per channel, white background; every paper and report
 // travels in this form from drawing to output.
 class ImagenDocumento
 {
-public:
+  public:
     ImagenDocumento() = default;
     // A white canvas; throws ErrorDeDocumento when the size is not positive, too large or
     // cannot be allocated.
@@ -55,7 +56,7 @@ public:
     const QImage& qimage() const { return m_imagen; }
     QImage& qimage() { return m_imagen; }
 
-private:
+  private:
     QImage m_imagen;
 };
 
@@ -80,21 +81,21 @@ struct ArchivoDeFuente
 };
 // Family -> font file, in the order the settings dialog offers them.
 inline constexpr std::array<ArchivoDeFuente, 8> FUENTES_TICKET_DISPONIBLES{{{"Courier New", "cour.ttf"},
-                                                                          {"Consolas", "consola.ttf"},
-                                                                          {"Arial", "arial.ttf"},
-                                                                          {"Segoe UI", "segoeui.ttf"},
-                                                                          {"Times New Roman", "times.ttf"},
-                                                                          {"Verdana", "verdana.ttf"},
-                                                                          {"Tahoma", "tahoma.ttf"},
-                                                                          {"Calibri", "calibri.ttf"}}};
+                                                                            {"Consolas", "consola.ttf"},
+                                                                            {"Arial", "arial.ttf"},
+                                                                            {"Segoe UI", "segoeui.ttf"},
+                                                                            {"Times New Roman", "times.ttf"},
+                                                                            {"Verdana", "verdana.ttf"},
+                                                                            {"Tahoma", "tahoma.ttf"},
+                                                                            {"Calibri", "calibri.ttf"}}};
 inline constexpr std::array<ArchivoDeFuente, 8> FUENTES_TICKET_NEGRITA{{{"Courier New", "courbd.ttf"},
-                                                                       {"Consolas", "consolab.ttf"},
-                                                                       {"Arial", "arialbd.ttf"},
-                                                                       {"Segoe UI", "segoeuib.ttf"},
-                                                                       {"Times New Roman", "timesbd.ttf"},
-                                                                       {"Verdana", "verdanab.ttf"},
-                                                                       {"Tahoma", "tahomabd.ttf"},
-                                                                       {"Calibri", "calibrib.ttf"}}};
+                                                                        {"Consolas", "consolab.ttf"},
+                                                                        {"Arial", "arialbd.ttf"},
+                                                                        {"Segoe UI", "segoeuib.ttf"},
+                                                                        {"Times New Roman", "timesbd.ttf"},
+                                                                        {"Verdana", "verdanab.ttf"},
+                                                                        {"Tahoma", "tahomabd.ttf"},
+                                                                        {"Calibri", "calibrib.ttf"}}};
 
 struct AnchoDePapel
 {
@@ -102,8 +103,8 @@ struct AnchoDePapel
     int ancho_px;
 };
 inline constexpr std::array<AnchoDePapel, 3> ANCHOS_PAPEL_TICKET{{{"58mm (térmico angosto)", 384},
-                                                                 {"80mm (térmico estándar)", 576},
-                                                                 {"Carta / A4 (impresora normal)", 850}}};
+                                                                  {"80mm (térmico estándar)", 576},
+                                                                  {"Carta / A4 (impresora normal)", 850}}};
 
 inline constexpr std::array<int, 6> ESCALAS_CONTENIDO_TICKET{75, 90, 100, 110, 125, 150};
 
@@ -125,14 +126,14 @@ Filas detalle_muestra();
 // ---- the drawers ----
 
 // The sale receipt. `logo_path`: the business logo, or nothing.
-ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fila& venta, const Filas& detalle,
-                                      const ConfigTicket& config,
+ImagenDocumento generar_ticket_imagen(std::string_view nombre_farmacia, const Fila& venta,
+                                      const Filas& detalle, const ConfigTicket& config,
                                       const std::optional<std::filesystem::path>& logo_path);
 
 // The bill of a whole order (`cuenta_num` nothing) or of one person's account.
-ImagenDocumento generar_cuenta_imagen(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
-                                      const TotalesDeCuenta& totales, const ConfigTicket& config,
-                                      std::optional<std::int64_t> cuenta_num);
+ImagenDocumento generar_cuenta_imagen(std::string_view nombre_negocio, const Fila& comanda,
+                                      const Filas& lineas, const TotalesDeCuenta& totales,
+                                      const ConfigTicket& config, std::optional<std::int64_t> cuenta_num);
 
 // One station's kitchen paper with the given lines.
 ImagenDocumento generar_comanda_imagen(std::string_view area_nombre, const Fila& comanda, const Filas& lineas,
@@ -169,7 +170,7 @@ struct RayaColocada
 {
     int x0; // both ends included
     int x1;
-    int y;  // top row
+    int y; // top row
     int grosor;
 };
 struct DisenoDocumento
@@ -186,20 +187,21 @@ struct DisenoDocumento
 // The sizes each drawer works with, from the settings.
 struct MedidasPapel
 {
-    double escala = 1;   // s
-    int tamano = 0;      // T
+    double escala = 1; // s
+    int tamano = 0;    // T
     int tamano_chico = 0;
-    int paso = 0;        // H
-    int margen = 0;      // M
+    int paso = 0;          // H
+    int margen = 0;        // M
     int tamano_titulo = 0; // bill: the total's font; kitchen paper: the station's name
-    int ancho = 0;       // W
+    int ancho = 0;         // W
 };
 MedidasPapel medidas_ticket(const ConfigTicket& config);
 MedidasPapel medidas_cuenta(const ConfigTicket& config);
 MedidasPapel medidas_comanda(const ConfigTicket& config);
 
 DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& venta, const Filas& detalle,
-                               const ConfigTicket& config, const std::optional<std::filesystem::path>& logo_path);
+                               const ConfigTicket& config,
+                               const std::optional<std::filesystem::path>& logo_path);
 DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& comanda, const Filas& lineas,
                                const TotalesDeCuenta& totales, const ConfigTicket& config,
                                std::optional<std::int64_t> cuenta_num);

@@ -20,10 +20,7 @@ Resultado fallo(std::string frase)
     return {false, std::move(d)};
 }
 
-bool es_https(const std::string& url)
-{
-    return url.size() > 8 && url.compare(0, 8, "https://") == 0;
-}
+bool es_https(const std::string& url) { return url.size() > 8 && url.compare(0, 8, "https://") == 0; }
 
 } // namespace
 
@@ -53,8 +50,8 @@ Resultado leer_catalogo(const std::string& cuerpo, const std::string& id)
             d.version = v->get<std::string>();
         }
         // Only an HTTPS address is offered as the download; anything else counts as absent.
-        if (const auto u = entrada.find("descargaUrl"); u != entrada.end() && u->is_string() &&
-                                                         es_https(u->get<std::string>())) {
+        if (const auto u = entrada.find("descargaUrl");
+            u != entrada.end() && u->is_string() && es_https(u->get<std::string>())) {
             d.url = u->get<std::string>();
         } else {
             d.url = PAGINA_DESCARGAS;

@@ -19,7 +19,8 @@ namespace {
 
 std::string numerado(std::string plantilla, const std::string& numero, const std::string& nombre = {})
 {
-    for (const auto& [marca, valor] : {std::pair<std::string, std::string>{"{numero}", numero}, {"{nombre}", nombre}}) {
+    for (const auto& [marca, valor] :
+         {std::pair<std::string, std::string>{"{numero}", numero}, {"{nombre}", nombre}}) {
         const auto p = plantilla.find(marca);
         if (p != std::string::npos) {
             plantilla.replace(p, marca.size(), valor);
@@ -31,7 +32,8 @@ std::string numerado(std::string plantilla, const std::string& numero, const std
 // A spreadsheet runs a cell that starts with one of these as a formula.
 bool parece_formula(std::string_view s)
 {
-    return !s.empty() && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r');
+    return !s.empty() &&
+           (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r');
 }
 
 // The quote the export put before such a cell comes off, so an export reads back as itself.
@@ -100,7 +102,10 @@ std::string como_se_llama(const std::string& campo)
 std::string normalizar(std::string_view encabezado)
 {
     const std::string sin = _sin_acentos(encabezado);
-    return QString::fromUtf8(sin.data(), static_cast<qsizetype>(sin.size())).simplified().toLower().toStdString();
+    return QString::fromUtf8(sin.data(), static_cast<qsizetype>(sin.size()))
+        .simplified()
+        .toLower()
+        .toStdString();
 }
 
 MapaDeColumnas adivinar_mapa(const std::vector<std::string>& encabezados)
@@ -206,11 +211,13 @@ filas_con_mapa(const std::vector<std::vector<std::string>>& renglones, const Map
         }
         const auto precio = leer_dinero(valor("precio_venta"));
         if (!precio) {
-            problemas.push_back(numerado("Renglón {numero}: «{nombre}» no trae precio, se omite.", n, f.nombre));
+            problemas.push_back(
+                numerado("Renglón {numero}: «{nombre}» no trae precio, se omite.", n, f.nombre));
             continue;
         }
         if (*precio < 0) {
-            problemas.push_back(numerado("Renglón {numero}: «{nombre}» trae precio negativo, se omite.", n, f.nombre));
+            problemas.push_back(
+                numerado("Renglón {numero}: «{nombre}» trae precio negativo, se omite.", n, f.nombre));
             continue;
         }
         f.precio_venta = *precio;
@@ -286,13 +293,12 @@ std::string exportar(const Filas& platillos)
 
 std::string plantilla()
 {
-    return std::string(COLUMNAS_EXPORTADAS) +
-           "\n"
-           "Arrachera;Cortes;;280;120;Cocina;300 g con guarnicion\n"
-           "Cerveza nacional;Cervezas;Clara;45;20;Bar;\n"
-           "Cerveza nacional;Cervezas;Oscura;45;20;Bar;\n"
-           "Agua de horchata;Bebidas;Vaso;35;8;Bar;\n"
-           "Agua de horchata;Bebidas;Jarra;90;20;Bar;\n";
+    return std::string(COLUMNAS_EXPORTADAS) + "\n"
+                                              "Arrachera;Cortes;;280;120;Cocina;300 g con guarnicion\n"
+                                              "Cerveza nacional;Cervezas;Clara;45;20;Bar;\n"
+                                              "Cerveza nacional;Cervezas;Oscura;45;20;Bar;\n"
+                                              "Agua de horchata;Bebidas;Vaso;35;8;Bar;\n"
+                                              "Agua de horchata;Bebidas;Jarra;90;20;Bar;\n";
 }
 
 void guardar_archivo_de_menu(const std::string& ruta, const std::string& texto)

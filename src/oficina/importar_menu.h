@@ -27,7 +27,8 @@ inline constexpr std::array<std::pair<const char*, const char*>, 8> COMO_SE_LLAM
     {"codigo", "Código"},
 }};
 inline constexpr std::array<const char*, 2> OBLIGATORIAS{"nombre", "precio_venta"};
-inline constexpr const char* COLUMNAS_EXPORTADAS = "Nombre;Categoria;Presentacion;Precio;Costo;Area;Descripcion";
+inline constexpr const char* COLUMNAS_EXPORTADAS =
+    "Nombre;Categoria;Presentacion;Precio;Costo;Area;Descripcion";
 inline constexpr const char* NOMBRE_PLANTILLA = "menu_ejemplo.csv";
 inline constexpr const char* FORMATO_NOMBRE_EXPORTACION = "menu_%s.csv";
 
@@ -54,7 +55,8 @@ Lectura leer(const std::string& ruta, const std::string& parte, const std::optio
 MapaDeColumnas adivinar_mapa(const std::vector<std::string>& encabezados);
 std::vector<std::string> lo_que_falta(const MapaDeColumnas& mapa);
 std::pair<std::vector<RenglonImportado>, std::vector<std::string>>
-filas_con_mapa(const std::vector<std::vector<std::string>>& renglones, const MapaDeColumnas& mapa, int desde = 2);
+filas_con_mapa(const std::vector<std::vector<std::string>>& renglones, const MapaDeColumnas& mapa,
+               int desde = 2);
 std::optional<double> leer_dinero(std::string_view texto);
 
 // The menu file's text: ";" between fields, a line feed after each line; text cells that a

@@ -30,14 +30,12 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const char* const DEMASIADO_GRANDE = "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 "
-                                     "celdas o una celda de más de 32767 caracteres.";
+const char* const DEMASIADO_GRANDE =
+    "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 "
+    "celdas o una celda de más de 32767 caracteres.";
 const char* const EXCEL_GRANDE = "Ese Excel no se pudo abrir (una parte del archivo es demasiado grande).";
 
-[[noreturn]] void negar(const std::string& frase)
-{
-    throw NoSePuedeLeer(frase);
-}
+[[noreturn]] void negar(const std::string& frase) { throw NoSePuedeLeer(frase); }
 
 std::string llenar(std::string plantilla, std::initializer_list<std::string> valores)
 {
@@ -74,7 +72,7 @@ std::size_t caracteres(const std::string& s)
 // Everything a reader holds is counted here, so no file can make it hold too much.
 class Medida
 {
-public:
+  public:
     void celda(const std::string& texto)
     {
         m_bytes += static_cast<std::int64_t>(texto.size());
@@ -90,7 +88,7 @@ public:
         }
     }
 
-private:
+  private:
     std::int64_t m_celdas = 0;
     // One shared string may be named by every cell of a sheet: the text held is counted too.
     std::int64_t m_bytes = 0;
@@ -216,7 +214,8 @@ TablaLeida leer_texto(const std::string& ruta)
 {
     std::string bytes = leer_bytes(ruta, TOPE_TEXTO_BYTES);
     if (bytes.find('\0') != std::string::npos) {
-        negar("Ese archivo no es texto simple: guárdalo como «CSV UTF-8 (delimitado por comas)» o como «Libro de "
+        negar("Ese archivo no es texto simple: guárdalo como «CSV UTF-8 (delimitado por comas)» o como "
+              "«Libro de "
               "Excel (*.xlsx)».");
     }
     const std::string texto = decodificar(std::move(bytes));
@@ -352,15 +351,11 @@ Zip abrir_zip(const std::string& ruta)
     return Zip(z);
 }
 
-bool hay_miembro(zip_t* z, const std::string& nombre)
-{
-    return zip_name_locate(z, nombre.c_str(), 0) >= 0;
-}
+bool hay_miembro(zip_t* z, const std::string& nombre) { return zip_name_locate(z, nombre.c_str(), 0) >= 0; }
 
 // Inflates a member in chunks, counting what comes out (never the archive's own claim); each
 // chunk goes to `dar`, which returns false to stop early.
-template <class F>
-void inflar(zip_t* z, const std::string& nombre, std::int64_t tope, F&& dar)
+template <class F> void inflar(zip_t* z, const std::string& nombre, std::int64_t tope, F&& dar)
 {
     ArchivoZip f(zip_fopen(z, nombre.c_str(), 0));
     if (!f) {
@@ -371,7 +366,8 @@ void inflar(zip_t* z, const std::string& nombre, std::int64_t tope, F&& dar)
     for (;;) {
         const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
         if (n < 0) {
-            excel_no_abre(causas::de_zip(zip_error_code_zip(zip_file_get_error(f.get())), zip_file_strerror(f.get())));
+            excel_no_abre(
+                causas::de_zip(zip_error_code_zip(zip_file_get_error(f.get())), zip_file_strerror(f.get())));
         }
         if (n == 0) {
             return;
@@ -396,14 +392,10 @@ QByteArray miembro_entero(zip_t* z, const std::string& nombre, std::int64_t tope
     return todo;
 }
 
-[[noreturn]] void xml_malo(const QXmlStreamReader& x)
-{
-    excel_no_abre(a_utf8(x.errorString()));
-}
+[[noreturn]] void xml_malo(const QXmlStreamReader& x) { excel_no_abre(a_utf8(x.errorString())); }
 
 // Runs the reader over a member fed in chunks; `cada` sees each token and returns false to stop.
-template <class F>
-void recorrer_xml(zip_t* z, const std::string& nombre, std::int64_t tope, F&& cada)
+template <class F> void recorrer_xml(zip_t* z, const std::string& nombre, std::int64_t tope, F&& cada)
 {
     QXmlStreamReader x;
     bool seguir = true;
@@ -471,7 +463,7 @@ std::vector<std::pair<std::string, std::string>> hojas(zip_t* z)
         if (x.isStartElement() && x.name() == QLatin1String("sheet") && x.namespaceUri() == NS_PRINCIPAL) {
             const auto a = x.attributes();
             QString nombre = a.hasAttribute(QLatin1String("name")) ? a.value(QLatin1String("name")).toString()
-                                                                    : QStringLiteral("Hoja");
+                                                                   : QStringLiteral("Hoja");
             QString destino = relaciones[a.value(NS_RELACIONES, QLatin1String("id")).toString()];
             if (destino.startsWith('/')) {
                 destino.remove(0, 1);
@@ -598,7 +590,8 @@ TablaLeida leer_excel(const std::string& ruta, const std::string& parte)
                 tipo = x.attributes().value(QLatin1String("t")).toString();
                 valor.clear();
                 col = columna_de(x.attributes().value(QLatin1String("r")));
-            } else if (en_celda && nombre == QLatin1String("v") && !v_visto && tipo != QLatin1String("inlineStr")) {
+            } else if (en_celda && nombre == QLatin1String("v") && !v_visto &&
+                       tipo != QLatin1String("inlineStr")) {
                 en_v = true;
             } else if (en_celda && nombre == QLatin1String("t") && tipo == QLatin1String("inlineStr")) {
                 en_t = true;
@@ -695,10 +688,7 @@ int vigilar_plazo(void* p)
 }
 
 // SQLite's complaint in the user's words when its cause is known.
-std::string error_de(sqlite3* h)
-{
-    return causas::de_sqlite(sqlite3_extended_errcode(h), sqlite3_errmsg(h));
-}
+std::string error_de(sqlite3* h) { return causas::de_sqlite(sqlite3_extended_errcode(h), sqlite3_errmsg(h)); }
 
 struct Base
 {
@@ -720,8 +710,9 @@ Base abrir_base(const std::string& ruta)
     std::error_code ec;
     const bool con_diario = fs::exists(p + "-wal", ec) || fs::exists(p + "-shm", ec);
     const QByteArray codificada = QUrl::toPercentEncoding(de_utf8(p), "/");
-    std::string uri = "file:" + std::string(codificada.constData(), static_cast<std::size_t>(codificada.size())) +
-                      "?mode=ro";
+    std::string uri =
+        "file:" + std::string(codificada.constData(), static_cast<std::size_t>(codificada.size())) +
+        "?mode=ro";
     if (!con_diario) {
         uri += "&immutable=1";
     }
@@ -730,8 +721,8 @@ Base abrir_base(const std::string& ruta)
     Base b;
     b.db.reset(h);
     if (rc != SQLITE_OK) {
-        const std::string texto =
-            causas::de_sqlite(h ? sqlite3_extended_errcode(h) : rc, h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
+        const std::string texto = causas::de_sqlite(h ? sqlite3_extended_errcode(h) : rc,
+                                                    h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
         negar(llenar("Esa base no se pudo abrir (%s).", {texto}));
     }
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -804,10 +795,11 @@ std::vector<std::pair<std::string, std::int64_t>> listar_tablas(Base& b, bool co
     std::vector<std::pair<std::string, std::int64_t>> lista;
     sqlite3_stmt* crudo = nullptr;
     b.nueva_consulta();
-    int rc = sqlite3_prepare_v2(b.db.get(),
-                                "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE "
-                                "'sqlite_%' ORDER BY name",
-                                -1, &crudo, nullptr);
+    int rc =
+        sqlite3_prepare_v2(b.db.get(),
+                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE "
+                           "'sqlite_%' ORDER BY name",
+                           -1, &crudo, nullptr);
     Sentencia st(crudo);
     if (rc != SQLITE_OK) {
         negar(llenar("Esa base no se pudo leer (%s).", {error_de(b.db.get())}));
@@ -984,13 +976,7 @@ TablaLeida leer_json(const std::string& ruta)
     return t;
 }
 
-enum class Tipo
-{
-    texto,
-    excel,
-    sqlite,
-    json
-};
+enum class Tipo { texto, excel, sqlite, json };
 
 // Every reader asks first: the live database, opened by anything but the store's SQLite
 // connections, would lose its locks.
@@ -1022,13 +1008,15 @@ Tipo tipo_de(const std::string& ruta)
         return Tipo::texto;
     }
     if (ext == ".xls") {
-        negar("Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel (*.xlsx)» o como CSV.");
+        negar("Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel (*.xlsx)» o "
+              "como CSV.");
     }
     if (ext == ".mdb" || ext == ".accdb") {
         negar("Ese es un archivo de Access. Ábrelo, elige la tabla de productos y expórtala a Excel o CSV.");
     }
     if (ext == ".bak") {
-        negar("Ese es un respaldo de SQL Server: hace falta un SQL Server para abrirlo. Pídele a tu proveedor el "
+        negar("Ese es un respaldo de SQL Server: hace falta un SQL Server para abrirlo. Pídele a tu "
+              "proveedor el "
               "menú en Excel o CSV.");
     }
     std::string aceptadas;

@@ -17,9 +17,11 @@
 
 namespace velmora::lectores_tabla {
 
-inline constexpr std::array<const char*, 7> EXTENSIONES{".csv", ".txt", ".xlsx", ".db", ".sqlite", ".sqlite3", ".json"};
+inline constexpr std::array<const char*, 7> EXTENSIONES{".csv",    ".txt",     ".xlsx", ".db",
+                                                        ".sqlite", ".sqlite3", ".json"};
 inline constexpr const char* FILTRO_ARCHIVOS =
-    "Todo lo que se puede leer (*.csv *.txt *.xlsx *.db *.sqlite *.sqlite3 *.json);;Excel (*.xlsx);;CSV y texto "
+    "Todo lo que se puede leer (*.csv *.txt *.xlsx *.db *.sqlite *.sqlite3 *.json);;Excel (*.xlsx);;CSV y "
+    "texto "
     "(*.csv *.txt);;Base SQLite (*.db *.sqlite *.sqlite3);;JSON (*.json);;Todos (*.*)";
 inline constexpr int TOPE_RENGLONES = 20000;
 
@@ -38,7 +40,7 @@ inline constexpr std::int64_t TOPE_BYTES_TABLA = 256ll * 1024 * 1024;
 inline constexpr int MS_POR_CONSULTA = 2000;
 
 inline constexpr std::array<const char*, 11> _SUENAN_A_PRODUCTOS{
-    "producto", "productos", "articulo", "articulos", "platillo", "platillos",
+    "producto", "productos", "articulo", "articulos",  "platillo", "platillos",
     "menu",     "item",      "items",    "inventario", "catalogo"};
 
 struct TablaLeida
@@ -49,7 +51,7 @@ struct TablaLeida
 
 class NoSePuedeLeer : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

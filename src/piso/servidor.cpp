@@ -2,8 +2,8 @@
 #include "piso/servidor.h"
 
 #include "datos/caja.h"
-#include "datos/seguridad.h"
 #include "datos/database_comun.h"
+#include "datos/seguridad.h"
 #include "plataforma/hilos.h"
 #include "plataforma/sockets.h"
 
@@ -23,9 +23,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -55,10 +55,7 @@ bool iguales_en_tiempo_fijo(const std::string& a, const std::string& b)
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void opciones_del_socket(socket_t sock)
-{
-    plataforma::puerto_propio(static_cast<std::uintptr_t>(sock));
-}
+void opciones_del_socket(socket_t sock) { plataforma::puerto_propio(static_cast<std::uintptr_t>(sock)); }
 
 std::string direccion_de(const sockaddr_storage& dir, int& puerto)
 {
@@ -81,12 +78,13 @@ std::string direccion_de(const sockaddr_storage& dir, int& puerto)
 // that long for the socket.
 class ConexionTablet final : public httplib::Stream
 {
-public:
+  public:
     ConexionTablet(socket_t sock, std::string previo, Reloj::time_point aceptada)
         : m_sock(sock)
         , m_limite_lectura(aceptada + std::chrono::seconds(SEGUNDOS_DE_ESPERA))
         , m_previo(std::move(previo))
-    {}
+    {
+    }
 
     bool is_readable() const override
     {
@@ -172,7 +170,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int restante_de_lectura() const
     {
         const auto ms =
@@ -212,13 +210,13 @@ thread_local ConexionTablet* t_conexion = nullptr;
 constexpr std::size_t PILA_DE_CONEXION = 1024 * 1024;
 
 // One thread per connection while it is served, at most MAX_CONEXIONES at once; enqueue (the
-// accept loop or the waiting room, with a whole request head) waits beyond. A thread that has finished its connection waits a while for the
-// next one before it ends: the toolkit loads fonts per thread, so a fresh thread pays about a
-// millisecond for its first kitchen paper. shutdown waits, bounded, for the running ones and
-// ends the waiting ones.
+// accept loop or the waiting room, with a whole request head) waits beyond. A thread that has finished its
+// connection waits a while for the next one before it ends: the toolkit loads fonts per thread, so a fresh
+// thread pays about a millisecond for its first kitchen paper. shutdown waits, bounded, for the running ones
+// and ends the waiting ones.
 class HilosPorConexion final : public httplib::TaskQueue
 {
-public:
+  public:
     void enqueue(std::function<void()> fn) override
     {
         auto estado = m_estado;
@@ -259,7 +257,7 @@ public:
                                   [&] { return m_estado->vivos == 0; });
     }
 
-private:
+  private:
     struct Estado
     {
         std::mutex mutex;
@@ -329,14 +327,15 @@ void cerrar_sin_respuesta(socket_t sock)
 // is closed without a reply. Threads: recibir from the accept loop, cerrar from its end.
 class SalaDeEspera
 {
-public:
+  public:
     using Servir = std::function<void(socket_t, std::string, Reloj::time_point)>;
 
     SalaDeEspera(HilosPorConexion& hilos, Servir servir)
         : m_hilos(hilos)
         , m_servir(std::move(servir))
         , m_hilo([this] { vigilar(); })
-    {}
+    {
+    }
     ~SalaDeEspera() { cerrar(); }
     SalaDeEspera(const SalaDeEspera&) = delete;
     SalaDeEspera& operator=(const SalaDeEspera&) = delete;
@@ -377,15 +376,14 @@ public:
         }
     }
 
-private:
+  private:
     struct EnEspera
     {
         socket_t sock;
         std::string leido;
         Reloj::time_point aceptada;
     };
-    enum class Estado
-    {
+    enum class Estado {
         incompleta,
         completa, // the head is whole (or too long: httplib refuses it)
         perdida,  // closed or failed before its head
@@ -429,9 +427,8 @@ private:
     void dar_turno(EnEspera e)
     {
         // Waits while MAX_CONEXIONES are being served.
-        m_hilos.enqueue([servir = m_servir, sock = e.sock, leido = std::move(e.leido), aceptada = e.aceptada] {
-            servir(sock, leido, aceptada);
-        });
+        m_hilos.enqueue([servir = m_servir, sock = e.sock, leido = std::move(e.leido),
+                         aceptada = e.aceptada] { servir(sock, leido, aceptada); });
     }
 
     void vigilar()
@@ -521,10 +518,11 @@ private:
 // waiting room (enqueue runs the step in place), which passes it on to a connection thread.
 class ColaDeTablets final : public httplib::TaskQueue
 {
-public:
+  public:
     explicit ColaDeTablets(SalaDeEspera::Servir servir)
         : m_sala(m_hilos, std::move(servir))
-    {}
+    {
+    }
 
     void enqueue(std::function<void()> fn) override { fn(); }
 
@@ -536,7 +534,7 @@ public:
 
     SalaDeEspera& sala() { return m_sala; }
 
-private:
+  private:
     HilosPorConexion m_hilos;
     SalaDeEspera m_sala;
 };
@@ -578,14 +576,15 @@ bool demasiado_profundo(std::string_view texto)
 // request that ends without reply closes the socket with nothing written.
 class ServidorHttp final : public httplib::Server
 {
-public:
+  public:
     ServidorHttp(ServidorRestaurante& servicio)
         : m_servicio(servicio)
     {
         new_task_queue = [this] {
-            auto* cola = new ColaDeTablets([this](socket_t sock, std::string previo, Reloj::time_point aceptada) {
-                servir(sock, std::move(previo), aceptada);
-            });
+            auto* cola =
+                new ColaDeTablets([this](socket_t sock, std::string previo, Reloj::time_point aceptada) {
+                    servir(sock, std::move(previo), aceptada);
+                });
             m_sala = &cola->sala();
             return cola;
         };
@@ -595,22 +594,19 @@ public:
         set_write_timeout(SEGUNDOS_DE_ESPERA, 0);
         set_payload_max_length(MAX_BYTES_PETICION);
         // Runs before httplib reads any body: the whole request is handled here.
-        set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            return atender(req, res);
-        });
+        set_pre_routing_handler(
+            [this](const httplib::Request& req, httplib::Response& res) { return atender(req, res); });
         // Leaves process_request, so our connection closes without reply.
-        set_exception_handler(
-            [](const httplib::Request&, httplib::Response&, std::exception_ptr ep) { std::rethrow_exception(ep); });
+        set_exception_handler([](const httplib::Request&, httplib::Response&, std::exception_ptr ep) {
+            std::rethrow_exception(ep);
+        });
     }
 
     // httplib listens with a backlog of 5: a room of tablets polling at once would have
     // their connections dropped and retried a second later. Listening again only widens it.
-    void ampliar_la_cola()
-    {
-        ::listen(svr_sock_, SOMAXCONN);
-    }
+    void ampliar_la_cola() { ::listen(svr_sock_, SOMAXCONN); }
 
-private:
+  private:
     // On the accept loop: the connection waits for its head in the waiting room.
     bool process_and_close_socket(socket_t sock) override
     {
@@ -680,8 +676,7 @@ private:
             return std::nullopt;
         }
         const std::string largo = req.get_header_value("Content-Length");
-        if (largo.empty() || largo.size() > 7 ||
-            largo.find_first_not_of("0123456789") != std::string::npos) {
+        if (largo.empty() || largo.size() > 7 || largo.find_first_not_of("0123456789") != std::string::npos) {
             return std::nullopt;
         }
         const std::size_t n = std::stoul(largo);
@@ -710,15 +705,9 @@ private:
 
 // ---- module functions ----
 
-std::string clave_de_sesion()
-{
-    return base64_url_al_azar(24);
-}
+std::string clave_de_sesion() { return base64_url_al_azar(24); }
 
-std::string token_de_dispositivo()
-{
-    return base64_url_al_azar(32);
-}
+std::string token_de_dispositivo() { return base64_url_al_azar(32); }
 
 std::string ip_de_la_red()
 {
@@ -737,7 +726,8 @@ std::string ip_de_la_red()
         socklen_t largo = sizeof propia;
         char texto[INET_ADDRSTRLEN] = {};
         if (getsockname(sock, reinterpret_cast<sockaddr*>(&propia), &largo) == 0 &&
-            inet_ntop(AF_INET, &propia.sin_addr, texto, sizeof texto) != nullptr && propia.sin_addr.s_addr != 0) {
+            inet_ntop(AF_INET, &propia.sin_addr, texto, sizeof texto) != nullptr &&
+            propia.sin_addr.s_addr != 0) {
             ip = texto;
         }
     }
@@ -807,12 +797,10 @@ ServidorRestaurante::ServidorRestaurante(Database& db, int puerto)
     : m_db(db)
     , m_puerto(puerto)
     , m_puerto_real(puerto)
-{}
-
-ServidorRestaurante::~ServidorRestaurante()
 {
-    apagar();
 }
+
+ServidorRestaurante::~ServidorRestaurante() { apagar(); }
 
 bool ServidorRestaurante::encendido() const
 {
@@ -868,10 +856,7 @@ void ServidorRestaurante::apagar()
     m_puerto_real = m_puerto;
 }
 
-std::string ServidorRestaurante::direccion()
-{
-    return ip_de_la_red() + ":" + std::to_string(puerto());
-}
+std::string ServidorRestaurante::direccion() { return ip_de_la_red() + ":" + std::to_string(puerto()); }
 
 std::string ServidorRestaurante::abrir_vinculacion(std::optional<std::int64_t> mesero_id,
                                                    std::optional<std::int64_t> area_id)
@@ -896,7 +881,8 @@ void ServidorRestaurante::cerrar_vinculacion()
     m_hay_clave = false;
 }
 
-Json ServidorRestaurante::vincular(const std::optional<std::string>& clave, const std::optional<std::string>& nombre)
+Json ServidorRestaurante::vincular(const std::optional<std::string>& clave,
+                                   const std::optional<std::string>& nombre)
 {
     std::lock_guard<std::mutex> guarda(m_vinculacion);
     if (!m_clave || !clave || clave->empty() || !iguales_en_tiempo_fijo(*clave, *m_clave)) {

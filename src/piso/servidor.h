@@ -65,9 +65,9 @@ struct SinRespuesta : std::exception
 struct Peticion
 {
     std::string metodo;
-    std::string destino;       // the request target as sent (no percent-decoding)
-    std::string autorizacion;  // the Authorization header, "" when absent
-    Json cuerpo;               // POST: the parsed body, never null
+    std::string destino;      // the request target as sent (no percent-decoding)
+    std::string autorizacion; // the Authorization header, "" when absent
+    Json cuerpo;              // POST: the parsed body, never null
 };
 
 // One reply: a JSON value or raw bytes with their type.
@@ -93,7 +93,7 @@ class ServidorHttp;
 
 class ServidorRestaurante
 {
-public:
+  public:
     explicit ServidorRestaurante(Database& db, int puerto = PUERTO);
     ~ServidorRestaurante();
     ServidorRestaurante(const ServidorRestaurante&) = delete;
@@ -133,7 +133,7 @@ public:
     // (or any other exception) for none.
     Respuesta atender(const Peticion& peticion);
 
-private:
+  private:
     Respuesta atender_vincular(const Json& cuerpo);
     Respuesta atender_get(const std::string& ruta, const Fila& dispositivo);
     Respuesta atender_post(const std::string& ruta, const Json& cuerpo, const Fila& dispositivo);

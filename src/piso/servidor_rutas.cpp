@@ -20,10 +20,7 @@ constexpr const char* ID_INVALIDO = "Id inválido.";
 constexpr const char* LA_CANTIDAD = "La cantidad debe ser un número.";
 constexpr const char* LAS_PERSONAS = "El número de personas debe ser un número.";
 
-Respuesta json_200(const Json& valor)
-{
-    return respuesta_json(200, valor);
-}
+Respuesta json_200(const Json& valor) { return respuesta_json(200, valor); }
 
 Respuesta bytes_200(const Blob& datos)
 {
@@ -35,10 +32,7 @@ Respuesta bytes_200(const Blob& datos)
 }
 
 // The PC's clock for the tablets: local ISO 8601 with seconds and no offset.
-std::string hora_del_servidor()
-{
-    return reloj::ahora().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
-}
+std::string hora_del_servidor() { return reloj::ahora().toString("yyyy-MM-ddTHH:mm:ss").toStdString(); }
 
 // A station or message reply: one list under `clave`, stamped with the PC's clock.
 Respuesta con_hora(const char* clave, Json lista)
@@ -133,7 +127,8 @@ std::optional<std::int64_t> entero_opcional(const Json& cuerpo, const char* clav
                                             bool cero_es_nada)
 {
     const Json* v = miembro(cuerpo, clave);
-    if (v == nullptr || v->is_null() || (v->is_string() && recortar(v->get_ref<const std::string&>()).empty())) {
+    if (v == nullptr || v->is_null() ||
+        (v->is_string() && recortar(v->get_ref<const std::string&>()).empty())) {
         return std::nullopt;
     }
     const std::int64_t n = a_entero(*v, frase);
@@ -348,7 +343,8 @@ Json ServidorRestaurante::mesas()
         // The plan's own precedence, so the desk and the tablets never disagree on a table.
         const auto estado = mesas_comun::estado_que_gana(comanda && mesas_comun::_mandada_a_cobrar(*comanda),
                                                          comanda != nullptr, reservacion != nullptr);
-        g["ocupada"] = estado == mesas_comun::Estado::ocupada || estado == mesas_comun::Estado::mandada_a_cobrar;
+        g["ocupada"] =
+            estado == mesas_comun::Estado::ocupada || estado == mesas_comun::Estado::mandada_a_cobrar;
         g["mandada_a_cobrar"] = estado == mesas_comun::Estado::mandada_a_cobrar;
         g["comanda_id"] = comanda ? Json(comanda->entero("id")) : Json(nullptr);
         g["numero_orden"] = comanda ? opcional_json(*comanda, "numero_orden") : Json(nullptr);
@@ -357,7 +353,8 @@ Json ServidorRestaurante::mesas()
         g["reservada"] = reservacion != nullptr;
         g["reservada_para"] = reservacion ? opcional_json(*reservacion, "nombre") : Json(nullptr);
         const std::string hora = reservacion ? reservacion->texto("fecha_hora") : std::string();
-        g["reservada_hora"] = reservacion ? Json(hora.size() > 11 ? hora.substr(11, 5) : std::string()) : Json(nullptr);
+        g["reservada_hora"] =
+            reservacion ? Json(hora.size() > 11 ? hora.substr(11, 5) : std::string()) : Json(nullptr);
         lista.push_back(std::move(g));
     }
     return lista;
@@ -548,7 +545,8 @@ Respuesta ServidorRestaurante::atender_vincular(const Json& cuerpo)
     return respuesta_json(r.contains("error") ? 403 : 200, r);
 }
 
-Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json& cuerpo, const Fila& dispositivo)
+Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json& cuerpo,
+                                            const Fila& dispositivo)
 {
     const std::string nombre = dispositivo.texto("nombre");
     const std::optional<std::string> usuario = nombre;
@@ -569,13 +567,14 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         const std::int64_t cantidad = entero_opcional(cuerpo, "cantidad", LA_CANTIDAD, false).value_or(1);
         const std::int64_t cuenta_num = entero_opcional(cuerpo, "cuenta_num", LA_CANTIDAD, false).value_or(1);
         const std::int64_t producto_id = entero_requerido(cuerpo, "producto_id");
-        const auto variante_id = entero_opcional(cuerpo, "variante_id", frase_de_numero("variante_id"), false);
+        const auto variante_id =
+            entero_opcional(cuerpo, "variante_id", frase_de_numero("variante_id"), false);
         const auto notas = texto_opcional(cuerpo, "notas");
         const Json* confirmar = miembro(cuerpo, "confirmar");
         const bool pedido = confirmar == nullptr || verdadero(*confirmar);
-        const std::int64_t linea_id = m_db.agregar_linea(comanda_id, producto_id, cantidad, variante_id, notas,
-                                                         cuenta_num, std::nullopt,
-                                                         pedido ? "Pedido" : "Sin confirmar");
+        const std::int64_t linea_id =
+            m_db.agregar_linea(comanda_id, producto_id, cantidad, variante_id, notas, cuenta_num,
+                               std::nullopt, pedido ? "Pedido" : "Sin confirmar");
         if (pedido) {
             imprimir_sin_fallar(m_db, comanda_id, {linea_id});
         }
@@ -679,7 +678,8 @@ Respuesta ServidorRestaurante::atender_post(const std::string& ruta, const Json&
         const auto autorizado_por = texto_opcional(cuerpo, "autorizado_por");
         const auto clave = texto_opcional(cuerpo, "clave_autorizacion");
         exigir_que_la_linea_sea_suya(dispositivo, linea_id);
-        m_db.cambiar_estado_linea(linea_id, estado->get_ref<const std::string&>(), usuario, autorizado_por, clave);
+        m_db.cambiar_estado_linea(linea_id, estado->get_ref<const std::string&>(), usuario, autorizado_por,
+                                  clave);
         return json_200(Json{{"ok", true}});
     }
     return error_json(404, NO_EXISTE_DIRECCION);

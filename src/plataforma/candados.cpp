@@ -18,8 +18,9 @@ std::optional<IdentidadArchivo> identidad_de(const std::filesystem::path& ruta)
 {
 #ifdef _WIN32
     // Asking for attributes only; a handle of ours never drops SQLite's locks on Windows.
-    HANDLE h = CreateFileW(ruta.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(ruta.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -32,7 +33,9 @@ std::optional<IdentidadArchivo> identidad_de(const std::filesystem::path& ruta)
     return IdentidadArchivo{info.dwVolumeSerialNumber,
                             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 #else
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(ruta.c_str(), &st) != 0) {
         return std::nullopt;
     }
@@ -62,7 +65,8 @@ std::optional<std::vector<IdentidadArchivo>> archivos_con_candado()
     while (std::getline(lista, linea)) {
         std::istringstream campos(linea);
         std::string numero, clase, modo, acceso, pid, archivo;
-        if (!(campos >> numero >> clase >> modo >> acceso >> pid >> archivo) || clase != "POSIX" || pid != yo) {
+        if (!(campos >> numero >> clase >> modo >> acceso >> pid >> archivo) || clase != "POSIX" ||
+            pid != yo) {
             continue;
         }
         const auto dos_puntos = archivo.rfind(':');
@@ -72,7 +76,8 @@ std::optional<std::vector<IdentidadArchivo>> archivos_con_candado()
         }
         try {
             const auto mayor = std::stoull(archivo.substr(0, primero), nullptr, 16);
-            const auto menor = std::stoull(archivo.substr(primero + 1, dos_puntos - primero - 1), nullptr, 16);
+            const auto menor =
+                std::stoull(archivo.substr(primero + 1, dos_puntos - primero - 1), nullptr, 16);
             const auto nodo = std::stoull(archivo.substr(dos_puntos + 1));
             candados.push_back(IdentidadArchivo{::makedev(mayor, menor), nodo});
         } catch (const std::exception&) {

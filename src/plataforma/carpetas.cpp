@@ -41,10 +41,7 @@ fs::path carpeta_del_ejecutable()
     return fs::current_path(ec);
 }
 
-fs::path carpeta_del_programa()
-{
-    return carpeta_del_programa_para(carpeta_del_ejecutable());
-}
+fs::path carpeta_del_programa() { return carpeta_del_programa_para(carpeta_del_ejecutable()); }
 
 fs::path carpeta_del_programa_para(const fs::path& exe)
 {

@@ -16,9 +16,10 @@ namespace {
 
 bool contiene(std::string_view texto, std::string_view buscado)
 {
-    const auto it = std::search(texto.begin(), texto.end(), buscado.begin(), buscado.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    const auto it =
+        std::search(texto.begin(), texto.end(), buscado.begin(), buscado.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
     return it != texto.end();
 }
 
@@ -67,7 +68,8 @@ std::optional<std::string> frase_curl(int codigo)
     case CURLE_COULDNT_RESOLVE_PROXY:
         return "no se encontró el servidor; revisa la conexión a internet";
     case CURLE_COULDNT_CONNECT:
-        return "el servidor no aceptó la conexión; revisa la conexión a internet y que el servicio esté disponible";
+        return "el servidor no aceptó la conexión; revisa la conexión a internet y que el servicio esté "
+               "disponible";
     case CURLE_OPERATION_TIMEDOUT:
         return "el servidor no respondió a tiempo";
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -7,11 +7,13 @@ namespace velmora::fuentes {
 QStringList familias_de_respaldo()
 {
 #ifdef _WIN32
-    return {QStringLiteral("Segoe UI Emoji"), QStringLiteral("Segoe UI Symbol"), QStringLiteral("Yu Gothic UI")};
+    return {QStringLiteral("Segoe UI Emoji"), QStringLiteral("Segoe UI Symbol"),
+            QStringLiteral("Yu Gothic UI")};
 #else
     // DejaVu has the geometric and arrow signs, Noto Color Emoji the pictures and Noto Sans CJK
     // the fullwidth forms (fonts-noto-cjk).
-    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans CJK SC")};
+    return {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji"),
+            QStringLiteral("Noto Sans CJK SC")};
 #endif
 }
 

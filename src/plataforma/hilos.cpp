@@ -5,8 +5,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <thread>
+#include <windows.h>
 #else
 #include <pthread.h>
 

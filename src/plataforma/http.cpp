@@ -18,8 +18,7 @@ namespace velmora::http {
 
 namespace {
 
-template <auto F>
-struct LiberarCon
+template <auto F> struct LiberarCon
 {
     void operator()(auto* p) const noexcept { F(p); }
 };
@@ -137,7 +136,8 @@ std::chrono::milliseconds plazo_por_omision(long espera_conexion, long espera_le
 std::string frase_tiempo_agotado(std::chrono::milliseconds espera)
 {
     const auto segundos = (espera.count() + 999) / 1000;
-    return "Se agotó el tiempo de espera: la respuesta no llegó en " + std::to_string(segundos) + " segundos.";
+    return "Se agotó el tiempo de espera: la respuesta no llegó en " + std::to_string(segundos) +
+           " segundos.";
 }
 
 Respuesta enviar(const Peticion& p)
@@ -254,7 +254,8 @@ Respuesta enviar(const Peticion& p)
 
 std::string codificar(const std::string& texto)
 {
-    const QByteArray b = QUrl::toPercentEncoding(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())));
+    const QByteArray b =
+        QUrl::toPercentEncoding(QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())));
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 

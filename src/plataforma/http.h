@@ -38,10 +38,9 @@ struct Peticion
     std::function<void()> al_empezar_respuesta;
 };
 
-enum class Falla
-{
+enum class Falla {
     ninguna,
-    sin_conexion, // name, refused, connect time-out, TLS: the request never reached the peer
+    sin_conexion,   // name, refused, connect time-out, TLS: the request never reached the peer
     tiempo_agotado, // connected, then no reply in time
     cortada,        // connected, then the connection dropped or failed
     otra,

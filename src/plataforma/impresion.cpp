@@ -114,7 +114,8 @@ AjusteAlArea ajustar_al_area(int ancho_imagen, int alto_imagen, int ancho_area, 
     if (ancho_imagen <= 0 || alto_imagen <= 0) {
         return a;
     }
-    a.escala = std::min(static_cast<double>(ancho_area) / ancho_imagen, static_cast<double>(alto_area) / alto_imagen);
+    a.escala = std::min(static_cast<double>(ancho_area) / ancho_imagen,
+                        static_cast<double>(alto_area) / alto_imagen);
     a.ancho = std::max(1, static_cast<int>(std::trunc(ancho_imagen * a.escala)));
     a.alto = std::max(1, static_cast<int>(std::trunc(alto_imagen * a.escala)));
     return a;
@@ -124,10 +125,7 @@ AjusteAlArea ajustar_al_area(int ancho_imagen, int alto_imagen, int ancho_area, 
 
 namespace {
 
-std::string recortado(const QByteArray& b)
-{
-    return QString::fromLocal8Bit(b).trimmed().toStdString();
-}
+std::string recortado(const QByteArray& b) { return QString::fromLocal8Bit(b).trimmed().toStdString(); }
 
 } // namespace
 
@@ -144,7 +142,8 @@ DeteccionDeImpresoras detectar_impresoras()
     return d;
 }
 
-ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina, const std::optional<std::string>& impresora)
+ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina,
+                                   const std::optional<std::string>& impresora)
 {
     try {
         const std::optional<QByteArray> png = pagina.png ? pagina.png() : std::nullopt;
@@ -198,10 +197,7 @@ ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina, const std::
 
 namespace {
 
-std::wstring utf16(const std::string& s)
-{
-    return QString::fromStdString(s).toStdWString();
-}
+std::wstring utf16(const std::string& s) { return QString::fromStdString(s).toStdWString(); }
 
 std::string texto_de_error(DWORD codigo)
 {
@@ -227,8 +223,8 @@ std::optional<std::vector<std::string>> enumerar(std::string& fallo)
         fallo = "OSError: " + texto_de_error(GetLastError());
         return std::nullopt;
     }
-    auto enumerar_impresoras = reinterpret_cast<EnumPrintersFn>(
-        reinterpret_cast<void*>(GetProcAddress(winspool, "EnumPrintersW")));
+    auto enumerar_impresoras =
+        reinterpret_cast<EnumPrintersFn>(reinterpret_cast<void*>(GetProcAddress(winspool, "EnumPrintersW")));
     if (!enumerar_impresoras) {
         fallo = "OSError: " + texto_de_error(GetLastError());
         return std::nullopt;
@@ -277,9 +273,9 @@ DeteccionDeImpresoras detectar_impresoras()
         d.nombres = std::move(*nombres);
         return d;
     }
-    const ResultadoComando r =
-        ejecutar_comando("powershell", {"-NoProfile", "-Command", "Get-Printer | Select-Object -ExpandProperty Name"},
-                         limites_de_impresion().powershell_ms);
+    const ResultadoComando r = ejecutar_comando(
+        "powershell", {"-NoProfile", "-Command", "Get-Printer | Select-Object -ExpandProperty Name"},
+        limites_de_impresion().powershell_ms);
     if (r.estado == ResultadoComando::Estado::terminado) {
         for (const QString& l : QString::fromLocal8Bit(QByteArray::fromStdString(r.salida)).split('\n')) {
             const QString nombre = l.trimmed();
@@ -288,8 +284,10 @@ DeteccionDeImpresoras detectar_impresoras()
             }
         }
         if (d.nombres.empty()) {
-            d.motivo = "Windows no reportó ninguna impresora. Si tienes una conectada, revisa que esté instalada en "
-                       "Configuración → Impresoras y escáneres, y que el servicio «Cola de impresión» esté encendido.";
+            d.motivo =
+                "Windows no reportó ninguna impresora. Si tienes una conectada, revisa que esté instalada en "
+                "Configuración → Impresoras y escáneres, y que el servicio «Cola de impresión» esté "
+                "encendido.";
         }
         return d;
     }
@@ -302,7 +300,8 @@ DeteccionDeImpresoras detectar_impresoras()
     return d;
 }
 
-ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina, const std::optional<std::string>& impresora)
+ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina,
+                                   const std::optional<std::string>& impresora)
 {
     try {
         std::wstring nombre;
@@ -344,8 +343,8 @@ ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina, const std::
         bmi.bmiHeader.biPlanes = 1;
         bmi.bmiHeader.biBitCount = 32;
         bmi.bmiHeader.biCompression = BI_RGB;
-        if (StretchDIBits(dc, 0, 0, ajuste.ancho, ajuste.alto, 0, 0, pagina.ancho, pagina.alto, pagina.pixeles,
-                          &bmi, DIB_RGB_COLORS, SRCCOPY) == static_cast<int>(GDI_ERROR)) {
+        if (StretchDIBits(dc, 0, 0, ajuste.ancho, ajuste.alto, 0, 0, pagina.ancho, pagina.alto,
+                          pagina.pixeles, &bmi, DIB_RGB_COLORS, SRCCOPY) == static_cast<int>(GDI_ERROR)) {
             const DWORD e = GetLastError();
             AbortDoc(dc);
             return {false, "Error al imprimir: " + texto_de_error(e)};

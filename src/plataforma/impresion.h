@@ -19,8 +19,7 @@ namespace velmora::plataforma {
 
 struct ResultadoComando
 {
-    enum class Estado
-    {
+    enum class Estado {
         terminado,      // it ran to its end; see codigo_salida
         no_encontrado,  // the program is not installed
         tiempo_agotado, // killed after the time limit
@@ -95,6 +94,7 @@ struct ResultadoImpresion
 
 // Sends the page as one job titled "Ticket" to `impresora` (nothing or empty: the system's
 // default printer). Never throws; every failure is a sentence.
-ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina, const std::optional<std::string>& impresora);
+ResultadoImpresion imprimir_pagina(const PaginaParaImprimir& pagina,
+                                   const std::optional<std::string>& impresora);
 
 } // namespace velmora::plataforma

@@ -119,7 +119,7 @@ struct Clave
 
 class Descriptor
 {
-public:
+  public:
     explicit Descriptor(int fd)
         : m_fd(fd)
     {
@@ -134,7 +134,7 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
 
-private:
+  private:
     int m_fd;
 };
 

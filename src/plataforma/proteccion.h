@@ -19,7 +19,7 @@ namespace velmora::plataforma {
 // user's own or is open to others, the random source or the cipher failed).
 class ErrorDeProteccion : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

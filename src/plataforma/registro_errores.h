@@ -11,7 +11,8 @@
 namespace velmora::registro_errores {
 
 // Receives the kind of failure, its message and where it happened. Must not throw.
-using Destino = std::function<void(const std::string& tipo, const std::string& mensaje, const std::string& donde)>;
+using Destino =
+    std::function<void(const std::string& tipo, const std::string& mensaje, const std::string& donde)>;
 
 // Installs the destination and returns the one it replaces (empty: standard error).
 Destino fijar_destino(Destino nuevo);

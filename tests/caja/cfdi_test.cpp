@@ -1,6 +1,6 @@
 // The invoice body and the stamping client, against a local stand-in of the service.
-#include "comun/servidor_falso.h"
 #include "comun/nombre_de_caso.h"
+#include "comun/servidor_falso.h"
 
 #include "caja/cfdi.h"
 #include "datos/seguridad.h"
@@ -18,7 +18,8 @@ struct CasoDecimales
     const char* texto;
 };
 class DosDecimales : public ::testing::TestWithParam<CasoDecimales>
-{};
+{
+};
 TEST_P(DosDecimales, MitadHaciaArribaSobreElValorDecimal)
 {
     EXPECT_EQ(cfdi::dos_decimales(GetParam().monto), GetParam().texto);
@@ -30,30 +31,28 @@ INSTANTIATE_TEST_SUITE_P(Cfdi, DosDecimales,
                                            CasoDecimales{0.004, "0.00"}, CasoDecimales{150.5, "150.50"}),
                          pruebas::NombrePor<&CasoDecimales::texto>{});
 
-cfdi::ReceptorCfdi receptor()
-{
-    return {"XAXX010101000", "PUBLICO EN GENERAL", "S01", "616", "06000"};
-}
+cfdi::ReceptorCfdi receptor() { return {"XAXX010101000", "PUBLICO EN GENERAL", "S01", "616", "06000"}; }
 
 TEST(Cfdi, CuerpoEnElOrdenDelServicio)
 {
     cfdi::EmisorCfdi emisor{"64000", "601", "", ""};
     const auto c = cfdi::construir_cfdi(emisor, receptor(), {{"Pozole", 1, 100, 100, "", ""}});
-    EXPECT_EQ(c.dump(),
-              R"({"Receiver":{"Name":"PUBLICO EN GENERAL","CfdiUse":"S01","Rfc":"XAXX010101000","FiscalRegime":"616",)"
-              R"("TaxZipCode":"06000"},"CfdiType":"I","ExpeditionPlace":"64000","Issuer":{"FiscalRegime":"601"},)"
-              R"("Serie":null,"Folio":null,"PaymentForm":"01","PaymentMethod":"PUE","Exportation":"01","Items":[)"
-              R"({"Quantity":"1","ProductCode":"90101500","UnitCode":"E48","Unit":"Unidad de servicio",)"
-              R"("Description":"Pozole","IdentificationNumber":"","UnitPrice":"100.00","Subtotal":"100.00",)"
-              R"("TaxObject":"02","Taxes":[{"Name":"IVA","Rate":"0.16","Total":"16.00","Base":"100.00",)"
-              R"("IsRetention":"false","IsFederalTax":"true"}],"Total":"116.00"}]})");
+    EXPECT_EQ(
+        c.dump(),
+        R"({"Receiver":{"Name":"PUBLICO EN GENERAL","CfdiUse":"S01","Rfc":"XAXX010101000","FiscalRegime":"616",)"
+        R"("TaxZipCode":"06000"},"CfdiType":"I","ExpeditionPlace":"64000","Issuer":{"FiscalRegime":"601"},)"
+        R"("Serie":null,"Folio":null,"PaymentForm":"01","PaymentMethod":"PUE","Exportation":"01","Items":[)"
+        R"({"Quantity":"1","ProductCode":"90101500","UnitCode":"E48","Unit":"Unidad de servicio",)"
+        R"("Description":"Pozole","IdentificationNumber":"","UnitPrice":"100.00","Subtotal":"100.00",)"
+        R"("TaxObject":"02","Taxes":[{"Name":"IVA","Rate":"0.16","Total":"16.00","Base":"100.00",)"
+        R"("IsRetention":"false","IsFederalTax":"true"}],"Total":"116.00"}]})");
 }
 
 TEST(Cfdi, DosLineasYSinRegimenDelNegocio)
 {
     cfdi::EmisorCfdi emisor{"64000", "", "", ""};
-    const auto c = cfdi::construir_cfdi(emisor, receptor(),
-                                        {{"Pozole", 1, 100, 100, "", ""}, {"Agua", 3, 11.11, 33.33, "50202301", "H87"}});
+    const auto c = cfdi::construir_cfdi(
+        emisor, receptor(), {{"Pozole", 1, 100, 100, "", ""}, {"Agua", 3, 11.11, 33.33, "50202301", "H87"}});
     EXPECT_FALSE(c.contains("Issuer"));
     const auto& it = c["Items"];
     ASSERT_EQ(it.size(), 2u);
@@ -90,7 +89,7 @@ TEST(Cfdi, UnaLineaConPromocionMandaElDescuento)
 
 class Pac : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { cfdi::fijar_urls(sandbox.base(), produccion.base()); }
     void TearDown() override { cfdi::fijar_urls(cfdi::URL_SANDBOX, cfdi::URL_PRODUCCION); }
     ServidorFalso sandbox;
@@ -99,8 +98,10 @@ protected:
 
 TEST_F(Pac, TimbraEnElSandboxConSuCuenta)
 {
-    sandbox.guion({201, R"({"Id":"abc123","Serie":"A","Folio":"7","Complement":{"TaxStamp":{"Uuid":"U-1"}}})"});
-    const auto cuerpo = cfdi::construir_cfdi({"64000", "", "", ""}, receptor(), {{"Pozole", 1, 100, 100, "", ""}});
+    sandbox.guion(
+        {201, R"({"Id":"abc123","Serie":"A","Folio":"7","Complement":{"TaxStamp":{"Uuid":"U-1"}}})"});
+    const auto cuerpo =
+        cfdi::construir_cfdi({"64000", "", "", ""}, receptor(), {{"Pozole", 1, 100, 100, "", ""}});
     const auto r = cfdi::timbrar_cfdi(cuerpo, "usuario", "secreto:con", true);
     ASSERT_TRUE(r.exito) << r.error();
     EXPECT_EQ(r.timbre.id, "abc123");
@@ -124,7 +125,8 @@ TEST_F(Pac, TimbraEnElSandboxConSuCuenta)
 // stay empty.
 TEST(Cfdi, ElTimbreDeRespuestasIncompletas)
 {
-    const auto t = cfdi::leer_timbre(ordered_json::parse(R"({"Id":7,"Folio":null,"Complement":{"TaxStamp":"x"}})"));
+    const auto t =
+        cfdi::leer_timbre(ordered_json::parse(R"({"Id":7,"Folio":null,"Complement":{"TaxStamp":"x"}})"));
     EXPECT_EQ(t.id, "7");
     EXPECT_EQ(t.folio, "");
     EXPECT_EQ(t.uuid, "");
@@ -139,7 +141,8 @@ struct CasoFallaPac
     bool incierto;
 };
 class FallasDelPac : public Pac, public ::testing::WithParamInterface<CasoFallaPac>
-{};
+{
+};
 TEST_P(FallasDelPac, ElTextoDeCadaFalla)
 {
     sandbox.guion({GetParam().estado, GetParam().cuerpo});
@@ -161,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFallaPac{400, R"({"Otro":1})", R"({"Otro":1})", false},
                       CasoFallaPac{500, "<html>caído</html>", "Error HTTP 500", true},
                       CasoFallaPac{200, "no es json", "[json.exception.parse_error", true}),
-                         pruebas::NombrePor<&CasoFallaPac::cuerpo>{});
+    pruebas::NombrePor<&CasoFallaPac::cuerpo>{});
 
 TEST(PacSinConexion, NombraAlPac)
 {
@@ -183,8 +186,8 @@ TEST(PacSinConexion, NombraAlPac)
 TEST_F(Pac, DescargaLaEnvolturaYElDocumentoDirecto)
 {
     const std::string pdf = "%PDF-1.4\n\x01\x02 binario";
-    sandbox.guion({200, R"({"ContentEncoding":"base64","ContentType":"pdf","Content":")" + seguridad::a_base64(pdf) +
-                            R"("})"});
+    sandbox.guion({200, R"({"ContentEncoding":"base64","ContentType":"pdf","Content":")" +
+                            seguridad::a_base64(pdf) + R"("})"});
     auto d = cfdi::descargar_representacion("abc 1", "pdf", "u", "p");
     ASSERT_TRUE(d.exito) << d.error;
     EXPECT_EQ(d.bytes, pdf);
@@ -212,7 +215,8 @@ struct CasoEnvoltura
     std::string bytes;
 };
 class Envolturas : public Pac, public ::testing::WithParamInterface<CasoEnvoltura>
-{};
+{
+};
 TEST_P(Envolturas, SoloElContenidoEnBase64Estricto)
 {
     sandbox.guion({200, GetParam().respuesta});
@@ -230,8 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cfdi, Envolturas,
     ::testing::Values(CasoEnvoltura{"Simple", R"({"Content":"QUJD"})", true, "ABC"},
                       CasoEnvoltura{"BarraEscapada", R"({"Content":"\/\/\/\/"})", true, "\xff\xff\xff"},
-                      CasoEnvoltura{"OtrosMiembrosPrimero", R"({"ContentType":"xml","Otro":[1,{"a":null}],"Content":"QQ=="})",
-                                    true, "A"},
+                      CasoEnvoltura{"OtrosMiembrosPrimero",
+                                    R"({"ContentType":"xml","Otro":[1,{"a":null}],"Content":"QQ=="})", true,
+                                    "A"},
                       CasoEnvoltura{"ContenidoNumero", R"({"Content":5})", false, ""},
                       CasoEnvoltura{"ContenidoNulo", R"({"Content":null})", false, ""},
                       CasoEnvoltura{"Arreglo", R"(["QUJD"])", false, ""},

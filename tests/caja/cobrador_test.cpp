@@ -1,6 +1,6 @@
 // One card charge and the rows it leaves in the charge log, against the local stand-in.
-#include "comun/servidor_falso.h"
 #include "comun/nombre_de_caso.h"
+#include "comun/servidor_falso.h"
 
 #include "caja/cobrador_terminal.h"
 #include "caja/terminal_mercadopago.h"
@@ -14,7 +14,7 @@ namespace {
 
 class Cobrador : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -156,7 +156,8 @@ struct CasoSinId
     const char* cuerpo;
 };
 class InicioSinId : public Cobrador, public ::testing::WithParamInterface<CasoSinId>
-{};
+{
+};
 TEST_P(InicioSinId, EsInciertoYNoSeSigue)
 {
     const auto& caso = GetParam();
@@ -208,7 +209,8 @@ struct CasoFinal
     bool definitivo;
 };
 class EstadoFinal : public ::testing::TestWithParam<CasoFinal>
-{};
+{
+};
 TEST_P(EstadoFinal, LoQueQuedaEnLaFila)
 {
     const auto& c = GetParam();
@@ -216,14 +218,14 @@ TEST_P(EstadoFinal, LoQueQuedaEnLaFila)
     EXPECT_EQ(e, c.estado);
     EXPECT_EQ(es_no_pagado_definitivo(e), c.definitivo);
 }
-INSTANTIATE_TEST_SUITE_P(Cobros, EstadoFinal,
-                         ::testing::Values(CasoFinal{true, "", "aprobado", false},
-                                           CasoFinal{false, "", "rechazado", true},
-                                           CasoFinal{false, "canceled", "canceled", true},
-                                           CasoFinal{false, "Card declined", "Card declined", true},
-                                           CasoFinal{false, "cancelado_por_usuario", "cancelado_por_usuario", true},
-                                           CasoFinal{false, "cancelacion_incierta", "cancelacion_incierta", false}),
-                         pruebas::NombrePor<&CasoFinal::estado>{});
+INSTANTIATE_TEST_SUITE_P(
+    Cobros, EstadoFinal,
+    ::testing::Values(CasoFinal{true, "", "aprobado", false}, CasoFinal{false, "", "rechazado", true},
+                      CasoFinal{false, "canceled", "canceled", true},
+                      CasoFinal{false, "Card declined", "Card declined", true},
+                      CasoFinal{false, "cancelado_por_usuario", "cancelado_por_usuario", true},
+                      CasoFinal{false, "cancelacion_incierta", "cancelacion_incierta", false}),
+    pruebas::NombrePor<&CasoFinal::estado>{});
 
 TEST(Huerfano, SoloAprobadoSinVenta)
 {

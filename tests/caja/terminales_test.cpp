@@ -1,6 +1,6 @@
 // The two card-terminal clients against a local stand-in that speaks their documented routes.
-#include "comun/servidor_falso.h"
 #include "comun/nombre_de_caso.h"
+#include "comun/servidor_falso.h"
 
 #include "caja/cobros_comun.h"
 #include "caja/terminal_mercadopago.h"
@@ -26,7 +26,7 @@ using nlohmann::ordered_json;
 
 class Terminales : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         mp::fijar_url_base(srv.base());
@@ -49,7 +49,8 @@ protected:
 // ---- settings ----
 
 class ConfigDeTerminal : public DatosTest
-{};
+{
+};
 
 TEST_F(ConfigDeTerminal, VaciaOMalFormadaEsUnRegistroVacio)
 {
@@ -93,7 +94,8 @@ struct CasoConfigurada
     bool configurada;
 };
 class TerminalConfigurada : public ::testing::TestWithParam<CasoConfigurada>
-{};
+{
+};
 TEST_P(TerminalConfigurada, SoloConTodoLoDelProveedorElegido)
 {
     EXPECT_EQ(terminal_configurada(GetParam().config), GetParam().configurada);
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoConfigurada{{"", "tok", "", "", "term", "", "", ""}, true},
                       CasoConfigurada{{"mercadopago", "tok", "", "", "", "", "", ""}, false},
                       CasoConfigurada{{"otro", "tok", "", "", "term", "", "", ""}, true}),
-                         pruebas::NombrePor<&CasoConfigurada::configurada>{});
+    pruebas::NombrePor<&CasoConfigurada::configurada>{});
 
 // ---- Mercado Pago ----
 
@@ -191,7 +193,8 @@ struct CasoPrueba
     const char* mensaje;
 };
 class PruebaMercadoPago : public Terminales, public ::testing::WithParamInterface<CasoPrueba>
-{};
+{
+};
 TEST_P(PruebaMercadoPago, SiempreUnaFraseTerminada)
 {
     srv.guion({GetParam().estado, GetParam().cuerpo});
@@ -212,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "No se pudo conectar: invalid access token"},
         CasoPrueba{403, R"({"error":"forbidden"})", false, "No se pudo conectar: forbidden"},
         CasoPrueba{500, "<html>caído</html>", false, "No se pudo conectar: Error HTTP 500"}),
-                         pruebas::NombrePor<&CasoPrueba::cuerpo>{});
+    pruebas::NombrePor<&CasoPrueba::cuerpo>{});
 
 // ---- Stripe ----
 
@@ -238,14 +241,13 @@ struct CasoCentavos
     std::int64_t centavos;
 };
 class Centavos : public ::testing::TestWithParam<CasoCentavos>
-{};
-TEST_P(Centavos, MitadAlParMasCercano)
 {
-    EXPECT_EQ(st::centavos(GetParam().pesos), GetParam().centavos);
-}
+};
+TEST_P(Centavos, MitadAlParMasCercano) { EXPECT_EQ(st::centavos(GetParam().pesos), GetParam().centavos); }
 INSTANTIATE_TEST_SUITE_P(Terminales, Centavos,
-                         ::testing::Values(CasoCentavos{150, 15000}, CasoCentavos{0.125, 12}, CasoCentavos{0.135, 14},
-                                           CasoCentavos{0.005, 0}, CasoCentavos{0.015, 2}, CasoCentavos{99.99, 9999}),
+                         ::testing::Values(CasoCentavos{150, 15000}, CasoCentavos{0.125, 12},
+                                           CasoCentavos{0.135, 14}, CasoCentavos{0.005, 0},
+                                           CasoCentavos{0.015, 2}, CasoCentavos{99.99, 9999}),
                          pruebas::NombrePor<&CasoCentavos::pesos>{});
 
 TEST(TerminalStripe, CodificacionDeFormulario)
@@ -255,8 +257,9 @@ TEST(TerminalStripe, CodificacionDeFormulario)
                         {"address", {{"line1", "Av. Juárez 5"}, {"extra", {{"c", 1}}}}},
                         {"tipos", {"a", "b"}}};
     const auto pares = st::campos_de(campos);
-    EXPECT_EQ(http::formulario(pares), "display_name=Sucursal+Centro+%26+Sur&address%5Bline1%5D=Av.+Ju%C3%A1rez+5&"
-                                       "address%5Bextra%5D%5Bc%5D=1&tipos%5B%5D=a&tipos%5B%5D=b");
+    EXPECT_EQ(http::formulario(pares),
+              "display_name=Sucursal+Centro+%26+Sur&address%5Bline1%5D=Av.+Ju%C3%A1rez+5&"
+              "address%5Bextra%5D%5Bc%5D=1&tipos%5B%5D=a&tipos%5B%5D=b");
 }
 
 TEST_F(Terminales, ReadersConYSinLocation)
@@ -276,15 +279,17 @@ TEST_F(Terminales, ReadersConYSinLocation)
     EXPECT_EQ(ultimo().ruta, "/v1/terminal/readers/tmr_1/process_payment_intent");
     EXPECT_EQ(ultimo().cuerpo, "payment_intent=pi_9");
     st::crear_location("sk", "Centro", "Calle 1", "CDMX", "CDMX", "06000");
-    EXPECT_EQ(ultimo().cuerpo, "display_name=Centro&address%5Bline1%5D=Calle+1&address%5Bcity%5D=CDMX&"
-                               "address%5Bstate%5D=CDMX&address%5Bpostal_code%5D=06000&address%5Bcountry%5D=MX");
+    EXPECT_EQ(ultimo().cuerpo,
+              "display_name=Centro&address%5Bline1%5D=Calle+1&address%5Bcity%5D=CDMX&"
+              "address%5Bstate%5D=CDMX&address%5Bpostal_code%5D=06000&address%5Bcountry%5D=MX");
 }
 
 TEST_F(Terminales, PruebaDeStripe)
 {
     srv.guion({200, R"({"data":[]})"});
-    EXPECT_EQ(st::probar_credenciales("sk").mensaje, "Conexión exitosa, pero no hay ningún Location creado todavía — "
-                                                     "crea uno antes de registrar un lector.");
+    EXPECT_EQ(st::probar_credenciales("sk").mensaje,
+              "Conexión exitosa, pero no hay ningún Location creado todavía — "
+              "crea uno antes de registrar un lector.");
     srv.guion({200, R"({"data":[{"display_name":"Centro"},{"id":"tml_2"}]})"});
     EXPECT_EQ(st::probar_credenciales("sk").mensaje, "Conexión exitosa. Locations encontrados: Centro, ?");
     EXPECT_EQ(ultimo().objetivo, "/v1/terminal/locations");
@@ -301,7 +306,8 @@ struct CasoFalla
     bool incierto;
 };
 class FallasDeProveedor : public Terminales, public ::testing::WithParamInterface<CasoFalla>
-{};
+{
+};
 TEST_P(FallasDeProveedor, ElTextoDeCadaProveedor)
 {
     const auto& c = GetParam();
@@ -318,19 +324,22 @@ TEST_P(FallasDeProveedor, ElTextoDeCadaProveedor)
 INSTANTIATE_TEST_SUITE_P(
     Terminales, FallasDeProveedor,
     ::testing::Values(
-        CasoFalla{true, 400, R"({"error":{"message":"No such reader: tmr_1","type":"invalid_request_error"}})",
+        CasoFalla{true, 400,
+                  R"({"error":{"message":"No such reader: tmr_1","type":"invalid_request_error"}})",
                   "No such reader: tmr_1", false},
         CasoFalla{true, 400, R"({"error":{"code":"x"}})", R"({"code":"x"})", false},
         CasoFalla{true, 404, R"({"otro":1})", "{}", false},
         CasoFalla{true, 400, R"({"error":"texto"})", "Error HTTP 400", false},
         CasoFalla{true, 502, "<html>Bad gateway</html>", "Error HTTP 502", true},
-        CasoFalla{false, 404, R"({"message":"order not found","error":"not_found"})", "order not found", false},
+        CasoFalla{false, 404, R"({"message":"order not found","error":"not_found"})", "order not found",
+                  false},
         CasoFalla{false, 400, R"({"error":"bad_request"})", "bad_request", false},
         CasoFalla{false, 400, R"({"status":400})", R"({"status":400})", false},
-        CasoFalla{false, 400, "", "Error HTTP 400", false}, CasoFalla{false, 400, "[1]", "Error HTTP 400", false},
+        CasoFalla{false, 400, "", "Error HTTP 400", false},
+        CasoFalla{false, 400, "[1]", "Error HTTP 400", false},
         CasoFalla{false, 400, "{\"message\":\"\xff\"}", "Error HTTP 400", false},
         CasoFalla{false, 200, "<html>no es json</html>", "[json.exception.parse_error", true}),
-                         pruebas::NombrePor<&CasoFalla::cuerpo>{});
+    pruebas::NombrePor<&CasoFalla::cuerpo>{});
 
 TEST_F(Terminales, UnExitoVacioEsUnMapaVacio)
 {
@@ -447,7 +456,8 @@ struct CasoEstado
     const char* texto;
 };
 class EstadoDelCobro : public ::testing::TestWithParam<CasoEstado>
-{};
+{
+};
 TEST_P(EstadoDelCobro, TablaDeEstados)
 {
     const auto& c = GetParam();
@@ -464,23 +474,26 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEstado{R"({"status":"failed"})", nullptr, Desenlace::no_pagado, "failed"},
         CasoEstado{R"({"status":"expired"})", nullptr, Desenlace::no_pagado, "expired"},
         CasoEstado{R"({"status":"cancelled"})", nullptr, Desenlace::esperando, "Estado: cancelled"},
-        CasoEstado{R"({"status":"created"})", nullptr, Desenlace::esperando, "Enviado a la terminal, esperando..."},
+        CasoEstado{R"({"status":"created"})", nullptr, Desenlace::esperando,
+                   "Enviado a la terminal, esperando..."},
         CasoEstado{R"({"status":"at_terminal"})", nullptr, Desenlace::esperando,
                    "El cliente puede pagar ahora en la terminal..."},
         CasoEstado{R"({"status":"action_required"})", nullptr, Desenlace::esperando,
                    "Esperando confirmación en la terminal..."},
         CasoEstado{R"({"status":"processing"})", nullptr, Desenlace::esperando, "Estado: processing"},
-        CasoEstado{R"({"action":{"status":"succeeded","process_payment_intent":{"payment_intent":"pi_1"}}})", "pi_1",
-                   Desenlace::pagado, ""},
-        CasoEstado{R"({"action":{"status":"succeeded","process_payment_intent":{"payment_intent":"pi_0"}}})", "pi_1",
-                   Desenlace::esperando, "El cliente puede pagar ahora en el lector..."},
+        CasoEstado{R"({"action":{"status":"succeeded","process_payment_intent":{"payment_intent":"pi_1"}}})",
+                   "pi_1", Desenlace::pagado, ""},
+        CasoEstado{R"({"action":{"status":"succeeded","process_payment_intent":{"payment_intent":"pi_0"}}})",
+                   "pi_1", Desenlace::esperando, "El cliente puede pagar ahora en el lector..."},
         CasoEstado{R"({"action":{"status":"failed","failure_message":"Card declined"}})", "pi_1",
                    Desenlace::no_pagado, "Card declined"},
-        CasoEstado{R"({"action":{"status":"failed","failure_message":""}})", "pi_1", Desenlace::no_pagado, "failed"},
+        CasoEstado{R"({"action":{"status":"failed","failure_message":""}})", "pi_1", Desenlace::no_pagado,
+                   "failed"},
         CasoEstado{R"({"action":{"status":"in_progress"}})", "pi_1", Desenlace::esperando,
                    "El cliente puede pagar ahora en el lector..."},
-        CasoEstado{R"({"action":null})", "pi_1", Desenlace::esperando, "El cliente puede pagar ahora en el lector..."}),
-                         pruebas::NombrePor<&CasoEstado::respuesta>{});
+        CasoEstado{R"({"action":null})", "pi_1", Desenlace::esperando,
+                   "El cliente puede pagar ahora en el lector..."}),
+    pruebas::NombrePor<&CasoEstado::respuesta>{});
 
 } // namespace
 } // namespace velmora::pruebas

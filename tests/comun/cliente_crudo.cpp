@@ -42,7 +42,8 @@ std::string enviar_crudo(int puerto, const std::string& bytes, int espera_ms)
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(espera_ms);
     char buf[8192];
     for (;;) {
-        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        const auto resta =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
         if (resta.count() <= 0) {
             break;
         }

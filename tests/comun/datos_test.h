@@ -14,7 +14,7 @@ namespace velmora::pruebas {
 
 class DatosTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -28,7 +28,7 @@ protected:
     std::string valor(const std::string& sql);
     long long contar(const std::string& tabla);
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<reloj::RelojFijo> m_reloj;
     std::unique_ptr<Database> m_db;

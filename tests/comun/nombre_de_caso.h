@@ -26,8 +26,7 @@ inline std::string nombre_de_caso(std::size_t indice, const char* texto)
     return nombre_de_caso(indice, std::string_view(texto ? texto : ""));
 }
 template <class T>
-    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-std::string nombre_de_caso(std::size_t indice, T valor)
+requires std::is_arithmetic_v<T> || std::is_enum_v<T> std::string nombre_de_caso(std::size_t indice, T valor)
 {
     if constexpr (std::is_enum_v<T>) {
         return nombre_de_caso(indice, std::to_string(static_cast<long long>(valor)));

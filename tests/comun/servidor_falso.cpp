@@ -50,10 +50,7 @@ void ServidorFalso::arrancar()
     }
 }
 
-ServidorFalso::~ServidorFalso()
-{
-    detener();
-}
+ServidorFalso::~ServidorFalso() { detener(); }
 
 void ServidorFalso::detener()
 {
@@ -235,11 +232,12 @@ std::pair<std::string, std::string> certificado_autofirmado(const std::string& c
     const std::string cert = carpeta + "/cert.pem";
     const std::string clave = carpeta + "/clave.pem";
     QProcess p;
-    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                        "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString(clave), "-out",
-                        QString::fromStdString(cert)});
+    p.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                        QString::fromStdString(clave), "-out", QString::fromStdString(cert)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        throw std::runtime_error("openssl no pudo hacer el certificado: " + p.readAllStandardError().toStdString());
+        throw std::runtime_error("openssl no pudo hacer el certificado: " +
+                                 p.readAllStandardError().toStdString());
     }
     return {cert, clave};
 }

@@ -41,7 +41,7 @@ struct RespuestaGuionada
 
 class ServidorFalso
 {
-public:
+  public:
     // Plain HTTP; with a certificate and key (PEM files), HTTPS.
     ServidorFalso();
     ServidorFalso(const std::string& certificado, const std::string& clave);
@@ -58,7 +58,7 @@ public:
     std::vector<PedidoRecibido> pedidos() const;
     void detener();
 
-private:
+  private:
     void arrancar();
     void atender(const httplib::Request& req, httplib::Response& res);
 
@@ -77,13 +77,13 @@ private:
 // A server that reads one request and closes the connection without a byte of answer.
 class ServidorQueCuelga
 {
-public:
+  public:
     ServidorQueCuelga();
     ~ServidorQueCuelga();
     int puerto() const { return m_puerto; }
     int atendidos() const { return m_atendidos; }
 
-private:
+  private:
     int m_socket = -1;
     int m_puerto = 0;
     std::thread m_hilo;
@@ -95,12 +95,12 @@ private:
 // a slow but live peer for protocols that speak first (SMTP).
 class ServidorQueGotea
 {
-public:
+  public:
     ServidorQueGotea(std::string texto, std::chrono::milliseconds goteo);
     ~ServidorQueGotea();
     int puerto() const { return m_puerto; }
 
-private:
+  private:
     int m_socket = -1;
     int m_puerto = 0;
     std::thread m_hilo;

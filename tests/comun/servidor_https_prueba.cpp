@@ -13,8 +13,7 @@ namespace velmora::pruebas {
 
 namespace {
 
-template <auto F>
-struct FreeWith
+template <auto F> struct FreeWith
 {
     void operator()(auto* p) const noexcept { F(p); }
 };
@@ -47,7 +46,8 @@ void extension(X509* cert, X509* emisor, int nid, const char* valor)
 }
 
 // A certificate for `nombre` with `clave`, signed by `firma` (itself when emisor is null).
-CertPtr nuevo_certificado(EVP_PKEY* clave, const char* nombre, X509* emisor, EVP_PKEY* firma, bool es_ca, long serie)
+CertPtr nuevo_certificado(EVP_PKEY* clave, const char* nombre, X509* emisor, EVP_PKEY* firma, bool es_ca,
+                          long serie)
 {
     CertPtr cert(X509_new());
     exigir(cert != nullptr, "X509_new");
@@ -57,8 +57,8 @@ CertPtr nuevo_certificado(EVP_PKEY* clave, const char* nombre, X509* emisor, EVP
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * 2);
     X509_set_pubkey(cert.get(), clave);
     X509_NAME* sujeto = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(sujeto, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(nombre), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(sujeto, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(nombre), -1,
+                               -1, 0);
     X509* firmante = emisor ? emisor : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(firmante));
     if (es_ca) {
@@ -109,10 +109,7 @@ ServidorHttpsPrueba::ServidorHttpsPrueba(Certificado certificado)
     exigir(m_servidor->is_valid(), "servidor");
 }
 
-ServidorHttpsPrueba::~ServidorHttpsPrueba()
-{
-    detener();
-}
+ServidorHttpsPrueba::~ServidorHttpsPrueba() { detener(); }
 
 void ServidorHttpsPrueba::iniciar()
 {

@@ -16,9 +16,8 @@ namespace velmora::pruebas {
 
 class ServidorHttpsPrueba
 {
-public:
-    enum class Certificado
-    {
+  public:
+    enum class Certificado {
         firmado_por_la_ca, // signed by the test CA, for 127.0.0.1 and localhost
         autofirmado,       // a certificate of its own that no CA vouches for
     };
@@ -40,7 +39,7 @@ public:
     // The PEM file of the test CA, for the client's trust list.
     std::string ca_pem() const { return m_ca_pem; }
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::string m_ca_pem;
     std::unique_ptr<httplib::SSLServer> m_servidor;

@@ -56,15 +56,18 @@ TEST_P(RutaDeLaBase, LaBaseYSusArchivosLateralesPorCualquierNombre)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rutas, RutaDeLaBase,
-                         ::testing::Values(CasoRuta{"restaurante.db", true}, CasoRuta{"restaurante.db-wal", true},
+                         ::testing::Values(CasoRuta{"restaurante.db", true},
+                                           CasoRuta{"restaurante.db-wal", true},
                                            CasoRuta{"restaurante.db-shm", true},
-                                           CasoRuta{"restaurante.db-journal", true}, CasoRuta{"duro.csv", true},
-                                           CasoRuta{"blando.xlsx", true}, CasoRuta{"memoria.json", true},
-                                           CasoRuta{"otro.db", false}, CasoRuta{"no_existe.db", false}),
+                                           CasoRuta{"restaurante.db-journal", true},
+                                           CasoRuta{"duro.csv", true}, CasoRuta{"blando.xlsx", true},
+                                           CasoRuta{"memoria.json", true}, CasoRuta{"otro.db", false},
+                                           CasoRuta{"no_existe.db", false}),
                          nombre_de_caso);
 
 class ArchivoVivo : public pruebas::DatosTest
-{};
+{
+};
 
 TEST_F(ArchivoVivo, CerradaYaNoEstaEnUso)
 {

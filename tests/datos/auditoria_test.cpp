@@ -10,7 +10,7 @@ namespace {
 
 class Auditoria : public DatosTest
 {
-protected:
+  protected:
     void escribir_en(const QDateTime& cuando, const std::string& usuario, const std::string& accion,
                      const std::string& detalle)
     {
@@ -27,10 +27,7 @@ protected:
     }
 };
 
-QDateTime dia(int d, int h = 12)
-{
-    return QDateTime(QDate(2026, 3, d), QTime(h, 0));
-}
+QDateTime dia(int d, int h = 12) { return QDateTime(QDate(2026, 3, d), QTime(h, 0)); }
 
 } // namespace
 
@@ -53,7 +50,8 @@ TEST_F(Auditoria, ConElCambioSeDeshaceConElCambio)
     EXPECT_THROW(db().en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
         c.exec("INSERT INTO config (clave, valor) VALUES ('k', 'v')");
-        db()._registrar_auditoria(c, std::string("ana"), accion::EDITAR_PERMISOS, std::string("empleado"), 1, "x");
+        db()._registrar_auditoria(c, std::string("ana"), accion::EDITAR_PERMISOS, std::string("empleado"), 1,
+                                  "x");
         throw ErrorDeRegla("No.");
     }),
                  ErrorDeRegla);
@@ -90,7 +88,8 @@ TEST_F(Auditoria, ElLimiteDejaLosMasNuevos)
     db().en_conexion([&](SQLite::Database& c) {
         Transaccion tx(c);
         for (int i = 0; i < 501; ++i) {
-            db()._registrar_auditoria(c, std::string("ana"), "A", std::nullopt, std::nullopt, std::to_string(i));
+            db()._registrar_auditoria(c, std::string("ana"), "A", std::nullopt, std::nullopt,
+                                      std::to_string(i));
         }
         tx.commit();
     });
@@ -105,12 +104,10 @@ struct CasoTexto
     const char* texto;
     const char* encontrados;
 };
-void PrintTo(const CasoTexto& c, std::ostream* os)
-{
-    *os << '"' << c.texto << '"';
-}
+void PrintTo(const CasoTexto& c, std::ostream* os) { *os << '"' << c.texto << '"'; }
 class TextoAuditoria : public Auditoria, public ::testing::WithParamInterface<CasoTexto>
-{};
+{
+};
 
 TEST_P(TextoAuditoria, BuscaEnUsuarioAccionYDetalle)
 {
@@ -132,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTexto{"vénta", "Vénta con acento"}, CasoTexto{"CAJERO", "Venta de mostrador"},
                       CasoTexto{"0_%", "100% pagado"},
                       CasoTexto{"   ", "100% pagado,Vénta con acento,otra cosa,Venta de mostrador"}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST_F(Auditoria, PodarSinNadaViejoNoEscribe)
 {
@@ -156,5 +153,6 @@ TEST_F(Auditoria, PodarDejaSoloSuPropioRenglon)
     EXPECT_EQ(filas[0].texto("entidad"), "sistema");
     EXPECT_TRUE(filas[0].es_nulo("entidad_id"));
     EXPECT_EQ(filas[0].texto("empleado_usuario"), "admin");
-    EXPECT_EQ(filas[0].texto("detalle"), "Se eliminaron 2 registro(s) de auditoría con más de 1 días de antigüedad.");
+    EXPECT_EQ(filas[0].texto("detalle"),
+              "Se eliminaron 2 registro(s) de auditoría con más de 1 días de antigüedad.");
 }

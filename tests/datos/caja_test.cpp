@@ -1,12 +1,13 @@
 // Cash movements, shifts and the cash cut.
-#include "datos/dinero_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/dinero_prueba.h"
 
 namespace velmora::pruebas {
 namespace {
 
 class Caja : public DatosTest
-{};
+{
+};
 
 TEST_F(Caja, MovimientoNormalizaTipoYConceptoVacio)
 {
@@ -33,7 +34,8 @@ void PrintTo(const CasoMovimiento& c, std::ostream* os)
 }
 
 class MovimientoRechazado : public DatosTest, public ::testing::WithParamInterface<CasoMovimiento>
-{};
+{
+};
 
 TEST_P(MovimientoRechazado, NoEscribeNada)
 {
@@ -47,12 +49,12 @@ TEST_P(MovimientoRechazado, NoEscribeNada)
     EXPECT_EQ(contar("movimientos_caja"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Caja, MovimientoRechazado,
-    ::testing::Values(CasoMovimiento{"RETIRO", 10.0, "Tipo de movimiento inválido."},
-                      CasoMovimiento{"ENTRADA", 0.0, "El monto debe ser mayor a cero."},
-                      CasoMovimiento{"ENTRADA", -5.0, "El monto debe ser mayor a cero."},
-                      CasoMovimiento{"entrada", std::nullopt, "El monto debe ser mayor a cero."}),
+INSTANTIATE_TEST_SUITE_P(Caja, MovimientoRechazado,
+                         ::testing::Values(CasoMovimiento{"RETIRO", 10.0, "Tipo de movimiento inválido."},
+                                           CasoMovimiento{"ENTRADA", 0.0, "El monto debe ser mayor a cero."},
+                                           CasoMovimiento{"ENTRADA", -5.0, "El monto debe ser mayor a cero."},
+                                           CasoMovimiento{"entrada", std::nullopt,
+                                                          "El monto debe ser mayor a cero."}),
                          pruebas::NombrePorImpresion{});
 
 TEST_F(Caja, SaldoYFiltroDeFechasIncluyeAmbosExtremos)
@@ -91,7 +93,8 @@ TEST_F(Caja, AperturaRechazos)
               "El monto de apertura no puede ser negativo.");
     EXPECT_EQ(contar("turnos_caja"), 0);
     const auto id = db().abrir_turno(std::string("ana"), 0.0);
-    EXPECT_EQ(frase_de([&] { db().abrir_turno(std::string("beto"), 10.0); }), "Ya hay un turno de caja abierto.");
+    EXPECT_EQ(frase_de([&] { db().abrir_turno(std::string("beto"), 10.0); }),
+              "Ya hay un turno de caja abierto.");
     const auto abierto = db().turno_abierto();
     ASSERT_TRUE(abierto);
     EXPECT_EQ(abierto->entero("id"), id);
@@ -101,7 +104,7 @@ TEST_F(Caja, AperturaRechazos)
 // The worked case: opening 500, cash 1,200 with 150 of tips, card 800, in 100, out 50.
 class Corte : public DatosTest
 {
-protected:
+  protected:
     std::int64_t preparar()
     {
         const auto turno = db().abrir_turno(std::string("ana"), 500.0);
@@ -171,7 +174,8 @@ TEST_F(Corte, FaltanteAuditadoConElQueAbrio)
     db().cerrar_turno(turno, 1749.99);
     EXPECT_EQ(valor("SELECT accion FROM auditoria"), "FALTANTE_CAJA");
     EXPECT_EQ(valor("SELECT empleado_usuario FROM auditoria"), "ana");
-    EXPECT_EQ(valor("SELECT entidad || ':' || entidad_id FROM auditoria"), "turnos_caja:" + std::to_string(turno));
+    EXPECT_EQ(valor("SELECT entidad || ':' || entidad_id FROM auditoria"),
+              "turnos_caja:" + std::to_string(turno));
     EXPECT_EQ(valor("SELECT detalle FROM auditoria"),
               "Faltante de $0.01 al cerrar el turno (esperado $1,750.00, contado $1,749.99)");
     const auto r = db().resumen_faltantes_caja();
@@ -213,8 +217,10 @@ TEST_F(Caja, FaltanteCuentaElDiaDelCierre)
     const auto turno = db().abrir_turno(std::string("ana"), 100.0);
     reloj().poner(QDateTime(QDate(2026, 4, 1), QTime(1, 0)));
     db().cerrar_turno(turno, 90.0);
-    EXPECT_EQ(db().resumen_faltantes_caja(std::string("2026-04-01"), std::string("2026-04-01")).faltantes_num, 1);
-    EXPECT_EQ(db().resumen_faltantes_caja(std::string("2026-03-31"), std::string("2026-03-31")).faltantes_num, 0);
+    EXPECT_EQ(db().resumen_faltantes_caja(std::string("2026-04-01"), std::string("2026-04-01")).faltantes_num,
+              1);
+    EXPECT_EQ(db().resumen_faltantes_caja(std::string("2026-03-31"), std::string("2026-03-31")).faltantes_num,
+              0);
     const auto lista = db().listar_faltantes_caja(std::string("2026-04-01"));
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_DOUBLE_EQ(lista[0].real("diferencia"), -10.0);

@@ -67,11 +67,12 @@ TEST_P(Equivalente, SinAcentosNiMayusculas)
         EXPECT_FALSE(r);
     }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Textos, Equivalente,
-    ::testing::Values(CasoEquivalente{"gelatinas", "Gelatinas"}, CasoEquivalente{"  cafés ", "Cafes"},
-                      CasoEquivalente{"CAFÉS", "Cafes"}, CasoEquivalente{"noquis", "Ñoquis"},
-                      CasoEquivalente{"   ", nullptr}, CasoEquivalente{"Cafe", nullptr}),
+INSTANTIATE_TEST_SUITE_P(Textos, Equivalente,
+                         ::testing::Values(CasoEquivalente{"gelatinas", "Gelatinas"},
+                                           CasoEquivalente{"  cafés ", "Cafes"},
+                                           CasoEquivalente{"CAFÉS", "Cafes"},
+                                           CasoEquivalente{"noquis", "Ñoquis"},
+                                           CasoEquivalente{"   ", nullptr}, CasoEquivalente{"Cafe", nullptr}),
                          pruebas::NombrePor<&CasoEquivalente::escrito>{});
 
 TEST_F(Categorias, AgregarPropia)

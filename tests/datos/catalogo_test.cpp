@@ -148,12 +148,12 @@ TEST_P(AltaProducto, PreciosAntesQueNombre)
         EXPECT_EQ(contar("productos"), 0);
     }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Productos, AltaProducto,
-    ::testing::Values(CasoProducto{" Tacos ", 0, 0, ""},
-                      CasoProducto{"  ", -1, 10, "Los precios no pueden ser negativos."},
-                      CasoProducto{"Tacos", 1, -0.01, "Los precios no pueden ser negativos."},
-                      CasoProducto{" ", 1, 1, "El nombre del producto es obligatorio."}),
+INSTANTIATE_TEST_SUITE_P(Productos, AltaProducto,
+                         ::testing::Values(CasoProducto{" Tacos ", 0, 0, ""},
+                                           CasoProducto{"  ", -1, 10, "Los precios no pueden ser negativos."},
+                                           CasoProducto{"Tacos", 1, -0.01,
+                                                        "Los precios no pueden ser negativos."},
+                                           CasoProducto{" ", 1, 1, "El nombre del producto es obligatorio."}),
                          pruebas::NombrePor<&CasoProducto::nombre>{});
 
 TEST_F(Catalogo, AgregarProductoGuardaLasAlertasSoloConControl)
@@ -540,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoBusqueda{"c_1", "", {"Café/Taza 500"}}, CasoBusqueda{"beb", "", {"Café/Taza 500"}},
         CasoBusqueda{"beb", "nombre", {}}, CasoBusqueda{"chico", "", {"arroz/Chico"}},
         CasoBusqueda{"chi", "nombre", {"árbol de chile/50% picante"}}),
-                         pruebas::NombrePor<&CasoBusqueda::texto>{});
+    pruebas::NombrePor<&CasoBusqueda::texto>{});
 
 TEST_F(Catalogo, BuscarVariantesPorProveedorYApagados)
 {

@@ -25,8 +25,9 @@ class CausasDelAlmacen : public pruebas::DatosTest
     void SetUp() override
     {
         DatosTest::SetUp();
-        m_previo = registro_errores::fijar_destino(
-            [this](const std::string&, const std::string& original, const std::string&) { originales.push_back(original); });
+        m_previo =
+            registro_errores::fijar_destino([this](const std::string&, const std::string& original,
+                                                   const std::string&) { originales.push_back(original); });
     }
     void TearDown() override
     {
@@ -47,7 +48,8 @@ TEST_F(CausasDelAlmacen, EscribirEnUnaConexionDeSoloLectura)
         lector.exec("INSERT INTO config (clave, valor) VALUES ('x', 'y')");
         FAIL() << "wrote through a read-only connection";
     } catch (const SQLite::Exception& e) {
-        EXPECT_EQ(texto_para_el_usuario(e), "El archivo es de solo lectura y no se puede guardar nada en él.");
+        EXPECT_EQ(texto_para_el_usuario(e),
+                  "El archivo es de solo lectura y no se puede guardar nada en él.");
         ASSERT_EQ(originales.size(), 1u);
         EXPECT_EQ(originales[0], e.what());
     }
@@ -55,7 +57,8 @@ TEST_F(CausasDelAlmacen, EscribirEnUnaConexionDeSoloLectura)
 
 TEST_F(CausasDelAlmacen, UnaReglaYUnaCausaDesconocidaQuedanComoSon)
 {
-    EXPECT_EQ(texto_para_el_usuario(ErrorDeRegla("El teléfono es obligatorio.")), "El teléfono es obligatorio.");
+    EXPECT_EQ(texto_para_el_usuario(ErrorDeRegla("El teléfono es obligatorio.")),
+              "El teléfono es obligatorio.");
     EXPECT_EQ(texto_para_el_usuario(ErrorDeIntegridad("UNIQUE constraint failed: x.y", 19, 2067)),
               "UNIQUE constraint failed: x.y");
     EXPECT_EQ(texto_para_el_usuario(std::runtime_error("otra cosa")), "otra cosa");
@@ -90,7 +93,8 @@ TEST_F(CausasDelAlmacen, ComprobarEscrituraNiegaUnArchivoDeSoloLectura)
         FAIL() << "a read-only file passed the check";
     } catch (const ErrorDelAlmacen& e) {
         EXPECT_EQ(e.codigo() & 0xff, 8 /* SQLITE_READONLY */);
-        EXPECT_EQ(texto_para_el_usuario(e), "El archivo es de solo lectura y no se puede guardar nada en él.");
+        EXPECT_EQ(texto_para_el_usuario(e),
+                  "El archivo es de solo lectura y no se puede guardar nada en él.");
     }
     abierta.reset();
     fs::permissions(archivo, fs::perms(0644));

@@ -2,8 +2,8 @@
 // plain grouped queries on a varied record: ties, names that differ only in case, services,
 // switched-off products, presentations sold under several names, sales without a waiter, returns,
 // empty periods and the day borders.
-#include "datos/dinero_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/dinero_prueba.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -25,16 +25,19 @@ Filas consulta_de_referencia(Database& db, const std::string& sql, const std::op
     return leer_filas(st);
 }
 
-constexpr const char* DENTRO_DEL_PERIODO = "(?1 = '' OR v.fecha >= date(?1)) AND (?2 = '' OR v.fecha < date(?2, '+1 day'))";
+constexpr const char* DENTRO_DEL_PERIODO =
+    "(?1 = '' OR v.fecha >= date(?1)) AND (?2 = '' OR v.fecha < date(?2, '+1 day'))";
 
-Filas mas_de_referencia(Database& db, const std::optional<std::string>& desde, const std::optional<std::string>& hasta,
-                        int limite)
+Filas mas_de_referencia(Database& db, const std::optional<std::string>& desde,
+                        const std::optional<std::string>& hasta, int limite)
 {
     return consulta_de_referencia(
         db,
-        std::string("SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
-                    "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
-                    "WHERE ") + DENTRO_DEL_PERIODO +
+        std::string(
+            "SELECT vd.nombre_producto AS nombre_producto, SUM(vd.cantidad) AS cantidad_total, "
+            "SUM(vd.subtotal) AS total_vendido FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id "
+            "WHERE ") +
+            DENTRO_DEL_PERIODO +
             " GROUP BY vd.nombre_producto ORDER BY cantidad_total DESC, vd.nombre_producto LIMIT ?3",
         desde, hasta, limite);
 }
@@ -44,11 +47,13 @@ Filas menos_de_referencia(Database& db, const std::optional<std::string>& desde,
 {
     return consulta_de_referencia(
         db,
-        std::string("SELECT p.nombre AS nombre_producto, COALESCE(SUM(l.cantidad), 0) AS cantidad_total, "
-                    "COALESCE(SUM(l.subtotal), 0) AS total_vendido FROM productos p "
-                    "LEFT JOIN variantes va ON va.producto_id = p.id "
-                    "LEFT JOIN (SELECT vd.variante_id, SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
-                    "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NOT NULL AND ") +
+        std::string(
+            "SELECT p.nombre AS nombre_producto, COALESCE(SUM(l.cantidad), 0) AS cantidad_total, "
+            "COALESCE(SUM(l.subtotal), 0) AS total_vendido FROM productos p "
+            "LEFT JOIN variantes va ON va.producto_id = p.id "
+            "LEFT JOIN (SELECT vd.variante_id, SUM(vd.cantidad) AS cantidad, SUM(vd.subtotal) AS subtotal "
+            "FROM venta_detalle vd JOIN ventas v ON v.id = vd.venta_id WHERE vd.variante_id IS NOT NULL "
+            "AND ") +
             DENTRO_DEL_PERIODO +
             " GROUP BY vd.variante_id) l ON l.variante_id = va.id WHERE p.activo = 1 GROUP BY p.id "
             "ORDER BY cantidad_total ASC, lower(p.nombre) ASC, p.id ASC LIMIT ?3",
@@ -83,7 +88,7 @@ void PrintTo(const CasoPeriodo& c, std::ostream* os)
 
 class VendidosComoLaConsulta : public DatosTest, public ::testing::WithParamInterface<CasoPeriodo>
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -92,7 +97,8 @@ protected:
         SQLite::Transaction tx(c);
         // Names that tie once lower-cased, two that only SQLite's ASCII lower leaves apart (the
         // later one first by bytes), a switched-off product and one without presentations.
-        const char* nombres[] = {"Agua", "agua", "AGUA", "ñame", "Ñame", "Taco", "Sopa", "Zanahoria", "Viejo", "Sin"};
+        const char* nombres[] = {"Agua", "agua", "AGUA",      "ñame",  "Ñame",
+                                 "Taco", "Sopa", "Zanahoria", "Viejo", "Sin"};
         SQLite::Statement p(c, "INSERT INTO productos (nombre, activo) VALUES (?, ?)");
         SQLite::Statement v(c, "INSERT INTO variantes (producto_id, presentacion, stock) VALUES (?, ?, 0)");
         std::vector<std::int64_t> variantes;
@@ -115,8 +121,9 @@ protected:
         const char* fechas[] = {"2026-03-13 23:59:59", "2026-03-14 00:00:00", "2026-03-14 18:30:00",
                                 "2026-03-15 23:59:59", "2026-03-16 00:00:00", "2026-02-01 12:00:00"};
         SQLite::Statement venta(c, "INSERT INTO ventas (fecha, total, costo_total) VALUES (?, 0, 0)");
-        SQLite::Statement linea(c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, "
-                                   "precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, 0, 0, ?)");
+        SQLite::Statement linea(
+            c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, "
+               "precio_unitario, costo_unitario, subtotal) VALUES (?, ?, ?, ?, 0, 0, ?)");
         const char* copiados[] = {"Agua", "Taco", "Taco ", "Sopa", "Envío", "agua", "Zanahoria"};
         for (int s = 0; s < 300; ++s) {
             venta.reset();
@@ -140,9 +147,11 @@ protected:
             }
         }
         // A return moves no figure of either list.
-        c.exec("INSERT INTO devoluciones (venta_id, fecha, monto_total) VALUES (2, '2026-03-14 12:00:00', 10)");
+        c.exec(
+            "INSERT INTO devoluciones (venta_id, fecha, monto_total) VALUES (2, '2026-03-14 12:00:00', 10)");
         c.exec("INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, cantidad, "
-               "precio_unitario, subtotal) VALUES (1, " + std::to_string(variantes[0]) + ", 'Agua', 1, 10, 10)");
+               "precio_unitario, subtotal) VALUES (1, " +
+               std::to_string(variantes[0]) + ", 'Agua', 1, 10, 10)");
         tx.commit();
     }
 };
@@ -165,14 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
     Periodos, VendidosComoLaConsulta,
     ::testing::Values(CasoPeriodo{nullptr, nullptr, 10}, CasoPeriodo{nullptr, nullptr, -1},
                       CasoPeriodo{"2026-03-14", "2026-03-15", 10}, CasoPeriodo{"2026-03-14", "2026-03-15", 1},
-                      CasoPeriodo{"2026-03-14", "2026-03-15", 0}, CasoPeriodo{"2026-03-14", "2026-03-14", 100},
+                      CasoPeriodo{"2026-03-14", "2026-03-15", 0},
+                      CasoPeriodo{"2026-03-14", "2026-03-14", 100},
                       CasoPeriodo{"2026-03-14 18:30", "2026-03-14 07:00", 100},
                       CasoPeriodo{"", "2026-03-14", 10}, CasoPeriodo{"2026-03-15", "", 10},
-                      CasoPeriodo{"2026-03-15", "2026-03-14", 10}, CasoPeriodo{"2030-01-01", "2030-01-01", 10}),
-                         pruebas::NombrePorImpresion{});
+                      CasoPeriodo{"2026-03-15", "2026-03-14", 10},
+                      CasoPeriodo{"2030-01-01", "2030-01-01", 10}),
+    pruebas::NombrePorImpresion{});
 
 class Vendidos : public DatosTest
-{};
+{
+};
 
 TEST_F(Vendidos, EmpatesPorNombreYPorAntiguedad)
 {
@@ -203,11 +215,12 @@ TEST_F(Vendidos, EmpatesPorNombreYPorAntiguedad)
 
 TEST_F(Vendidos, LaListaDeVentasTraeLasMismasVentasEnElMismoOrden)
 {
-    db().conn().exec("INSERT INTO ventas (fecha, total, costo_total, cliente, metodo_pago) VALUES "
-                     "('2026-03-13 23:59:59', 10, 4, 'Ana', 'Efectivo'), ('2026-03-14 00:00:00', 20, 5, NULL, NULL), "
-                     "('2026-03-14 00:00:00', 30, 6, 'Luz', 'Tarjeta'), ('2026-03-15 00:00:00', 40, 7, '', 'Efectivo'), "
-                     // Recorded after a clock was set back: its id is not in date order.
-                     "('2026-03-14 00:00:00', 50, 8, 'Eva', 'Tarjeta'), ('2026-03-01 09:00:00', 60, 9, NULL, 'Efectivo')");
+    db().conn().exec(
+        "INSERT INTO ventas (fecha, total, costo_total, cliente, metodo_pago) VALUES "
+        "('2026-03-13 23:59:59', 10, 4, 'Ana', 'Efectivo'), ('2026-03-14 00:00:00', 20, 5, NULL, NULL), "
+        "('2026-03-14 00:00:00', 30, 6, 'Luz', 'Tarjeta'), ('2026-03-15 00:00:00', 40, 7, '', 'Efectivo'), "
+        // Recorded after a clock was set back: its id is not in date order.
+        "('2026-03-14 00:00:00', 50, 8, 'Eva', 'Tarjeta'), ('2026-03-01 09:00:00', 60, 9, NULL, 'Efectivo')");
     for (const auto& [d, h] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
              {std::nullopt, std::nullopt}, {"2026-03-14", "2026-03-14"}, {"2026-03-15", "2026-03-14"}}) {
         const Filas completas = db().historial_ventas(d, h);
@@ -230,15 +243,16 @@ TEST_F(Vendidos, LaListaDeVentasTraeLasMismasVentasEnElMismoOrden)
 
 class PropinasComoLaConsulta : public DatosTest, public ::testing::WithParamInterface<CasoPeriodo>
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
         std::mt19937 gen(1113);
         auto& c = db().conn();
         SQLite::Transaction tx(c);
-        SQLite::Statement venta(c, "INSERT INTO ventas (fecha, total, costo_total, mesero_id, mesero, propina) "
-                                   "VALUES (?, ?, 0, ?, ?, ?)");
+        SQLite::Statement venta(c,
+                                "INSERT INTO ventas (fecha, total, costo_total, mesero_id, mesero, propina) "
+                                "VALUES (?, ?, 0, ?, ?, ?)");
         const char* fechas[] = {"2026-03-13 23:59:59", "2026-03-14 00:00:00", "2026-03-14 18:30:00",
                                 "2026-03-15 23:59:59", "2026-03-16 00:00:00"};
         // Counter sales (null or empty name), one waiter under two names, two waiters sharing one.
@@ -247,8 +261,14 @@ protected:
             std::optional<std::int64_t> id;
             const char* nombre; // nullptr: null
         };
-        const Mesero meseros[] = {{std::nullopt, nullptr}, {std::nullopt, ""}, {1, "Luis"}, {1, "Luis (tablet)"},
-                                  {2, "Ana"}, {3, "Ana"}, {4, ""}, {std::nullopt, "Beto"}};
+        const Mesero meseros[] = {{std::nullopt, nullptr},
+                                  {std::nullopt, ""},
+                                  {1, "Luis"},
+                                  {1, "Luis (tablet)"},
+                                  {2, "Ana"},
+                                  {3, "Ana"},
+                                  {4, ""},
+                                  {std::nullopt, "Beto"}};
         for (int s = 0; s < 200; ++s) {
             const Mesero& m = meseros[gen() % std::size(meseros)];
             venta.reset();
@@ -282,11 +302,13 @@ TEST_P(PropinasComoLaConsulta, MismasFilasEnElMismoOrden)
     (void)limite;
     const std::optional<std::string> desde = d ? std::optional<std::string>(d) : std::nullopt;
     const std::optional<std::string> hasta = h ? std::optional<std::string>(h) : std::nullopt;
-    SQLite::Statement st(db().conn(),
-                         "SELECT COALESCE(NULLIF(mesero, ''), '(sin mesero)') AS mesero, mesero_id AS mesero_id, "
-                         "COUNT(*) AS cuentas, COALESCE(SUM(total), 0) AS vendido, COALESCE(SUM(propina), 0) AS propinas "
-                         "FROM ventas WHERE (?1 = '' OR fecha >= ?1 || ' 00:00:00') AND (?2 = '' OR fecha <= ?2 || ' 23:59:59') "
-                         "GROUP BY mesero_id, NULLIF(mesero, '') ORDER BY propinas DESC, 1 ASC, mesero_id ASC");
+    SQLite::Statement st(
+        db().conn(),
+        "SELECT COALESCE(NULLIF(mesero, ''), '(sin mesero)') AS mesero, mesero_id AS mesero_id, "
+        "COUNT(*) AS cuentas, COALESCE(SUM(total), 0) AS vendido, COALESCE(SUM(propina), 0) AS propinas "
+        "FROM ventas WHERE (?1 = '' OR fecha >= ?1 || ' 00:00:00') AND (?2 = '' OR fecha <= ?2 || ' "
+        "23:59:59') "
+        "GROUP BY mesero_id, NULLIF(mesero, '') ORDER BY propinas DESC, 1 ASC, mesero_id ASC");
     st.bind(1, desde ? *desde : std::string());
     st.bind(2, hasta ? *hasta : std::string());
     const Filas esperadas = leer_filas(st);
@@ -304,13 +326,13 @@ TEST_P(PropinasComoLaConsulta, MismasFilasEnElMismoOrden)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Periodos, PropinasComoLaConsulta,
-                         ::testing::Values(CasoPeriodo{nullptr, nullptr, 0}, CasoPeriodo{"2026-03-14", "2026-03-15", 0},
-                                           CasoPeriodo{"2026-03-14", "2026-03-14", 0}, CasoPeriodo{"", "2026-03-14", 0},
-                                           CasoPeriodo{"2026-03-15", "2026-03-14", 0},
-                                           CasoPeriodo{"2026-03-20", "2026-03-20", 0},
-                                           CasoPeriodo{"2030-01-01", "2030-01-01", 0}),
-                         pruebas::NombrePorImpresion{});
+INSTANTIATE_TEST_SUITE_P(
+    Periodos, PropinasComoLaConsulta,
+    ::testing::Values(CasoPeriodo{nullptr, nullptr, 0}, CasoPeriodo{"2026-03-14", "2026-03-15", 0},
+                      CasoPeriodo{"2026-03-14", "2026-03-14", 0}, CasoPeriodo{"", "2026-03-14", 0},
+                      CasoPeriodo{"2026-03-15", "2026-03-14", 0}, CasoPeriodo{"2026-03-20", "2026-03-20", 0},
+                      CasoPeriodo{"2030-01-01", "2030-01-01", 0}),
+    pruebas::NombrePorImpresion{});
 
 } // namespace
 } // namespace velmora::pruebas

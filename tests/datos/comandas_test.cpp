@@ -11,7 +11,7 @@ namespace {
 
 class Comandas : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -26,7 +26,8 @@ protected:
     // Marks a line as charged by a sale, as charging an account does.
     void cobrar_linea(std::int64_t linea)
     {
-        const auto venta = insertar("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0)");
+        const auto venta =
+            insertar("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14', 1, 0)");
         db().conn().exec("UPDATE comanda_lineas SET venta_id = " + std::to_string(venta) +
                          " WHERE id = " + std::to_string(linea));
     }
@@ -159,7 +160,8 @@ struct CasoLinea
 };
 
 class LineaRechazada : public Comandas, public ::testing::WithParamInterface<CasoLinea>
-{};
+{
+};
 
 TEST_P(LineaRechazada, NoEscribeNada)
 {
@@ -179,20 +181,22 @@ TEST_P(LineaRechazada, NoEscribeNada)
 
 INSTANTIATE_TEST_SUITE_P(
     Comandas, LineaRechazada,
-    ::testing::Values(CasoLinea{"cero", 0, 1, "Pedido", 0, false, "La cantidad debe ser mayor que cero."},
-                      CasoLinea{"negativa", -2, 1, "Pedido", 0, false, "La cantidad debe ser mayor que cero."},
-                      CasoLinea{"persona_cero", 1, 0, "Pedido", 0, false, "El número de cuenta debe ser 1 o más."},
-                      CasoLinea{"estado_listo", 1, 1, "Listo", 0, false, "Estado inválido: 'Listo'"},
-                      CasoLinea{"apagado", 1, 1, "Pedido", 1, false, "Ese platillo no existe o está dado de baja."},
-                      CasoLinea{"no_existe", 1, 1, "Pedido", 2, false, "Ese platillo no existe o está dado de baja."},
-                      CasoLinea{"variante_ajena", 1, 1, "Pedido", 0, true, "Esa presentación no es de ese platillo."}),
+    ::testing::Values(
+        CasoLinea{"cero", 0, 1, "Pedido", 0, false, "La cantidad debe ser mayor que cero."},
+        CasoLinea{"negativa", -2, 1, "Pedido", 0, false, "La cantidad debe ser mayor que cero."},
+        CasoLinea{"persona_cero", 1, 0, "Pedido", 0, false, "El número de cuenta debe ser 1 o más."},
+        CasoLinea{"estado_listo", 1, 1, "Listo", 0, false, "Estado inválido: 'Listo'"},
+        CasoLinea{"apagado", 1, 1, "Pedido", 1, false, "Ese platillo no existe o está dado de baja."},
+        CasoLinea{"no_existe", 1, 1, "Pedido", 2, false, "Ese platillo no existe o está dado de baja."},
+        CasoLinea{"variante_ajena", 1, 1, "Pedido", 0, true, "Esa presentación no es de ese platillo."}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Comandas, AgregarAUnaComandaCerradaOInexistente)
 {
     const auto k = db().abrir_comanda(m1).entero("id");
     db().cancelar_comanda(k);
-    EXPECT_EQ(frase_de([&] { db().agregar_linea(k, tacos, 1); }), "No se puede agregar a una comanda que ya se cerró.");
+    EXPECT_EQ(frase_de([&] { db().agregar_linea(k, tacos, 1); }),
+              "No se puede agregar a una comanda que ya se cerró.");
     EXPECT_EQ(frase_de([&] { db().agregar_linea(999, tacos, 1); }), "Esa comanda no existe.");
     EXPECT_EQ(contar("comanda_lineas"), 0);
 }
@@ -204,15 +208,19 @@ TEST_F(Comandas, ConfirmarReiniciaLaHoraYDevuelveSoloLasQueMando)
     EXPECT_EQ(auditorias(accion::CONFIRMAR_ORDEN), 0);
 
     poner_hora(20, 0);
-    const auto a = db().agregar_linea(k, tacos, 2, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
+    const auto a =
+        db().agregar_linea(k, tacos, 2, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
     const auto ya = db().agregar_linea(k, refresco, 1);
-    const auto b = db().agregar_linea(k, refresco, 1, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
+    const auto b =
+        db().agregar_linea(k, refresco, 1, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
     EXPECT_EQ(db().lineas_sin_confirmar(k).size(), 2u);
     EXPECT_EQ(db().platillos_sin_confirmar(k), 3);
     poner_hora(20, 10);
     EXPECT_EQ(db().confirmar_comanda(k, std::string("caja")), (std::vector<std::int64_t>{a, b}));
-    EXPECT_EQ(valor("SELECT pedida_en FROM comanda_lineas WHERE id = " + std::to_string(a)), "2026-03-14 20:10:00");
-    EXPECT_EQ(valor("SELECT pedida_en FROM comanda_lineas WHERE id = " + std::to_string(ya)), "2026-03-14 20:00:00");
+    EXPECT_EQ(valor("SELECT pedida_en FROM comanda_lineas WHERE id = " + std::to_string(a)),
+              "2026-03-14 20:10:00");
+    EXPECT_EQ(valor("SELECT pedida_en FROM comanda_lineas WHERE id = " + std::to_string(ya)),
+              "2026-03-14 20:00:00");
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'Confirmar orden'"),
               "2 platillo(s) mandados a preparar");
     EXPECT_EQ(valor("SELECT entidad FROM auditoria WHERE accion = 'Confirmar orden'"), "comandas");
@@ -229,7 +237,8 @@ TEST_F(Comandas, SellosDeListaYEntregadaSoloLaPrimeraVez)
     db().cambiar_estado_linea(l, "Listo");
     poner_hora(14, 5);
     db().cambiar_estado_linea(l, "Listo");
-    EXPECT_EQ(valor("SELECT lista_en FROM comanda_lineas WHERE id = " + std::to_string(l)), "2026-03-14 14:00:00");
+    EXPECT_EQ(valor("SELECT lista_en FROM comanda_lineas WHERE id = " + std::to_string(l)),
+              "2026-03-14 14:00:00");
 
     const auto directa = db().agregar_linea(k, tacos, 1);
     db().cambiar_estado_linea(directa, "Entregado");
@@ -254,8 +263,8 @@ TEST_F(Comandas, CancelarUnaLineaEmpezadaPideAdministrador)
     EXPECT_EQ(frase_de([&] { db().cambiar_estado_linea(lista, "Cancelada", std::string("mesero1")); }),
               "La cocina ya empezó ese platillo: solo un administrador puede quitarlo de la cuenta.");
     EXPECT_EQ(frase_de([&] {
-                  db().cambiar_estado_linea(lista, "Cancelada", std::string("mesero1"), std::string("mesero1"),
-                                            std::string("clave"));
+                  db().cambiar_estado_linea(lista, "Cancelada", std::string("mesero1"),
+                                            std::string("mesero1"), std::string("clave"));
               }),
               "Usuario o contraseña de administrador incorrectos.");
     EXPECT_EQ(frase_de([&] {
@@ -268,8 +277,9 @@ TEST_F(Comandas, CancelarUnaLineaEmpezadaPideAdministrador)
     db().cambiar_estado_linea(lista, "Cancelada", std::string("mesero1"), std::string("admin"),
                               std::string("secreta"));
     EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(lista)), "Cancelada");
-    EXPECT_EQ(valor("SELECT empleado_usuario FROM auditoria WHERE accion = 'CANCELAR_LINEA' ORDER BY id DESC"),
-              "mesero1 (autorizó admin)");
+    EXPECT_EQ(
+        valor("SELECT empleado_usuario FROM auditoria WHERE accion = 'CANCELAR_LINEA' ORDER BY id DESC"),
+        "mesero1 (autorizó admin)");
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'CANCELAR_LINEA' ORDER BY id DESC"),
               "Comanda #" + std::to_string(k) + ", 3 x platillo #" + std::to_string(tacos));
     EXPECT_EQ(auditorias(accion::CANCELAR_LINEA), 2);
@@ -299,7 +309,8 @@ TEST_F(Comandas, UnaLineaCobradaNoSeCancelaPeroSigueSuCamino)
     const auto l = db().agregar_linea(k, tacos, 1);
     cobrar_linea(l);
     EXPECT_EQ(frase_de([&] { db().cambiar_estado_linea(l, "Cancelada"); }),
-              "Esa línea ya se cobró: no se puede cancelar. Si hay que devolver el dinero, hazlo desde Devolución.");
+              "Esa línea ya se cobró: no se puede cancelar. Si hay que devolver el dinero, hazlo desde "
+              "Devolución.");
     db().cambiar_estado_linea(l, "En preparación");
     EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(l)), "En preparación");
     EXPECT_EQ(auditorias(accion::CANCELAR_LINEA), 0);
@@ -312,19 +323,22 @@ TEST_F(Comandas, CancelarLaComanda)
     const auto l = db().agregar_linea(k, tacos, 1);
     const auto en_cocina = db().agregar_linea(k, tacos, 1);
     db().cambiar_estado_linea(en_cocina, "En preparación");
-    EXPECT_EQ(frase_de([&] { db().cancelar_comanda(k); }),
-              "No se puede cancelar: 1 platillo(s) ya se están preparando o se entregaron. Cóbrala o cancela las "
-              "líneas una por una.");
+    EXPECT_EQ(
+        frase_de([&] { db().cancelar_comanda(k); }),
+        "No se puede cancelar: 1 platillo(s) ya se están preparando o se entregaron. Cóbrala o cancela las "
+        "líneas una por una.");
     EXPECT_NE(frase_de([&] { db().cambiar_estado_linea(en_cocina, "Cancelada"); }), "");
-    EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(en_cocina)), "En preparación");
+    EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(en_cocina)),
+              "En preparación");
 
     // A dish a person already paid for, not yet started: the order is not cancelled whole.
     const auto pagada = db().agregar_linea(k, refresco, 1);
     cobrar_linea(pagada);
     db().conn().exec("UPDATE comanda_lineas SET estado = 'Pedido' WHERE id = " + std::to_string(en_cocina));
-    EXPECT_EQ(frase_de([&] { db().cancelar_comanda(k, std::string("caja")); }),
-              "No se puede cancelar: 1 platillo(s) ya se cobraron. Cancela una por una las líneas que faltan por "
-              "cobrar.");
+    EXPECT_EQ(
+        frase_de([&] { db().cancelar_comanda(k, std::string("caja")); }),
+        "No se puede cancelar: 1 platillo(s) ya se cobraron. Cancela una por una las líneas que faltan por "
+        "cobrar.");
     EXPECT_EQ(valor("SELECT estado FROM comandas WHERE id = " + std::to_string(k)), "Abierta");
     EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas WHERE estado = 'Cancelada'"), "0");
     EXPECT_EQ(auditorias(accion::CANCELAR_COMANDA), 0);
@@ -332,7 +346,8 @@ TEST_F(Comandas, CancelarLaComanda)
     db().conn().exec("UPDATE comanda_lineas SET venta_id = NULL WHERE id = " + std::to_string(pagada));
     db().cancelar_comanda(k, std::string("caja"));
     EXPECT_EQ(valor("SELECT estado FROM comandas WHERE id = " + std::to_string(k)), "Cancelada");
-    EXPECT_EQ(valor("SELECT cerrada_en FROM comandas WHERE id = " + std::to_string(k)), "2026-03-14 13:30:00");
+    EXPECT_EQ(valor("SELECT cerrada_en FROM comandas WHERE id = " + std::to_string(k)),
+              "2026-03-14 13:30:00");
     EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(l)), "Cancelada");
     EXPECT_EQ(valor("SELECT estado FROM comanda_lineas WHERE id = " + std::to_string(pagada)), "Cancelada");
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'CANCELAR_COMANDA'"), "Mesa 1, orden 1");
@@ -347,11 +362,14 @@ TEST_F(Comandas, PedirCobroPorPersona)
     const auto p1 = db().agregar_linea(k, tacos, 1, std::nullopt, std::nullopt, 1);
     const auto p2 = db().agregar_linea(k, refresco, 2, std::nullopt, std::nullopt, 2);
     db().cambiar_estado_linea(p2, "Entregado");
-    EXPECT_EQ(frase_de([&] { db().pedir_cobro(k, std::int64_t{3}); }), "Esa cuenta no tiene nada por cobrar.");
-    EXPECT_EQ(frase_de([&] { db().pedir_cobro(k); }),
-              "Todavía falta 1 platillo o bebida sin entregar. La cuenta se manda a la caja cuando todo esté en la "
-              "mesa.");
-    EXPECT_EQ(db().pedir_cobro(k, std::int64_t{2}, Valor{12.5}, std::string("tablet")), "2026-03-14 13:30:00");
+    EXPECT_EQ(frase_de([&] { db().pedir_cobro(k, std::int64_t{3}); }),
+              "Esa cuenta no tiene nada por cobrar.");
+    EXPECT_EQ(
+        frase_de([&] { db().pedir_cobro(k); }),
+        "Todavía falta 1 platillo o bebida sin entregar. La cuenta se manda a la caja cuando todo esté en la "
+        "mesa.");
+    EXPECT_EQ(db().pedir_cobro(k, std::int64_t{2}, Valor{12.5}, std::string("tablet")),
+              "2026-03-14 13:30:00");
     const auto guardada = db().obtener_comanda(k);
     // Whole pesos, as charging the account will take it.
     EXPECT_DOUBLE_EQ(guardada->real("propina_pedida"), 13.0);
@@ -359,7 +377,8 @@ TEST_F(Comandas, PedirCobroPorPersona)
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'PEDIR_COBRO'"),
               "Cuenta mandada a la caja (cuenta 2), propina $13.00");
     EXPECT_EQ(valor("SELECT entidad FROM auditoria WHERE accion = 'PEDIR_COBRO'"), "comanda");
-    EXPECT_EQ(frase_de([&] { db().pedir_cobro(k, std::int64_t{2}); }), "Esa cuenta ya está esperando en la caja.");
+    EXPECT_EQ(frase_de([&] { db().pedir_cobro(k, std::int64_t{2}); }),
+              "Esa cuenta ya está esperando en la caja.");
 
     // A one-person request stays while any line of the order is uncharged.
     cobrar_linea(p2);
@@ -383,7 +402,8 @@ struct CasoPropina
 };
 
 class PropinaPedida : public Comandas, public ::testing::WithParamInterface<CasoPropina>
-{};
+{
+};
 
 TEST_P(PropinaPedida, SeLeeAntesDeTodo)
 {
@@ -395,15 +415,16 @@ TEST_P(PropinaPedida, SeLeeAntesDeTodo)
     EXPECT_EQ(auditorias(accion::PEDIR_COBRO), aceptada ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Comandas, PropinaPedida,
-                         ::testing::Values(CasoPropina{"texto", Valor{std::string("abc")}, "Propina inválida."},
-                                           CasoPropina{"negativa", Valor{-5.0}, "La propina no puede ser negativa."},
-                                           CasoPropina{"texto_negativo", Valor{std::string("-1")},
-                                                       "La propina no puede ser negativa."},
-                                           CasoPropina{"vacia", Valor{std::string(" ")}, ""},
-                                           CasoPropina{"nula", Valor{Nulo{}}, ""},
-                                           CasoPropina{"numero_en_texto", Valor{std::string("20")}, ""}),
-                         [](const auto& caso) { return std::string(caso.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(
+    Comandas, PropinaPedida,
+    ::testing::Values(CasoPropina{"texto", Valor{std::string("abc")}, "Propina inválida."},
+                      CasoPropina{"negativa", Valor{-5.0}, "La propina no puede ser negativa."},
+                      CasoPropina{"texto_negativo", Valor{std::string("-1")},
+                                  "La propina no puede ser negativa."},
+                      CasoPropina{"vacia", Valor{std::string(" ")}, ""},
+                      CasoPropina{"nula", Valor{Nulo{}}, ""},
+                      CasoPropina{"numero_en_texto", Valor{std::string("20")}, ""}),
+    [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Comandas, PedirCobroDeUnaCuentaQueNoSePuede)
 {
@@ -412,9 +433,10 @@ TEST_F(Comandas, PedirCobroDeUnaCuentaQueNoSePuede)
     EXPECT_EQ(frase_de([&] { db().pedir_cobro(k); }), "Esa cuenta no tiene nada por cobrar.");
     db().agregar_linea(k, tacos, 1);
     db().agregar_linea(k, tacos, 1);
-    EXPECT_EQ(frase_de([&] { db().pedir_cobro(k, std::int64_t{0}); }),
-              "Todavía faltan 2 platillos o bebidas sin entregar. La cuenta se manda a la caja cuando todo esté en "
-              "la mesa.");
+    EXPECT_EQ(
+        frase_de([&] { db().pedir_cobro(k, std::int64_t{0}); }),
+        "Todavía faltan 2 platillos o bebidas sin entregar. La cuenta se manda a la caja cuando todo esté en "
+        "la mesa.");
     db().cancelar_comanda(k);
     EXPECT_EQ(frase_de([&] { db().pedir_cobro(k); }), "Esa cuenta ya no está abierta.");
     EXPECT_EQ(auditorias(accion::PEDIR_COBRO), 0);

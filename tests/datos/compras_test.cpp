@@ -13,11 +13,12 @@ namespace {
 
 class ComprasTest : public DatosTest
 {
-protected:
+  protected:
     std::int64_t producto(const std::string& nombre, double costo = 10, int alerta = 1)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO productos (nombre, categoria, precio_costo, precio_venta, "
-                                          "alerta_stock, controla_stock) VALUES (?, 'Bebidas', ?, 30, ?, 1)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO productos (nombre, categoria, precio_costo, precio_venta, "
+                             "alerta_stock, controla_stock) VALUES (?, 'Bebidas', ?, 30, ?, 1)");
         st.bind(1, nombre);
         st.bind(2, costo);
         st.bind(3, alerta);
@@ -27,8 +28,9 @@ protected:
     std::int64_t variante(std::int64_t producto_id, const std::optional<std::string>& presentacion, int stock,
                           int minimo = 5, std::optional<double> costo = std::nullopt)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO variantes (producto_id, presentacion, stock, stock_minimo, "
-                                          "precio_costo) VALUES (?, ?, ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO variantes (producto_id, presentacion, stock, stock_minimo, "
+                             "precio_costo) VALUES (?, ?, ?, ?, ?)");
         st.bind(1, producto_id);
         if (presentacion) {
             st.bind(2, *presentacion);
@@ -66,16 +68,19 @@ struct CasoMovimiento
 };
 
 class MovimientoManual : public ComprasTest, public ::testing::WithParamInterface<CasoMovimiento>
-{};
+{
+};
 
 TEST_P(MovimientoManual, TipoCantidadYStock)
 {
     const auto& caso = GetParam();
     const auto v = variante(producto("Refresco"), "Cola", 3);
     try {
-        const auto id = db().registrar_movimiento_inventario(v, caso.tipo, caso.cantidad, "  conteo  ", "ana");
+        const auto id =
+            db().registrar_movimiento_inventario(v, caso.tipo, caso.cantidad, "  conteo  ", "ana");
         EXPECT_STREQ("", caso.frase) << "aceptó " << caso.tipo << " " << caso.cantidad;
-        EXPECT_EQ(valor("SELECT motivo FROM movimientos_inventario WHERE id = " + std::to_string(id)), "conteo");
+        EXPECT_EQ(valor("SELECT motivo FROM movimientos_inventario WHERE id = " + std::to_string(id)),
+                  "conteo");
         EXPECT_EQ(valor("SELECT nombre_producto || '/' || variante_desc || '/' || empleado_usuario "
                         "FROM movimientos_inventario"),
                   "Refresco/Cola/ana");
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMovimiento{"AJUSTE", 1, "Tipo de movimiento inválido.", 3},
                       CasoMovimiento{"ENTRADA", 0, "La cantidad debe ser mayor a cero.", 3},
                       CasoMovimiento{"SALIDA", -2, "La cantidad debe ser mayor a cero.", 3}),
-                         pruebas::NombrePor<&CasoMovimiento::tipo>{});
+    pruebas::NombrePor<&CasoMovimiento::tipo>{});
 
 TEST_F(ComprasTest, MovimientoDeUnaPresentacionQueNoExiste)
 {
@@ -164,7 +169,8 @@ TEST_F(ComprasTest, CompraDeDosLineasDeUnProducto)
     const auto oscura = variante(p, "Oscura", 0, 5, 14.0);
     const auto prov = proveedor("La Fuente");
     const auto id = db().registrar_compra(
-        prov, {{clara, p, "Cerveza nacional", "Clara", 6, 10}, {oscura, p, "Cerveza nacional", "Oscura", 4, 12}},
+        prov,
+        {{clara, p, "Cerveza nacional", "Clara", 6, 10}, {oscura, p, "Cerveza nacional", "Oscura", 4, 12}},
         "ana", "  pedido semanal ");
     EXPECT_EQ(stock(clara), 8);
     EXPECT_EQ(stock(oscura), 4);
@@ -226,7 +232,8 @@ struct CasoCompra
 };
 
 class CompraRechazada : public ComprasTest, public ::testing::WithParamInterface<CasoCompra>
-{};
+{
+};
 
 TEST_P(CompraRechazada, NoEscribeNada)
 {
@@ -250,22 +257,21 @@ TEST_P(CompraRechazada, NoEscribeNada)
     EXPECT_EQ(stock(v), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compras, CompraRechazada,
-                         ::testing::Values(CasoCompra{false, false, 1, 1, "El proveedor seleccionado no existe."},
-                                           CasoCompra{true, true, 1, 1, "Agrega al menos un producto a la compra."},
-                                           CasoCompra{true, false, 0, 1,
-                                                      "La cantidad de 'Refresco' debe ser mayor a cero."},
-                                           CasoCompra{true, false, 2, -0.5,
-                                                      "El costo de 'Refresco' no puede ser negativo."}),
-                         pruebas::NombrePor<&CasoCompra::frase>{});
+INSTANTIATE_TEST_SUITE_P(
+    Compras, CompraRechazada,
+    ::testing::Values(CasoCompra{false, false, 1, 1, "El proveedor seleccionado no existe."},
+                      CasoCompra{true, true, 1, 1, "Agrega al menos un producto a la compra."},
+                      CasoCompra{true, false, 0, 1, "La cantidad de 'Refresco' debe ser mayor a cero."},
+                      CasoCompra{true, false, 2, -0.5, "El costo de 'Refresco' no puede ser negativo."}),
+    pruebas::NombrePor<&CasoCompra::frase>{});
 
 TEST_F(ComprasTest, CompraConUnaPresentacionInexistenteSeDeshaceEntera)
 {
     const auto p = producto("Refresco");
     const auto v = variante(p, "Cola", 1);
-    EXPECT_THROW(db().registrar_compra(proveedor("La Fuente"),
-                                       {{v, p, "Refresco", "Cola", 2, 5}, {9999, p, "Fantasma", std::nullopt, 1, 1}},
-                                       "ana"),
+    EXPECT_THROW(db().registrar_compra(
+                     proveedor("La Fuente"),
+                     {{v, p, "Refresco", "Cola", 2, 5}, {9999, p, "Fantasma", std::nullopt, 1, 1}}, "ana"),
                  ErrorDeIntegridad);
     EXPECT_EQ(contar("compras"), 0);
     EXPECT_EQ(contar("movimientos_inventario"), 0);
@@ -293,15 +299,16 @@ TEST_F(ComprasTest, ListarComprasPorProveedorYFecha)
 TEST_F(ComprasTest, EditarUnaListaReemplazaSusArticulosYConservaFechaYMarca)
 {
     const auto prov = proveedor("El Surco");
-    const auto id = db().guardar_lista_compra("  Semana ", {{std::nullopt, "Limón", std::nullopt, 3, 2.5},
-                                                            {std::nullopt, "Cebolla", std::nullopt, 1, std::nullopt}},
+    const auto id = db().guardar_lista_compra("  Semana ",
+                                              {{std::nullopt, "Limón", std::nullopt, 3, 2.5},
+                                               {std::nullopt, "Cebolla", std::nullopt, 1, std::nullopt}},
                                               prov, "", "ana");
     EXPECT_EQ(valor("SELECT nombre || '|' || nombre_proveedor || '|' || (notas IS NULL) FROM listas_compra"),
               "Semana|El Surco|1");
     db().marcar_lista_comprada(id);
     reloj().poner(QDateTime(QDate(2026, 3, 18), QTime(10, 0)));
-    EXPECT_EQ(db().guardar_lista_compra("Semana 2", {{std::nullopt, "Tomate", "Saladet", 4, 3.0}}, std::nullopt,
-                                        " ver precio ", "luis", id),
+    EXPECT_EQ(db().guardar_lista_compra("Semana 2", {{std::nullopt, "Tomate", "Saladet", 4, 3.0}},
+                                        std::nullopt, " ver precio ", "luis", id),
               id);
     auto [lista, articulos] = db().obtener_lista_compra(id);
     ASSERT_TRUE(lista);
@@ -326,7 +333,8 @@ struct CasoLista
 };
 
 class ListaRechazada : public ComprasTest, public ::testing::WithParamInterface<CasoLista>
-{};
+{
+};
 
 TEST_P(ListaRechazada, NoGuardaNada)
 {
@@ -346,11 +354,12 @@ TEST_P(ListaRechazada, NoGuardaNada)
 
 INSTANTIATE_TEST_SUITE_P(
     Compras, ListaRechazada,
-    ::testing::Values(CasoLista{"  ", 1, "Limón", 1, "La lista necesita un nombre para poder encontrarla después."},
-                      CasoLista{"Semana", 0, "Limón", 1, "La lista está vacía: agrégale al menos un producto."},
-                      CasoLista{"Semana", 1, "Limón", 0, "La cantidad de 'Limón' debe ser mayor a cero."},
-                      CasoLista{"Semana", 1, "", -1, "La cantidad de '?' debe ser mayor a cero."}),
-                         pruebas::NombrePor<&CasoLista::frase>{});
+    ::testing::Values(
+        CasoLista{"  ", 1, "Limón", 1, "La lista necesita un nombre para poder encontrarla después."},
+        CasoLista{"Semana", 0, "Limón", 1, "La lista está vacía: agrégale al menos un producto."},
+        CasoLista{"Semana", 1, "Limón", 0, "La cantidad de 'Limón' debe ser mayor a cero."},
+        CasoLista{"Semana", 1, "", -1, "La cantidad de '?' debe ser mayor a cero."}),
+    pruebas::NombrePor<&CasoLista::frase>{});
 
 TEST_F(ComprasTest, ListaQueYaNoExiste)
 {
@@ -374,11 +383,12 @@ TEST_F(ComprasTest, ListaQueYaNoExiste)
 
 TEST_F(ComprasTest, ListasPendientesPrimeroYTotales)
 {
-    const auto vieja = db().guardar_lista_compra("Vieja", {{std::nullopt, "A", std::nullopt, 2, 1.5}}, std::nullopt,
-                                                 std::nullopt, "ana");
+    const auto vieja = db().guardar_lista_compra("Vieja", {{std::nullopt, "A", std::nullopt, 2, 1.5}},
+                                                 std::nullopt, std::nullopt, "ana");
     reloj().avanzar_segundos(60);
     const auto nueva = db().guardar_lista_compra(
-        "Nueva", {{std::nullopt, "B", std::nullopt, 3, 2.0}, {std::nullopt, "C", std::nullopt, 1, std::nullopt}},
+        "Nueva",
+        {{std::nullopt, "B", std::nullopt, 3, 2.0}, {std::nullopt, "C", std::nullopt, 1, std::nullopt}},
         std::nullopt, std::nullopt, "ana");
     db().marcar_lista_comprada(nueva);
     auto listas = db().listar_listas_compra();
@@ -389,16 +399,18 @@ TEST_F(ComprasTest, ListasPendientesPrimeroYTotales)
     EXPECT_EQ(listas[1].texto("fecha_comprada"), "2026-03-14 13:31:00");
     EXPECT_EQ(db().listar_listas_compra(false).size(), 1u);
     db().marcar_lista_comprada(nueva, false);
-    EXPECT_EQ(valor("SELECT fecha_comprada IS NULL FROM listas_compra WHERE id = " + std::to_string(nueva)), "1");
+    EXPECT_EQ(valor("SELECT fecha_comprada IS NULL FROM listas_compra WHERE id = " + std::to_string(nueva)),
+              "1");
 }
 
 TEST_F(ComprasTest, EliminarUnaListaDejaSuAuditoria)
 {
-    const auto id =
-        db().guardar_lista_compra("Semana", {{std::nullopt, "A", std::nullopt, 2, 1.5}}, std::nullopt, std::nullopt, "ana");
+    const auto id = db().guardar_lista_compra("Semana", {{std::nullopt, "A", std::nullopt, 2, 1.5}},
+                                              std::nullopt, std::nullopt, "ana");
     db().eliminar_lista_compra(id, "luis");
     EXPECT_EQ(contar("listas_compra") + contar("lista_compra_detalle"), 0);
-    EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario || '|' || detalle "
+    EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || entidad_id || '|' || empleado_usuario || '|' "
+                    "|| detalle "
                     "FROM auditoria"),
               "ELIMINAR_LISTA_COMPRA|listas_compra|" + std::to_string(id) +
                   "|luis|Se eliminó la lista de compra 'Semana'.");

@@ -20,7 +20,7 @@ constexpr int VUELTAS = 25;
 
 class ConcurrenciaPiso : public PisoTest
 {
-protected:
+  protected:
     // Failures that are not refusals of a rule: these must never happen.
     void anotar_falla(const std::string& donde, const std::exception& e)
     {
@@ -32,8 +32,7 @@ protected:
         m_fallas.push_back(donde + ": " + e.what() + codigo);
     }
 
-    template <class F>
-    void intentar(const std::string& donde, F&& f)
+    template <class F> void intentar(const std::string& donde, F&& f)
     {
         const auto inicio = std::chrono::steady_clock::now();
         try {
@@ -41,7 +40,8 @@ protected:
         } catch (const ErrorDeRegla&) {
             // A refusal is an answer: another thread got there first.
         } catch (const std::exception& e) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - inicio);
             anotar_falla(donde + " tras " + std::to_string(ms.count()) + " ms", e);
         }
     }
@@ -50,8 +50,9 @@ protected:
     void revisar_que_no_este_en_una_unida()
     {
         intentar("revision", [&] {
-            SQLite::Statement st(db().conn(), "SELECT COUNT(*) FROM comandas k JOIN mesas m ON m.id = k.mesa_id "
-                                              "WHERE k.estado = 'Abierta' AND m.unida_a IS NOT NULL");
+            SQLite::Statement st(db().conn(),
+                                 "SELECT COUNT(*) FROM comandas k JOIN mesas m ON m.id = k.mesa_id "
+                                 "WHERE k.estado = 'Abierta' AND m.unida_a IS NOT NULL");
             st.executeStep();
             if (st.getColumn(0).getInt64() != 0) {
                 ++m_en_unidas;
@@ -86,8 +87,10 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
                     const auto k = db().abrir_comanda(mesa_id, std::string("Tablet"));
                     const auto id = k.entero("id");
                     revisar_que_no_este_en_una_unida();
-                    db().agregar_linea(id, tacos, 1, std::nullopt, std::nullopt, 1, std::nullopt, "Sin confirmar");
-                    db().agregar_linea(id, tacos, 2, std::nullopt, std::nullopt, 2, std::nullopt, "Sin confirmar");
+                    db().agregar_linea(id, tacos, 1, std::nullopt, std::nullopt, 1, std::nullopt,
+                                       "Sin confirmar");
+                    db().agregar_linea(id, tacos, 2, std::nullopt, std::nullopt, 2, std::nullopt,
+                                       "Sin confirmar");
                     const auto ids = db().confirmar_comanda(id, std::string("tablet"));
                     {
                         std::lock_guard lock(m_candado);
@@ -96,7 +99,8 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
                     for (const auto linea : ids) {
                         db().cambiar_estado_linea(linea, "Entregado");
                     }
-                    intentar("cobro", [&] { db().pedir_cobro(id, std::nullopt, Valor{10.0}, std::string("tablet")); });
+                    intentar("cobro",
+                             [&] { db().pedir_cobro(id, std::nullopt, Valor{10.0}, std::string("tablet")); });
                     if (i % 3 == 0) {
                         db().cancelar_cobro_pedido(id);
                     } else {
@@ -106,7 +110,8 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
                         c.exec("UPDATE comanda_lineas SET estado = 'Cancelada' WHERE comanda_id = " +
                                std::to_string(id) + " AND estado <> 'Entregado'");
                         c.exec("UPDATE comandas SET estado = 'Cobrada', cerrada_en = '2026-03-14 14:00:00' "
-                               "WHERE id = " + std::to_string(id) + " AND estado = 'Abierta'");
+                               "WHERE id = " +
+                               std::to_string(id) + " AND estado = 'Abierta'");
                         tx.commit();
                     }
                 });
@@ -173,8 +178,7 @@ TEST_F(ConcurrenciaPiso, NingunaReglaSeRompe)
 namespace {
 
 // Runs f on HILOS threads released together, each closing its connection at the end.
-template <class F>
-void a_la_vez(Database& db, F&& f)
+template <class F> void a_la_vez(Database& db, F&& f)
 {
     std::atomic<bool> salida{false};
     std::vector<std::thread> hilos;
@@ -252,7 +256,8 @@ TEST_F(ConcurrenciaPiso, OchoTabletsAbrenLaMismaMesaYTodasRecibenLaMisma)
     });
     EXPECT_TRUE(m_fallas.empty()) << m_fallas.front();
     EXPECT_EQ(contar("comandas"), 1);
-    EXPECT_TRUE(std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) { return id == ids.front() && id > 0; }));
+    EXPECT_TRUE(
+        std::all_of(ids.begin(), ids.end(), [&](std::int64_t id) { return id == ids.front() && id > 0; }));
 }
 
 TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaMientrasSeAbreNoQuedaConLaCuenta)
@@ -293,7 +298,8 @@ TEST_F(ConcurrenciaPiso, UnGrupoQueSeSeparaMientrasSeAbreNoDejaMasComensalesQueL
     int de_mas = 0;
     for (int vuelta = 0; vuelta < 100; ++vuelta) {
         // Together they seat 6, table 2 alone 4: six diners fit only while the group stands.
-        db().conn().exec("UPDATE mesas SET unida_a = " + std::to_string(a) + " WHERE id = " + std::to_string(b));
+        db().conn().exec("UPDATE mesas SET unida_a = " + std::to_string(a) +
+                         " WHERE id = " + std::to_string(b));
         a_la_vez(db(), [&](int h) {
             if (h == 0) {
                 intentar("separar", [&] { db().separar_mesas(a); });
@@ -301,7 +307,8 @@ TEST_F(ConcurrenciaPiso, UnGrupoQueSeSeparaMientrasSeAbreNoDejaMasComensalesQueL
                 intentar("abrir", [&] { db().abrir_comanda(b, std::string("Tablet"), std::nullopt, 6.0); });
             }
         });
-        SQLite::Statement st(db().conn(), "SELECT mesa_id, comensales FROM comandas WHERE estado = 'Abierta'");
+        SQLite::Statement st(db().conn(),
+                             "SELECT mesa_id, comensales FROM comandas WHERE estado = 'Abierta'");
         while (st.executeStep()) {
             if (st.getColumn(1).getInt64() > db().capacidad_del_grupo(st.getColumn(0).getInt64())) {
                 ++de_mas;
@@ -331,8 +338,9 @@ TEST_F(ConcurrenciaPiso, UnaMesaQueSeJuntaAUnaApartadaMientrasSeAbreNoQuedaConLa
                 intentar("abrir", [&] { db().abrir_comanda(a, std::string("Tablet")); });
             }
         });
-        en_apartada += std::stoi(valor("SELECT COUNT(*) FROM comandas WHERE estado = 'Abierta' AND mesa_id = " +
-                                       std::to_string(apartada)));
+        en_apartada +=
+            std::stoi(valor("SELECT COUNT(*) FROM comandas WHERE estado = 'Abierta' AND mesa_id = " +
+                            std::to_string(apartada)));
         db().conn().exec("UPDATE comandas SET estado = 'Cancelada' WHERE estado = 'Abierta'");
         db().conn().exec("UPDATE mesas SET unida_a = NULL");
     }

@@ -13,10 +13,10 @@ using velmora::pruebas::DatosTest;
 namespace {
 
 class Conexiones : public DatosTest
-{};
+{
+};
 
-template <class F>
-void en_hilo(F&& f)
+template <class F> void en_hilo(F&& f)
 {
     std::thread t(std::forward<F>(f));
     t.join();

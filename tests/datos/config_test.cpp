@@ -7,7 +7,8 @@ using velmora::pruebas::DatosTest;
 
 namespace {
 class Config : public DatosTest
-{};
+{
+};
 } // namespace
 
 TEST_F(Config, SinFilaDaElDefault)

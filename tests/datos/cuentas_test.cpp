@@ -1,26 +1,30 @@
 // Person accounts, the ordering menu and charging an account.
-#include "datos/dinero_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/dinero_prueba.h"
 
 namespace velmora::pruebas {
 namespace {
 
 class Cuentas : public DatosTest
 {
-protected:
+  protected:
     // A table's open order with one line per (price, quantity, person).
-    std::int64_t comanda(std::int64_t mesa_id) { return db().abrir_comanda(mesa_id, std::string("Luis")).entero("id"); }
+    std::int64_t comanda(std::int64_t mesa_id)
+    {
+        return db().abrir_comanda(mesa_id, std::string("Luis")).entero("id");
+    }
     std::int64_t linea(std::int64_t comanda_id, std::int64_t variante_id, std::int64_t cantidad,
                        std::int64_t cuenta = 1)
     {
-        return db().agregar_linea(comanda_id, producto_de(db(), variante_id), cantidad, variante_id, std::nullopt,
-                                  cuenta);
+        return db().agregar_linea(comanda_id, producto_de(db(), variante_id), cantidad, variante_id,
+                                  std::nullopt, cuenta);
     }
     std::int64_t mesa(const std::string& numero) { return db().agregar_mesa(numero, std::nullopt, 4); }
     void dos_por_uno(std::int64_t variante_id)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO promociones (tipo, producto_id, nombre_producto, activo) "
-                                          "VALUES ('2X1', ?, 'x', 1)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO promociones (tipo, producto_id, nombre_producto, activo) "
+                             "VALUES ('2X1', ?, 'x', 1)");
         st.bind(1, producto_de(db(), variante_id));
         st.exec();
     }
@@ -34,8 +38,8 @@ TEST_F(Cuentas, EfectivoConPropinaCasoResuelto)
     EXPECT_EQ(frase_de([&] { db().cobrar_cuenta(k, "Efectivo", 382.99, std::nullopt, 35.0); }),
               "Con $382.99 no alcanza: la cuenta es $348.00 más $35.00 de propina, en total $383.00.");
     EXPECT_EQ(contar("ventas"), 0);
-    const auto id = db().cobrar_cuenta(k, "Efectivo", 400.0, std::nullopt, 35.0, std::string("Público en general"),
-                                       std::nullopt, std::string("caja1"));
+    const auto id = db().cobrar_cuenta(k, "Efectivo", 400.0, std::nullopt, 35.0,
+                                       std::string("Público en general"), std::nullopt, std::string("caja1"));
     const auto venta = db().obtener_venta(id).first;
     EXPECT_DOUBLE_EQ(venta->real("total"), 348.0);
     EXPECT_DOUBLE_EQ(venta->real("recibido"), 365.0);
@@ -66,13 +70,11 @@ struct CasoPropina
     double guardada;
 };
 
-void PrintTo(const CasoPropina& c, std::ostream* os)
-{
-    *os << c.propina;
-}
+void PrintTo(const CasoPropina& c, std::ostream* os) { *os << c.propina; }
 
 class PropinaEntera : public Cuentas, public ::testing::WithParamInterface<CasoPropina>
-{};
+{
+};
 
 TEST_P(PropinaEntera, NuncaNegativaNiConCentavos)
 {
@@ -84,7 +86,8 @@ TEST_P(PropinaEntera, NuncaNegativaNiConCentavos)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuentas, PropinaEntera,
-                         ::testing::Values(CasoPropina{12.4, 12.0}, CasoPropina{-5.0, 0.0}, CasoPropina{12.5, 13.0}),
+                         ::testing::Values(CasoPropina{12.4, 12.0}, CasoPropina{-5.0, 0.0},
+                                           CasoPropina{12.5, 13.0}),
                          pruebas::NombrePorImpresion{});
 
 TEST_F(Cuentas, DosPorUnoEnLaCuentaPeroNoEnLaNota)
@@ -104,8 +107,9 @@ TEST_F(Cuentas, DescuentoDelClienteQueNombraSuId)
     const auto v = nueva_variante(db(), "Mole", 100.0, 0, false);
     const auto k = comanda(mesa("3"));
     linea(k, v, 1);
-    EXPECT_EQ(frase_de([&] { db().cobrar_cuenta(k, "Efectivo", 99.0, std::nullopt, 10.0, std::string("Luz"), 1); }),
-              "Con $99.00 no alcanza: la cuenta es $90.00 más $10.00 de propina, en total $100.00.");
+    EXPECT_EQ(
+        frase_de([&] { db().cobrar_cuenta(k, "Efectivo", 99.0, std::nullopt, 10.0, std::string("Luz"), 1); }),
+        "Con $99.00 no alcanza: la cuenta es $90.00 más $10.00 de propina, en total $100.00.");
     const auto id = db().cobrar_cuenta(k, "Efectivo", 100.0, std::nullopt, 10.0, std::string("Luz"), 1);
     const auto venta = db().obtener_venta(id).first;
     EXPECT_DOUBLE_EQ(venta->real("total"), 90.0);
@@ -125,7 +129,8 @@ TEST_F(Cuentas, PorPersonaYSeparaAlFinal)
     linea(k, v, 3, 3);
     EXPECT_EQ(db().total_de_cuenta(k, 2).total, 100);
     db().cobrar_cuenta(k, "Efectivo", std::nullopt, 2);
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'COBRAR_CUENTA'"), "Mesa 7, orden 1, cuenta 2");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'COBRAR_CUENTA'"),
+              "Mesa 7, orden 1, cuenta 2");
     EXPECT_EQ(db().cuentas_de_comanda(k), (std::vector<std::int64_t>{1, 3}));
     EXPECT_EQ(db().obtener_comanda(k)->texto("estado"), "Abierta");
     EXPECT_EQ(valor("SELECT unida_a FROM mesas WHERE id = " + std::to_string(m2)), std::to_string(m1));
@@ -152,8 +157,8 @@ TEST_F(Cuentas, ExtraCuentaEnTotalYEnLoDebido)
                                      std::nullopt, extras);
               }),
               "Con $449.00 no alcanza: la cuenta es $450.00, en total $450.00.");
-    const auto id = db().cobrar_cuenta(k, "Efectivo", 450.0, std::nullopt, 0.0, std::string("x"), std::nullopt,
-                                       std::nullopt, extras);
+    const auto id = db().cobrar_cuenta(k, "Efectivo", 450.0, std::nullopt, 0.0, std::string("x"),
+                                       std::nullopt, std::nullopt, extras);
     const auto [venta, lineas] = db().obtener_venta(id);
     EXPECT_DOUBLE_EQ(venta->real("total"), 450.0);
     ASSERT_EQ(lineas.size(), 2u);
@@ -180,7 +185,8 @@ TEST_F(Cuentas, LineaCanceladaNoSeCobra)
     db().cambiar_estado_linea(cancelada, "Cancelada");
     const auto id = db().cobrar_cuenta(k, "Efectivo");
     EXPECT_DOUBLE_EQ(db().obtener_venta(id).first->real("total"), 40.0);
-    EXPECT_EQ(valor("SELECT venta_id IS NULL FROM comanda_lineas WHERE id = " + std::to_string(cancelada)), "1");
+    EXPECT_EQ(valor("SELECT venta_id IS NULL FROM comanda_lineas WHERE id = " + std::to_string(cancelada)),
+              "1");
     EXPECT_EQ(db().obtener_comanda(k)->texto("estado"), "Cobrada");
 }
 
@@ -223,13 +229,13 @@ TEST_F(Cuentas, RechazosNoEscribenNada)
     EXPECT_EQ(frase_de([&] { db().cobrar_cuenta(k, "Efectivo", std::nullopt, 4); }),
               "La cuenta 4 no tiene platillos por cobrar.");
     EXPECT_EQ(frase_de([&] {
-                  db().cobrar_cuenta(k, "Efectivo", std::nullopt, std::nullopt, 0.0, std::string("x"), std::nullopt,
-                                     std::nullopt, {{"Envío", 1, -1.0, std::nullopt}});
+                  db().cobrar_cuenta(k, "Efectivo", std::nullopt, std::nullopt, 0.0, std::string("x"),
+                                     std::nullopt, std::nullopt, {{"Envío", 1, -1.0, std::nullopt}});
               }),
               "El costo de 'Envío' no puede ser negativo.");
     EXPECT_EQ(frase_de([&] {
-                  db().cobrar_cuenta(k, "Efectivo", std::nullopt, std::nullopt, 0.0, std::string("x"), std::nullopt,
-                                     std::nullopt, {{"Envío", 0, 10.0, std::nullopt}});
+                  db().cobrar_cuenta(k, "Efectivo", std::nullopt, std::nullopt, 0.0, std::string("x"),
+                                     std::nullopt, std::nullopt, {{"Envío", 0, 10.0, std::nullopt}});
               }),
               "La cantidad de 'Envío' debe ser mayor a cero.");
     EXPECT_EQ(contar("ventas"), 0);
@@ -248,7 +254,8 @@ TEST_F(Cuentas, MoverLinea)
     db().mover_linea_de_cuenta(l, 2);
     EXPECT_EQ(db().cuentas_de_comanda(k), std::vector<std::int64_t>{2});
     db().cobrar_cuenta(k, "Efectivo");
-    EXPECT_EQ(frase_de([&] { db().mover_linea_de_cuenta(l, 1); }), "Esa línea ya se cobró y no se puede mover.");
+    EXPECT_EQ(frase_de([&] { db().mover_linea_de_cuenta(l, 1); }),
+              "Esa línea ya se cobró y no se puede mover.");
 }
 
 struct CasoSugerencia
@@ -257,13 +264,11 @@ struct CasoSugerencia
     std::int64_t con_quince;
 };
 
-void PrintTo(const CasoSugerencia& c, std::ostream* os)
-{
-    *os << c.precio;
-}
+void PrintTo(const CasoSugerencia& c, std::ostream* os) { *os << c.precio; }
 
 class Sugerencias : public Cuentas, public ::testing::WithParamInterface<CasoSugerencia>
-{};
+{
+};
 
 TEST_P(Sugerencias, DobleYLuegoPesosEnteros)
 {

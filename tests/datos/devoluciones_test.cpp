@@ -1,27 +1,30 @@
 // Returns, the card-terminal log and the invoice log.
-#include "datos/dinero_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/dinero_prueba.h"
 
 namespace velmora::pruebas {
 namespace {
 
 class Devoluciones : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
         tacos = nueva_variante(db(), "Taco", 30.0, 10, true);
         libre = nueva_variante(db(), "Agua", 15.0, 0, false);
-        venta = db().registrar_venta({renglon(db(), tacos, 3, 30.0, "Taco"), renglon(db(), libre, 2, 15.0, "Agua"),
-                                      servicio("Envío", 40.0)},
+        venta = db().registrar_venta({renglon(db(), tacos, 3, 30.0, "Taco"),
+                                      renglon(db(), libre, 2, 15.0, "Agua"), servicio("Envío", 40.0)},
                                      "Tarjeta", std::nullopt, std::nullopt);
     }
     std::int64_t devolver(std::vector<ArticuloDevolucion> articulos, const char* motivo = "mal estado")
     {
         return db().registrar_devolucion(venta, articulos, std::string(motivo), std::string("ana"));
     }
-    ArticuloDevolucion de_tacos(std::int64_t n, double precio = 30.0) { return {tacos, "Taco", std::nullopt, n, precio}; }
+    ArticuloDevolucion de_tacos(std::int64_t n, double precio = 30.0)
+    {
+        return {tacos, "Taco", std::nullopt, n, precio};
+    }
     std::int64_t tacos = 0;
     std::int64_t libre = 0;
     std::int64_t venta = 0;
@@ -63,7 +66,9 @@ TEST_F(Devoluciones, SinPresentacionNoTocaStockYSinControlSiSube)
 
 TEST_F(Devoluciones, PartidoEnVariosArticulosNoRebasaLoVendido)
 {
-    EXPECT_EQ(frase_de([&] { devolver({de_tacos(2), de_tacos(2)}); }),
+    EXPECT_EQ(frase_de([&] {
+                  devolver({de_tacos(2), de_tacos(2)});
+              }),
               "No puedes devolver 4 de 'Taco'. Disponible para devolución: 3");
     EXPECT_EQ(contar("devoluciones"), 0);
     EXPECT_EQ(stock_de(db(), tacos), 7);
@@ -81,7 +86,8 @@ TEST_F(Devoluciones, ElReembolsoQueSeMuestraEsElQueSeGuarda)
 {
     // What the return dialog shows before recording is the same figure the store records.
     const auto vendido = Database::vendido_por_variante(db().obtener_venta(venta).second);
-    const std::vector<ArticuloDevolucion> articulos{de_tacos(2, 500.0), {libre, "Agua", std::nullopt, 1, 15.0}};
+    const std::vector<ArticuloDevolucion> articulos{de_tacos(2, 500.0),
+                                                    {libre, "Agua", std::nullopt, 1, 15.0}};
     EXPECT_DOUBLE_EQ(Database::reembolso_de_articulos(vendido, articulos), 75.0); // 2 x 30 (the cap) + 15
     EXPECT_DOUBLE_EQ(Database::reembolso_de_articulos(vendido, {}), 0.0);
     devolver(articulos);
@@ -97,13 +103,11 @@ struct CasoDevolucion
     const char* frase;
 };
 
-void PrintTo(const CasoDevolucion& c, std::ostream* os)
-{
-    *os << c.frase;
-}
+void PrintTo(const CasoDevolucion& c, std::ostream* os) { *os << c.frase; }
 
 class DevolucionRechazada : public Devoluciones, public ::testing::WithParamInterface<CasoDevolucion>
-{};
+{
+};
 
 TEST_P(DevolucionRechazada, NoEscribeNada)
 {
@@ -124,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoDevolucion{1, 30, "x", true, "Selecciona al menos un producto para devolver."},
                       CasoDevolucion{1, 30, "   ", false, "El motivo de la devolución es obligatorio."},
                       CasoDevolucion{0, 30, "x", false, "La cantidad a devolver debe ser mayor a cero."},
-                      CasoDevolucion{4, 30, "x", false, "No puedes devolver 4 de 'Taco'. Disponible para devolución: 3"},
+                      CasoDevolucion{4, 30, "x", false,
+                                     "No puedes devolver 4 de 'Taco'. Disponible para devolución: 3"},
                       CasoDevolucion{1, 0, "x", false, "El monto a reembolsar debe ser mayor a cero."}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST_F(Devoluciones, VentaInexistente)
 {
@@ -157,8 +162,8 @@ TEST_F(Devoluciones, CobroTerminalPendienteAprobadoYLigado)
 TEST_F(Devoluciones, CobroHuerfanoSigueHuerfano)
 {
     const auto huerfano = db().registrar_cobro_terminal("aprobado", "stripe", 90.0);
-    db().registrar_cobro_terminal("error", "stripe", 90.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                  std::string("sin red"));
+    db().registrar_cobro_terminal("error", "stripe", 90.0, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, std::string("sin red"));
     reloj().avanzar_segundos(86400);
     db().registrar_cobro_terminal("rechazado", "stripe", 10.0);
     const auto todos = db().listar_cobros_terminal();
@@ -173,11 +178,11 @@ TEST_F(Devoluciones, CobroHuerfanoSigueHuerfano)
 
 TEST_F(Devoluciones, BitacoraDeFacturas)
 {
-    db().registrar_cfdi(venta, "error", "XAXX010101000", "Público", 160.0, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt, std::string("RFC inválido"));
-    const auto buena = db().registrar_cfdi(venta, "timbrada", "XAXX010101000", "Público", 160.0, std::string("U-1"),
-                                           std::string("A"), std::string("7"), std::string("<xml/>"),
-                                           std::string("JVBERi0="));
+    db().registrar_cfdi(venta, "error", "XAXX010101000", "Público", 160.0, std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt, std::string("RFC inválido"));
+    const auto buena = db().registrar_cfdi(venta, "timbrada", "XAXX010101000", "Público", 160.0,
+                                           std::string("U-1"), std::string("A"), std::string("7"),
+                                           std::string("<xml/>"), std::string("JVBERi0="));
     const auto lista = db().cfdis_por_venta(venta);
     ASSERT_EQ(lista.size(), 2u);
     EXPECT_EQ(lista[0].texto("estado"), "timbrada");

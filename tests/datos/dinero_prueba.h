@@ -13,11 +13,13 @@ namespace velmora::pruebas {
 
 // A product with one presentation; returns the presentation's id.
 inline std::int64_t nueva_variante(Database& db, const std::string& nombre, double precio, std::int64_t stock,
-                                   bool controla_stock, double costo = 0.0, const char* presentacion = nullptr)
+                                   bool controla_stock, double costo = 0.0,
+                                   const char* presentacion = nullptr)
 {
     auto& c = db.conn();
-    SQLite::Statement p(c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
-                           "VALUES (?, 'Comida', ?, ?, ?)");
+    SQLite::Statement p(
+        c, "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, controla_stock) "
+           "VALUES (?, 'Comida', ?, ?, ?)");
     p.bind(1, nombre);
     p.bind(2, precio);
     p.bind(3, costo);
@@ -55,8 +57,9 @@ inline std::int64_t venta_directa(Database& db, double total, const std::string&
                                   const std::optional<std::string>& mesero = std::nullopt)
 {
     auto& c = db.conn();
-    SQLite::Statement st(c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, propina, mesero_id, mesero) "
-                            "VALUES (?, ?, 0, ?, ?, ?, ?)");
+    SQLite::Statement st(
+        c, "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, propina, mesero_id, mesero) "
+           "VALUES (?, ?, 0, ?, ?, ?, ?)");
     st.bind(1, fecha);
     st.bind(2, total);
     st.bind(3, metodo);
@@ -68,8 +71,7 @@ inline std::int64_t venta_directa(Database& db, double total, const std::string&
 }
 
 // The sentence of the rule that f broke, or "" when it went through.
-template <class F>
-std::string frase_de(F&& f)
+template <class F> std::string frase_de(F&& f)
 {
     try {
         f();

@@ -22,7 +22,8 @@ struct CasoReglaDeRedondeo
 };
 
 class ReglaDeRedondeo : public ::testing::TestWithParam<CasoReglaDeRedondeo>
-{};
+{
+};
 
 constexpr double NAN_ = std::numeric_limits<double>::quiet_NaN();
 
@@ -51,14 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoReglaDeRedondeo{"Centavos2675", &centavos_mitad_lejos_de_cero, 2.675, 2.68},
         CasoReglaDeRedondeo{"CentavosMenos2675", &centavos_mitad_lejos_de_cero, -2.675, -2.68},
         CasoReglaDeRedondeo{"Centavos1005BajaPorElBinario", &centavos_mitad_lejos_de_cero, 1.005, 1.0},
-        CasoReglaDeRedondeo{"CentavosJuntoAlLimite", &centavos_mitad_lejos_de_cero, 999'999'999.995, 1'000'000'000},
+        CasoReglaDeRedondeo{"CentavosJuntoAlLimite", &centavos_mitad_lejos_de_cero, 999'999'999.995,
+                            1'000'000'000},
         // The shortest decimal text, as a person reads it.
         CasoReglaDeRedondeo{"TextoMedioCentavo", &centavos_del_texto_decimal, 0.005, 0.01},
         CasoReglaDeRedondeo{"Texto1005SubeComoSeLee", &centavos_del_texto_decimal, 1.005, 1.01},
         CasoReglaDeRedondeo{"Texto2675", &centavos_del_texto_decimal, 2.675, 2.68},
         CasoReglaDeRedondeo{"TextoMenos2675", &centavos_del_texto_decimal, -2.675, -2.68},
         CasoReglaDeRedondeo{"TextoLlevaHastaLaUnidad", &centavos_del_texto_decimal, 9.995, 10},
-        CasoReglaDeRedondeo{"TextoEnElLimite", &centavos_del_texto_decimal, 1'000'000'000.005, 1'000'000'000.01},
+        CasoReglaDeRedondeo{"TextoEnElLimite", &centavos_del_texto_decimal, 1'000'000'000.005,
+                            1'000'000'000.01},
         CasoReglaDeRedondeo{"TextoNoNumeroDaCero", &centavos_del_texto_decimal, NAN_, 0},
         // Halves to the even neighbour.
         CasoReglaDeRedondeo{"ParMedioDaCero", &entero_mitad_a_par, 0.5, 0},

@@ -1,16 +1,17 @@
 // Paired devices, tablet messages, waiters and tips.
-#include "datos/dinero_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/dinero_prueba.h"
 
 namespace velmora::pruebas {
 namespace {
 
 class Dispositivos : public DatosTest
 {
-protected:
+  protected:
     std::int64_t tablet(const std::string& nombre, const std::string& token_guardado)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO dispositivos (nombre, token, vinculado_en) VALUES (?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO dispositivos (nombre, token, vinculado_en) VALUES (?, ?, ?)");
         st.bind(1, nombre);
         st.bind(2, token_guardado);
         st.bind(3, reloj::ahora_texto());
@@ -72,7 +73,8 @@ TEST_F(Dispositivos, DesvincularConservaLaFila)
     EXPECT_FALSE(db().dispositivo_por_token("t"));
     EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || detalle FROM auditoria"),
               "DESVINCULAR_DISPOSITIVO|dispositivos|Barra");
-    EXPECT_EQ(frase_de([&] { db().desvincular_dispositivo(id + 5, std::nullopt); }), "Ese dispositivo no existe.");
+    EXPECT_EQ(frase_de([&] { db().desvincular_dispositivo(id + 5, std::nullopt); }),
+              "Ese dispositivo no existe.");
     EXPECT_EQ(frase_de([&] { db().enviar_mensaje_tablet("hola", id, std::nullopt); }),
               "Esa tablet ya no está vinculada.");
 }
@@ -83,18 +85,17 @@ struct CasoMensaje
     const char* frase;
 };
 
-void PrintTo(const CasoMensaje& c, std::ostream* os)
-{
-    *os << c.texto.size() << " bytes";
-}
+void PrintTo(const CasoMensaje& c, std::ostream* os) { *os << c.texto.size() << " bytes"; }
 
 class LargoDeMensaje : public Dispositivos, public ::testing::WithParamInterface<CasoMensaje>
-{};
+{
+};
 
 TEST_P(LargoDeMensaje, EnCaracteresNoBytes)
 {
-    EXPECT_EQ(frase_de([&] { db().enviar_mensaje_tablet(GetParam().texto, std::nullopt, std::string("ana")); }),
-              GetParam().frase);
+    EXPECT_EQ(
+        frase_de([&] { db().enviar_mensaje_tablet(GetParam().texto, std::nullopt, std::string("ana")); }),
+        GetParam().frase);
 }
 
 std::string repetir(const std::string& s, int n)
@@ -108,11 +109,11 @@ std::string repetir(const std::string& s, int n)
 
 INSTANTIATE_TEST_SUITE_P(
     Dispositivos, LargoDeMensaje,
-    ::testing::Values(CasoMensaje{repetir("ñ", 500), ""},
-                      CasoMensaje{"  " + repetir("a", 500) + "  ", ""},
-                      CasoMensaje{repetir("ñ", 501), "El mensaje es demasiado largo (máximo 500 caracteres)."},
+    ::testing::Values(CasoMensaje{repetir("ñ", 500), ""}, CasoMensaje{"  " + repetir("a", 500) + "  ", ""},
+                      CasoMensaje{repetir("ñ", 501),
+                                  "El mensaje es demasiado largo (máximo 500 caracteres)."},
                       CasoMensaje{"   ", "El mensaje no puede ir vacío."}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST_F(Dispositivos, DifusionLeidaPorUnaYaNoLlegaAOtra)
 {
@@ -177,7 +178,8 @@ TEST_F(Dispositivos, DifusionSinNombreDeTablet)
 // ---- waiters ----
 
 class Meseros : public DatosTest
-{};
+{
+};
 
 TEST_F(Meseros, NombreUnicoEntreActivosSinMayusculas)
 {
@@ -215,15 +217,19 @@ TEST_F(Meseros, EditarAuditaConElNombreAnterior)
     db().agregar_mesero("Rosa", std::nullopt, std::nullopt, std::nullopt);
     db().editar_mesero(id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::string("ana"));
     EXPECT_EQ(contar("auditoria"), 2);
-    EXPECT_EQ(frase_de([&] { db().editar_mesero(id, std::string("ROSA"), std::nullopt, std::nullopt, std::nullopt,
-                                                std::nullopt); }),
+    EXPECT_EQ(frase_de([&] {
+                  db().editar_mesero(id, std::string("ROSA"), std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt);
+              }),
               "Ya hay un mesero que se llama «ROSA».");
     db().editar_mesero(id, std::string(" Luis Ángel "), std::string("5512345678"), std::nullopt, std::nullopt,
                        std::string("ana"));
     EXPECT_EQ(db().obtener_mesero(id)->texto("nombre"), "Luis Ángel");
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_MESERO'"), "Luis");
-    EXPECT_EQ(frase_de([&] { db().editar_mesero(id + 9, std::string("X"), std::nullopt, std::nullopt, std::nullopt,
-                                                std::nullopt); }),
+    EXPECT_EQ(frase_de([&] {
+                  db().editar_mesero(id + 9, std::string("X"), std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt);
+              }),
               "Ese mesero no existe.");
     EXPECT_EQ(frase_de([&] { db().dar_de_baja_mesero(id + 9, std::nullopt); }), "Ese mesero no existe.");
 }
@@ -232,8 +238,9 @@ TEST_F(Meseros, NoSeDaDeBajaConMesasAbiertas)
 {
     const auto id = db().agregar_mesero("Luis", std::nullopt, std::nullopt, std::nullopt);
     for (int i = 1; i <= 3; ++i) {
-        SQLite::Statement st(db().conn(), "INSERT INTO comandas (numero_orden, fecha_servicio, mesero_id, abierta_en, "
-                                          "estado, tipo) VALUES (?, '2026-03-14', ?, '2026-03-14 12:00:00', ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO comandas (numero_orden, fecha_servicio, mesero_id, abierta_en, "
+                             "estado, tipo) VALUES (?, '2026-03-14', ?, '2026-03-14 12:00:00', ?, ?)");
         st.bind(1, i);
         st.bind(2, id);
         st.bind(3, i == 3 ? "Cobrada" : "Abierta");

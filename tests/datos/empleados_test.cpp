@@ -15,7 +15,7 @@ constexpr const char* HASH_FALSO = "00$00";
 
 class EmpleadosTest : public DatosTest
 {
-protected:
+  protected:
     std::int64_t insertar(const std::string& usuario, const std::string& nombre, bool es_admin,
                           bool activo = true, const std::optional<std::string>& permisos_json = std::nullopt)
     {
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // three characters in six bytes: counted as three
                       CasoCrear{"ana", "ñéí", "Ana López", "La contraseña debe tener al menos 4 caracteres."},
                       CasoCrear{"ana", "abcd", "Ana López", ""}, CasoCrear{"ana", "    ", "Ana López", ""}),
-                         pruebas::NombrePor<&CasoCrear::password>{});
+    pruebas::NombrePor<&CasoCrear::password>{});
 
 TEST_F(EmpleadosTest, CrearGuardaRecortadoYSinPermisosPropios)
 {
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDetalle{true, true, false, true, "Editó a 'luis' (ya no es admin)"},
                       CasoDetalle{false, false, false, true, "Editó a 'luis' (activado)"},
                       CasoDetalle{false, true, true, false, "Editó a 'luis' (ahora es admin, desactivado)"}),
-                         pruebas::NombrePor<&CasoDetalle::detalle>{});
+    pruebas::NombrePor<&CasoDetalle::detalle>{});
 
 TEST_F(EmpleadosTest, EditarConContrasenaNuevaLaCambiaYLoDice)
 {
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCapas{R"({"ver_reportes": true})", R"({"editar_precios": true})", "010111"},
         CasoCapas{R"({"ver_reportes": true})", "{roto", "000111"},
         CasoCapas{nullptr, R"({"eliminar_clientes": false})", "000010"}),
-                         pruebas::NombrePor<&CasoCapas::global>{});
+    pruebas::NombrePor<&CasoCapas::global>{});
 
 TEST_F(EmpleadosTest, GuardarPermisosUsaLosDeFabricaParaLasClavesFaltantes)
 {

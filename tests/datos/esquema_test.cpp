@@ -58,7 +58,8 @@ struct Inventario
 Inventario inventario(SQLite::Database& c)
 {
     Inventario inv;
-    SQLite::Statement t(c, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    SQLite::Statement t(c,
+                        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
     while (t.executeStep()) {
         const std::string tabla = t.getColumn(0).getString();
         SQLite::Statement cols(c, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)");
@@ -75,7 +76,8 @@ Inventario inventario(SQLite::Database& c)
             lista.push_back(d);
         }
     }
-    SQLite::Statement i(c, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
+    SQLite::Statement i(
+        c, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'");
     while (i.executeStep()) {
         const std::string nombre = i.getColumn(0).getString();
         const std::string tabla = i.getColumn(1).getString();
@@ -128,7 +130,8 @@ const std::map<std::string, std::string> INDICES_ESPERADOS = {
     {"idx_turnos_caja_fecha_apertura", "turnos_caja (fecha_apertura)"},
     {"idx_variantes_producto_id", "variantes (producto_id)"},
     {"idx_variantes_producto_presentacion", "variantes (producto_id, presentacion) unico parcial"},
-    {"idx_venta_detalle_cifras", "venta_detalle (venta_id, variante_id, nombre_producto, cantidad, subtotal)"},
+    {"idx_venta_detalle_cifras",
+     "venta_detalle (venta_id, variante_id, nombre_producto, cantidad, subtotal)"},
     {"idx_venta_detalle_variante_id", "venta_detalle (variante_id)"},
     {"idx_venta_detalle_venta_id", "venta_detalle (venta_id)"},
     {"idx_ventas_cliente_id", "ventas (cliente_id)"},
@@ -141,29 +144,35 @@ const std::map<std::string, std::string> TABLAS_ESPERADAS = {
               "la_atienden_meseros INTEGER NOT NULL DEFAULT 0|activa INTEGER NOT NULL DEFAULT 1"},
     {"auditoria", "id INTEGER|fecha TEXT NOT NULL|empleado_usuario TEXT|accion TEXT NOT NULL|entidad TEXT|"
                   "entidad_id INTEGER|detalle TEXT"},
-    {"cfdis", "id INTEGER|venta_id INTEGER NOT NULL|fecha TEXT NOT NULL|estado TEXT NOT NULL|uuid TEXT|serie TEXT|"
-              "folio TEXT|receptor_rfc TEXT NOT NULL|receptor_nombre TEXT NOT NULL|total REAL NOT NULL|xml TEXT|"
-              "pdf_base64 TEXT|error TEXT|empleado_usuario TEXT"},
-    {"clientes", "id INTEGER|nombre TEXT NOT NULL|telefono TEXT NOT NULL|correo TEXT|direccion TEXT|"
-                 "descuento INTEGER NOT NULL DEFAULT 0|activo INTEGER NOT NULL DEFAULT 1|"
-                 "tiene_tarjeta INTEGER NOT NULL DEFAULT 0|numero_tarjeta TEXT|es_ejemplo INTEGER NOT NULL DEFAULT 0|"
-                 "rfc TEXT|uso_cfdi TEXT|regimen_fiscal TEXT|codigo_postal_fiscal TEXT|"
-                 "limite_credito REAL NOT NULL DEFAULT 0"},
-    {"cobros_terminal", "id INTEGER|venta_id INTEGER|fecha TEXT NOT NULL|estado TEXT NOT NULL|proveedor TEXT NOT NULL|"
-                        "order_id TEXT|terminal_id TEXT|monto REAL NOT NULL|respuesta_raw TEXT|error TEXT|"
-                        "empleado_usuario TEXT"},
-    {"comanda_lineas", "id INTEGER|comanda_id INTEGER NOT NULL|producto_id INTEGER NOT NULL|variante_id INTEGER|"
-                       "area_id INTEGER|cantidad INTEGER NOT NULL|precio_unitario REAL NOT NULL|"
-                       "costo_unitario REAL NOT NULL DEFAULT 0|notas TEXT|estado TEXT NOT NULL DEFAULT 'Pedido'|"
-                       "cuenta_num INTEGER NOT NULL DEFAULT 1|pedida_en TEXT NOT NULL|lista_en TEXT|"
-                       "entregada_en TEXT|venta_id INTEGER"},
-    {"comandas", "id INTEGER|mesa_id INTEGER|numero_orden INTEGER NOT NULL|fecha_servicio TEXT NOT NULL|"
-                 "comensales INTEGER|mesero_id INTEGER|tipo TEXT NOT NULL DEFAULT 'Mesa'|cliente TEXT|mesero TEXT|"
-                 "abierta_en TEXT NOT NULL|cerrada_en TEXT|estado TEXT NOT NULL DEFAULT 'Abierta'|"
-                 "cobro_pedido_en TEXT|propina_pedida REAL|cobro_cuenta INTEGER"},
-    {"compra_detalle", "id INTEGER|compra_id INTEGER NOT NULL|variante_id INTEGER|nombre_producto TEXT NOT NULL|"
-                       "variante_desc TEXT|cantidad INTEGER NOT NULL|costo_unitario REAL NOT NULL|"
-                       "subtotal REAL NOT NULL"},
+    {"cfdis",
+     "id INTEGER|venta_id INTEGER NOT NULL|fecha TEXT NOT NULL|estado TEXT NOT NULL|uuid TEXT|serie TEXT|"
+     "folio TEXT|receptor_rfc TEXT NOT NULL|receptor_nombre TEXT NOT NULL|total REAL NOT NULL|xml TEXT|"
+     "pdf_base64 TEXT|error TEXT|empleado_usuario TEXT"},
+    {"clientes",
+     "id INTEGER|nombre TEXT NOT NULL|telefono TEXT NOT NULL|correo TEXT|direccion TEXT|"
+     "descuento INTEGER NOT NULL DEFAULT 0|activo INTEGER NOT NULL DEFAULT 1|"
+     "tiene_tarjeta INTEGER NOT NULL DEFAULT 0|numero_tarjeta TEXT|es_ejemplo INTEGER NOT NULL DEFAULT 0|"
+     "rfc TEXT|uso_cfdi TEXT|regimen_fiscal TEXT|codigo_postal_fiscal TEXT|"
+     "limite_credito REAL NOT NULL DEFAULT 0"},
+    {"cobros_terminal",
+     "id INTEGER|venta_id INTEGER|fecha TEXT NOT NULL|estado TEXT NOT NULL|proveedor TEXT NOT NULL|"
+     "order_id TEXT|terminal_id TEXT|monto REAL NOT NULL|respuesta_raw TEXT|error TEXT|"
+     "empleado_usuario TEXT"},
+    {"comanda_lineas",
+     "id INTEGER|comanda_id INTEGER NOT NULL|producto_id INTEGER NOT NULL|variante_id INTEGER|"
+     "area_id INTEGER|cantidad INTEGER NOT NULL|precio_unitario REAL NOT NULL|"
+     "costo_unitario REAL NOT NULL DEFAULT 0|notas TEXT|estado TEXT NOT NULL DEFAULT 'Pedido'|"
+     "cuenta_num INTEGER NOT NULL DEFAULT 1|pedida_en TEXT NOT NULL|lista_en TEXT|"
+     "entregada_en TEXT|venta_id INTEGER"},
+    {"comandas",
+     "id INTEGER|mesa_id INTEGER|numero_orden INTEGER NOT NULL|fecha_servicio TEXT NOT NULL|"
+     "comensales INTEGER|mesero_id INTEGER|tipo TEXT NOT NULL DEFAULT 'Mesa'|cliente TEXT|mesero TEXT|"
+     "abierta_en TEXT NOT NULL|cerrada_en TEXT|estado TEXT NOT NULL DEFAULT 'Abierta'|"
+     "cobro_pedido_en TEXT|propina_pedida REAL|cobro_cuenta INTEGER"},
+    {"compra_detalle",
+     "id INTEGER|compra_id INTEGER NOT NULL|variante_id INTEGER|nombre_producto TEXT NOT NULL|"
+     "variante_desc TEXT|cantidad INTEGER NOT NULL|costo_unitario REAL NOT NULL|"
+     "subtotal REAL NOT NULL"},
     {"compras", "id INTEGER|fecha TEXT NOT NULL|proveedor_id INTEGER NOT NULL|nombre_proveedor TEXT NOT NULL|"
                 "total REAL NOT NULL|notas TEXT|empleado_usuario TEXT"},
     {"config", "clave TEXT|valor TEXT"},
@@ -172,62 +181,75 @@ const std::map<std::string, std::string> TABLAS_ESPERADAS = {
                            "precio_unitario REAL NOT NULL|subtotal REAL NOT NULL"},
     {"devoluciones", "id INTEGER|venta_id INTEGER NOT NULL|fecha TEXT NOT NULL|motivo TEXT|"
                      "monto_total REAL NOT NULL|empleado_usuario TEXT"},
-    {"dispositivos", "id INTEGER|nombre TEXT NOT NULL|token TEXT NOT NULL|mesero_id INTEGER|area_id INTEGER|"
-                     "todas_las_areas INTEGER NOT NULL DEFAULT 0|vinculado_en TEXT NOT NULL|ultima_conexion TEXT|"
-                     "activo INTEGER NOT NULL DEFAULT 1"},
-    {"empleados", "id INTEGER|usuario TEXT NOT NULL|password_hash TEXT NOT NULL|nombre_completo TEXT NOT NULL|"
-                  "es_admin INTEGER NOT NULL DEFAULT 0|activo INTEGER NOT NULL DEFAULT 1|permisos_json TEXT"},
+    {"dispositivos",
+     "id INTEGER|nombre TEXT NOT NULL|token TEXT NOT NULL|mesero_id INTEGER|area_id INTEGER|"
+     "todas_las_areas INTEGER NOT NULL DEFAULT 0|vinculado_en TEXT NOT NULL|ultima_conexion TEXT|"
+     "activo INTEGER NOT NULL DEFAULT 1"},
+    {"empleados",
+     "id INTEGER|usuario TEXT NOT NULL|password_hash TEXT NOT NULL|nombre_completo TEXT NOT NULL|"
+     "es_admin INTEGER NOT NULL DEFAULT 0|activo INTEGER NOT NULL DEFAULT 1|permisos_json TEXT"},
     {"impresoras", "id INTEGER|alias TEXT NOT NULL|nombre_sistema TEXT NOT NULL|"
                    "predeterminada INTEGER NOT NULL DEFAULT 0"},
-    {"lista_compra_detalle", "id INTEGER|lista_id INTEGER NOT NULL|variante_id INTEGER|nombre_producto TEXT NOT NULL|"
-                             "variante_desc TEXT|cantidad INTEGER NOT NULL|costo_estimado REAL"},
-    {"listas_compra", "id INTEGER|nombre TEXT NOT NULL|fecha TEXT NOT NULL|proveedor_id INTEGER|"
-                      "nombre_proveedor TEXT|notas TEXT|comprada INTEGER NOT NULL DEFAULT 0|fecha_comprada TEXT|"
-                      "empleado_usuario TEXT"},
+    {"lista_compra_detalle",
+     "id INTEGER|lista_id INTEGER NOT NULL|variante_id INTEGER|nombre_producto TEXT NOT NULL|"
+     "variante_desc TEXT|cantidad INTEGER NOT NULL|costo_estimado REAL"},
+    {"listas_compra",
+     "id INTEGER|nombre TEXT NOT NULL|fecha TEXT NOT NULL|proveedor_id INTEGER|"
+     "nombre_proveedor TEXT|notas TEXT|comprada INTEGER NOT NULL DEFAULT 0|fecha_comprada TEXT|"
+     "empleado_usuario TEXT"},
     {"mensajes_tablet", "id INTEGER|dispositivo_id INTEGER|texto TEXT NOT NULL|enviado_en TEXT NOT NULL|"
                         "empleado_usuario TEXT|entregado_en TEXT|leido_en TEXT"},
-    {"mesas", "id INTEGER|numero TEXT NOT NULL|zona TEXT|capacidad INTEGER|tipo_mesa_id INTEGER|pos_x REAL|"
-              "pos_y REAL|forma TEXT NOT NULL DEFAULT 'redonda'|unida_a INTEGER|activa INTEGER NOT NULL DEFAULT 1"},
+    {"mesas",
+     "id INTEGER|numero TEXT NOT NULL|zona TEXT|capacidad INTEGER|tipo_mesa_id INTEGER|pos_x REAL|"
+     "pos_y REAL|forma TEXT NOT NULL DEFAULT 'redonda'|unida_a INTEGER|activa INTEGER NOT NULL DEFAULT 1"},
     {"meseros", "id INTEGER|nombre TEXT NOT NULL|telefono TEXT|notas TEXT|activo INTEGER NOT NULL DEFAULT 1|"
                 "creado_en TEXT"},
-    {"movimientos_caja", "id INTEGER|fecha TEXT NOT NULL|tipo TEXT NOT NULL|monto REAL NOT NULL|concepto TEXT|"
-                         "empleado_usuario TEXT"},
+    {"movimientos_caja",
+     "id INTEGER|fecha TEXT NOT NULL|tipo TEXT NOT NULL|monto REAL NOT NULL|concepto TEXT|"
+     "empleado_usuario TEXT"},
     {"movimientos_inventario", "id INTEGER|fecha TEXT NOT NULL|variante_id INTEGER NOT NULL|"
                                "nombre_producto TEXT NOT NULL|variante_desc TEXT|tipo TEXT NOT NULL|"
                                "cantidad INTEGER NOT NULL|motivo TEXT|empleado_usuario TEXT"},
-    {"productos", "id INTEGER|nombre TEXT NOT NULL|descripcion TEXT|categoria TEXT|tipo_producto TEXT|"
-                  "precio_costo REAL NOT NULL DEFAULT 0|precio_venta REAL NOT NULL DEFAULT 0|proveedor TEXT|"
-                  "proveedor_id INTEGER|activo INTEGER NOT NULL DEFAULT 1|es_ejemplo INTEGER NOT NULL DEFAULT 0|"
-                  "clave_prod_serv TEXT|clave_unidad TEXT|area_id INTEGER|controla_stock INTEGER NOT NULL DEFAULT 0|"
-                  "alerta_stock INTEGER NOT NULL DEFAULT 1|imagen BLOB"},
-    {"promociones", "id INTEGER|tipo TEXT NOT NULL|producto_id INTEGER|nombre_producto TEXT|porcentaje REAL|"
-                    "precio_especial REAL|dia_semana INTEGER|dias_semana TEXT|alcance TEXT NOT NULL DEFAULT 'TODOS'|"
-                    "alcance_categoria TEXT|fecha_inicio TEXT|fecha_fin TEXT|repetir TEXT|"
-                    "activo INTEGER NOT NULL DEFAULT 1"},
+    {"productos",
+     "id INTEGER|nombre TEXT NOT NULL|descripcion TEXT|categoria TEXT|tipo_producto TEXT|"
+     "precio_costo REAL NOT NULL DEFAULT 0|precio_venta REAL NOT NULL DEFAULT 0|proveedor TEXT|"
+     "proveedor_id INTEGER|activo INTEGER NOT NULL DEFAULT 1|es_ejemplo INTEGER NOT NULL DEFAULT 0|"
+     "clave_prod_serv TEXT|clave_unidad TEXT|area_id INTEGER|controla_stock INTEGER NOT NULL DEFAULT 0|"
+     "alerta_stock INTEGER NOT NULL DEFAULT 1|imagen BLOB"},
+    {"promociones",
+     "id INTEGER|tipo TEXT NOT NULL|producto_id INTEGER|nombre_producto TEXT|porcentaje REAL|"
+     "precio_especial REAL|dia_semana INTEGER|dias_semana TEXT|alcance TEXT NOT NULL DEFAULT 'TODOS'|"
+     "alcance_categoria TEXT|fecha_inicio TEXT|fecha_fin TEXT|repetir TEXT|"
+     "activo INTEGER NOT NULL DEFAULT 1"},
     {"proveedores", "id INTEGER|nombre TEXT NOT NULL|contacto TEXT|telefono TEXT|correo TEXT|direccion TEXT|"
                     "notas TEXT|activo INTEGER NOT NULL DEFAULT 1|es_ejemplo INTEGER NOT NULL DEFAULT 0"},
     {"reservacion_mesas", "reservacion_id INTEGER NOT NULL|mesa_id INTEGER NOT NULL"},
-    {"reservaciones", "id INTEGER|nombre TEXT NOT NULL|telefono TEXT|personas INTEGER|fecha_hora TEXT NOT NULL|"
-                      "notas TEXT|estado TEXT NOT NULL DEFAULT 'Pendiente'|creada_en TEXT|creada_por TEXT|"
-                      "cerrada_en TEXT|cerrada_por TEXT|comanda_id INTEGER"},
+    {"reservaciones",
+     "id INTEGER|nombre TEXT NOT NULL|telefono TEXT|personas INTEGER|fecha_hora TEXT NOT NULL|"
+     "notas TEXT|estado TEXT NOT NULL DEFAULT 'Pendiente'|creada_en TEXT|creada_por TEXT|"
+     "cerrada_en TEXT|cerrada_por TEXT|comanda_id INTEGER"},
     {"servicios", "id INTEGER|nombre TEXT NOT NULL|costo REAL NOT NULL|activo INTEGER NOT NULL DEFAULT 1|"
                   "es_ejemplo INTEGER NOT NULL DEFAULT 0"},
-    {"tipos_mesa", "id INTEGER|nombre TEXT NOT NULL|capacidad INTEGER NOT NULL|forma TEXT NOT NULL DEFAULT 'redonda'|"
-                   "activo INTEGER NOT NULL DEFAULT 1"},
+    {"tipos_mesa",
+     "id INTEGER|nombre TEXT NOT NULL|capacidad INTEGER NOT NULL|forma TEXT NOT NULL DEFAULT 'redonda'|"
+     "activo INTEGER NOT NULL DEFAULT 1"},
     {"turnos_caja", "id INTEGER|empleado_usuario TEXT NOT NULL|fecha_apertura TEXT NOT NULL|"
                     "monto_apertura REAL NOT NULL|fecha_cierre TEXT|monto_esperado REAL|monto_contado REAL|"
                     "diferencia REAL|notas_cierre TEXT"},
-    {"variantes", "id INTEGER|producto_id INTEGER NOT NULL|presentacion TEXT|codigo TEXT|"
-                  "stock INTEGER NOT NULL DEFAULT 0|stock_minimo INTEGER NOT NULL DEFAULT 5|precio_venta REAL|"
-                  "precio_costo REAL|activo INTEGER NOT NULL DEFAULT 1|es_ejemplo INTEGER NOT NULL DEFAULT 0"},
-    {"venta_detalle", "id INTEGER|venta_id INTEGER NOT NULL|variante_id INTEGER|nombre_producto TEXT NOT NULL|"
-                      "variante_desc TEXT|cantidad INTEGER NOT NULL|precio_unitario REAL NOT NULL|"
-                      "costo_unitario REAL NOT NULL|subtotal REAL NOT NULL"},
-    {"ventas", "id INTEGER|fecha TEXT NOT NULL|total REAL NOT NULL|costo_total REAL NOT NULL|metodo_pago TEXT|"
-               "cliente TEXT|cliente_id INTEGER|recibido REAL|cambio REAL|"
-               "descuento_porcentaje INTEGER NOT NULL DEFAULT 0|descuento_monto REAL NOT NULL DEFAULT 0|"
-               "saldo_pendiente REAL NOT NULL DEFAULT 0|mesero_id INTEGER|mesero TEXT|"
-               "propina REAL NOT NULL DEFAULT 0|empleado_usuario TEXT"},
+    {"variantes",
+     "id INTEGER|producto_id INTEGER NOT NULL|presentacion TEXT|codigo TEXT|"
+     "stock INTEGER NOT NULL DEFAULT 0|stock_minimo INTEGER NOT NULL DEFAULT 5|precio_venta REAL|"
+     "precio_costo REAL|activo INTEGER NOT NULL DEFAULT 1|es_ejemplo INTEGER NOT NULL DEFAULT 0"},
+    {"venta_detalle",
+     "id INTEGER|venta_id INTEGER NOT NULL|variante_id INTEGER|nombre_producto TEXT NOT NULL|"
+     "variante_desc TEXT|cantidad INTEGER NOT NULL|precio_unitario REAL NOT NULL|"
+     "costo_unitario REAL NOT NULL|subtotal REAL NOT NULL"},
+    {"ventas",
+     "id INTEGER|fecha TEXT NOT NULL|total REAL NOT NULL|costo_total REAL NOT NULL|metodo_pago TEXT|"
+     "cliente TEXT|cliente_id INTEGER|recibido REAL|cambio REAL|"
+     "descuento_porcentaje INTEGER NOT NULL DEFAULT 0|descuento_monto REAL NOT NULL DEFAULT 0|"
+     "saldo_pendiente REAL NOT NULL DEFAULT 0|mesero_id INTEGER|mesero TEXT|"
+     "propina REAL NOT NULL DEFAULT 0|empleado_usuario TEXT"},
 };
 
 std::string unir(const std::vector<std::string>& v)
@@ -267,7 +289,8 @@ void crear_desde_sql(const std::string& ruta, const std::string& sql)
 }
 
 class Esquema : public DatosTest
-{};
+{
+};
 
 } // namespace
 
@@ -291,7 +314,8 @@ TEST_F(Esquema, SemillasDeUnArchivoNuevo)
               "Cocina:1:0:-:1,Bar:2:1:-:1");
     EXPECT_EQ(valor("SELECT group_concat(nombre || ':' || capacidad || ':' || forma || ':' || activo, ',') "
                     "FROM (SELECT * FROM tipos_mesa ORDER BY id)"),
-              "Chica:2:redonda:1,Mediana:4:redonda:1,Grande:6:rectangular:1,Mega:8:rectangular:1,Barra:1:cuadrada:1");
+              "Chica:2:redonda:1,Mediana:4:redonda:1,Grande:6:rectangular:1,Mega:8:rectangular:1,Barra:1:"
+              "cuadrada:1");
 }
 
 TEST_F(Esquema, UnSegundoArranqueNoCambiaNada)
@@ -308,7 +332,8 @@ TEST_F(Esquema, UnSegundoArranqueNoCambiaNada)
 
 TEST_F(Esquema, UnaSemillaRenombradaVuelve)
 {
-    db().conn().exec("UPDATE areas SET nombre = 'Cocina caliente', impresora = 'EPSON' WHERE nombre = 'Cocina'");
+    db().conn().exec(
+        "UPDATE areas SET nombre = 'Cocina caliente', impresora = 'EPSON' WHERE nombre = 'Cocina'");
     db().conn().exec("UPDATE tipos_mesa SET nombre = 'Chiquita' WHERE nombre = 'Chica'");
     db().conn().exec("UPDATE areas SET nombre = 'bar' WHERE nombre = 'Bar'"); // differs only in case
     reabrir();
@@ -341,18 +366,20 @@ TEST_F(Esquema, IndicesUnicosDeComandasYPresentaciones)
 
     c.exec("INSERT INTO productos (id, nombre) VALUES (1, 'Café')");
     c.exec("INSERT INTO variantes (producto_id, presentacion) VALUES (1, NULL), (1, NULL), (1, 'Grande')");
-    EXPECT_THROW(insertar("INSERT INTO variantes (producto_id, presentacion) VALUES (1, 'Grande')"), ErrorDeIntegridad);
+    EXPECT_THROW(insertar("INSERT INTO variantes (producto_id, presentacion) VALUES (1, 'Grande')"),
+                 ErrorDeIntegridad);
     // A switched-off presentation no longer blocks a new one with the same text.
     c.exec("UPDATE variantes SET activo = 0 WHERE presentacion = 'Grande'");
     EXPECT_NO_THROW(insertar("INSERT INTO variantes (producto_id, presentacion) VALUES (1, 'Grande')"));
     c.exec("INSERT INTO variantes (producto_id, presentacion, codigo) VALUES (1, 'Chico', 'A1')");
-    EXPECT_THROW(insertar("INSERT INTO variantes (producto_id, presentacion, codigo) VALUES (1, 'Mediano', 'A1')"),
-                 ErrorDeIntegridad);
+    EXPECT_THROW(
+        insertar("INSERT INTO variantes (producto_id, presentacion, codigo) VALUES (1, 'Mediano', 'A1')"),
+        ErrorDeIntegridad);
 }
 
 class Actualizacion : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -397,13 +424,15 @@ TEST_F(Actualizacion, RellenosDeLaActualizacion)
                        "(SELECT * FROM areas ORDER BY id)"),
               "Cocina=0,BAR=1, Bar =1,Bár=1,Postres=0,Bar=1");
     // Sample products get their category's station and stock counting; alerts follow.
-    EXPECT_EQ(valor(c, "SELECT group_concat(id || ':' || ifnull(area_id, '-') || ':' || controla_stock || ':' || "
-                       "alerta_stock, ',') FROM (SELECT * FROM productos ORDER BY id)"),
-              "1:6:1:0,2:1:0:0,3:-:0:0");
+    EXPECT_EQ(
+        valor(c, "SELECT group_concat(id || ':' || ifnull(area_id, '-') || ':' || controla_stock || ':' || "
+                 "alerta_stock, ',') FROM (SELECT * FROM productos ORDER BY id)"),
+        "1:6:1:0,2:1:0:0,3:-:0:0");
     EXPECT_EQ(valor(c, "SELECT group_concat(id || ':' || ifnull(dias_semana, '-'), ',') FROM promociones"),
               "1:3,2:-");
-    EXPECT_EQ(valor(c, "SELECT group_concat(id || ':' || ifnull(entregado_en, '-'), ',') FROM mensajes_tablet"),
-              "1:2024-05-01 10:05:00,2:-");
+    EXPECT_EQ(
+        valor(c, "SELECT group_concat(id || ':' || ifnull(entregado_en, '-'), ',') FROM mensajes_tablet"),
+        "1:2024-05-01 10:05:00,2:-");
     EXPECT_EQ(valor(c, "SELECT group_concat(alcance, ',') FROM promociones"), "TODOS,TODOS");
     EXPECT_EQ(valor(c, "SELECT group_concat(tipo, ',') FROM comandas"), "Mesa,Mesa");
 }
@@ -414,7 +443,8 @@ TEST_F(Actualizacion, ComandasSeReconstruyeUnaSolaVez)
     {
         Database db(m_ruta);
         auto& c = db.conn();
-        EXPECT_EQ(valor(c, "SELECT sql FROM sqlite_master WHERE name = 'comandas'").find("mesa_id INTEGER NOT NULL"),
+        EXPECT_EQ(valor(c, "SELECT sql FROM sqlite_master WHERE name = 'comandas'")
+                      .find("mesa_id INTEGER NOT NULL"),
                   std::string::npos);
         EXPECT_EQ(valor(c, "SELECT group_concat(id || ':' || mesa_id || ':' || estado || ':' || tipo, ',') "
                            "FROM (SELECT * FROM comandas ORDER BY id)"),
@@ -423,11 +453,13 @@ TEST_F(Actualizacion, ComandasSeReconstruyeUnaSolaVez)
         EXPECT_EQ(valor(c, "SELECT group_concat(l.id || '>' || c.numero_orden, ',') FROM comanda_lineas l "
                            "JOIN comandas c ON c.id = l.comanda_id"),
                   "1>1,2>2");
-        EXPECT_EQ(valor(c, "SELECT c.mesero FROM reservaciones r JOIN comandas c ON c.id = r.comanda_id"), "Ana");
+        EXPECT_EQ(valor(c, "SELECT c.mesero FROM reservaciones r JOIN comandas c ON c.id = r.comanda_id"),
+                  "Ana");
         EXPECT_EQ(valor(c, "PRAGMA foreign_key_check"), "");
         EXPECT_EQ(valor(c, "PRAGMA foreign_keys"), "1");
         // Take-away orders fit now, the new columns work, and numbering goes on after the copied ids.
-        c.exec("UPDATE comandas SET cobro_pedido_en = '2024-05-01 14:00:00', propina_pedida = 20, cobro_cuenta = 1 "
+        c.exec("UPDATE comandas SET cobro_pedido_en = '2024-05-01 14:00:00', propina_pedida = 20, "
+               "cobro_cuenta = 1 "
                "WHERE id = 9");
         c.exec("INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, abierta_en, tipo) "
                "VALUES (NULL, 3, '2024-05-01', '2024-05-01 15:00:00', 'Para llevar')");
@@ -445,10 +477,12 @@ TEST_F(Actualizacion, LaReconstruccionConservaLasQuinceColumnas)
     crear_desde_sql(m_ruta, fixture("intermedia.sql"));
     Database db(m_ruta);
     auto& c = db.conn();
-    EXPECT_EQ(valor(c, "SELECT id || '|' || mesa_id || '|' || comensales || '|' || mesero_id || '|' || tipo || '|' || "
-                       "mesero || '|' || cobro_pedido_en || '|' || propina_pedida || '|' || cobro_cuenta "
-                       "FROM comandas WHERE id = 3"),
-              "3|1|4|2|Mesa|Ana|2025-12-01 14:00:00|45.0|2");
+    EXPECT_EQ(
+        valor(c,
+              "SELECT id || '|' || mesa_id || '|' || comensales || '|' || mesero_id || '|' || tipo || '|' || "
+              "mesero || '|' || cobro_pedido_en || '|' || propina_pedida || '|' || cobro_cuenta "
+              "FROM comandas WHERE id = 3"),
+        "3|1|4|2|Mesa|Ana|2025-12-01 14:00:00|45.0|2");
     EXPECT_EQ(valor(c, "SELECT estado || '|' || tipo FROM comandas WHERE id = 4"), "Cancelada|Mesa");
     EXPECT_EQ(valor(c, "SELECT l.cuenta_num || '>' || c.mesero FROM comanda_lineas l JOIN comandas c "
                        "ON c.id = l.comanda_id"),
@@ -483,7 +517,9 @@ TEST_F(Actualizacion, UnIndiceUnicoQueChocaDetieneElArranqueSinTocarElArchivo)
     // A constructor that failed keeps no connection to the file behind.
     EXPECT_EQ(veces_abierto(m_ruta), 0);
     SQLite::Database c(m_ruta, SQLite::OPEN_READONLY);
-    EXPECT_EQ(valor(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), "2");
+    EXPECT_EQ(
+        valor(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"),
+        "2");
     EXPECT_EQ(valor(c, "SELECT COUNT(*) FROM variantes"), "2");
 }
 

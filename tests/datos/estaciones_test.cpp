@@ -1,6 +1,6 @@
 // Station queues, their summaries and the station rules.
-#include "datos/estaciones_comun.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/estaciones_comun.h"
 #include "piso_prueba.h"
 
 using namespace velmora;
@@ -9,10 +9,7 @@ using velmora::pruebas::PisoTest;
 
 namespace {
 
-QDateTime momento(int h, int m, int s = 0)
-{
-    return QDateTime(QDate(2026, 9, 2), QTime(h, m, s));
-}
+QDateTime momento(int h, int m, int s = 0) { return QDateTime(QDate(2026, 9, 2), QTime(h, m, s)); }
 
 struct CasoMinutos
 {
@@ -22,11 +19,12 @@ struct CasoMinutos
 };
 
 class MinutosDesde : public ::testing::TestWithParam<CasoMinutos>
-{};
+{
+};
 
 class Estaciones : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -86,8 +84,8 @@ TEST(EstacionesComun, ResumenDeUnaEstacion)
     r.pedida_mas_vieja = "2026-09-02 19:46:00";
     r.lista_mas_vieja = "2026-09-02 19:54:00";
     auto res = resumen_de_estacion(r, momento(20, 0));
-    EXPECT_EQ(res.texto,
-              "3 por hacer, 1 en preparación — la más vieja lleva 14 min  ·  2 listas sin recoger desde hace 6 min");
+    EXPECT_EQ(res.texto, "3 por hacer, 1 en preparación — la más vieja lleva 14 min  ·  2 listas sin recoger "
+                         "desde hace 6 min");
     EXPECT_EQ(res.total, 6);
     EXPECT_TRUE(res.tarde);
 

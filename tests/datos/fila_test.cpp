@@ -12,7 +12,8 @@ namespace {
 
 Fila una(Valor v)
 {
-    return Fila(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x"}), {std::move(v)});
+    return Fila(std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x"}),
+                {std::move(v)});
 }
 
 } // namespace
@@ -63,7 +64,8 @@ struct CasoRespaldo
 };
 
 class FilaConRespaldo : public ::testing::TestWithParam<CasoRespaldo>
-{};
+{
+};
 
 } // namespace
 

@@ -142,7 +142,8 @@ struct CasoDosColores
     QImage::Format formato;
 };
 class DosColores : public ::testing::TestWithParam<CasoDosColores>
-{};
+{
+};
 
 TEST_P(DosColores, EscaladoConservaSusColores)
 {

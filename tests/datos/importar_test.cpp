@@ -29,12 +29,13 @@ RenglonImportado renglon(const std::string& nombre, const std::string& presentac
 
 class ImportarTest : public DatosTest
 {
-protected:
+  protected:
     std::int64_t producto(const std::string& nombre, int activo = 1, const std::string& categoria = "Bebidas",
                           std::optional<std::int64_t> area = std::nullopt)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
-                                          "activo, area_id) VALUES (?, ?, 40, 15, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO productos (nombre, categoria, precio_venta, precio_costo, "
+                             "activo, area_id) VALUES (?, ?, 40, 15, ?, ?)");
         st.bind(1, nombre);
         st.bind(2, categoria);
         st.bind(3, activo);
@@ -62,9 +63,10 @@ protected:
     // Everything an import may touch, to compare before and after.
     std::string catalogo()
     {
-        return valor("SELECT (SELECT COUNT(*) FROM productos) || '|' || (SELECT COUNT(*) FROM variantes) || '|' || "
-                     "(SELECT COUNT(*) FROM areas) || '|' || (SELECT COUNT(*) FROM auditoria) || '|' || "
-                     "COALESCE((SELECT valor FROM config WHERE clave = 'categorias_producto_propias'), '-')");
+        return valor(
+            "SELECT (SELECT COUNT(*) FROM productos) || '|' || (SELECT COUNT(*) FROM variantes) || '|' || "
+            "(SELECT COUNT(*) FROM areas) || '|' || (SELECT COUNT(*) FROM auditoria) || '|' || "
+            "COALESCE((SELECT valor FROM config WHERE clave = 'categorias_producto_propias'), '-')");
     }
 };
 
@@ -78,7 +80,8 @@ struct CasoPlan
 };
 
 class PlanContraElCatalogo : public ImportarTest, public ::testing::WithParamInterface<CasoPlan>
-{};
+{
+};
 
 TEST_P(PlanContraElCatalogo, AccionYMotivo)
 {
@@ -99,40 +102,45 @@ TEST_P(PlanContraElCatalogo, AccionYMotivo)
 
 INSTANTIATE_TEST_SUITE_P(
     Importar, PlanContraElCatalogo,
-    ::testing::Values(CasoPlan{renglon("Cerveza nacional", "Clara"), "omitir", "ya existe Cerveza nacional «Clara»"},
-                      CasoPlan{renglon("CERVEZA NACIONAL", " oscura "), "omitir",
-                               "ya existe CERVEZA NACIONAL « oscura »"},
-                      CasoPlan{renglon("Refresco", "Cola", "CER-OSC"), "omitir", "el código «CER-OSC» ya está usado"},
-                      CasoPlan{renglon("cerveza nacional", "Ámbar"), "presentacion",
-                               "presentación nueva de cerveza nacional"},
-                      CasoPlan{renglon("Flan"), "omitir", "ya existe Flan sin presentación"},
-                      CasoPlan{renglon("Viejo"), "crear", "platillo nuevo"}),
-                         pruebas::NombrePor<&CasoPlan::motivo>{});
+    ::testing::Values(
+        CasoPlan{renglon("Cerveza nacional", "Clara"), "omitir", "ya existe Cerveza nacional «Clara»"},
+        CasoPlan{renglon("CERVEZA NACIONAL", " oscura "), "omitir", "ya existe CERVEZA NACIONAL « oscura »"},
+        CasoPlan{renglon("Refresco", "Cola", "CER-OSC"), "omitir", "el código «CER-OSC» ya está usado"},
+        CasoPlan{renglon("cerveza nacional", "Ámbar"), "presentacion",
+                 "presentación nueva de cerveza nacional"},
+        CasoPlan{renglon("Flan"), "omitir", "ya existe Flan sin presentación"},
+        CasoPlan{renglon("Viejo"), "crear", "platillo nuevo"}),
+    pruebas::NombrePor<&CasoPlan::motivo>{});
 
 // ---- the plan within one file ----
 
 TEST_F(ImportarTest, UnPlatilloConDosPresentaciones)
 {
-    const auto r = db().importar_menu({renglon("Cerveza nacional", "Clara"), renglon("cerveza nacional", "Oscura")}, "ana");
+    const auto r = db().importar_menu(
+        {renglon("Cerveza nacional", "Clara"), renglon("cerveza nacional", "Oscura")}, "ana");
     ASSERT_EQ(r.plan.size(), 2u);
     EXPECT_EQ(r.plan[0].accion, "crear");
     EXPECT_EQ(r.plan[1].accion, "presentacion");
     EXPECT_EQ(r.creados, 1);
     EXPECT_EQ(r.presentaciones, 1);
     EXPECT_EQ(contar("productos"), 1);
-    EXPECT_EQ(valor("SELECT group_concat(presentacion) FROM variantes WHERE producto_id = 1"), "Clara,Oscura");
-    EXPECT_EQ(valor("SELECT nombre || '|' || descripcion || '|' || tipo_producto || '|' || proveedor || '|' || "
-                    "controla_stock || alerta_stock || es_ejemplo || activo FROM productos"),
-              "Cerveza nacional|Cerveza nacional de la casa|||0001");
-    EXPECT_EQ(valor("SELECT empleado_usuario || '|' || accion || '|' || entidad || '|' || (entidad_id IS NULL) || '|' "
+    EXPECT_EQ(valor("SELECT group_concat(presentacion) FROM variantes WHERE producto_id = 1"),
+              "Clara,Oscura");
+    EXPECT_EQ(
+        valor("SELECT nombre || '|' || descripcion || '|' || tipo_producto || '|' || proveedor || '|' || "
+              "controla_stock || alerta_stock || es_ejemplo || activo FROM productos"),
+        "Cerveza nacional|Cerveza nacional de la casa|||0001");
+    EXPECT_EQ(valor("SELECT empleado_usuario || '|' || accion || '|' || entidad || '|' || (entidad_id IS "
+                    "NULL) || '|' "
                     "|| detalle FROM auditoria"),
               "ana|IMPORTAR_MENU|productos|1|Importó 1 platillo(s) y 1 presentación(es) desde un archivo");
 }
 
 TEST_F(ImportarTest, RepetidosEnElMismoArchivo)
 {
-    const auto plan = db().revisar_menu_para_importar({renglon("Tacos", "Orden", "T-1"), renglon("TACOS", "orden"),
-                                                       renglon("Gringas", "", "T-1"), renglon("Sopes")});
+    const auto plan =
+        db().revisar_menu_para_importar({renglon("Tacos", "Orden", "T-1"), renglon("TACOS", "orden"),
+                                         renglon("Gringas", "", "T-1"), renglon("Sopes")});
     ASSERT_EQ(plan.size(), 4u);
     EXPECT_EQ(plan[1].accion, "omitir");
     EXPECT_EQ(plan[1].motivo, "ya existe TACOS «orden»");
@@ -142,7 +150,8 @@ TEST_F(ImportarTest, RepetidosEnElMismoArchivo)
     EXPECT_EQ(contar("productos"), 0);
 
     // Names compare with full Unicode lower case.
-    const auto acentos = db().revisar_menu_para_importar({renglon("ÑOQUIS", "ÚNICA"), renglon("ñoquis", "única")});
+    const auto acentos =
+        db().revisar_menu_para_importar({renglon("ÑOQUIS", "ÚNICA"), renglon("ñoquis", "única")});
     EXPECT_EQ(acentos[1].motivo, "ya existe ñoquis «única»");
 
     const auto r = db().importar_menu({renglon("Tacos", "Orden", "T-1"), renglon("Gringas", "", "T-1")});
@@ -168,15 +177,18 @@ struct CasoPrecio
 };
 
 class PreciosEnteros : public ImportarTest, public ::testing::WithParamInterface<CasoPrecio>
-{};
+{
+};
 
 TEST_P(PreciosEnteros, RedondeoAPesos)
 {
     db().importar_menu({renglon("Tacos", "Orden", "", GetParam().precio, GetParam().costo)});
-    EXPECT_EQ(valor("SELECT CAST(precio_venta AS INTEGER) || '|' || CAST(precio_costo AS INTEGER) FROM variantes"),
-              GetParam().guardado);
-    EXPECT_EQ(valor("SELECT CAST(precio_venta AS INTEGER) || '|' || CAST(precio_costo AS INTEGER) FROM productos"),
-              GetParam().guardado);
+    EXPECT_EQ(
+        valor("SELECT CAST(precio_venta AS INTEGER) || '|' || CAST(precio_costo AS INTEGER) FROM variantes"),
+        GetParam().guardado);
+    EXPECT_EQ(
+        valor("SELECT CAST(precio_venta AS INTEGER) || '|' || CAST(precio_costo AS INTEGER) FROM productos"),
+        GetParam().guardado);
 }
 
 INSTANTIATE_TEST_SUITE_P(Importar, PreciosEnteros,
@@ -190,12 +202,15 @@ TEST_F(ImportarTest, EstacionesPorNombreSinDistinguirMayusculas)
                                        renglon("Asado", "", "", 10, 0, "Comida", "Parrilla"),
                                        renglon("Costilla", "", "", 10, 0, "Comida", "PARRILLA")});
     EXPECT_EQ(r.areas_nuevas, std::vector<std::string>{"Parrilla"});
-    EXPECT_EQ(valor("SELECT orden || '|' || (impresora IS NULL) || '|' || la_atienden_meseros || activa FROM areas "
-                    "WHERE nombre = 'Parrilla'"),
-              "3|1|01");
-    EXPECT_EQ(valor("SELECT a.nombre FROM productos p JOIN areas a ON a.id = p.area_id WHERE p.nombre = 'Tacos'"),
-              "Cocina");
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM productos WHERE area_id = (SELECT id FROM areas WHERE nombre = 'Parrilla')"),
+    EXPECT_EQ(
+        valor("SELECT orden || '|' || (impresora IS NULL) || '|' || la_atienden_meseros || activa FROM areas "
+              "WHERE nombre = 'Parrilla'"),
+        "3|1|01");
+    EXPECT_EQ(
+        valor("SELECT a.nombre FROM productos p JOIN areas a ON a.id = p.area_id WHERE p.nombre = 'Tacos'"),
+        "Cocina");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM productos WHERE area_id = (SELECT id FROM areas WHERE nombre = "
+                    "'Parrilla')"),
               "2");
     EXPECT_EQ(contar("auditoria"), 1);
 }
@@ -219,9 +234,10 @@ TEST_F(ImportarTest, CategoriasNuevasSeAgreganALasPropias)
     db().set_config("categorias_producto_propias", R"(["cafe","Postres"])");
     producto("Refresco", 1, "Bebidas");
     const auto version = db().version_de_config();
-    const auto r = db().importar_menu({renglon("Americano", "", "", 30, 0, "Café"), renglon("Agua", "", "", 30, 0, "BEBIDAS"),
-                                       renglon("Pozole", "", "", 30, 0, "  "), renglon("Tamal", "", "", 30, 0, "Antojitos"),
-                                       renglon("Elote", "", "", 30, 0, "antojitos")});
+    const auto r = db().importar_menu(
+        {renglon("Americano", "", "", 30, 0, "Café"), renglon("Agua", "", "", 30, 0, "BEBIDAS"),
+         renglon("Pozole", "", "", 30, 0, "  "), renglon("Tamal", "", "", 30, 0, "Antojitos"),
+         renglon("Elote", "", "", 30, 0, "antojitos")});
     EXPECT_EQ(r.categorias_nuevas, (std::vector<std::string>{"Sin categoría", "Antojitos"}));
     // A settings write: whoever keeps a setting in memory reads it again.
     EXPECT_NE(db().version_de_config(), version);
@@ -239,7 +255,8 @@ TEST_F(ImportarTest, TodoOmitidoSoloEscribeLaAuditoria)
     const auto r = db().importar_menu({renglon("Tacos", "Orden")});
     EXPECT_EQ(r.omitidos, 1);
     EXPECT_EQ(valor("SELECT (SELECT COUNT(*) FROM productos) || (SELECT COUNT(*) FROM variantes)"), antes);
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria"), "Importó 0 platillo(s) y 0 presentación(es) desde un archivo");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria"),
+              "Importó 0 platillo(s) y 0 presentación(es) desde un archivo");
     EXPECT_EQ(db().config_texto("categorias_producto_propias", "-"), "-");
 }
 

@@ -13,20 +13,20 @@ namespace {
 
 class LimiteDeMontos : public PisoTest
 {
-public:
+  public:
     // Reached from the cases' actions.
     using PisoTest::db;
     using PisoTest::producto;
     using PisoTest::variante;
 
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
         comanda = db().abrir_comanda(mesa("1", 4)).entero("id");
     }
 
-public:
+  public:
     std::int64_t agregar(double precio, std::int64_t cantidad)
     {
         return db().agregar_linea(comanda, producto("Platillo", precio), cantidad);
@@ -45,7 +45,8 @@ struct CasoLimite
 };
 
 class LimiteDeCadaOperacion : public LimiteDeMontos, public ::testing::WithParamInterface<CasoLimite>
-{};
+{
+};
 
 RenglonCarrito servicio(double precio, std::int64_t cantidad)
 {
@@ -76,18 +77,21 @@ TEST_P(LimiteDeCadaOperacion, RechazaConLaFraseDelLimiteSinEscribir)
 INSTANTIATE_TEST_SUITE_P(
     Montos, LimiteDeCadaOperacion,
     ::testing::Values(
-        CasoLimite{"CantidadDiezALaDiecisiete", [](LimiteDeMontos& prueba) { prueba.agregar(50, 100'000'000'000'000'000); },
+        CasoLimite{"CantidadDiezALaDiecisiete",
+                   [](LimiteDeMontos& prueba) { prueba.agregar(50, 100'000'000'000'000'000); },
                    &frase_cantidad_maxima, "comanda_lineas"},
-        CasoLimite{"CantidadUnaSobreElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(50, CANTIDAD_MAXIMA + 1); },
+        CasoLimite{"CantidadUnaSobreElLimite",
+                   [](LimiteDeMontos& prueba) { prueba.agregar(50, CANTIDAD_MAXIMA + 1); },
                    &frase_cantidad_maxima, "comanda_lineas"},
-        CasoLimite{"CantidadEnElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(50, CANTIDAD_MAXIMA); }, nullptr,
+        CasoLimite{"CantidadEnElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(50, CANTIDAD_MAXIMA); },
+                   nullptr, "comanda_lineas"},
+        CasoLimite{"PrecioDelPlatilloSobreElLimite",
+                   [](LimiteDeMontos& prueba) { prueba.agregar(MONTO_MAXIMO + 1, 1); }, &frase_monto_maximo,
                    "comanda_lineas"},
-        CasoLimite{"PrecioDelPlatilloSobreElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(MONTO_MAXIMO + 1, 1); },
-                   &frase_monto_maximo, "comanda_lineas"},
         CasoLimite{"PrecioDelLlamadorSobreElLimite",
                    [](LimiteDeMontos& prueba) {
-                       prueba.db().agregar_linea(prueba.comanda, prueba.producto("Platillo", 50), 1, std::nullopt, std::nullopt, 1,
-                                            2e9);
+                       prueba.db().agregar_linea(prueba.comanda, prueba.producto("Platillo", 50), 1,
+                                                 std::nullopt, std::nullopt, 1, 2e9);
                    },
                    &frase_monto_maximo, "comanda_lineas"},
         CasoLimite{"PresentacionSobreElLimite",
@@ -96,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                        prueba.db().agregar_linea(prueba.comanda, p, 1, prueba.variante(p, "Gigante", 1e12));
                    },
                    &frase_monto_maximo, "comanda_lineas"},
-        CasoLimite{"SubtotalDeLineaSobreElLimite", [](LimiteDeMontos& prueba) { prueba.agregar(200'000, 5'001); },
-                   &frase_monto_maximo, "comanda_lineas"},
+        CasoLimite{"SubtotalDeLineaSobreElLimite",
+                   [](LimiteDeMontos& prueba) { prueba.agregar(200'000, 5'001); }, &frase_monto_maximo,
+                   "comanda_lineas"},
         CasoLimite{"TotalDeLaComandaSobreElLimite",
                    [](LimiteDeMontos& prueba) {
                        prueba.agregar(100'000, 9'999);
@@ -112,18 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, "comanda_lineas", 1},
         CasoLimite{"VentaConCantidadSobreElLimite",
                    [](LimiteDeMontos& prueba) {
-                       prueba.db().registrar_venta({servicio(1, CANTIDAD_MAXIMA + 1)}, "Efectivo", std::nullopt, std::nullopt);
+                       prueba.db().registrar_venta({servicio(1, CANTIDAD_MAXIMA + 1)}, "Efectivo",
+                                                   std::nullopt, std::nullopt);
                    },
                    &frase_cantidad_maxima, "ventas"},
         CasoLimite{"VentaConPrecioSobreElLimite",
                    [](LimiteDeMontos& prueba) {
-                       prueba.db().registrar_venta({servicio(1e17, 1)}, "Efectivo", std::nullopt, std::nullopt);
+                       prueba.db().registrar_venta({servicio(1e17, 1)}, "Efectivo", std::nullopt,
+                                                   std::nullopt);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"VentaConTotalSobreElLimite",
                    [](LimiteDeMontos& prueba) {
-                       prueba.db().registrar_venta({servicio(6e8, 1), servicio(6e8, 1)}, "Efectivo", std::nullopt,
-                                              std::nullopt);
+                       prueba.db().registrar_venta({servicio(6e8, 1), servicio(6e8, 1)}, "Efectivo",
+                                                   std::nullopt, std::nullopt);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"VentaConRecibidoSobreElLimite",
@@ -133,24 +140,26 @@ INSTANTIATE_TEST_SUITE_P(
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"VentaEnElLimite",
                    [](LimiteDeMontos& prueba) {
-                       prueba.db().registrar_venta({servicio(100'000, CANTIDAD_MAXIMA), servicio(100'000, 1)}, "Efectivo",
-                                              std::nullopt, MONTO_MAXIMO);
+                       prueba.db().registrar_venta({servicio(100'000, CANTIDAD_MAXIMA), servicio(100'000, 1)},
+                                                   "Efectivo", std::nullopt, MONTO_MAXIMO);
                    },
                    nullptr, "ventas"},
         CasoLimite{"PropinaDeCuentaSobreElLimite",
                    [](LimiteDeMontos& prueba) {
                        prueba.agregar(50, 1);
-                       prueba.db().cobrar_cuenta(prueba.comanda, "Efectivo", std::nullopt, std::nullopt, 1e17);
+                       prueba.db().cobrar_cuenta(prueba.comanda, "Efectivo", std::nullopt, std::nullopt,
+                                                 1e17);
                    },
                    &frase_monto_maximo, "ventas"},
         CasoLimite{"MovimientoDeCajaSobreElLimite",
                    [](LimiteDeMontos& prueba) {
-                       prueba.db().registrar_movimiento_caja("ENTRADA", 1e10, std::string("Fondo"), std::string("admin"));
+                       prueba.db().registrar_movimiento_caja("ENTRADA", 1e10, std::string("Fondo"),
+                                                             std::string("admin"));
                    },
                    &frase_monto_maximo, "movimientos_caja"},
         CasoLimite{"AperturaDeTurnoSobreElLimite",
-                   [](LimiteDeMontos& prueba) { prueba.db().abrir_turno(std::string("admin"), 1e300); }, &frase_monto_maximo,
-                   "turnos_caja"}),
+                   [](LimiteDeMontos& prueba) { prueba.db().abrir_turno(std::string("admin"), 1e300); },
+                   &frase_monto_maximo, "turnos_caja"}),
     [](const ::testing::TestParamInfo<CasoLimite>& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(LimiteDeMontos, LaPropinaMandadaDesdeLaTabletTieneElMismoLimite)
@@ -182,7 +191,8 @@ TEST_F(LimiteDeMontos, LosTotalesDeUnaComandaEnElLimiteSonExactos)
 TEST_F(LimiteDeMontos, UnaComandaGuardadaSobreElLimiteSeRechazaSinDesbordar)
 {
     const auto linea = agregar(50, 1);
-    db().conn().exec("UPDATE comanda_lineas SET cantidad = 100000000000000000 WHERE id = " + std::to_string(linea));
+    db().conn().exec("UPDATE comanda_lineas SET cantidad = 100000000000000000 WHERE id = " +
+                     std::to_string(linea));
     EXPECT_EQ(frase_de([&] { db().total_de_cuenta(comanda); }), frase_monto_maximo());
     EXPECT_EQ(frase_de([&] { db().cobrar_cuenta(comanda, "Efectivo"); }), frase_cantidad_maxima());
     EXPECT_EQ(contar("ventas"), 0);

@@ -1,6 +1,6 @@
 // Tables, table types, groups and the floor-plan rules.
-#include "datos/auditoria.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/auditoria.h"
 #include "datos/mesas_comun.h"
 #include "piso_prueba.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 class Mesas : public PisoTest
 {
-protected:
+  protected:
     std::vector<std::string> numeros(const Filas& filas)
     {
         std::vector<std::string> n;
@@ -33,10 +33,7 @@ protected:
     void retirar(std::int64_t mesa_id) { db().editar_mesa(mesa_id, CambiosMesa{.activa = false}); }
 };
 
-std::optional<std::int64_t> vacio()
-{
-    return std::nullopt;
-}
+std::optional<std::int64_t> vacio() { return std::nullopt; }
 
 struct CasoGrupo
 {
@@ -45,7 +42,8 @@ struct CasoGrupo
 };
 
 class CapacidadDeGrupo : public ::testing::TestWithParam<CasoGrupo>
-{};
+{
+};
 
 } // namespace
 
@@ -56,9 +54,9 @@ TEST_P(CapacidadDeGrupo, CadaUnionCuestaDosLugares)
 
 INSTANTIATE_TEST_SUITE_P(Mesas, CapacidadDeGrupo,
                          ::testing::Values(CasoGrupo{{}, 0}, CasoGrupo{{4}, 4}, CasoGrupo{{4, 4}, 6},
-                                           CasoGrupo{{2, 2}, 2}, CasoGrupo{{6, 2}, 6}, CasoGrupo{{4, 4, 4}, 10},
-                                           CasoGrupo{{vacio(), vacio()}, 0}, CasoGrupo{{vacio(), 1}, 1},
-                                           CasoGrupo{{vacio(), 4}, 4}),
+                                           CasoGrupo{{2, 2}, 2}, CasoGrupo{{6, 2}, 6},
+                                           CasoGrupo{{4, 4, 4}, 10}, CasoGrupo{{vacio(), vacio()}, 0},
+                                           CasoGrupo{{vacio(), 1}, 1}, CasoGrupo{{vacio(), 4}, 4}),
                          pruebas::NombrePor<&CasoGrupo::lugares>{});
 
 TEST(MesasComun, RadioDeDibujo)
@@ -216,8 +214,10 @@ TEST_F(Mesas, VariasMesasRevivenConLosValoresDados)
 
 TEST_F(Mesas, EditarElTipoReescribeSusMesas)
 {
-    const auto tipo = db().agregar_tipo_mesa("  Redonda grande ", std::int64_t{4}, "redonda", std::string("ana"));
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'AGREGAR_TIPO_MESA'"), "«Redonda grande», 4 personas");
+    const auto tipo =
+        db().agregar_tipo_mesa("  Redonda grande ", std::int64_t{4}, "redonda", std::string("ana"));
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'AGREGAR_TIPO_MESA'"),
+              "«Redonda grande», 4 personas");
     const auto ids = db().agregar_mesas(2, std::nullopt, std::nullopt, tipo);
     retirar(ids[1]);
     db().editar_tipo_mesa(tipo, CambiosTipoMesa{.capacidad = 5, .forma = std::string("cuadrada")});
@@ -247,7 +247,8 @@ struct CasoTipo
 };
 
 class TipoRechazado : public Mesas, public ::testing::WithParamInterface<CasoTipo>
-{};
+{
+};
 
 TEST_P(TipoRechazado, NoSeGuarda)
 {
@@ -260,18 +261,20 @@ TEST_P(TipoRechazado, NoSeGuarda)
 INSTANTIATE_TEST_SUITE_P(
     Mesas, TipoRechazado,
     ::testing::Values(CasoTipo{"  ", 2, "redonda", "El nombre del tipo de mesa es obligatorio."},
-                      CasoTipo{"Nueva", std::nullopt, "redonda", "La capacidad debe ser de al menos una persona."},
+                      CasoTipo{"Nueva", std::nullopt, "redonda",
+                               "La capacidad debe ser de al menos una persona."},
                       CasoTipo{"Nueva", 0, "redonda", "La capacidad debe ser de al menos una persona."},
                       CasoTipo{"Nueva", 2, "ovalada",
                                "«ovalada» no es una forma de mesa. Van: redonda, cuadrada, rectangular."},
                       CasoTipo{"CHICA", 2, "redonda", "Ya existe un tipo de mesa llamado «CHICA»."}),
-                         pruebas::NombrePor<&CasoTipo::frase>{});
+    pruebas::NombrePor<&CasoTipo::frase>{});
 
 TEST_F(Mesas, EditarMesaYDarlaDeBaja)
 {
     const auto siete = mesa("7");
     const auto ocho = mesa("8");
-    EXPECT_EQ(frase_de([&] { db().editar_mesa(999, CambiosMesa{.zona = std::string("x")}); }), "Esa mesa no existe.");
+    EXPECT_EQ(frase_de([&] { db().editar_mesa(999, CambiosMesa{.zona = std::string("x")}); }),
+              "Esa mesa no existe.");
     EXPECT_EQ(frase_de([&] { db().editar_mesa(siete, CambiosMesa{.numero = std::string("8")}); }),
               "Ya existe la mesa 8.");
     EXPECT_EQ(frase_de([&] { db().editar_mesa(siete, CambiosMesa{.capacidad = -1}); }),
@@ -295,7 +298,8 @@ TEST_F(Mesas, UnaMesaDeUnGrupoNoSeDaDeBaja)
     const auto uno = mesa("1");
     const auto dos = mesa("2");
     db().juntar_mesas(uno, dos);
-    const std::string frase_dos = "La mesa 2 está unida a otras mesas. Sepáralas antes de dar de baja la mesa.";
+    const std::string frase_dos =
+        "La mesa 2 está unida a otras mesas. Sepáralas antes de dar de baja la mesa.";
     EXPECT_EQ(frase_de([&] { retirar(dos); }), frase_dos);
     EXPECT_EQ(frase_de([&] { retirar(uno); }),
               "La mesa 1 está unida a otras mesas. Sepáralas antes de dar de baja la mesa.");
@@ -322,7 +326,8 @@ TEST_F(Mesas, JuntarDejaElGrupoDeUnSoloNivel)
               "La mesa 3 ya está unida a otra. Sepárala primero.");
 
     db().separar_mesas(cuatro, std::string("ana"));
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'SEPARAR_MESAS'"), "Se separaron 2 mesa(s) de la 1");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'SEPARAR_MESAS'"),
+              "Se separaron 2 mesa(s) de la 1");
     const auto n = contar("auditoria");
     db().separar_mesas(uno);
     EXPECT_EQ(contar("auditoria"), n);
@@ -499,14 +504,17 @@ TEST_F(Mesas, EditarUnaMesaLeCambiaElTipoYLaFormaEnUnaSolaEscritura)
     const auto mesa_id = mesa("7");
     const auto grande = db().agregar_tipo_mesa("Banca larga", std::int64_t{6}, "rectangular");
     const auto antes = contar("auditoria");
-    db().editar_mesa(mesa_id, CambiosMesa{.capacidad = 6, .tipo_mesa_id = grande, .forma = std::string("rectangular")},
+    db().editar_mesa(mesa_id,
+                     CambiosMesa{.capacidad = 6, .tipo_mesa_id = grande, .forma = std::string("rectangular")},
                      std::string("ana"));
     EXPECT_EQ(campo(mesa_id, "tipo_mesa_id"), std::to_string(grande));
     EXPECT_EQ(campo(mesa_id, "forma"), "rectangular");
     EXPECT_EQ(campo(mesa_id, "capacidad"), "6");
     EXPECT_EQ(contar("auditoria"), antes + 1);
 
-    EXPECT_EQ(frase_de([&] { db().editar_mesa(mesa_id, CambiosMesa{.numero = std::string("9"), .tipo_mesa_id = 999}); }),
+    EXPECT_EQ(frase_de([&] {
+                  db().editar_mesa(mesa_id, CambiosMesa{.numero = std::string("9"), .tipo_mesa_id = 999});
+              }),
               "Ese tipo de mesa no existe.");
     EXPECT_EQ(frase_de([&] { db().editar_mesa(mesa_id, CambiosMesa{.forma = std::string("ovalada")}); }),
               "«ovalada» no es una forma de mesa. Van: redonda, cuadrada, rectangular.");
@@ -521,8 +529,9 @@ namespace {
 Fila mesa_en(std::int64_t id, const char* capacidad, const char* x, const char* y, const char* zona = "NULL",
              const char* unida_a = "NULL")
 {
-    return fila_de("SELECT " + std::to_string(id) + " AS id, " + capacidad + " AS capacidad, " + x + " AS pos_x, " +
-                   y + " AS pos_y, " + zona + " AS zona, " + unida_a + " AS unida_a, 1 AS activa");
+    return fila_de("SELECT " + std::to_string(id) + " AS id, " + capacidad + " AS capacidad, " + x +
+                   " AS pos_x, " + y + " AS pos_y, " + zona + " AS zona, " + unida_a +
+                   " AS unida_a, 1 AS activa");
 }
 
 } // namespace
@@ -596,9 +605,10 @@ TEST(Geometria, PegarUnGrupoJuntoASuPrincipal)
 
 TEST(Geometria, ZonasPorPuntoDeCodigoYLasSinZonaAlFinal)
 {
-    const Filas mesas{mesa_en(1, "4", "NULL", "NULL", "'Terraza'"), mesa_en(2, "4", "NULL", "NULL"),
-                      mesa_en(3, "4", "NULL", "NULL", "'salón'"),   mesa_en(4, "4", "NULL", "NULL", "'Salón'"),
-                      mesa_en(5, "4", "NULL", "NULL", "'Barra'"),   mesa_en(6, "4", "NULL", "NULL", "'Salón'", "4")};
+    const Filas mesas{
+        mesa_en(1, "4", "NULL", "NULL", "'Terraza'"), mesa_en(2, "4", "NULL", "NULL"),
+        mesa_en(3, "4", "NULL", "NULL", "'salón'"),   mesa_en(4, "4", "NULL", "NULL", "'Salón'"),
+        mesa_en(5, "4", "NULL", "NULL", "'Barra'"),   mesa_en(6, "4", "NULL", "NULL", "'Salón'", "4")};
     const auto z = zonas_para_acomodar(mesas_que_se_acomodan(mesas));
     std::vector<std::string> nombres;
     for (const auto& [zona, tablas] : z) {
@@ -662,7 +672,7 @@ struct CasoAcomodo
 
 class AcomodoLigero : public Mesas, public ::testing::WithParamInterface<CasoAcomodo>
 {
-protected:
+  protected:
     // A floor with what changes the layout: zones that differ only by case or accent, tables
     // without zone or capacity, numbers that sort as numbers, a retired table and two groups.
     void SetUp() override
@@ -688,7 +698,8 @@ protected:
 
     // What the arrangement placed before the lean read: full rows, each group glued from the
     // store's own listing of it.
-    std::vector<PosicionDeMesa> pegadas_desde_filas(const std::vector<PosicionDeMesa>& principales, double ancho)
+    std::vector<PosicionDeMesa> pegadas_desde_filas(const std::vector<PosicionDeMesa>& principales,
+                                                    double ancho)
     {
         std::vector<PosicionDeMesa> todas;
         for (const auto& p : principales) {
@@ -729,11 +740,13 @@ TEST_P(AcomodoLigero, LasMismasPosicionesQueDesdeLasFilasCompletas)
 
 INSTANTIATE_TEST_SUITE_P(Mesas, AcomodoLigero,
                          ::testing::Values(CasoAcomodo{"zonas", 1200, 700}, CasoAcomodo{"hileras", 1200, 700},
-                                           CasoAcomodo{"orilla", 1584, 690}, CasoAcomodo{"columnas", 1200, 700},
-                                           CasoAcomodo{"zonas", 300, 180}, CasoAcomodo{"orilla", 90, 60}),
+                                           CasoAcomodo{"orilla", 1584, 690},
+                                           CasoAcomodo{"columnas", 1200, 700}, CasoAcomodo{"zonas", 300, 180},
+                                           CasoAcomodo{"orilla", 90, 60}),
                          [](const ::testing::TestParamInfo<CasoAcomodo>& i) {
-                             return std::string(i.param.modo) + "_" + std::to_string(static_cast<int>(i.param.ancho)) +
-                                    "x" + std::to_string(static_cast<int>(i.param.alto));
+                             return std::string(i.param.modo) + "_" +
+                                    std::to_string(static_cast<int>(i.param.ancho)) + "x" +
+                                    std::to_string(static_cast<int>(i.param.alto));
                          });
 
 TEST_F(AcomodoLigero, LaLecturaLigeraVeLosCambiosDeOtraConexion)
@@ -773,7 +786,8 @@ TEST_F(AcomodoLigero, LaLecturaLigeraVeLosCambiosDeOtraConexion)
     ASSERT_NE(it, despues.end());
     EXPECT_EQ(it->zona, "Patio");
     EXPECT_EQ(it->unida_a, nueva);
-    const auto sin_zona = std::find_if(despues.begin(), despues.end(), [](const auto& m) { return m.zona.empty(); });
+    const auto sin_zona =
+        std::find_if(despues.begin(), despues.end(), [](const auto& m) { return m.zona.empty(); });
     ASSERT_NE(sin_zona, despues.end());
     EXPECT_EQ(sin_zona->capacidad, 2);
 }

@@ -14,7 +14,7 @@ namespace {
 
 class PersonasTest : public DatosTest
 {
-protected:
+  protected:
     template <class F> std::string frase_de(F&& f)
     {
         try {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCliente{"Ana", "5512345678", true, "   ", "Debes leer la tarjeta del cliente."},
         CasoCliente{"Ana", "55123", true, "", "El teléfono debe tener exactamente 10 dígitos."},
         CasoCliente{"Ana", "5512345678", true, " 0042 ", ""}),
-                         pruebas::NombrePor<&CasoCliente::telefono>{});
+    pruebas::NombrePor<&CasoCliente::telefono>{});
 
 TEST_F(PersonasTest, ClienteGuardaCamposComoSeDice)
 {
@@ -199,7 +199,7 @@ struct CasoBusqueda
 
 class BuscarClientes : public PersonasTest, public ::testing::WithParamInterface<CasoBusqueda>
 {
-protected:
+  protected:
     void SetUp() override
     {
         PersonasTest::SetUp();
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoServicio{"Envío", std::numeric_limits<double>::quiet_NaN(),
                                    "El costo del servicio debe ser mayor a cero."},
                       CasoServicio{"  ", 0.0, "El nombre del servicio es obligatorio."}),
-                         pruebas::NombrePor<&CasoServicio::nombre>{});
+    pruebas::NombrePor<&CasoServicio::nombre>{});
 
 TEST_F(PersonasTest, ServiciosApagadosSalenDeLaListaSinAuditoria)
 {

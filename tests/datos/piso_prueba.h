@@ -11,7 +11,7 @@ namespace velmora::pruebas {
 
 class PisoTest : public DatosTest
 {
-protected:
+  protected:
     std::int64_t insertar(const std::string& sql)
     {
         db().conn().exec(sql);
@@ -36,8 +36,9 @@ protected:
     std::int64_t producto(const std::string& nombre, double precio, double costo = 0,
                           std::optional<std::int64_t> area_id = std::nullopt, bool activo = true)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id, activo) "
-                                          "VALUES (?, ?, ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO productos (nombre, precio_venta, precio_costo, area_id, activo) "
+                             "VALUES (?, ?, ?, ?, ?)");
         st.bind(1, nombre);
         st.bind(2, precio);
         st.bind(3, costo);
@@ -51,11 +52,12 @@ protected:
         return db().conn().getLastInsertRowid();
     }
 
-    std::int64_t variante(std::int64_t producto_id, const std::string& presentacion, std::optional<double> precio,
-                          std::optional<double> costo = std::nullopt)
+    std::int64_t variante(std::int64_t producto_id, const std::string& presentacion,
+                          std::optional<double> precio, std::optional<double> costo = std::nullopt)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO variantes (producto_id, presentacion, precio_venta, precio_costo) "
-                                          "VALUES (?, ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO variantes (producto_id, presentacion, precio_venta, precio_costo) "
+                             "VALUES (?, ?, ?, ?)");
         st.bind(1, producto_id);
         st.bind(2, presentacion);
         precio ? st.bind(3, *precio) : st.bind(3);
@@ -72,8 +74,9 @@ protected:
     // An employee whose password is stored the way sign-in checks it.
     void empleado(const std::string& usuario, const std::string& clave, bool es_admin)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin) "
-                                          "VALUES (?, ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO empleados (usuario, password_hash, nombre_completo, es_admin) "
+                             "VALUES (?, ?, ?, ?)");
         st.bind(1, usuario);
         st.bind(2, _hash_password(clave));
         st.bind(3, usuario);
@@ -93,8 +96,7 @@ protected:
 };
 
 // The sentence of a refused rule, or "" when the call was accepted.
-template <class F>
-std::string frase_de(F&& f)
+template <class F> std::string frase_de(F&& f)
 {
     try {
         f();

@@ -11,7 +11,7 @@ namespace {
 
 class Plegado : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -29,7 +29,8 @@ protected:
 TEST_F(Plegado, SumaComoElSumDeSqlite)
 {
     auto& c = db().conn();
-    for (const char* donde : {"n IN (1, 2)", "n IN (1, 2, 2.5)", "n IS NULL", "n = '4' OR n = 1", "n = 'x'", "0"}) {
+    for (const char* donde :
+         {"n IN (1, 2)", "n IN (1, 2, 2.5)", "n IS NULL", "n = '4' OR n = 1", "n = 'x'", "0"}) {
         const std::string desde = std::string(" FROM numeros WHERE ") + donde;
         const plegado::Suma s = sumar("SELECT velmora_plegar(n)" + desde);
         SQLite::Statement st(c, "SELECT COALESCE(SUM(n), 0)" + desde);
@@ -52,14 +53,16 @@ TEST_F(Plegado, UnPasoQueFallaLlegaComoSeLanzo)
                  ErrorDeRegla);
     EXPECT_EQ(vistos, 2);
     // The next fold starts clean.
-    EXPECT_EQ(sumar("SELECT velmora_plegar(n) FROM numeros WHERE n IN (1, 2)").valor(), Valor(std::int64_t{3}));
+    EXPECT_EQ(sumar("SELECT velmora_plegar(n) FROM numeros WHERE n IN (1, 2)").valor(),
+              Valor(std::int64_t{3}));
 }
 
 TEST_F(Plegado, ConOtraConsultaAbiertaEnLaConexion)
 {
     SQLite::Statement abierta(db().conn(), "SELECT n FROM numeros");
     ASSERT_TRUE(abierta.executeStep());
-    EXPECT_EQ(sumar("SELECT velmora_plegar(n) FROM numeros WHERE n IN (1, 2)").valor(), Valor(std::int64_t{3}));
+    EXPECT_EQ(sumar("SELECT velmora_plegar(n) FROM numeros WHERE n IN (1, 2)").valor(),
+              Valor(std::int64_t{3}));
     EXPECT_EQ(sumar("SELECT velmora_plegar(n) FROM numeros WHERE n = 2.5").valor(), Valor(2.5));
     EXPECT_TRUE(abierta.executeStep());
 }

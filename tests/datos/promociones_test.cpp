@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                         0},
         CasoVencimiento{nullptr, "2026-03-01", "2026-03-14", QDate(2026, 3, 14), "2026-03-01", "2026-03-14",
                         1}),
-                         pruebas::NombrePor<&CasoVencimiento::nuevo_fin>{});
+    pruebas::NombrePor<&CasoVencimiento::nuevo_fin>{});
 
 TEST_F(Promociones, CadaPasadaCuentaDesdeLasFechasGuardadas)
 {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Para que se repita, ponle una fecha de término: una promoción que no termina no puede volver a "
             "empezar."},
         CasoAlta{{.producto_id = 999, .tipo = "3X2"}, "El producto seleccionado no existe."}),
-                         pruebas::NombrePor<&CasoAlta::frase>{});
+    pruebas::NombrePor<&CasoAlta::frase>{});
 
 TEST_F(Promociones, AltaDeProductoGuardaYAudita)
 {
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO"}, "Elige un platillo para este descuento."},
         CasoDia{{.porcentaje = 10, .alcance = "PRODUCTO", .producto_id = 999},
                 "El platillo seleccionado no existe."}),
-                         pruebas::NombrePor<&CasoDia::frase>{});
+    pruebas::NombrePor<&CasoDia::frase>{});
 
 TEST_F(Promociones, AltaDeDiaGuardaYAudita)
 {
@@ -571,7 +571,7 @@ TEST_F(Promociones, LaPromocionDeProductoEsLaPrimeraQueCorreDeEseProducto)
     const auto id_mio = std::to_string(producto());
     insertar("tipo, producto_id, porcentaje", "'PORCENTAJE_PRODUCTO', " + id_otro + ", 50");
     insertar("tipo, producto_id, dias_semana", "'3X2', " + id_mio + ", '0'"); // Monday only
-    insertar("tipo, producto_id, porcentaje, fecha_fin", // ended yesterday
+    insertar("tipo, producto_id, porcentaje, fecha_fin",                      // ended yesterday
              "'PORCENTAJE_PRODUCTO', " + id_mio + ", 40, '2026-03-13'");
     insertar("tipo, producto_id, porcentaje", "'PORCENTAJE_PRODUCTO', " + id_mio + ", 10");
     insertar("tipo, producto_id, porcentaje", "'PORCENTAJE_PRODUCTO', " + id_mio + ", 30");
@@ -604,14 +604,16 @@ TEST_F(Promociones, UnaVentaCobraCadaLineaComoSuPrecioDeLinea)
     double esperado = 0;
     for (const auto& r : carrito) {
         esperado +=
-            db().calcular_subtotal_linea(r.producto_id, r.categoria, r.cantidad, r.precio_unitario, 10).subtotal;
+            db().calcular_subtotal_linea(r.producto_id, r.categoria, r.cantidad, r.precio_unitario, 10)
+                .subtotal;
     }
     EXPECT_DOUBLE_EQ(esperado, 200 + 40 + 45);
     const auto venta =
         db().registrar_venta(carrito, "Efectivo", std::nullopt, std::nullopt, std::nullopt, 10);
     EXPECT_EQ(valor("SELECT total FROM ventas WHERE id = " + std::to_string(venta)), "285.0");
     EXPECT_EQ(valor("SELECT group_concat(subtotal, ' ') FROM (SELECT subtotal FROM venta_detalle "
-                    "WHERE venta_id = " + std::to_string(venta) + " ORDER BY id)"),
+                    "WHERE venta_id = " +
+                    std::to_string(venta) + " ORDER BY id)"),
               "200.0 40.0 45.0");
 }
 

@@ -4,8 +4,8 @@
 #include "datos/transaccion.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 
@@ -34,7 +34,8 @@ int segundos_de_carga()
 }
 
 class PuertaDeEscritura : public DatosTest
-{};
+{
+};
 
 TEST_F(PuertaDeEscritura, TreintaYDosHilosEscribenSinUnSoloCandado)
 {
@@ -47,8 +48,9 @@ TEST_F(PuertaDeEscritura, TreintaYDosHilosEscribenSinUnSoloCandado)
     }
     std::int64_t dispositivo = 0;
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO dispositivos (nombre, token, vinculado_en) VALUES ('Tablet', "
-                                          "'x', '2026-03-14 12:00:00')");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO dispositivos (nombre, token, vinculado_en) VALUES ('Tablet', "
+                             "'x', '2026-03-14 12:00:00')");
         st.exec();
         dispositivo = db().conn().getLastInsertRowid();
     }
@@ -77,7 +79,9 @@ TEST_F(PuertaDeEscritura, TreintaYDosHilosEscribenSinUnSoloCandado)
                         ++de_mostrador;
                         break;
                     case 1: {
-                        const auto k = db().abrir_comanda(mesas[static_cast<std::size_t>(h)], std::string("Luis")).entero("id");
+                        const auto k =
+                            db().abrir_comanda(mesas[static_cast<std::size_t>(h)], std::string("Luis"))
+                                .entero("id");
                         db().agregar_linea(k, producto_de(db(), platillo), 1, platillo);
                         mias.push_back(db().cobrar_cuenta(k, "Efectivo", 200.0, std::nullopt, 0.0));
                         ++cobradas;
@@ -89,11 +93,13 @@ TEST_F(PuertaDeEscritura, TreintaYDosHilosEscribenSinUnSoloCandado)
                         ++salidas;
                         break;
                     case 3:
-                        db().registrar_movimiento_caja("ENTRADA", 10.0, std::string("cambio"), std::string("ana"));
+                        db().registrar_movimiento_caja("ENTRADA", 10.0, std::string("cambio"),
+                                                       std::string("ana"));
                         ++movimientos;
                         break;
                     default: {
-                        const auto id = db().enviar_mensaje_tablet("Mesa lista", std::nullopt, std::string("ana"));
+                        const auto id =
+                            db().enviar_mensaje_tablet("Mesa lista", std::nullopt, std::string("ana"));
                         db().marcar_mensajes_entregados(dispositivo, {id});
                         db().marcar_mensajes_leidos(dispositivo, {id});
                         ++mensajes;
@@ -134,7 +140,8 @@ TEST_F(PuertaDeEscritura, TreintaYDosHilosEscribenSinUnSoloCandado)
     EXPECT_EQ(valor("SELECT COUNT(*) FROM mensajes_tablet WHERE leido_en IS NULL"), "0");
     EXPECT_EQ(valor("PRAGMA integrity_check"), "ok");
     std::cout << "[ carga ] " << llamadas << " llamadas de " << HILOS << " hilos en " << segundos_de_carga()
-              << " s; la espera más larga en la puerta: " << puerta::espera_mas_larga().count() / 1000.0 << " ms\n";
+              << " s; la espera más larga en la puerta: " << puerta::espera_mas_larga().count() / 1000.0
+              << " ms\n";
 }
 
 TEST_F(PuertaDeEscritura, DosObjetosSobreElMismoArchivoCompartenLaPuerta)
@@ -174,7 +181,8 @@ TEST_F(PuertaDeEscritura, UnaSegundaTransaccionEnElMismoHiloEsUnErrorClaro)
         otro.set_config("anidada", "1");
         FAIL() << "abrió una transacción dentro de otra";
     } catch (const ErrorDelAlmacen& e) {
-        EXPECT_NE(std::string(e.what()).find("ya tiene una transacción de escritura abierta"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("ya tiene una transacción de escritura abierta"),
+                  std::string::npos)
             << e.what();
     }
     tx.rollback();
@@ -302,7 +310,8 @@ TEST_F(PuertaDeEscritura, DosProgramasSobreElMismoArchivo)
         hijo.setProcessChannelMode(QProcess::SeparateChannels);
         // Its start-up opens (and checks the schema of) the file while our writers write.
         hijo.start(QString::fromUtf8(VELMORA_VENDER_EN_BUCLE),
-                   {QString::fromStdString(ruta_db()), QString::number(a), QString::number(b), QStringLiteral("200")});
+                   {QString::fromStdString(ruta_db()), QString::number(a), QString::number(b),
+                    QStringLiteral("200")});
         ASSERT_TRUE(hijo.waitForStarted(10000)) << hijo.errorString().toStdString();
         ASSERT_TRUE(hijo.waitForFinished(60000));
         const QByteArray salida = hijo.readAllStandardOutput();

@@ -1,6 +1,6 @@
 // Reservations: the holding window, conflicts, settings, no-shows and seating.
-#include "datos/auditoria.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/auditoria.h"
 #include "piso_prueba.h"
 
 using namespace velmora;
@@ -11,7 +11,7 @@ namespace {
 
 class Reservaciones : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -21,7 +21,8 @@ protected:
         }
     }
 
-    std::int64_t reservar(const std::string& hora, std::vector<std::int64_t> mesas, const std::string& nombre = "Ana")
+    std::int64_t reservar(const std::string& hora, std::vector<std::int64_t> mesas,
+                          const std::string& nombre = "Ana")
     {
         return db().agregar_reservacion(nombre, "2026-03-14 " + hora, mesas, std::int64_t{4});
     }
@@ -64,7 +65,8 @@ struct CasoAjuste
 };
 
 class AjustesDeReservacion : public Reservaciones, public ::testing::WithParamInterface<CasoAjuste>
-{};
+{
+};
 
 TEST_P(AjustesDeReservacion, SeLeenConSusValoresPorDefecto)
 {
@@ -108,9 +110,12 @@ TEST_F(Reservaciones, ConflictosSoloCuandoLasVentanasSeEncimen)
 {
     const auto primera = reservar("19:00", {m[3]}, "Familia López");
     reservar("21:30", {m[3]}, "Beto");
-    EXPECT_EQ(frase_de([&] { reservar("21:00", {m[4], m[3]}, "Carla"); }),
+    EXPECT_EQ(frase_de([&] {
+                  reservar("21:00", {m[4], m[3]}, "Carla");
+              }),
               "Esas mesas ya están apartadas para Familia López a las 19:00.");
-    EXPECT_EQ(frase_de([&] { reservar("21:29", {m[3]}); }), "Esas mesas ya están apartadas para Familia López a las 19:00.");
+    EXPECT_EQ(frase_de([&] { reservar("21:29", {m[3]}); }),
+              "Esas mesas ya están apartadas para Familia López a las 19:00.");
     EXPECT_EQ(contar("reservaciones"), 2);
     EXPECT_EQ(contar("reservacion_mesas"), 2);
     // A cancelled one no longer counts.
@@ -121,8 +126,10 @@ TEST_F(Reservaciones, ConflictosSoloCuandoLasVentanasSeEncimen)
 TEST_F(Reservaciones, RechazosAlAgregar)
 {
     EXPECT_EQ(frase_de([&] { reservar("20:00", {}); }), "Elige al menos una mesa para la reservación.");
-    EXPECT_EQ(frase_de([&] { reservar("20:00", {m[1]}, "  "); }), "El nombre de quien reserva es obligatorio.");
-    EXPECT_EQ(frase_de([&] { reservar("8 pm", {m[1]}); }), "La fecha y hora de la reservación no son válidas.");
+    EXPECT_EQ(frase_de([&] { reservar("20:00", {m[1]}, "  "); }),
+              "El nombre de quien reserva es obligatorio.");
+    EXPECT_EQ(frase_de([&] { reservar("8 pm", {m[1]}); }),
+              "La fecha y hora de la reservación no son válidas.");
     EXPECT_EQ(frase_de([&] { reservar("20:00", {m[1], 999}); }), "Alguna de las mesas ya no existe.");
     db().editar_mesa(m[5], CambiosMesa{.activa = false});
     EXPECT_EQ(frase_de([&] { reservar("20:00", {m[5]}); }), "La mesa 5 está dada de baja.");
@@ -143,7 +150,8 @@ TEST_F(Reservaciones, MesasRepetidasUnSoloEnlaceYSuAuditoria)
     EXPECT_EQ(leida->texto("creada_por"), "caja");
     ASSERT_EQ(leida->mesas.size(), 2u);
     EXPECT_EQ(leida->mesas[0].texto("numero"), "1");
-    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'AGREGAR_RESERVACION'"), "Ana — 14/03 20:15, 2 mesa(s)");
+    EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'AGREGAR_RESERVACION'"),
+              "Ana — 14/03 20:15, 2 mesa(s)");
 }
 
 TEST_F(Reservaciones, LaSentadaBloqueaNuevasPeroYaNoApartaLaMesa)
@@ -152,7 +160,8 @@ TEST_F(Reservaciones, LaSentadaBloqueaNuevasPeroYaNoApartaLaMesa)
     const auto r = reservar("19:00", {m[1]});
     db().sentar_reservacion(r, std::string("Luis"));
     EXPECT_TRUE(db().reservaciones_que_bloquean().empty());
-    EXPECT_EQ(frase_de([&] { reservar("20:00", {m[1]}, "Beto"); }), "Esas mesas ya están apartadas para Ana a las 19:00.");
+    EXPECT_EQ(frase_de([&] { reservar("20:00", {m[1]}, "Beto"); }),
+              "Esas mesas ya están apartadas para Ana a las 19:00.");
     db().cancelar_reservacion(r, std::string("caja"));
     EXPECT_EQ(estado(r), "Cancelada");
     EXPECT_EQ(valor("SELECT estado FROM comandas"), "Abierta");
@@ -165,7 +174,8 @@ TEST_F(Reservaciones, SentarAbreSoloEnLaPrimeraMesa)
     poner_hora(18, 30);
     const auto r = reservar("19:00", {m[5], m[2]});
     EXPECT_EQ(frase_de([&] { db().abrir_comanda(m[5]); }),
-              "La mesa 5 está apartada para Ana a las 19:00.\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
+              "La mesa 5 está apartada para Ana a las 19:00.\n\nSiéntalos desde Reservaciones, o cancela la "
+              "reservación.");
     const auto k = db().sentar_reservacion(r, std::string("Luis"), std::string("caja"));
     EXPECT_EQ(k.entero("mesa_id"), m[2]);
     EXPECT_EQ(k.texto("mesero"), "Luis");
@@ -175,7 +185,8 @@ TEST_F(Reservaciones, SentarAbreSoloEnLaPrimeraMesa)
     // The other table is free at once.
     EXPECT_NE(db().abrir_comanda(m[5]).entero("id"), k.entero("id"));
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'SENTAR_RESERVACION'"), "Ana");
-    EXPECT_EQ(frase_de([&] { db().sentar_reservacion(r); }), "La reservación está «Sentada», no se puede sentar.");
+    EXPECT_EQ(frase_de([&] { db().sentar_reservacion(r); }),
+              "La reservación está «Sentada», no se puede sentar.");
     EXPECT_EQ(frase_de([&] { db().sentar_reservacion(999); }), "Esa reservación no existe.");
 }
 
@@ -196,7 +207,8 @@ TEST_F(Reservaciones, UnaMesaJuntadaAUnaApartadaTambienEstaApartada)
     EXPECT_EQ(db().reservacion_que_bloquea(m[1])->entero("id"), r);
     EXPECT_FALSE(db().reservacion_que_bloquea(m[3]));
     EXPECT_EQ(frase_de([&] { db().abrir_comanda(m[1]); }),
-              "La mesa 1 está apartada para Ana a las 20:00.\n\nSiéntalos desde Reservaciones, o cancela la reservación.");
+              "La mesa 1 está apartada para Ana a las 20:00.\n\nSiéntalos desde Reservaciones, o cancela la "
+              "reservación.");
     EXPECT_EQ(db().abrir_comanda(m[1], std::nullopt, r).entero("mesa_id"), m[1]);
 }
 
@@ -204,9 +216,10 @@ TEST_F(Reservaciones, EditarSoloMientrasEstaPendiente)
 {
     const auto r = reservar("20:00", {m[1]});
     reservar("23:00", {m[2]}, "Beto");
-    db().editar_reservacion(r, CambiosReservacion{.fecha_hora = std::string("2026-03-14 21:15"),
-                                                  .mesa_ids = std::vector<std::int64_t>{m[3], m[3], m[4]},
-                                                  .telefono = std::string(" 5512345678 ")},
+    db().editar_reservacion(r,
+                            CambiosReservacion{.fecha_hora = std::string("2026-03-14 21:15"),
+                                               .mesa_ids = std::vector<std::int64_t>{m[3], m[3], m[4]},
+                                               .telefono = std::string(" 5512345678 ")},
                             std::string("caja"));
     auto leida = db().obtener_reservacion(r);
     EXPECT_EQ(leida->texto("fecha_hora"), "2026-03-14 21:15:00");
@@ -217,11 +230,16 @@ TEST_F(Reservaciones, EditarSoloMientrasEstaPendiente)
               }),
               "Esas mesas ya están apartadas para Beto a las 23:00.");
     EXPECT_EQ(db().obtener_reservacion(r)->mesas.size(), 2u);
-    EXPECT_EQ(frase_de([&] { db().editar_reservacion(r, CambiosReservacion{.fecha_hora = std::string("2026-03-13 21:00")}); }),
+    EXPECT_EQ(frase_de([&] {
+                  db().editar_reservacion(r,
+                                          CambiosReservacion{.fecha_hora = std::string("2026-03-13 21:00")});
+              }),
               "Esa fecha y hora ya pasaron.");
     EXPECT_EQ(frase_de([&] { db().editar_reservacion(r, CambiosReservacion{.nombre = std::string(" ")}); }),
               "El nombre de quien reserva es obligatorio.");
-    EXPECT_EQ(frase_de([&] { db().editar_reservacion(r, CambiosReservacion{.mesa_ids = std::vector<std::int64_t>{}}); }),
+    EXPECT_EQ(frase_de([&] {
+                  db().editar_reservacion(r, CambiosReservacion{.mesa_ids = std::vector<std::int64_t>{}});
+              }),
               "Elige al menos una mesa para la reservación.");
     EXPECT_EQ(valor("SELECT detalle FROM auditoria WHERE accion = 'EDITAR_RESERVACION'"), "Ana");
 

@@ -20,7 +20,8 @@ constexpr std::int64_t STOCK_INICIAL = 1000000;
 // ---- crash safety ----
 
 class VentaInterrumpida : public DatosTest
-{};
+{
+};
 
 std::set<std::int64_t> ventas_reportadas(const QByteArray& salida)
 {
@@ -86,7 +87,8 @@ TEST_F(VentaInterrumpida, MatarAlEscritorNoDejaVentasAMedias)
 // ---- many threads ----
 
 class VentasConcurrentes : public DatosTest
-{};
+{
+};
 
 TEST_F(VentasConcurrentes, NadaSePierdeNiSeDuplica)
 {
@@ -124,8 +126,8 @@ TEST_F(VentasConcurrentes, NadaSePierdeNiSeDuplica)
                 for (int p = 1; p <= PERSONAS; ++p) {
                     db().cobrar_cuenta(comandas[static_cast<std::size_t>(h)], "Efectivo", 200.0, p, 10.0);
                     for (int i = 0; i < VENTAS_DE_MOSTRADOR / PERSONAS + 1; ++i) {
-                        db().registrar_venta({renglon(db(), refresco, 1, 20.0, "Refresco")}, "Tarjeta", std::nullopt,
-                                             std::nullopt);
+                        db().registrar_venta({renglon(db(), refresco, 1, 20.0, "Refresco")}, "Tarjeta",
+                                             std::nullopt, std::nullopt);
                     }
                 }
             } catch (const std::exception& e) {

@@ -16,15 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 
 class RespaldoPrevio : public pruebas::DatosTest
-{};
+{
+};
 
 TEST_F(RespaldoPrevio, ElConteoDeEjemploEsLoQueLaEliminacionQuita)
 {
     db().cargar_bd_ejemplo();
     // A sample client the business edited, and a sample service switched off, both stay.
-    db().conn().exec("UPDATE clientes SET telefono = '5599887766' WHERE id = (SELECT MIN(id) FROM clientes WHERE "
-                     "es_ejemplo = 1)");
-    db().conn().exec("UPDATE servicios SET activo = 0 WHERE id = (SELECT MIN(id) FROM servicios WHERE es_ejemplo = 1)");
+    db().conn().exec(
+        "UPDATE clientes SET telefono = '5599887766' WHERE id = (SELECT MIN(id) FROM clientes WHERE "
+        "es_ejemplo = 1)");
+    db().conn().exec(
+        "UPDATE servicios SET activo = 0 WHERE id = (SELECT MIN(id) FROM servicios WHERE es_ejemplo = 1)");
     const ConteoEjemplo contado = db().contar_bd_ejemplo();
     EXPECT_EQ(contar("auditoria"), 0); // counting writes nothing
     const ConteoEjemplo quitado = db().eliminar_bd_ejemplo(std::string("admin"));

@@ -55,28 +55,32 @@ std::vector<std::string> archivos_de_respaldos()
 
 class RespaldosTest : public DatosTest
 {
-protected:
+  protected:
     std::int64_t variante(const std::string& producto, const std::string& codigo, int stock, int controla = 1)
     {
         SQLite::Statement p(db().conn(), "INSERT INTO productos (nombre, controla_stock) VALUES (?, ?)");
         p.bind(1, producto);
         p.bind(2, controla);
         p.exec();
-        SQLite::Statement v(db().conn(), "INSERT INTO variantes (producto_id, codigo, stock) VALUES (?, ?, ?)");
+        SQLite::Statement v(db().conn(),
+                            "INSERT INTO variantes (producto_id, codigo, stock) VALUES (?, ?, ?)");
         v.bind(1, db().conn().getLastInsertRowid());
         v.bind(2, codigo);
         v.bind(3, stock);
         v.exec();
         return db().conn().getLastInsertRowid();
     }
-    std::int64_t venta(SQLite::Database& c, std::optional<std::int64_t> variante_id = std::nullopt, int cantidad = 1)
+    std::int64_t venta(SQLite::Database& c, std::optional<std::int64_t> variante_id = std::nullopt,
+                       int cantidad = 1)
     {
-        SQLite::Statement st(c, "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14 10:00:00', 50, 20)");
+        SQLite::Statement st(
+            c, "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14 10:00:00', 50, 20)");
         st.exec();
         const auto id = c.getLastInsertRowid();
         if (variante_id) {
-            SQLite::Statement d(c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, "
-                                   "precio_unitario, costo_unitario, subtotal) VALUES (?, ?, 'x', ?, 10, 5, 10)");
+            SQLite::Statement d(
+                c, "INSERT INTO venta_detalle (venta_id, variante_id, nombre_producto, cantidad, "
+                   "precio_unitario, costo_unitario, subtotal) VALUES (?, ?, 'x', ?, 10, 5, 10)");
             d.bind(1, id);
             d.bind(2, *variante_id);
             d.bind(3, cantidad);
@@ -90,8 +94,9 @@ protected:
                                           "VALUES (?, '2026-03-14 11:00:00', 10)");
         st.bind(1, venta_id);
         st.exec();
-        SQLite::Statement d(db().conn(), "INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, "
-                                         "cantidad, precio_unitario, subtotal) VALUES (?, ?, 'x', ?, 10, 10)");
+        SQLite::Statement d(db().conn(),
+                            "INSERT INTO devolucion_detalle (devolucion_id, variante_id, nombre_producto, "
+                            "cantidad, precio_unitario, subtotal) VALUES (?, ?, 'x', ?, 10, 10)");
         d.bind(1, db().conn().getLastInsertRowid());
         d.bind(2, variante_id);
         d.bind(3, cantidad);
@@ -99,15 +104,17 @@ protected:
     }
     void turno(bool abierto)
     {
-        db().conn().exec(std::string("INSERT INTO turnos_caja (empleado_usuario, fecha_apertura, monto_apertura, "
-                                     "fecha_cierre) VALUES ('ana', '2026-03-14 08:00:00', 500, ") +
-                         (abierto ? "NULL" : "'2026-03-14 12:00:00'") + ")");
+        db().conn().exec(
+            std::string("INSERT INTO turnos_caja (empleado_usuario, fecha_apertura, monto_apertura, "
+                        "fecha_cierre) VALUES ('ana', '2026-03-14 08:00:00', 500, ") +
+            (abierto ? "NULL" : "'2026-03-14 12:00:00'") + ")");
     }
     std::int64_t comanda(const std::string& estado)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO comandas (numero_orden, fecha_servicio, abierta_en, estado) "
-                                          "VALUES ((SELECT COUNT(*) + 1 FROM comandas), '2026-03-14', "
-                                          "'2026-03-14 12:00:00', ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO comandas (numero_orden, fecha_servicio, abierta_en, estado) "
+                             "VALUES ((SELECT COUNT(*) + 1 FROM comandas), '2026-03-14', "
+                             "'2026-03-14 12:00:00', ?)");
         st.bind(1, estado);
         st.exec();
         return db().conn().getLastInsertRowid();
@@ -143,7 +150,8 @@ TEST_F(RespaldosTest, CrearRespaldoEsUnaCopiaCompletaYPrivada)
     EXPECT_EQ(archivos_de_respaldos(), std::vector<std::string>{"restaurante_respaldo_20260314_133000.db"});
 #ifndef _WIN32
     EXPECT_EQ(fs::status(rutas::respaldos_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(ruta).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 #endif
 }
 
@@ -182,8 +190,9 @@ TEST_F(RespaldosTest, RespaldarASobreLaBaseAbiertaSeRechaza)
 TEST_F(RespaldosTest, CopiaGrandeIgualALaBaseYSinArchivosAlLado)
 {
     db().conn().exec("PRAGMA wal_autocheckpoint = 0");
-    db().conn().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                     "INSERT INTO config (clave, valor) SELECT 'fila' || i, hex(randomblob(i * 37 % 9000)) FROM n");
+    db().conn().exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO config (clave, valor) SELECT 'fila' || i, hex(randomblob(i * 37 % 9000)) FROM n");
     db().consolidar_wal();
     db().conn().exec("UPDATE config SET valor = hex(randomblob(5000)) WHERE clave LIKE 'fila%5'");
     db().conn().exec("DELETE FROM config WHERE clave LIKE 'fila%7'");
@@ -199,8 +208,10 @@ TEST_F(RespaldosTest, CopiaGrandeIgualALaBaseYSinArchivosAlLado)
     SQLite::Statement adjuntar(db().conn(), "ATTACH DATABASE ? AS copia");
     adjuntar.bind(1, destino.string());
     adjuntar.exec();
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM (SELECT * FROM main.config EXCEPT SELECT * FROM copia.config)"), "0");
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM (SELECT * FROM copia.config EXCEPT SELECT * FROM main.config)"), "0");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM (SELECT * FROM main.config EXCEPT SELECT * FROM copia.config)"),
+              "0");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM (SELECT * FROM copia.config EXCEPT SELECT * FROM main.config)"),
+              "0");
     EXPECT_EQ(valor("SELECT COUNT(*) FROM copia.config"), valor("SELECT COUNT(*) FROM main.config"));
     db().conn().exec("DETACH DATABASE copia");
 }
@@ -319,7 +330,8 @@ struct CasoAviso
 };
 
 class AvisoExterno : public RespaldosTest, public ::testing::WithParamInterface<CasoAviso>
-{};
+{
+};
 
 TEST_P(AvisoExterno, CadaTreintaDias)
 {
@@ -338,12 +350,13 @@ const QDateTime HOY(QDate(2026, 3, 14), QTime(13, 30));
 
 INSTANTIATE_TEST_SUITE_P(
     Respaldos, AvisoExterno,
-    ::testing::Values(CasoAviso{nullptr, HOY, true, "2026-03-14"}, CasoAviso{"ayer", HOY, true, "2026-03-14"},
-                      CasoAviso{"2026-03-13", HOY, false, "2026-03-13"},
-                      CasoAviso{"2026-02-12", QDateTime(QDate(2026, 3, 14), QTime(0, 0, 1)), true, "2026-03-14"},
-                      CasoAviso{"2026-02-13", QDateTime(QDate(2026, 3, 14), QTime(23, 59, 59)), false, "2026-02-13"},
-                      CasoAviso{"2026-04-01", HOY, false, "2026-04-01"}),
-                         pruebas::NombrePor<&CasoAviso::guardado>{});
+    ::testing::Values(
+        CasoAviso{nullptr, HOY, true, "2026-03-14"}, CasoAviso{"ayer", HOY, true, "2026-03-14"},
+        CasoAviso{"2026-03-13", HOY, false, "2026-03-13"},
+        CasoAviso{"2026-02-12", QDateTime(QDate(2026, 3, 14), QTime(0, 0, 1)), true, "2026-03-14"},
+        CasoAviso{"2026-02-13", QDateTime(QDate(2026, 3, 14), QTime(23, 59, 59)), false, "2026-02-13"},
+        CasoAviso{"2026-04-01", HOY, false, "2026-04-01"}),
+    pruebas::NombrePor<&CasoAviso::guardado>{});
 
 // ---- compaction and counts ----
 
@@ -354,7 +367,8 @@ TEST_F(RespaldosTest, OptimizarConservaLasFilasYEscribeUnaAuditoria)
     db().optimizar_bd("ana");
     EXPECT_EQ(contar("ventas"), 1);
     EXPECT_EQ(contar("variantes"), 1);
-    EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || (entidad_id IS NULL) || '|' || detalle FROM auditoria"),
+    EXPECT_EQ(valor("SELECT accion || '|' || entidad || '|' || (entidad_id IS NULL) || '|' || detalle FROM "
+                    "auditoria"),
               "OPTIMIZAR_BD|sistema|1|Se optimizó (VACUUM) la base de datos.");
 }
 
@@ -377,7 +391,8 @@ struct CasoRechazo
 };
 
 class BorrarRechazado : public RespaldosTest, public ::testing::WithParamInterface<CasoRechazo>
-{};
+{
+};
 
 TEST_P(BorrarRechazado, NoCambiaNadaNiCopia)
 {
@@ -402,9 +417,10 @@ TEST_P(BorrarRechazado, NoCambiaNadaNiCopia)
 
 INSTANTIATE_TEST_SUITE_P(
     Respaldos, BorrarRechazado,
-    ::testing::Values(CasoRechazo{true, "Hay un turno de caja abierto. Ciérralo antes de borrar el historial."},
-                      CasoRechazo{false, "Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial."}),
-                         pruebas::NombrePor<&CasoRechazo::frase>{});
+    ::testing::Values(
+        CasoRechazo{true, "Hay un turno de caja abierto. Ciérralo antes de borrar el historial."},
+        CasoRechazo{false, "Hay una orden abierta. Cóbrala o cancélala antes de borrar el historial."}),
+    pruebas::NombrePor<&CasoRechazo::frase>{});
 
 TEST_F(RespaldosTest, BorrarRestauraElStockYReiniciaLosNumeros)
 {
@@ -436,11 +452,14 @@ TEST_F(RespaldosTest, BorrarRestauraElStockYReiniciaLosNumeros)
     EXPECT_EQ(r.stock_restaurado[2].codigo, "");
 
     EXPECT_EQ(r.borradas, 4 + 3 + 2 + 2 + 1 + 1 + 1);
-    EXPECT_EQ(r.detalle, "Se borró el historial de operaciones: 14 registro(s) en 13 tablas (ventas: 4, turnos de "
-                         "caja: 1, registros de auditoría: 1). Se devolvió al stock lo vendido en 3 variante(s).");
-    EXPECT_EQ(valor("SELECT id || '|' || accion || '|' || detalle FROM auditoria"), "1|BORRAR_HISTORIAL|" + r.detalle);
+    EXPECT_EQ(r.detalle,
+              "Se borró el historial de operaciones: 14 registro(s) en 13 tablas (ventas: 4, turnos de "
+              "caja: 1, registros de auditoría: 1). Se devolvió al stock lo vendido en 3 variante(s).");
+    EXPECT_EQ(valor("SELECT id || '|' || accion || '|' || detalle FROM auditoria"),
+              "1|BORRAR_HISTORIAL|" + r.detalle);
     EXPECT_EQ(contar("auditoria"), 1);
-    for (const char* t : {"ventas", "venta_detalle", "devoluciones", "devolucion_detalle", "turnos_caja", "comandas"}) {
+    for (const char* t :
+         {"ventas", "venta_detalle", "devoluciones", "devolucion_detalle", "turnos_caja", "comandas"}) {
         EXPECT_EQ(contar(t), 0) << t;
     }
     EXPECT_EQ(venta(db().conn()), 1);
@@ -467,7 +486,9 @@ TEST_F(RespaldosTest, BorrarConUnaReservacionSentadaYOtraPorVenir)
     db().conn().exec("INSERT INTO mesas (numero) VALUES ('1')");
     const auto orden = comanda("Cobrada");
     db().conn().exec("INSERT INTO reservaciones (nombre, fecha_hora, estado, comanda_id) VALUES "
-                     "('Sentada', '2026-03-14 12:00:00', 'Sentada', " + std::to_string(orden) + "), "
+                     "('Sentada', '2026-03-14 12:00:00', 'Sentada', " +
+                     std::to_string(orden) +
+                     "), "
                      "('Mañana', '2026-03-15 20:00:00', 'Pendiente', NULL), "
                      "('Vencida', '2026-03-13 20:00:00', 'Pendiente', NULL)");
     db().conn().exec("INSERT INTO reservacion_mesas (reservacion_id, mesa_id) VALUES (1, 1), (2, 1), (3, 1)");
@@ -513,7 +534,8 @@ TEST_F(RespaldosTest, BorrarEsTodoONada)
     venta(db().conn(), a, 6);
     turno(false);
     db().registrar_auditoria("ana", "X", std::nullopt, std::nullopt, "antes");
-    db().conn().exec("CREATE TRIGGER falla BEFORE DELETE ON auditoria BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    db().conn().exec(
+        "CREATE TRIGGER falla BEFORE DELETE ON auditoria BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     const auto antes = filas_de_todo();
     const auto secuencias = valor("SELECT group_concat(name || seq) FROM sqlite_sequence");
     EXPECT_THROW(db().borrar_historial(true, "ana"), ErrorDelAlmacen);

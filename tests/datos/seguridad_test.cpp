@@ -1,5 +1,5 @@
-#include "datos/errores.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/errores.h"
 #include "datos/seguridad.h"
 #include "plataforma/proteccion.h"
 
@@ -19,7 +19,7 @@ namespace {
 // Keeps the sealing key in a temporary configuration folder, never the user's own.
 class SeguridadTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -37,7 +37,7 @@ protected:
         }
     }
 
-private:
+  private:
     QTemporaryDir m_dir;
     std::optional<std::string> m_previo;
 };

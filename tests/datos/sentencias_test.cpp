@@ -17,7 +17,7 @@ namespace {
 
 class SentenciasGuardadas : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();

@@ -1,6 +1,6 @@
 // The shared text and date rules.
-#include "datos/database_comun.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/database_comun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,10 @@ struct CasoAcentos
     const char* texto;
     const char* esperado;
 };
-void PrintTo(const CasoAcentos& c, std::ostream* os)
-{
-    *os << c.texto;
-}
+void PrintTo(const CasoAcentos& c, std::ostream* os) { *os << c.texto; }
 class SinAcentos : public ::testing::TestWithParam<CasoAcentos>
-{};
+{
+};
 
 TEST_P(SinAcentos, QuitaSoloLasMarcas)
 {
@@ -37,12 +35,10 @@ struct CasoMeses
     int meses;
     const char* esperado;
 };
-void PrintTo(const CasoMeses& c, std::ostream* os)
-{
-    *os << c.fecha << " " << c.meses;
-}
+void PrintTo(const CasoMeses& c, std::ostream* os) { *os << c.fecha << " " << c.meses; }
 class MasMeses : public ::testing::TestWithParam<CasoMeses>
-{};
+{
+};
 
 TEST_P(MasMeses, MismoDiaRecortadoAlFinDeMes)
 {
@@ -61,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoMeses{"2024-02-29", 48, "2028-02-29"}, CasoMeses{"2025-05-31", -15, "2024-02-29"},
                       CasoMeses{"2000-01-31", 4000 * 12, "6000-01-31"},
                       CasoMeses{"no es fecha", 1, "no es fecha"}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST(Textos, LargoEnCaracteresNoEnBytes)
 {

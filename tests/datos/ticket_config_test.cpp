@@ -10,7 +10,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 class TicketConfig : public DatosTest
-{};
+{
+};
 
 TEST_F(TicketConfig, SinNadaGuardadoDaLosSieteValoresDeFabrica)
 {
@@ -84,7 +85,8 @@ void PrintTo(const CasoGuardado& c, std::ostream* os)
     }
 }
 class TicketConfigDanada : public DatosTest, public ::testing::WithParamInterface<CasoGuardado>
-{};
+{
+};
 
 TEST_P(TicketConfigDanada, CadaMiembroMaloDaSuValorDeFabrica)
 {
@@ -101,24 +103,25 @@ TEST_P(TicketConfigDanada, CadaMiembroMaloDaSuValorDeFabrica)
 
 INSTANTIATE_TEST_SUITE_P(
     Lecturas, TicketConfigDanada,
-    ::testing::Values(CasoGuardado{"no es json", 576, 20, 100, false, "Courier New"},
-                      CasoGuardado{"[1, 2]", 576, 20, 100, false, "Courier New"},
-                      CasoGuardado{"\"texto\"", 576, 20, 100, false, "Courier New"},
-                      CasoGuardado{R"({"ancho_papel_px": 0, "fuente_tamano": -3})", 576, 20, 100, false,
-                                   "Courier New"},
-                      CasoGuardado{R"({"ancho_papel_px": 1e12, "fuente_tamano": 1e9, "escala_contenido": 1e300})",
-                                   576, 20, 100, false, "Courier New"},
-                      CasoGuardado{R"({"ancho_papel_px": "576", "fuente_tamano": "grande", "negrita": "si",
+    ::testing::Values(
+        CasoGuardado{"no es json", 576, 20, 100, false, "Courier New"},
+        CasoGuardado{"[1, 2]", 576, 20, 100, false, "Courier New"},
+        CasoGuardado{"\"texto\"", 576, 20, 100, false, "Courier New"},
+        CasoGuardado{R"({"ancho_papel_px": 0, "fuente_tamano": -3})", 576, 20, 100, false, "Courier New"},
+        CasoGuardado{R"({"ancho_papel_px": 1e12, "fuente_tamano": 1e9, "escala_contenido": 1e300})", 576, 20,
+                     100, false, "Courier New"},
+        CasoGuardado{R"({"ancho_papel_px": "576", "fuente_tamano": "grande", "negrita": "si",
                                       "fuente_familia": 7, "campos_extra": {"texto": "x"}})",
-                                   576, 20, 100, false, "Courier New"},
-                      CasoGuardado{R"({"ancho_papel_px": 850.9, "fuente_tamano": 22.5, "escala_contenido": 125,
+                     576, 20, 100, false, "Courier New"},
+        CasoGuardado{R"({"ancho_papel_px": 850.9, "fuente_tamano": 22.5, "escala_contenido": 125,
                                       "negrita": 1, "fuente_familia": "Arial"})",
-                                   850, 22.5, 125, true, "Arial"},
-                      CasoGuardado{R"({"escala_contenido": 20})", 576, 20, 20, false, "Courier New"}),
-                         pruebas::NombrePorImpresion{});
+                     850, 22.5, 125, true, "Arial"},
+        CasoGuardado{R"({"escala_contenido": 20})", 576, 20, 20, false, "Courier New"}),
+    pruebas::NombrePorImpresion{});
 
 class NotasPersonalizadas : public DatosTest
-{};
+{
+};
 
 TEST_F(NotasPersonalizadas, SiempreSonTres)
 {
@@ -146,8 +149,11 @@ TEST_F(NotasPersonalizadas, GuardaComoMuchoTres)
 
 class Impresoras : public DatosTest
 {
-protected:
-    long long predeterminadas() { return std::stoll(valor("SELECT COUNT(*) FROM impresoras WHERE predeterminada = 1")); }
+  protected:
+    long long predeterminadas()
+    {
+        return std::stoll(valor("SELECT COUNT(*) FROM impresoras WHERE predeterminada = 1"));
+    }
 };
 
 TEST_F(Impresoras, GuardaLosNombresRecortados)
@@ -173,7 +179,8 @@ void PrintTo(const CasoImpresora& c, std::ostream* os)
     *os << "'" << c.alias << "' / '" << c.nombre_sistema << "'";
 }
 class ImpresoraRechazada : public Impresoras, public ::testing::WithParamInterface<CasoImpresora>
-{};
+{
+};
 
 TEST_P(ImpresoraRechazada, NoEscribeNada)
 {
@@ -193,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
     Nombres, ImpresoraRechazada,
     ::testing::Values(CasoImpresora{"   ", "EPSON", "El alias de la impresora es obligatorio."},
                       CasoImpresora{"", "", "El alias de la impresora es obligatorio."},
-                      CasoImpresora{"Caja", " \t ", "El nombre de la impresora en el sistema es obligatorio."}),
-                         pruebas::NombrePorImpresion{});
+                      CasoImpresora{"Caja", " \t ",
+                                    "El nombre de la impresora en el sistema es obligatorio."}),
+    pruebas::NombrePorImpresion{});
 
 TEST_F(Impresoras, SoloHayUnaPredeterminada)
 {

@@ -1,5 +1,5 @@
-#include "datos/utilidades.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/utilidades.h"
 
 #include <gtest/gtest.h>
 

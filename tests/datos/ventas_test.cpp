@@ -1,6 +1,6 @@
 // The sales record and the money reports.
-#include "datos/dinero_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/dinero_prueba.h"
 
 namespace velmora::pruebas {
 namespace {
@@ -11,13 +11,11 @@ struct CasoRedondeo
     std::int64_t esperado;
 };
 
-void PrintTo(const CasoRedondeo& c, std::ostream* os)
-{
-    *os << c.monto;
-}
+void PrintTo(const CasoRedondeo& c, std::ostream* os) { *os << c.monto; }
 
 class Redondeo : public ::testing::TestWithParam<CasoRedondeo>
-{};
+{
+};
 
 TEST_P(Redondeo, MediosSubenTambienBajoCero)
 {
@@ -25,16 +23,17 @@ TEST_P(Redondeo, MediosSubenTambienBajoCero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventas, Redondeo,
-                         ::testing::Values(CasoRedondeo{149.5, 150}, CasoRedondeo{2.5, 3}, CasoRedondeo{-0.5, 0},
-                                           CasoRedondeo{-1.5, -1}, CasoRedondeo{-2.5, -2}, CasoRedondeo{100.6, 101},
+                         ::testing::Values(CasoRedondeo{149.5, 150}, CasoRedondeo{2.5, 3},
+                                           CasoRedondeo{-0.5, 0}, CasoRedondeo{-1.5, -1},
+                                           CasoRedondeo{-2.5, -2}, CasoRedondeo{100.6, 101},
                                            CasoRedondeo{100.49, 100}),
                          pruebas::NombrePorImpresion{});
 
 class Ventas : public DatosTest
 {
-protected:
-    std::int64_t vender(const std::vector<RenglonCarrito>& carrito, std::optional<double> recibido = std::nullopt,
-                        double descuento = 0)
+  protected:
+    std::int64_t vender(const std::vector<RenglonCarrito>& carrito,
+                        std::optional<double> recibido = std::nullopt, double descuento = 0)
     {
         return db().registrar_venta(carrito, "Efectivo", std::string("Público en general"), recibido,
                                     std::string("ana"), descuento);
@@ -58,7 +57,8 @@ TEST_F(Ventas, TotalEnPesosEnterosYDescuentoNegativo)
 {
     const auto a = nueva_variante(db(), "Taco", 45.25, 0, false, 20.0);
     const auto b = nueva_variante(db(), "Agua", 10.10, 0, false, 3.0);
-    const auto id = vender({renglon(db(), a, 2, 45.25, "Taco", 20.0), renglon(db(), b, 1, 10.10, "Agua", 3.0)}, 120.0);
+    const auto id =
+        vender({renglon(db(), a, 2, 45.25, "Taco", 20.0), renglon(db(), b, 1, 10.10, "Agua", 3.0)}, 120.0);
     const auto [venta, lineas] = db().obtener_venta(id);
     ASSERT_TRUE(venta);
     EXPECT_DOUBLE_EQ(venta->real("total"), 101.0);
@@ -146,13 +146,11 @@ struct CasoCarrito
     const char* frase;
 };
 
-void PrintTo(const CasoCarrito& c, std::ostream* os)
-{
-    *os << c.frase;
-}
+void PrintTo(const CasoCarrito& c, std::ostream* os) { *os << c.frase; }
 
 class CarritoRechazado : public Ventas, public ::testing::WithParamInterface<CasoCarrito>
-{};
+{
+};
 
 TEST_P(CarritoRechazado, NoEscribeNada)
 {
@@ -173,12 +171,13 @@ TEST_P(CarritoRechazado, NoEscribeNada)
 
 INSTANTIATE_TEST_SUITE_P(
     Ventas, CarritoRechazado,
-    ::testing::Values(CasoCarrito{"Té", 1, false, 0, true, "El carrito está vacío."},
-                      CasoCarrito{"Té", 1, false, 100.5, false, "El porcentaje de descuento debe estar entre 0 y 100."},
-                      CasoCarrito{"Té", 1, false, -1, false, "El porcentaje de descuento debe estar entre 0 y 100."},
-                      CasoCarrito{"Té", 0, false, 0, false, "La cantidad de 'Té' debe ser mayor a cero."},
-                      CasoCarrito{"Té", 1, true, 0, false, "El producto 'Té' ya no existe."}),
-                         pruebas::NombrePorImpresion{});
+    ::testing::Values(
+        CasoCarrito{"Té", 1, false, 0, true, "El carrito está vacío."},
+        CasoCarrito{"Té", 1, false, 100.5, false, "El porcentaje de descuento debe estar entre 0 y 100."},
+        CasoCarrito{"Té", 1, false, -1, false, "El porcentaje de descuento debe estar entre 0 y 100."},
+        CasoCarrito{"Té", 0, false, 0, false, "La cantidad de 'Té' debe ser mayor a cero."},
+        CasoCarrito{"Té", 1, true, 0, false, "El producto 'Té' ya no existe."}),
+    pruebas::NombrePorImpresion{});
 
 TEST_F(Ventas, FalloEnLaSegundaLineaNoDejaNada)
 {
@@ -187,7 +186,8 @@ TEST_F(Ventas, FalloEnLaSegundaLineaNoDejaNada)
     db().conn().exec("CREATE TRIGGER falla BEFORE INSERT ON venta_detalle "
                      "WHEN (SELECT COUNT(*) FROM venta_detalle WHERE venta_id = NEW.venta_id) >= 1 "
                      "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
-    EXPECT_THROW(vender({renglon(db(), a, 1, 10.0, "Uno"), renglon(db(), b, 1, 10.0, "Dos")}), ErrorDeIntegridad);
+    EXPECT_THROW(vender({renglon(db(), a, 1, 10.0, "Uno"), renglon(db(), b, 1, 10.0, "Dos")}),
+                 ErrorDeIntegridad);
     EXPECT_EQ(contar("ventas"), 0);
     EXPECT_EQ(contar("venta_detalle"), 0);
     EXPECT_EQ(stock_de(db(), a), 5);
@@ -196,7 +196,8 @@ TEST_F(Ventas, FalloEnLaSegundaLineaNoDejaNada)
 
 TEST_F(Ventas, ServicioNoMueveStockYNombreDelEmpleado)
 {
-    db().conn().exec("INSERT INTO empleados (usuario, password_hash, nombre_completo) VALUES ('ana', 'x', 'Ana Pérez')");
+    db().conn().exec(
+        "INSERT INTO empleados (usuario, password_hash, nombre_completo) VALUES ('ana', 'x', 'Ana Pérez')");
     const auto id = vender({servicio("Descorche", 150.0)});
     const auto [venta, lineas] = db().obtener_venta(id);
     EXPECT_EQ(venta->texto("empleado_nombre_completo"), "Ana Pérez");
@@ -208,7 +209,8 @@ TEST_F(Ventas, ServicioNoMueveStockYNombreDelEmpleado)
 // ---- reports ----
 
 class Reportes : public DatosTest
-{};
+{
+};
 
 TEST_F(Reportes, GananciaPorDiaRellenaDiasSinVentas)
 {
@@ -247,27 +249,38 @@ TEST_F(Reportes, CotaVaciaNoLimita)
 TEST_F(Reportes, MovimientosDeInventarioPorTipoDentroDelPeriodo)
 {
     const auto v = nueva_variante(db(), "Harina", 10.0, 0, true);
-    db().conn().exec("INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) VALUES "
-                     "('2026-09-01 08:00:00', " + std::to_string(v) + ", 'Harina', 'ENTRADA', 20), "
-                     "('2026-09-01 09:00:00', " + std::to_string(v) + ", 'Harina', 'ENTRADA', 5), "
-                     "('2026-09-02 23:59:59', " + std::to_string(v) + ", 'Harina', 'SALIDA', 3), "
-                     "('2026-09-03 00:00:00', " + std::to_string(v) + ", 'Harina', 'SALIDA', 100)");
-    const auto r = db().resumen_movimientos_servicios_periodo(std::string("2026-09-01"), std::string("2026-09-02"));
+    db().conn().exec(
+        "INSERT INTO movimientos_inventario (fecha, variante_id, nombre_producto, tipo, cantidad) VALUES "
+        "('2026-09-01 08:00:00', " +
+        std::to_string(v) +
+        ", 'Harina', 'ENTRADA', 20), "
+        "('2026-09-01 09:00:00', " +
+        std::to_string(v) +
+        ", 'Harina', 'ENTRADA', 5), "
+        "('2026-09-02 23:59:59', " +
+        std::to_string(v) +
+        ", 'Harina', 'SALIDA', 3), "
+        "('2026-09-03 00:00:00', " +
+        std::to_string(v) + ", 'Harina', 'SALIDA', 100)");
+    const auto r =
+        db().resumen_movimientos_servicios_periodo(std::string("2026-09-01"), std::string("2026-09-02"));
     EXPECT_EQ(r.entradas_num, 2);
     EXPECT_DOUBLE_EQ(r.entradas_cantidad, 25.0);
     EXPECT_EQ(r.salidas_num, 1);
     EXPECT_DOUBLE_EQ(r.salidas_cantidad, 3.0);
     EXPECT_EQ(r.servicios_num, 0);
     EXPECT_DOUBLE_EQ(r.servicios_total, 0.0);
-    const auto nada = db().resumen_movimientos_servicios_periodo(std::string("2030-01-01"), std::string("2030-01-01"));
+    const auto nada =
+        db().resumen_movimientos_servicios_periodo(std::string("2030-01-01"), std::string("2030-01-01"));
     EXPECT_EQ(nada.entradas_num, 0);
     EXPECT_DOUBLE_EQ(nada.salidas_cantidad, 0.0);
 }
 
 TEST_F(Reportes, CotaConHoraIncluyeTodoElDia)
 {
-    db().conn().exec("INSERT INTO ventas (fecha, total, costo_total) VALUES "
-                     "('2026-09-02 08:00:00', 10, 0), ('2026-09-02 23:00:00', 20, 0), ('2026-09-03 00:00:00', 40, 0)");
+    db().conn().exec(
+        "INSERT INTO ventas (fecha, total, costo_total) VALUES "
+        "('2026-09-02 08:00:00', 10, 0), ('2026-09-02 23:00:00', 20, 0), ('2026-09-03 00:00:00', 40, 0)");
     const auto r = db().resumen_periodo(std::string("2026-09-02 18:30"), std::string("2026-09-02 18:30"));
     EXPECT_DOUBLE_EQ(r.ingresos, 30.0);
     EXPECT_EQ(r.num_ventas, 2);
@@ -281,11 +294,12 @@ TEST_F(Reportes, DevolucionDelPeriodoRestaAunqueLaVentaSeaAnterior)
 {
     const auto v = nueva_variante(db(), "Vino", 200.0, 10, true, 80.0);
     reloj().poner(QDateTime(QDate(2026, 2, 20), QTime(12, 0)));
-    const auto venta = db().registrar_venta({renglon(db(), v, 2, 200.0, "Vino", 80.0)}, "Tarjeta", std::nullopt,
-                                            std::nullopt);
+    const auto venta = db().registrar_venta({renglon(db(), v, 2, 200.0, "Vino", 80.0)}, "Tarjeta",
+                                            std::nullopt, std::nullopt);
     reloj().poner(QDateTime(QDate(2026, 3, 14), QTime(12, 0)));
     db().registrar_venta({renglon(db(), v, 1, 200.0, "Vino", 80.0)}, "Efectivo", std::nullopt, std::nullopt);
-    db().registrar_devolucion(venta, {{v, "Vino", std::nullopt, 1, 200.0}}, std::string("corcho"), std::string("ana"));
+    db().registrar_devolucion(venta, {{v, "Vino", std::nullopt, 1, 200.0}}, std::string("corcho"),
+                              std::string("ana"));
     const auto turno = db().abrir_turno(std::string("ana"), 0.0);
     db().cerrar_turno(turno, 0.0); // expected 200 - 200 = 0 in the drawer
     const auto r = db().resumen_periodo(std::string("2026-03-01"), std::string("2026-03-31"));
@@ -294,16 +308,19 @@ TEST_F(Reportes, DevolucionDelPeriodoRestaAunqueLaVentaSeaAnterior)
     EXPECT_DOUBLE_EQ(r.costos, 0.0);
     EXPECT_EQ(r.num_ventas, 1);
     EXPECT_EQ(r.faltantes_num, 0);
-    const auto caja = db().resumen_caja_servicios_periodo(std::string("2026-03-14"), std::string("2026-03-14"));
+    const auto caja =
+        db().resumen_caja_servicios_periodo(std::string("2026-03-14"), std::string("2026-03-14"));
     EXPECT_DOUBLE_EQ(caja.caja_salidas, 200.0);
 }
 
 TEST_F(Reportes, FaltanteRestaDeLaGanancia)
 {
-    db().conn().exec("INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14 10:00:00', 100, 30)");
-    db().conn().exec("INSERT INTO turnos_caja (empleado_usuario, fecha_apertura, monto_apertura, fecha_cierre, "
-                     "diferencia) VALUES ('ana', '2026-03-14 09:00:00', 0, '2026-03-14 20:00:00', -15), "
-                     "('ana', '2026-03-14 09:00:00', 0, '2026-03-14 21:00:00', 40)");
+    db().conn().exec(
+        "INSERT INTO ventas (fecha, total, costo_total) VALUES ('2026-03-14 10:00:00', 100, 30)");
+    db().conn().exec(
+        "INSERT INTO turnos_caja (empleado_usuario, fecha_apertura, monto_apertura, fecha_cierre, "
+        "diferencia) VALUES ('ana', '2026-03-14 09:00:00', 0, '2026-03-14 20:00:00', -15), "
+        "('ana', '2026-03-14 09:00:00', 0, '2026-03-14 21:00:00', 40)");
     const auto r = db().resumen_periodo();
     EXPECT_DOUBLE_EQ(r.ganancia_operativa, 70.0);
     EXPECT_DOUBLE_EQ(r.ganancia, 55.0);
@@ -316,9 +333,9 @@ TEST_F(Reportes, MasYMenosVendidos)
     const auto b = nueva_variante(db(), "Sopa", 30.0, 0, false);
     nueva_variante(db(), "agua fresca", 15.0, 0, false);
     db().conn().exec("INSERT INTO productos (nombre, activo) VALUES ('Viejo', 0)");
-    db().registrar_venta({renglon(db(), a, 5, 20.0, "Taco"), renglon(db(), b, 1, 30.0, "Sopa"),
-                          servicio("Envío", 40.0, 9)},
-                         "Efectivo", std::nullopt, std::nullopt);
+    db().registrar_venta(
+        {renglon(db(), a, 5, 20.0, "Taco"), renglon(db(), b, 1, 30.0, "Sopa"), servicio("Envío", 40.0, 9)},
+        "Efectivo", std::nullopt, std::nullopt);
     const auto mas = db().productos_mas_vendidos();
     ASSERT_EQ(mas.size(), 3u);
     EXPECT_EQ(mas[0].texto("nombre_producto"), "Envío");
@@ -366,18 +383,21 @@ namespace velmora::pruebas {
 namespace {
 
 class MenosVendidos : public DatosTest
-{};
+{
+};
 
 TEST_F(MenosVendidos, SumaLasLineasDeCadaPresentacionDelPeriodo)
 {
     const auto chica = nueva_variante(db(), "Horchata", 20.0, 0, false, 0.0, "Chica");
-    const auto pid = db().conn().execAndGet("SELECT producto_id FROM variantes WHERE id = " + std::to_string(chica)).getInt64();
-    db().conn().exec("INSERT INTO variantes (producto_id, presentacion, stock) VALUES (" + std::to_string(pid) +
-                     ", 'Grande', 0)");
+    const auto pid = db().conn()
+                         .execAndGet("SELECT producto_id FROM variantes WHERE id = " + std::to_string(chica))
+                         .getInt64();
+    db().conn().exec("INSERT INTO variantes (producto_id, presentacion, stock) VALUES (" +
+                     std::to_string(pid) + ", 'Grande', 0)");
     const auto grande = db().conn().getLastInsertRowid();
     const auto sopa = nueva_variante(db(), "Sopa", 30.0, 0, false);
-    db().registrar_venta({renglon(db(), chica, 2, 20.0, "Horchata"), renglon(db(), grande, 1, 35.0, "Horchata"),
-                          renglon(db(), sopa, 4, 30.0, "Sopa")},
+    db().registrar_venta({renglon(db(), chica, 2, 20.0, "Horchata"),
+                          renglon(db(), grande, 1, 35.0, "Horchata"), renglon(db(), sopa, 4, 30.0, "Sopa")},
                          "Efectivo", std::nullopt, std::nullopt);
     db().registrar_venta({renglon(db(), chica, 3, 20.0, "Horchata")}, "Efectivo", std::nullopt, std::nullopt);
     reloj().avanzar_segundos(2 * 86400); // outside the period asked for below

@@ -1,7 +1,7 @@
 // Mail against a real SMTP server on 127.0.0.1 (aiosmtpd): STARTTLS with a certificate
 // authority made for the run, login, the message as it arrives, and every refusal.
-#include "documentos/correo.h"
 #include "comun/nombre_de_caso.h"
+#include "documentos/correo.h"
 
 #include "comun/servidor_falso.h"
 #include "comun/smtp_prueba.h"
@@ -15,9 +15,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,8 @@ TEST_F(Correo, ServidorSinStartTlsSeRechaza)
     ASSERT_GT(srv.puerto(), 0);
     const auto r = enviar_correo(config(srv.puerto()), "a@b.mx", "Hola", "x");
     EXPECT_FALSE(r.exito);
-    EXPECT_EQ(r.mensaje, "No se pudo enviar el correo: el servidor no acepta conexiones cifradas (STARTTLS).");
+    EXPECT_EQ(r.mensaje,
+              "No se pudo enviar el correo: el servidor no acepta conexiones cifradas (STARTTLS).");
     EXPECT_EQ(srv.recibidos(), 0);
     const auto p = probar_conexion(config(srv.puerto()), CLAVE);
     EXPECT_FALSE(p.exito);
@@ -168,8 +169,9 @@ TEST_F(Correo, PuertoCerradoSeDiceEnEspanol)
     }
     const auto p = probar_conexion(config(puerto), CLAVE);
     EXPECT_FALSE(p.exito);
-    EXPECT_EQ(p.mensaje, "No se pudo conectar: el servidor no aceptó la conexión; revisa la conexión a internet y "
-                         "que el servicio esté disponible.");
+    EXPECT_EQ(p.mensaje,
+              "No se pudo conectar: el servidor no aceptó la conexión; revisa la conexión a internet y "
+              "que el servicio esté disponible.");
 }
 
 TEST_F(Correo, SinTlsPorDecisionDelUsuarioViajaEnClaro)
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRechazo{"", nullptr, "contabilidad", "Hola", "r.pdf"},
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola\r\nBcc: x@y.mx", "r.pdf"},
                       CasoRechazo{"", nullptr, "a@b.mx", "Hola", "r.pdf\r\nX: y"}),
-                         pruebas::NombrePor<&CasoRechazo::campo>{});
+    pruebas::NombrePor<&CasoRechazo::campo>{});
 
 // A server that answers one byte at a time keeps every step alive; the conversation still ends at
 // its deadline, with the time-out's sentence.
@@ -276,8 +278,11 @@ TEST(CorreoAGoteo, TerminaEnSuPlazo)
     pruebas::ServidorQueGotea goteo("220 " + std::string(300, 'x') + "\r\n", std::chrono::milliseconds(50));
     const std::chrono::milliseconds plazo(1500);
     _fijar_plazo_de_pruebas(plazo);
-    const Json config{{"host", "127.0.0.1"}, {"puerto", goteo.puerto()}, {"usuario", USUARIO},
-                      {"contrasena", CLAVE},  {"usar_tls", false}};
+    const Json config{{"host", "127.0.0.1"},
+                      {"puerto", goteo.puerto()},
+                      {"usuario", USUARIO},
+                      {"contrasena", CLAVE},
+                      {"usar_tls", false}};
     const auto inicio = std::chrono::steady_clock::now();
     const auto envio = enviar_correo(config, "cliente@ejemplo.mx", "Ticket", "Gracias");
     const auto prueba = probar_conexion(config, CLAVE);

@@ -69,7 +69,7 @@ int hilos_llamados_impresor()
 
 class ColaDeComandas : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -83,8 +83,9 @@ protected:
         m_cocina = std::stoll(valor("SELECT id FROM areas WHERE nombre = 'Cocina'"));
         m_bar = std::stoll(valor("SELECT id FROM areas WHERE nombre = 'Bar'"));
         c.exec("INSERT INTO mesas (numero) VALUES ('5')");
-        m_comanda = insertar("INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, tipo, mesero, abierta_en, "
-                             "estado) VALUES (1, 7, '2026-03-14', 'Mesa', 'Ana', '2026-03-14 13:07:55', 'Abierta')");
+        m_comanda =
+            insertar("INSERT INTO comandas (mesa_id, numero_orden, fecha_servicio, tipo, mesero, abierta_en, "
+                     "estado) VALUES (1, 7, '2026-03-14', 'Mesa', 'Ana', '2026-03-14 13:07:55', 'Abierta')");
         m_tacos = linea("Tacos", m_cocina, "2026-03-14 13:09:00");
         m_cerveza = linea("Cerveza", m_bar, "2026-03-14 13:08:00"); // the bar's line comes first
         m_sopa = linea("Sopa", m_cocina, "2026-03-14 13:10:00");
@@ -106,14 +107,16 @@ protected:
     std::int64_t linea(const std::string& producto, std::int64_t area, const std::string& pedida_en,
                        const std::string& notas = "")
     {
-        SQLite::Statement p(db().conn(), "INSERT INTO productos (nombre, precio_venta, area_id) VALUES (?, 10, ?)");
+        SQLite::Statement p(db().conn(),
+                            "INSERT INTO productos (nombre, precio_venta, area_id) VALUES (?, 10, ?)");
         p.bind(1, producto);
         p.bind(2, static_cast<std::int64_t>(area));
         p.exec();
         const auto producto_id = db().conn().getLastInsertRowid();
-        SQLite::Statement l(db().conn(),
-                            "INSERT INTO comanda_lineas (comanda_id, producto_id, area_id, cantidad, precio_unitario, "
-                            "notas, estado, pedida_en) VALUES (?, ?, ?, 1, 10, ?, 'Pedido', ?)");
+        SQLite::Statement l(
+            db().conn(),
+            "INSERT INTO comanda_lineas (comanda_id, producto_id, area_id, cantidad, precio_unitario, "
+            "notas, estado, pedida_en) VALUES (?, ?, ?, 1, 10, ?, 'Pedido', ?)");
         l.bind(1, static_cast<std::int64_t>(m_comanda));
         l.bind(2, static_cast<std::int64_t>(producto_id));
         l.bind(3, static_cast<std::int64_t>(area));
@@ -212,7 +215,8 @@ TEST_F(ColaDeComandas, NiLineasCanceladasNiEstacionesApagadas)
 TEST_F(ColaDeComandas, DosEnviosSeguidosDanPapelesSeparadosEnOrden)
 {
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda, std::vector<std::int64_t>{m_tacos}), 1);
-    EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda, std::vector<std::int64_t>{m_sopa, m_cerveza}), 2);
+    EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda, std::vector<std::int64_t>{m_sopa, m_cerveza}),
+              2);
     const auto trabajos = m_registro->esperar(3);
     ASSERT_EQ(trabajos.size(), 3u);
     EXPECT_EQ(trabajos[0].papel.qimage(), papel_esperado("Cocina", {m_tacos}));
@@ -319,7 +323,8 @@ TEST_F(ColaDeComandas, SinEnviadorPropioElHiloLlamaALp)
     const QString registro = bin.filePath("registro.txt");
     QFile lp(bin.filePath("lp"));
     ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
-    lp.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() + "\"; done\n");
+    lp.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() +
+             "\"; done\n");
     lp.close();
     lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray path = qgetenv("PATH");
@@ -426,8 +431,9 @@ TEST_F(FalloDeImpresion, UnEnvioQueFallaQuedaEnElRegistroYElSiguienteSale)
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
     const auto renglones = m_renglones->copia();
     ASSERT_EQ(renglones.size(), 1u);
-    EXPECT_EQ(renglones[0],
-              "Impresión de comandas: No se imprimió una comanda en la impresora «bar_lp»: sin papel (impresor)");
+    EXPECT_EQ(
+        renglones[0],
+        "Impresión de comandas: No se imprimió una comanda en la impresora «bar_lp»: sin papel (impresor)");
     const auto impresos = m_registro->esperar(1);
     ASSERT_EQ(impresos.size(), 1u);
     EXPECT_EQ(impresos[0].impresora, "cocina_lp");

@@ -1,7 +1,7 @@
 // Printing through fake `lp` and `lpstat` commands put first on PATH: every outcome of the
 // command path, and the pure pieces shared with the Win32 path.
-#include "documentos/impresora.h"
 #include "comun/nombre_de_caso.h"
+#include "documentos/impresora.h"
 #include "plataforma/impresion.h"
 
 #include <QDir>
@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 
 namespace velmora {
 namespace {
 
 class Impresion : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_bin.isValid());
@@ -61,7 +61,8 @@ protected:
     void lp_falso(const QByteArray& fin)
     {
         guion("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FALSO_REGISTRO\"; last=\"$a\"; done\n"
-                    "if [ -f \"$last\" ]; then echo existe >> \"$FALSO_REGISTRO\"; /bin/cp \"$last\" \"$FALSO_COPIA\"; fi\n" +
+                    "if [ -f \"$last\" ]; then echo existe >> \"$FALSO_REGISTRO\"; /bin/cp \"$last\" "
+                    "\"$FALSO_COPIA\"; fi\n" +
                         fin);
     }
 
@@ -86,7 +87,7 @@ protected:
     QTemporaryDir m_bin;
     QTemporaryDir m_tmp;
 
-private:
+  private:
     QByteArray m_path;
     QByteArray m_tmpdir;
     int m_lp_ms = 0;
@@ -143,12 +144,10 @@ struct CasoSalida
     const char* fin;
     const char* mensaje;
 };
-void PrintTo(const CasoSalida& c, std::ostream* os)
-{
-    *os << c.mensaje;
-}
+void PrintTo(const CasoSalida& c, std::ostream* os) { *os << c.mensaje; }
 class ImpresionFallida : public Impresion, public ::testing::WithParamInterface<CasoSalida>
-{};
+{
+};
 
 TEST_P(ImpresionFallida, ElMensajeDelComando)
 {
@@ -162,14 +161,15 @@ TEST_P(ImpresionFallida, ElMensajeDelComando)
 INSTANTIATE_TEST_SUITE_P(
     Salidas, ImpresionFallida,
     ::testing::Values(
-        CasoSalida{"echo 'ruido en stdout'\necho '  lp: The printer or class does not exist.  ' >&2\nexit 1\n",
-                   "La impresora «Cocina» no existe en este equipo."},
+        CasoSalida{
+            "echo 'ruido en stdout'\necho '  lp: The printer or class does not exist.  ' >&2\nexit 1\n",
+            "La impresora «Cocina» no existe en este equipo."},
         CasoSalida{"echo '/usr/bin/lp: Error - No default destination.' >&2\nexit 1\n",
                    "No hay una impresora predeterminada en este equipo: elige una impresora o define una "
                    "predeterminada en el sistema."},
         CasoSalida{"echo '  lp: solo en stdout '\nexit 2\n", "lp: solo en stdout"},
         CasoSalida{"echo '   ' >&2\nexit 1\n", "No se pudo enviar a la impresora seleccionada."}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST_F(Impresion, SinLpNoQuedaTemporal)
 {
@@ -234,7 +234,8 @@ TEST_F(Impresion, LpstatQueNoContestaSeCorta)
     plataforma::limites_de_impresion().lpstat_ms = 300;
     guion("lpstat", "exec /bin/sleep 30\n");
     EXPECT_TRUE(detectar_impresoras_sistema().empty());
-    EXPECT_EQ(motivo_de_no_detectar(), "No se pudo consultar el sistema de impresión (se agotó el tiempo de espera).");
+    EXPECT_EQ(motivo_de_no_detectar(),
+              "No se pudo consultar el sistema de impresión (se agotó el tiempo de espera).");
 }
 
 // ---- pure pieces ----
@@ -267,7 +268,8 @@ void PrintTo(const CasoVirtual& c, std::ostream* os)
     *os << (c.nombre ? *c.nombre : std::string("(sin nombre)"));
 }
 class EsVirtual : public ::testing::TestWithParam<CasoVirtual>
-{};
+{
+};
 
 TEST_P(EsVirtual, PorFragmentoSinMayusculasNiBlancos)
 {

@@ -1,7 +1,7 @@
 // The information pages: line breaking, justification, the callout, the traffic light, the
 // wordmark, the card and its icons. Positions come from the recorder; colours from pixels.
-#include "documentos/reporte.h"
 #include "comun/nombre_de_caso.h"
+#include "documentos/reporte.h"
 
 #include "escritorio/paleta.h"
 
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoSemaforo{0, 100, "#c62828", "#fef2f2"}, CasoSemaforo{20, 35, "#f59e0b", "#fffbeb"},
                       CasoSemaforo{35, 35, "#2e7d32", "#f0fdf4"}, CasoSemaforo{0, 0, "#2e7d32", "#f0fdf4"},
                       CasoSemaforo{-3, 15, "#c62828", "#fef2f2"}),
-                         pruebas::NombrePor<&CasoSemaforo::color>{});
+    pruebas::NombrePor<&CasoSemaforo::color>{});
 
 ImagenDocumento nosotros(const char* marca)
 {

@@ -1,7 +1,7 @@
 // The report drawers: what each puts where, the chart's grouping and scale, cuts and the logo.
 // Glyphs depend on the installed fonts, so the checks read the recorded positions, not pixels.
-#include "documentos/reporte.h"
 #include "comun/nombre_de_caso.h"
+#include "documentos/reporte.h"
 
 #include "datos/reloj.h"
 
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Accented letters and an emoji (two UTF-16 units) count as one each.
                       CasoCorte{"Café añejo 🍺🍺", 12, "Café añej..."}, CasoCorte{"🍺🍺🍺🍺🍺", 5, "🍺🍺🍺🍺🍺"},
                       CasoCorte{"🍺🍺🍺🍺🍺🍺", 5, "🍺🍺..."}, CasoCorte{"ñandú", 20, "ñandú"}),
-                         pruebas::NombrePor<&CasoCorte::texto>{});
+    pruebas::NombrePor<&CasoCorte::texto>{});
 
 // ---- the logo ----
 

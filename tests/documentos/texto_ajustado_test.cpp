@@ -109,13 +109,14 @@ struct CasoReporte
     std::function<ImagenDocumento(const std::string& negocio, const std::filesystem::path& logo)> dibujar;
 };
 class ReporteConNombreLargo : public Membrete, public ::testing::WithParamInterface<CasoReporte>
-{};
+{
+};
 
 Fila resumen()
 {
     Fila r;
-    for (const char* campo : {"ingresos", "costos", "faltantes_monto", "ganancia", "valor_inventario",
-                              "caja_inicial"}) {
+    for (const char* campo :
+         {"ingresos", "costos", "faltantes_monto", "ganancia", "valor_inventario", "caja_inicial"}) {
         r.poner(campo, 0.0);
     }
     r.poner("faltantes_num", std::int64_t{0});
@@ -191,7 +192,8 @@ struct CasoPapel
     int margen; // the drawer's margin at the default settings
 };
 class PapelConTextoLargo : public ::testing::TestWithParam<CasoPapel>
-{};
+{
+};
 
 Fila comanda(const std::string& texto)
 {
@@ -238,7 +240,8 @@ TEST_P(PapelConTextoLargo, CadaTextoQuedaEntreLosMargenes)
             const QFontMetricsF m(t.fuente);
             const int arriba = static_cast<int>(t.y);
             const int abajo = static_cast<int>(std::ceil(t.y + m.ascent() + m.descent()));
-            EXPECT_FALSE(hay_tinta(img.qimage(), 0, M - 1, arriba, abajo)) << ancho << ": " << t.texto.toStdString();
+            EXPECT_FALSE(hay_tinta(img.qimage(), 0, M - 1, arriba, abajo))
+                << ancho << ": " << t.texto.toStdString();
             EXPECT_FALSE(hay_tinta(img.qimage(), ancho - M + 1, ancho, arriba, abajo))
                 << ancho << ": " << t.texto.toStdString();
         }
@@ -248,31 +251,34 @@ TEST_P(PapelConTextoLargo, CadaTextoQuedaEntreLosMargenes)
 
 INSTANTIATE_TEST_SUITE_P(
     Papeles, PapelConTextoLargo,
-    ::testing::Values(
-        CasoPapel{"Ticket",
-                  [](const std::string& texto, ConfigTicket config) {
-                      config.campos_extra = nlohmann::ordered_json::array(
-                          {{{"texto", texto}, {"posicion", "arriba"}}, {{"texto", texto}, {"posicion", "final"}}});
-                      Fila venta = venta_muestra();
-                      venta.poner("fecha", std::string("2026-01-02 13:45:00"));
-                      venta.poner("cliente", texto);
-                      venta.poner("empleado_nombre_completo", texto);
-                      return disenar_ticket(texto, venta, detalle_muestra(), config, std::nullopt);
-                  },
-                  16},
-        CasoPapel{"Cuenta",
-                  [](const std::string& texto, const ConfigTicket& config) {
-                      TotalesDeCuenta totales;
-                      totales.total = 20;
-                      return disenar_cuenta(texto, comanda(texto), {linea("")}, totales, config, std::nullopt);
-                  },
-                  16},
-        CasoPapel{"Comanda",
-                  [](const std::string& texto, const ConfigTicket& config) {
-                      // One long word in the notes: wrapping alone cannot keep it inside.
-                      return disenar_comanda(texto, comanda(texto), {linea(std::string(60, 'X'))}, config);
-                  },
-                  14}),
+    ::testing::Values(CasoPapel{"Ticket",
+                                [](const std::string& texto, ConfigTicket config) {
+                                    config.campos_extra = nlohmann::ordered_json::array(
+                                        {{{"texto", texto}, {"posicion", "arriba"}},
+                                         {{"texto", texto}, {"posicion", "final"}}});
+                                    Fila venta = venta_muestra();
+                                    venta.poner("fecha", std::string("2026-01-02 13:45:00"));
+                                    venta.poner("cliente", texto);
+                                    venta.poner("empleado_nombre_completo", texto);
+                                    return disenar_ticket(texto, venta, detalle_muestra(), config,
+                                                          std::nullopt);
+                                },
+                                16},
+                      CasoPapel{"Cuenta",
+                                [](const std::string& texto, const ConfigTicket& config) {
+                                    TotalesDeCuenta totales;
+                                    totales.total = 20;
+                                    return disenar_cuenta(texto, comanda(texto), {linea("")}, totales, config,
+                                                          std::nullopt);
+                                },
+                                16},
+                      CasoPapel{"Comanda",
+                                [](const std::string& texto, const ConfigTicket& config) {
+                                    // One long word in the notes: wrapping alone cannot keep it inside.
+                                    return disenar_comanda(texto, comanda(texto),
+                                                           {linea(std::string(60, 'X'))}, config);
+                                },
+                                14}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST(PapelConTextoCorto, QuedaDondeEstaba)
@@ -284,7 +290,8 @@ TEST(PapelConTextoCorto, QuedaDondeEstaba)
     ASSERT_FALSE(d.textos.empty());
     const auto& t = d.textos.front();
     EXPECT_EQ(t.texto, QStringLiteral("Mi Restaurante"));
-    EXPECT_DOUBLE_EQ(t.x, config.ancho_papel_px / 2.0 - QFontMetricsF(t.fuente).horizontalAdvance(t.texto) / 2.0);
+    EXPECT_DOUBLE_EQ(t.x,
+                     config.ancho_papel_px / 2.0 - QFontMetricsF(t.fuente).horizontalAdvance(t.texto) / 2.0);
 }
 
 } // namespace

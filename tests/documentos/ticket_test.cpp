@@ -1,7 +1,7 @@
 // The three papers: sizes, positions, texts and the crop. Glyph shapes depend on the fonts
 // installed, so the checks are on the layout (where each text and rule goes), not on hashes.
-#include "documentos/ticket.h"
 #include "comun/nombre_de_caso.h"
+#include "documentos/ticket.h"
 #include "plataforma/fuentes_documentos.h"
 
 #include <QDir>
@@ -34,10 +34,7 @@ const TextoColocado* buscar(const DisenoDocumento& d, const QString& texto)
     return nullptr;
 }
 
-bool contiene(const DisenoDocumento& d, const QString& texto)
-{
-    return buscar(d, texto) != nullptr;
-}
+bool contiene(const DisenoDocumento& d, const QString& texto) { return buscar(d, texto) != nullptr; }
 
 double y_de(const DisenoDocumento& d, const QString& texto)
 {
@@ -109,10 +106,7 @@ TotalesDeCuenta totales(std::int64_t total, std::map<int, std::int64_t> sugerenc
     return t;
 }
 
-TotalesDeCuenta totales_350()
-{
-    return totales(350, {{10, 385}, {15, 403}});
-}
+TotalesDeCuenta totales_350() { return totales(350, {{10, 385}, {15, 403}}); }
 
 // ---- rounding and money ----
 
@@ -151,12 +145,10 @@ struct CasoMedidas
     int H;
     int M;
 };
-void PrintTo(const CasoMedidas& c, std::ostream* os)
-{
-    *os << c.tamano << " px al " << c.escala << " %";
-}
+void PrintTo(const CasoMedidas& c, std::ostream* os) { *os << c.tamano << " px al " << c.escala << " %"; }
 class MedidasDelTicket : public ::testing::TestWithParam<CasoMedidas>
-{};
+{
+};
 
 TEST_P(MedidasDelTicket, DeTamanoYEscala)
 {
@@ -171,15 +163,16 @@ TEST_P(MedidasDelTicket, DeTamanoYEscala)
     EXPECT_EQ(m.margen, c.M);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ticket, MedidasDelTicket,
-                         ::testing::Values(CasoMedidas{20, 100, 20, 16, 28, 16}, CasoMedidas{22, 125, 28, 24, 39, 20},
-                                           CasoMedidas{26, 125, 32, 28, 44, 20}, CasoMedidas{30, 75, 22, 18, 30, 12},
-                                           CasoMedidas{30, 150, 45, 41, 62, 24},
-                                           // 20 % is taken as 50 %, 300 % as 200 %
-                                           CasoMedidas{20, 20, 10, 8, 14, 8}, CasoMedidas{20, 300, 40, 36, 56, 32},
-                                           // the small size and the base size never fall below 8
-                                           CasoMedidas{10, 50, 8, 8, 11, 8}),
-                         pruebas::NombrePorImpresion{});
+INSTANTIATE_TEST_SUITE_P(
+    Ticket, MedidasDelTicket,
+    ::testing::Values(CasoMedidas{20, 100, 20, 16, 28, 16}, CasoMedidas{22, 125, 28, 24, 39, 20},
+                      CasoMedidas{26, 125, 32, 28, 44, 20}, CasoMedidas{30, 75, 22, 18, 30, 12},
+                      CasoMedidas{30, 150, 45, 41, 62, 24},
+                      // 20 % is taken as 50 %, 300 % as 200 %
+                      CasoMedidas{20, 20, 10, 8, 14, 8}, CasoMedidas{20, 300, 40, 36, 56, 32},
+                      // the small size and the base size never fall below 8
+                      CasoMedidas{10, 50, 8, 8, 11, 8}),
+    pruebas::NombrePorImpresion{});
 
 TEST(MedidasDeLaCuentaYLaComanda, ConLosValoresDeFabrica)
 {
@@ -240,8 +233,8 @@ TEST(Constantes, LaVentaDeMuestraYSusDosLineas)
 
 TEST(Ticket, LaVentaDeMuestraConLosValoresDeFabrica)
 {
-    const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), ConfigTicket{},
-                                  std::nullopt);
+    const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(),
+                                  ConfigTicket{}, std::nullopt);
     EXPECT_EQ(d.ancho, 576);
     EXPECT_EQ(y_de(d, "Mi Restaurante"), 16);
     EXPECT_EQ(y_de(d, "Ticket No: 000001"), 72);
@@ -280,8 +273,8 @@ TEST(Ticket, LaVentaDeMuestraConLosValoresDeFabrica)
 TEST(Ticket, LasRayasSalenEnNegroYLaImagenTerminaBajoLaUltimaTinta)
 {
     const auto venta = venta_de_muestra_con_fecha();
-    const ImagenDocumento img = generar_ticket_imagen("Mi Restaurante", venta, detalle_muestra(), ConfigTicket{},
-                                                      std::nullopt);
+    const ImagenDocumento img =
+        generar_ticket_imagen("Mi Restaurante", venta, detalle_muestra(), ConfigTicket{}, std::nullopt);
     ASSERT_FALSE(img.es_nula());
     EXPECT_EQ(img.ancho(), 576);
     EXPECT_EQ(img.qimage().format(), QImage::Format_RGB32);
@@ -305,12 +298,10 @@ struct CasoColumnas
     double subtotal;
     int primera_raya;
 };
-void PrintTo(const CasoColumnas& c, std::ostream* os)
-{
-    *os << c.ancho << " px al " << c.escala << " %";
-}
+void PrintTo(const CasoColumnas& c, std::ostream* os) { *os << c.ancho << " px al " << c.escala << " %"; }
 class ColumnasDelTicket : public ::testing::TestWithParam<CasoColumnas>
-{};
+{
+};
 
 TEST_P(ColumnasDelTicket, BordesDerechosYPrimeraRaya)
 {
@@ -367,8 +358,8 @@ TEST(Fuentes, NegritaSoloCambiaElEncabezadoYLosTitulosDelTicket)
         config.negrita = negrita;
         config.fuente_familia = "Arial";
         const QString arial = _cargar_fuente("Arial", 20).family();
-        const auto t = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), config,
-                                      std::nullopt);
+        const auto t = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(),
+                                      config, std::nullopt);
         for (const char* texto : {"Mi Restaurante", "TOTAL: 350.00"}) {
             EXPECT_EQ(buscar(t, texto)->fuente.pixelSize(), 20) << texto;
             EXPECT_EQ(buscar(t, texto)->fuente.bold(), negrita) << texto;
@@ -385,7 +376,8 @@ TEST(Fuentes, NegritaSoloCambiaElEncabezadoYLosTitulosDelTicket)
         }
 
         const Filas lineas{linea("Sopa", std::nullopt, 1, 80)};
-        const auto c = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
+        const auto c =
+            disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
         EXPECT_TRUE(buscar(c, "Restaurante")->fuente.bold());
         EXPECT_TRUE(buscar(c, "CUENTA")->fuente.bold());
         EXPECT_TRUE(buscar(c, "Propina sugerida (voluntaria):")->fuente.bold());
@@ -411,8 +403,8 @@ TEST(Ticket, UnNombreLargoOcupaDosRenglones)
 {
     Filas detalle = detalle_muestra();
     detalle[0].poner("nombre_producto", std::string("Parrillada especial de la casa para compartir"));
-    const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle, ConfigTicket{},
-                                  std::nullopt);
+    const auto d =
+        disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle, ConfigTicket{}, std::nullopt);
     EXPECT_EQ(y_de(d, "Parrillada especial de la casa para compartir (300 g)"), 212);
     EXPECT_EQ(y_de(d, "280.00"), 240); // the numbers on the next row
     EXPECT_EQ(y_de(d, "Agua de horchata"), 268);
@@ -484,8 +476,8 @@ TEST(Ticket, ConLogoElNombreBajaLoQueMideElLogo)
         p.drawEllipse(10, 10, 180, 80);
     }
     ASSERT_TRUE(logo.save(ruta));
-    const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(), ConfigTicket{},
-                                  std::filesystem::path(ruta.toStdString()));
+    const auto d = disenar_ticket("Mi Restaurante", venta_de_muestra_con_fecha(), detalle_muestra(),
+                                  ConfigTicket{}, std::filesystem::path(ruta.toStdString()));
     ASSERT_FALSE(d.logo.isNull());
     EXPECT_EQ(d.logo.width(), 160);
     EXPECT_EQ(d.logo.height(), 80);
@@ -494,13 +486,15 @@ TEST(Ticket, ConLogoElNombreBajaLoQueMideElLogo)
     EXPECT_EQ(y_de(d, "Mi Restaurante"), 16 + 80 + 10);
 
     const ImagenDocumento img = pintar_diseno(d);
-    EXPECT_EQ(img.qimage().pixelColor(288, 56), QColor("#1565c0")); // the logo's middle
+    EXPECT_EQ(img.qimage().pixelColor(288, 56), QColor("#1565c0"));     // the logo's middle
     EXPECT_EQ(img.qimage().pixelColor(210, 18), QColor(255, 255, 255)); // its transparent corner is paper
-    EXPECT_TRUE(img.qimage().save(QString::fromStdString((carpeta_de_salida() / "ticket_con_logo.png").string())));
+    EXPECT_TRUE(
+        img.qimage().save(QString::fromStdString((carpeta_de_salida() / "ticket_con_logo.png").string())));
 
     ConfigTicket sin_logo;
     sin_logo.mostrar_logo = false;
-    EXPECT_TRUE(disenar_ticket("M", venta_de_muestra_con_fecha(), {}, sin_logo, std::filesystem::path(ruta.toStdString()))
+    EXPECT_TRUE(disenar_ticket("M", venta_de_muestra_con_fecha(), {}, sin_logo,
+                               std::filesystem::path(ruta.toStdString()))
                     .logo.isNull());
 }
 
@@ -531,7 +525,8 @@ void PrintTo(const CasoPapelMalo& c, std::ostream* os)
     *os << "ancho " << c.ancho << ", letra " << c.tamano;
 }
 class PapelMalo : public ::testing::TestWithParam<CasoPapelMalo>
-{};
+{
+};
 
 TEST_P(PapelMalo, ElDibujoSeDetieneConSuPropioError)
 {
@@ -546,16 +541,17 @@ TEST_P(PapelMalo, ElDibujoSeDetieneConSuPropioError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ajustes, PapelMalo,
-                         ::testing::Values(CasoPapelMalo{0, 20}, CasoPapelMalo{-576, 20}, CasoPapelMalo{100000, 20},
-                                           CasoPapelMalo{576, 0}, CasoPapelMalo{576, 1e9},
-                                           CasoPapelMalo{576, std::nan("")}),
+                         ::testing::Values(CasoPapelMalo{0, 20}, CasoPapelMalo{-576, 20},
+                                           CasoPapelMalo{100000, 20}, CasoPapelMalo{576, 0},
+                                           CasoPapelMalo{576, 1e9}, CasoPapelMalo{576, std::nan("")}),
                          pruebas::NombrePorImpresion{});
 
 TEST(Ticket, UnDocumentoDemasiadoLargoSeRechazaSinReservarMemoria)
 {
     Filas muchas(5000, detalle_muestra()[1]);
-    EXPECT_THROW(generar_ticket_imagen("X", venta_de_muestra_con_fecha(), muchas, ConfigTicket{}, std::nullopt),
-                 ErrorDeDocumento);
+    EXPECT_THROW(
+        generar_ticket_imagen("X", venta_de_muestra_con_fecha(), muchas, ConfigTicket{}, std::nullopt),
+        ErrorDeDocumento);
 }
 
 TEST(Ticket, UnRegistroSinUnCampoNecesarioDetieneElDibujo)
@@ -573,12 +569,10 @@ struct CasoCampo
     const char* json;
     std::vector<CampoExtra> esperado;
 };
-void PrintTo(const CasoCampo& c, std::ostream* os)
-{
-    *os << c.json;
-}
+void PrintTo(const CasoCampo& c, std::ostream* os) { *os << c.json; }
 class CamposExtra : public ::testing::TestWithParam<CasoCampo>
-{};
+{
+};
 
 TEST_P(CamposExtra, SeNormalizan)
 {
@@ -587,16 +581,16 @@ TEST_P(CamposExtra, SeNormalizan)
 
 INSTANTIATE_TEST_SUITE_P(
     Formas, CamposExtra,
-    ::testing::Values(CasoCampo{R"([{"texto": "  Tel 555  ", "posicion": "arriba"}])", {{"Tel 555", "arriba"}}},
-                      CasoCampo{R"([{"etiqueta": "RFC", "valor": "ABC", "posicion": "arriba"}])",
-                                {{"RFC: ABC", "arriba"}}},
-                      CasoCampo{R"([{"etiqueta": "RFC", "posicion": "arriba"}])", {}},
-                      CasoCampo{R"([{"valor": " ABC "}])", {{"ABC", "final"}}},
-                      CasoCampo{R"([{"texto": "x", "posicion": "Arriba"}, {"texto": "y", "posicion": "centro"}])",
-                                {{"x", "final"}, {"y", "final"}}},
-                      CasoCampo{R"([{"texto": "  "}, 7, null, {"texto": "z"}])", {{"z", "final"}}},
-                      CasoCampo{R"(null)", {}}, CasoCampo{R"({"texto": "x"})", {}}),
-                         pruebas::NombrePorImpresion{});
+    ::testing::Values(
+        CasoCampo{R"([{"texto": "  Tel 555  ", "posicion": "arriba"}])", {{"Tel 555", "arriba"}}},
+        CasoCampo{R"([{"etiqueta": "RFC", "valor": "ABC", "posicion": "arriba"}])", {{"RFC: ABC", "arriba"}}},
+        CasoCampo{R"([{"etiqueta": "RFC", "posicion": "arriba"}])", {}},
+        CasoCampo{R"([{"valor": " ABC "}])", {{"ABC", "final"}}},
+        CasoCampo{R"([{"texto": "x", "posicion": "Arriba"}, {"texto": "y", "posicion": "centro"}])",
+                  {{"x", "final"}, {"y", "final"}}},
+        CasoCampo{R"([{"texto": "  "}, 7, null, {"texto": "z"}])", {{"z", "final"}}},
+        CasoCampo{R"(null)", {}}, CasoCampo{R"({"texto": "x"})", {}}),
+    pruebas::NombrePorImpresion{});
 
 // ---- wrapping ----
 
@@ -626,19 +620,16 @@ TEST(Fuentes, LasFamiliasDelPapelTienenArchivoInstalado)
     EXPECT_EQ(_cargar_fuente("Desconocida", 17).family(), _cargar_fuente("Courier New", 17).family());
 }
 
-
 // Without the Windows fonts folder each paper font file stands for an installed family.
 struct CasoArchivo
 {
     const char* windows;
     const char* instalado;
 };
-void PrintTo(const CasoArchivo& c, std::ostream* os)
-{
-    *os << c.windows;
-}
+void PrintTo(const CasoArchivo& c, std::ostream* os) { *os << c.windows; }
 class ArchivosDeFuente : public ::testing::TestWithParam<CasoArchivo>
-{};
+{
+};
 
 TEST_P(ArchivosDeFuente, TienenSuEquivalenteInstalado)
 {
@@ -647,19 +638,19 @@ TEST_P(ArchivosDeFuente, TienenSuEquivalenteInstalado)
     EXPECT_EQ(ruta->filename().string(), GetParam().instalado);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Linux, ArchivosDeFuente,
-    ::testing::Values(CasoArchivo{"cour.ttf", "LiberationMono-Regular.ttf"},
-                      CasoArchivo{"courbd.ttf", "LiberationMono-Bold.ttf"},
-                      CasoArchivo{"arial.ttf", "LiberationSans-Regular.ttf"},
-                      CasoArchivo{"arialbd.ttf", "LiberationSans-Bold.ttf"},
-                      CasoArchivo{"times.ttf", "LiberationSerif-Regular.ttf"},
-                      CasoArchivo{"timesbd.ttf", "LiberationSerif-Bold.ttf"},
-                      CasoArchivo{"consola.ttf", "DejaVuSansMono.ttf"},
-                      CasoArchivo{"consolab.ttf", "DejaVuSansMono-Bold.ttf"},
-                      CasoArchivo{"segoeui.ttf", "DejaVuSans.ttf"}, CasoArchivo{"verdanab.ttf", "DejaVuSans-Bold.ttf"},
-                      CasoArchivo{"tahoma.ttf", "DejaVuSansCondensed.ttf"},
-                      CasoArchivo{"calibrib.ttf", "DejaVuSans-Bold.ttf"}),
+INSTANTIATE_TEST_SUITE_P(Linux, ArchivosDeFuente,
+                         ::testing::Values(CasoArchivo{"cour.ttf", "LiberationMono-Regular.ttf"},
+                                           CasoArchivo{"courbd.ttf", "LiberationMono-Bold.ttf"},
+                                           CasoArchivo{"arial.ttf", "LiberationSans-Regular.ttf"},
+                                           CasoArchivo{"arialbd.ttf", "LiberationSans-Bold.ttf"},
+                                           CasoArchivo{"times.ttf", "LiberationSerif-Regular.ttf"},
+                                           CasoArchivo{"timesbd.ttf", "LiberationSerif-Bold.ttf"},
+                                           CasoArchivo{"consola.ttf", "DejaVuSansMono.ttf"},
+                                           CasoArchivo{"consolab.ttf", "DejaVuSansMono-Bold.ttf"},
+                                           CasoArchivo{"segoeui.ttf", "DejaVuSans.ttf"},
+                                           CasoArchivo{"verdanab.ttf", "DejaVuSans-Bold.ttf"},
+                                           CasoArchivo{"tahoma.ttf", "DejaVuSansCondensed.ttf"},
+                                           CasoArchivo{"calibrib.ttf", "DejaVuSans-Bold.ttf"}),
                          pruebas::NombrePorImpresion{});
 
 TEST(Fuentes, UnArchivoDesconocidoNoTieneEquivalente)
@@ -673,8 +664,8 @@ TEST(Fuentes, UnArchivoDesconocidoNoTieneEquivalente)
 TEST(Cuenta, DeMesaConMeseroYDosPlatillos)
 {
     const Filas lineas{linea("Arrachera", "300 g", 1, 280), linea("Agua de horchata", std::nullopt, 2, 35)};
-    const auto d = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), ConfigTicket{},
-                                  std::nullopt);
+    const auto d =
+        disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), ConfigTicket{}, std::nullopt);
     EXPECT_EQ(y_de(d, "Restaurante"), 16);
     EXPECT_EQ(y_de(d, "CUENTA"), 46);
     EXPECT_EQ(y_de(d, "Mesa 5   Orden #12"), 76);
@@ -697,7 +688,8 @@ TEST(Cuenta, DeMesaConMeseroYDosPlatillos)
     // The tip sentence from 382 in steps of 24, then the two closing lines.
     std::vector<double> frase;
     for (const auto& t : d.textos) {
-        if (t.y >= 382 && t.texto != "Esta cuenta no es comprobante de pago" && t.texto != "Gracias por su visita") {
+        if (t.y >= 382 && t.texto != "Esta cuenta no es comprobante de pago" &&
+            t.texto != "Gracias por su visita") {
             frase.push_back(t.y);
         }
     }
@@ -731,7 +723,8 @@ void PrintTo(const CasoCuenta& c, std::ostream* os)
     *os << c.ancho << " px, letra " << c.tamano << " al " << c.escala << " %";
 }
 class FilasDeLaCuenta : public ::testing::TestWithParam<CasoCuenta>
-{};
+{
+};
 
 TEST_P(FilasDeLaCuenta, RenglonesYRayas)
 {
@@ -741,11 +734,16 @@ TEST_P(FilasDeLaCuenta, RenglonesYRayas)
     config.fuente_tamano = c.tamano;
     config.escala_contenido = c.escala;
     const Filas lineas{linea("Sopa", "chica", 1, 280), linea("Agua", std::nullopt, 2, 35)};
-    const auto d = disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
-    const std::vector<double> filas{y_de(d, "Restaurante"),          y_de(d, "CUENTA"),
-                                    y_de(d, "Mesa 5   Orden #12"),   y_de(d, "Le atendió: Ana"),
-                                    y_de(d, "1 x Sopa (chica)"),      y_de(d, "2 x Agua"),
-                                    y_de(d, "TOTAL"),                y_de(d, "Propina sugerida (voluntaria):")};
+    const auto d =
+        disenar_cuenta("Restaurante", comanda_de_mesa(), lineas, totales_350(), config, std::nullopt);
+    const std::vector<double> filas{y_de(d, "Restaurante"),
+                                    y_de(d, "CUENTA"),
+                                    y_de(d, "Mesa 5   Orden #12"),
+                                    y_de(d, "Le atendió: Ana"),
+                                    y_de(d, "1 x Sopa (chica)"),
+                                    y_de(d, "2 x Agua"),
+                                    y_de(d, "TOTAL"),
+                                    y_de(d, "Propina sugerida (voluntaria):")};
     EXPECT_EQ(filas, std::vector<double>(c.filas.begin(), c.filas.end()));
     EXPECT_EQ(filas_de_rayas(d), c.rayas);
     for (const auto& r : d.rayas) {
@@ -765,7 +763,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCuenta{850, 20, 75, 12, 21, {12, 34, 56, 78, 113, 135, 170, 205}, {100, 157}},
                       // 22 at 125 % is 27.5, which gives 28
                       CasoCuenta{576, 22, 125, 20, 39, {20, 62, 104, 146, 213, 255, 322, 389}, {188, 297}}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST(Cuenta, DeUnaPersonaYParaLlevar)
 {
@@ -781,7 +779,8 @@ TEST(Cuenta, DeUnaPersonaYParaLlevar)
         EXPECT_FALSE(t.texto.contains("Cuenta 2"));
     }
 
-    const std::string largo = "Familia Hernández Rodríguez de la colonia Roma Norte, entregar en la puerta de atrás";
+    const std::string largo =
+        "Familia Hernández Rodríguez de la colonia Roma Norte, entregar en la puerta de atrás";
     d = disenar_cuenta("R", comanda_para_llevar(largo), lineas, totales(60), ConfigTicket{}, std::nullopt);
     QStringList piezas;
     const double atendio = y_de(d, "Le atendió: Ana");
@@ -797,8 +796,10 @@ TEST(Cuenta, DeUnaPersonaYParaLlevar)
 
 TEST(Cuenta, UnPlatilloLargoSeEnvuelveConElImporteEnSuPrimeraPieza)
 {
-    const Filas lineas{linea("Parrillada especial de la casa para compartir entre cuatro", "grande", 1, 1234.5)};
-    const auto d = disenar_cuenta("R", comanda_de_mesa(), lineas, totales(1235), ConfigTicket{}, std::nullopt);
+    const Filas lineas{
+        linea("Parrillada especial de la casa para compartir entre cuatro", "grande", 1, 1234.5)};
+    const auto d =
+        disenar_cuenta("R", comanda_de_mesa(), lineas, totales(1235), ConfigTicket{}, std::nullopt);
     EXPECT_EQ(y_de(d, "1,234.50"), 154);
     int piezas = 0;
     for (const auto& t : d.textos) {
@@ -842,12 +843,10 @@ struct CasoComanda
     std::vector<int> filas; // station, table, time, first dish, second dish
     int raya;
 };
-void PrintTo(const CasoComanda& c, std::ostream* os)
-{
-    *os << c.ancho << " px, letra " << c.tamano;
-}
+void PrintTo(const CasoComanda& c, std::ostream* os) { *os << c.ancho << " px, letra " << c.tamano; }
 class FilasDeLaComanda : public ::testing::TestWithParam<CasoComanda>
-{};
+{
+};
 
 TEST_P(FilasDeLaComanda, RenglonesYRaya)
 {

@@ -1,5 +1,5 @@
-#include "escritorio/paleta.h"
 #include "comun/nombre_de_caso.h"
+#include "escritorio/paleta.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +24,29 @@ void PrintTo(const CasoColor& c, std::ostream* os)
 }
 
 class AritmeticaPaleta : public ::testing::TestWithParam<CasoColor>
-{};
+{
+};
 
 TEST_P(AritmeticaPaleta, RedondeaALaParYRecorta)
 {
     const auto& [operacion, color, factor, esperado] = GetParam();
     const std::string obtenido = std::string_view(operacion) == "oscurecer" ? _oscurecer_color(color, factor)
-                                                                           : _aclarar_color(color, factor);
+                                                                            : _aclarar_color(color, factor);
     EXPECT_EQ(obtenido, esperado) << operacion << " " << color << " " << factor;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paleta, AritmeticaPaleta,
-    ::testing::Values(CasoColor{"oscurecer", "#1565c0", 0.75, "#104c90"},
-                      CasoColor{"oscurecer", "#1565c0", 0.6, "#0d3d73"},
-                      CasoColor{"aclarar", "#1565c0", 0.92, "#ecf3fa"},
-                      // Halves: std::round would give 3, 129 and 128 + 1.
-                      CasoColor{"oscurecer", "#050505", 0.5, "#020202"},
-                      CasoColor{"oscurecer", "#070707", 0.5, "#040404"},
-                      CasoColor{"aclarar", "#020202", 0.5, "#808080"},
-                      // Leading "#" optional, several allowed, upper case read.
-                      CasoColor{"oscurecer", "1565C0", 1.0, "#1565c0"},
-                      CasoColor{"oscurecer", "##FFFFFF", 2.0, "#ffffff"},
-                      CasoColor{"aclarar", "#808080", 2.0, "#ffffff"}),
+INSTANTIATE_TEST_SUITE_P(Paleta, AritmeticaPaleta,
+                         ::testing::Values(CasoColor{"oscurecer", "#1565c0", 0.75, "#104c90"},
+                                           CasoColor{"oscurecer", "#1565c0", 0.6, "#0d3d73"},
+                                           CasoColor{"aclarar", "#1565c0", 0.92, "#ecf3fa"},
+                                           // Halves: std::round would give 3, 129 and 128 + 1.
+                                           CasoColor{"oscurecer", "#050505", 0.5, "#020202"},
+                                           CasoColor{"oscurecer", "#070707", 0.5, "#040404"},
+                                           CasoColor{"aclarar", "#020202", 0.5, "#808080"},
+                                           // Leading "#" optional, several allowed, upper case read.
+                                           CasoColor{"oscurecer", "1565C0", 1.0, "#1565c0"},
+                                           CasoColor{"oscurecer", "##FFFFFF", 2.0, "#ffffff"},
+                                           CasoColor{"aclarar", "#808080", 2.0, "#ffffff"}),
                          pruebas::NombrePorImpresion{});
 
 TEST(Paleta, RgbAHexRecortaYEscribeEnMinusculas)
@@ -70,13 +70,11 @@ struct CasoContraste
     const char* esperado;
 };
 
-void PrintTo(const CasoContraste& c, std::ostream* os)
-{
-    *os << c.fondo << " -> " << c.esperado;
-}
+void PrintTo(const CasoContraste& c, std::ostream* os) { *os << c.fondo << " -> " << c.esperado; }
 
 class ContrastePaleta : public ::testing::TestWithParam<CasoContraste>
-{};
+{
+};
 
 TEST_P(ContrastePaleta, TextoOscuroDesdeBrillo128)
 {

@@ -1,6 +1,6 @@
 // The release-catalogue query against a real HTTPS server on 127.0.0.1, and the version order.
-#include "escritorio/version.h"
 #include "comun/nombre_de_caso.h"
+#include "escritorio/version.h"
 
 #include "comun/servidor_https_prueba.h"
 
@@ -22,7 +22,8 @@ constexpr const char* CATALOGO = R"({"sistemas": [
   {"id": "restaurante", "descargaVersion": "2.3.0", "descargaUrl": "https://tolvera.mx/d/r.exe",
    "descargaTamanoMB": 45.5, "extra": true}]})";
 
-version::Resultado pedir(ServidorHttpsPrueba& s, const std::string& ruta, long espera = version::ESPERA_MAXIMA)
+version::Resultado pedir(ServidorHttpsPrueba& s, const std::string& ruta,
+                         long espera = version::ESPERA_MAXIMA)
 {
     AjustesDeConsulta a;
     a.ca_adicional = s.ca_pem();
@@ -64,7 +65,8 @@ struct CasoCatalogo
 };
 
 class RespuestasDelSitio : public ::testing::TestWithParam<CasoCatalogo>
-{};
+{
+};
 
 TEST_P(RespuestasDelSitio, CadaFallaTieneSuFrase)
 {
@@ -80,8 +82,9 @@ TEST_P(RespuestasDelSitio, CadaFallaTieneSuFrase)
 INSTANTIATE_TEST_SUITE_P(
     Catalogo, RespuestasDelSitio,
     ::testing::Values(CasoCatalogo{"no es json", 200, version::ERROR_NO_SE_ENTIENDE},
-                      CasoCatalogo{"{\"sistemas\": [{\"id\": \"restaurante\", \"descargaVersion\": \"\xff\xfe\"}]}",
-                                   200, version::ERROR_NO_SE_ENTIENDE},
+                      CasoCatalogo{
+                          "{\"sistemas\": [{\"id\": \"restaurante\", \"descargaVersion\": \"\xff\xfe\"}]}",
+                          200, version::ERROR_NO_SE_ENTIENDE},
                       CasoCatalogo{"[1, 2]", 200, version::ERROR_FORMATO},
                       CasoCatalogo{"{\"sistemas\": {}}", 200, version::ERROR_FORMATO},
                       CasoCatalogo{"{\"otros\": []}", 200, version::ERROR_FORMATO},
@@ -89,14 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCatalogo{"{}", 404, version::ERROR_SIN_CONEXION},
                       CasoCatalogo{"{}", 500, version::ERROR_SIN_CONEXION},
                       CasoCatalogo{"{\"sistemas\": [{\"id\": \"restaurante\"}]}", 200, ""}),
-                         pruebas::NombrePor<&CasoCatalogo::cuerpo>{});
+    pruebas::NombrePor<&CasoCatalogo::cuerpo>{});
 
 TEST(ConsultaDeVersion, EntradaSinVersionNiUrlUsaLaPaginaDeDescargas)
 {
     for (const char* url : {"", "\"descargaUrl\": \"http://tolvera.mx/r.exe\",", "\"descargaUrl\": \"\","}) {
-        const auto [ok, d] = version::detalle::leer_catalogo(
-            std::string("{\"sistemas\": [{") + url + "\"id\": \"restaurante\", \"descargaTamanoMB\": \"12\"}]}",
-            "restaurante");
+        const auto [ok, d] =
+            version::detalle::leer_catalogo(std::string("{\"sistemas\": [{") + url +
+                                                "\"id\": \"restaurante\", \"descargaTamanoMB\": \"12\"}]}",
+                                            "restaurante");
         ASSERT_TRUE(ok);
         EXPECT_EQ(d.version, "");
         EXPECT_EQ(d.url, version::PAGINA_DESCARGAS) << url;
@@ -125,11 +129,12 @@ TEST(ConsultaDeVersion, SinServidorNoHayConexion)
         s.iniciar();
         puerto = s.puerto();
     }
-    const auto [ok, d] = version::detalle::consultar("https://127.0.0.1:" + std::to_string(puerto) + "/c.json",
-                                                     "restaurante", {});
+    const auto [ok, d] = version::detalle::consultar(
+        "https://127.0.0.1:" + std::to_string(puerto) + "/c.json", "restaurante", {});
     EXPECT_FALSE(ok);
     EXPECT_EQ(d.error, version::ERROR_SIN_CONEXION);
-    EXPECT_EQ(version::consultar_ultima_version("http://127.0.0.1:1/c.json").second.error, version::ERROR_SIN_CONEXION);
+    EXPECT_EQ(version::consultar_ultima_version("http://127.0.0.1:1/c.json").second.error,
+              version::ERROR_SIN_CONEXION);
 }
 
 TEST(ConsultaDeVersion, RedireccionesSoloAHttps)
@@ -141,7 +146,8 @@ TEST(ConsultaDeVersion, RedireccionesSoloAHttps)
     s.servidor().Get("/a-https", [&s](const httplib::Request&, httplib::Response& r) {
         r.set_redirect(s.url("/c.json"));
     });
-    s.servidor().Get("/vuelta", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/vuelta"); });
+    s.servidor().Get("/vuelta",
+                     [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/vuelta"); });
     servir(s, "/c.json", CATALOGO);
     s.iniciar();
     EXPECT_EQ(pedir(s, "/a-http").second.error, version::ERROR_SIN_CONEXION);
@@ -191,21 +197,24 @@ struct CasoVersion
 };
 
 class OrdenDeVersiones : public ::testing::TestWithParam<CasoVersion>
-{};
+{
+};
 
 TEST_P(OrdenDeVersiones, ComparaComoNumeros)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(version::hay_version_nueva(c.instalada, c.publicada), c.nueva) << c.instalada << " vs " << c.publicada;
+    EXPECT_EQ(version::hay_version_nueva(c.instalada, c.publicada), c.nueva)
+        << c.instalada << " vs " << c.publicada;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versiones, OrdenDeVersiones,
-                         ::testing::Values(CasoVersion{"2.2.1", "2.2.1", false}, CasoVersion{"2.2.1", "2.2.2", true},
-                                           CasoVersion{"2.9.9", "2.10.0", true}, CasoVersion{"2.2.1", "2.2.01", false},
-                                           CasoVersion{"2.2.1", "2.2.1.1", true}, CasoVersion{"2.2.1", "", false},
-                                           CasoVersion{"2.2.1", "2.2", false}, CasoVersion{"2.2.1", "v3-beta", true},
-                                           CasoVersion{"2.2.1", "99999999999999999999999.0", true}),
-                         pruebas::NombrePor<&CasoVersion::publicada>{});
+INSTANTIATE_TEST_SUITE_P(
+    Versiones, OrdenDeVersiones,
+    ::testing::Values(CasoVersion{"2.2.1", "2.2.1", false}, CasoVersion{"2.2.1", "2.2.2", true},
+                      CasoVersion{"2.9.9", "2.10.0", true}, CasoVersion{"2.2.1", "2.2.01", false},
+                      CasoVersion{"2.2.1", "2.2.1.1", true}, CasoVersion{"2.2.1", "", false},
+                      CasoVersion{"2.2.1", "2.2", false}, CasoVersion{"2.2.1", "v3-beta", true},
+                      CasoVersion{"2.2.1", "99999999999999999999999.0", true}),
+    pruebas::NombrePor<&CasoVersion::publicada>{});
 
 TEST(OrdenDeVersiones, NumerosDeCadaPieza)
 {

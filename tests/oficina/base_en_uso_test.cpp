@@ -26,10 +26,7 @@ struct CasoLector
     std::function<void(const std::string&)> leer;
 };
 
-std::string nombre_de_caso(const ::testing::TestParamInfo<CasoLector>& info)
-{
-    return info.param.nombre;
-}
+std::string nombre_de_caso(const ::testing::TestParamInfo<CasoLector>& info) { return info.param.nombre; }
 
 class LectorAnteLaBaseViva : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoLector>
 {
@@ -65,13 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLector{"LeerEnlaceDuroComoCsv", "menu.csv", [](const std::string& r) { lt::leer(r); }},
         CasoLector{"LeerEnlaceComoExcel", "menu.xlsx", [](const std::string& r) { lt::leer(r); }},
         CasoLector{"PartesDeLaBase", "restaurante.db", [](const std::string& r) { lt::partes_de(r); }},
-        CasoLector{"HojasDeEnlaceComoExcel", "menu.xlsx", [](const std::string& r) { lt::hojas_de_excel(r); }},
+        CasoLector{"HojasDeEnlaceComoExcel", "menu.xlsx",
+                   [](const std::string& r) { lt::hojas_de_excel(r); }},
         CasoLector{"TablasDeEnlace", "menu.sqlite", [](const std::string& r) { lt::tablas_de_sqlite(r); }},
         CasoLector{"ElLogDeLaBase", "restaurante.db-wal", [](const std::string& r) { lt::leer(r); }}),
     nombre_de_caso);
 
 class MenuAnteLaBaseViva : public pruebas::DatosTest
-{};
+{
+};
 
 TEST_F(MenuAnteLaBaseViva, LaImportacionDiceLaFraseYElGuardadoNoLaPisa)
 {

@@ -1,7 +1,7 @@
 // The menu import's rules on their own: headers, the money rule, row problems, and an export that
 // reads back through the store as itself.
-#include "lectores_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "lectores_prueba.h"
 
 #include "comun/datos_test.h"
 #include "datos/database.h"
@@ -24,18 +24,21 @@ struct CasoDinero
     std::optional<double> monto;
 };
 class Dinero : public ::testing::TestWithParam<CasoDinero>
-{};
+{
+};
 TEST_P(Dinero, PorPosicionNuncaPorCaracter)
 {
     EXPECT_EQ(im::leer_dinero(GetParam().texto), GetParam().monto) << GetParam().texto;
 }
-INSTANTIATE_TEST_SUITE_P(
-    ImportarMenu, Dinero,
-    ::testing::Values(CasoDinero{"$1,234.50", 1234.5}, CasoDinero{"1234,50", 1234.5}, CasoDinero{"1 234.50", 1234.5},
-                      CasoDinero{"280", 280.0}, CasoDinero{"1,234", 1234.0}, CasoDinero{"1.234", 1234.0},
-                      CasoDinero{"-50", -50.0}, CasoDinero{"12-", std::nullopt}, CasoDinero{"gratis", std::nullopt},
-                      CasoDinero{"  ", std::nullopt}, CasoDinero{"", std::nullopt}, CasoDinero{"--5", std::nullopt},
-                      CasoDinero{".5", 0.5}, CasoDinero{"$ 12.5 MXN", 12.5}, CasoDinero{"1.234.567,8", 1234567.8}),
+INSTANTIATE_TEST_SUITE_P(ImportarMenu, Dinero,
+                         ::testing::Values(CasoDinero{"$1,234.50", 1234.5}, CasoDinero{"1234,50", 1234.5},
+                                           CasoDinero{"1 234.50", 1234.5}, CasoDinero{"280", 280.0},
+                                           CasoDinero{"1,234", 1234.0}, CasoDinero{"1.234", 1234.0},
+                                           CasoDinero{"-50", -50.0}, CasoDinero{"12-", std::nullopt},
+                                           CasoDinero{"gratis", std::nullopt}, CasoDinero{"  ", std::nullopt},
+                                           CasoDinero{"", std::nullopt}, CasoDinero{"--5", std::nullopt},
+                                           CasoDinero{".5", 0.5}, CasoDinero{"$ 12.5 MXN", 12.5},
+                                           CasoDinero{"1.234.567,8", 1234567.8}),
                          pruebas::NombrePor<&CasoDinero::texto>{});
 
 TEST(ImportarMenu, EncabezadosSinAcentosNiMayusculas)
@@ -46,9 +49,11 @@ TEST(ImportarMenu, EncabezadosSinAcentosNiMayusculas)
               (im::MapaDeColumnas{{"nombre", 0}, {"precio_venta", 1}, {"categoria", 2}}));
     // "Precio de venta" is not an accepted header; two price columns: the leftmost wins.
     EXPECT_EQ(im::adivinar_mapa({"Nombre", "Precio de venta"}), (im::MapaDeColumnas{{"nombre", 0}}));
-    EXPECT_EQ(im::adivinar_mapa({"Precio", "Venta", "Nombre"}), (im::MapaDeColumnas{{"precio_venta", 0}, {"nombre", 2}}));
+    EXPECT_EQ(im::adivinar_mapa({"Precio", "Venta", "Nombre"}),
+              (im::MapaDeColumnas{{"precio_venta", 0}, {"nombre", 2}}));
     // The only name-like column is the description.
-    EXPECT_EQ(im::adivinar_mapa({"Descripción", "PVP"}), (im::MapaDeColumnas{{"nombre", 0}, {"precio_venta", 1}}));
+    EXPECT_EQ(im::adivinar_mapa({"Descripción", "PVP"}),
+              (im::MapaDeColumnas{{"nombre", 0}, {"precio_venta", 1}}));
     EXPECT_EQ(im::lo_que_falta({}), (std::vector<std::string>{"nombre", "precio_venta"}));
     EXPECT_EQ(im::lo_que_falta({{"nombre", 0}}), (std::vector<std::string>{"precio_venta"}));
 }
@@ -56,9 +61,13 @@ TEST(ImportarMenu, EncabezadosSinAcentosNiMayusculas)
 TEST(ImportarMenu, ProblemasDeRenglon)
 {
     const im::MapaDeColumnas mapa{{"nombre", 0}, {"precio_venta", 1}, {"precio_costo", 2}, {"categoria", 3}};
-    const std::vector<std::vector<std::string>> filas{
-        {" Taco ", "$25", "-3", "'=Comidas"}, {"", " "}, {" ", "10"}, {"Agua", "gratis"}, {"Mole", "-5"}, {"Pan", "12-"},
-        {"Café", "30"}};
+    const std::vector<std::vector<std::string>> filas{{" Taco ", "$25", "-3", "'=Comidas"},
+                                                      {"", " "},
+                                                      {" ", "10"},
+                                                      {"Agua", "gratis"},
+                                                      {"Mole", "-5"},
+                                                      {"Pan", "12-"},
+                                                      {"Café", "30"}};
     const auto [renglones, problemas] = im::filas_con_mapa(filas, mapa);
     ASSERT_EQ(renglones.size(), 2u);
     EXPECT_EQ(renglones[0].renglon, 2);
@@ -67,15 +76,17 @@ TEST(ImportarMenu, ProblemasDeRenglon)
     EXPECT_EQ(renglones[0].categoria, "=Comidas");
     EXPECT_EQ(renglones[1].renglon, 8);
     EXPECT_EQ(renglones[1].precio_costo, 0.0);
-    EXPECT_EQ(problemas, (Problemas{"Renglón 4: sin nombre, se omite.", "Renglón 5: «Agua» no trae precio, se omite.",
-                                    "Renglón 6: «Mole» trae precio negativo, se omite.",
-                                    "Renglón 7: «Pan» no trae precio, se omite."}));
-    EXPECT_EQ(im::filas_con_mapa({{" "}, {}}, mapa).second, (Problemas{"El archivo no trae ningún renglón con datos."}));
+    EXPECT_EQ(problemas,
+              (Problemas{"Renglón 4: sin nombre, se omite.", "Renglón 5: «Agua» no trae precio, se omite.",
+                         "Renglón 6: «Mole» trae precio negativo, se omite.",
+                         "Renglón 7: «Pan» no trae precio, se omite."}));
+    EXPECT_EQ(im::filas_con_mapa({{" "}, {}}, mapa).second,
+              (Problemas{"El archivo no trae ningún renglón con datos."}));
 }
 
 class ImportarMenuArchivo : public DatosTest
 {
-protected:
+  protected:
     std::string archivo(const std::string& nombre, const std::string& bytes)
     {
         const auto r = ruta(nombre);
@@ -98,8 +109,9 @@ TEST_F(ImportarMenuArchivo, ColumnasQueFaltanYFrasesDelLector)
     EXPECT_EQ(im::leer(archivo("nada.csv", "A;B\n1;2\n"), "", std::nullopt).problemas.front(),
               "Falta decir qué columna trae: Nombre del platillo, Precio de venta.");
     const auto malo = im::leer(archivo("menu.xls", "x"), "", std::nullopt);
-    EXPECT_EQ(malo.problemas, (Problemas{"Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel "
-                                         "(*.xlsx)» o como CSV."}));
+    EXPECT_EQ(malo.problemas,
+              (Problemas{"Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel "
+                         "(*.xlsx)» o como CSV."}));
     EXPECT_TRUE(malo.encabezados.empty());
     EXPECT_TRUE(malo.mapa.empty());
 }

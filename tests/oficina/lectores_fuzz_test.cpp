@@ -27,8 +27,12 @@ using reloj = std::chrono::steady_clock;
 // Aborts the process when one call runs past its time: a hang must fail loudly, not stall CI.
 class Perro
 {
-public:
-    explicit Perro(std::chrono::seconds plazo) : m_plazo(plazo), m_hilo([this] { vigilar(); }) {}
+  public:
+    explicit Perro(std::chrono::seconds plazo)
+        : m_plazo(plazo)
+        , m_hilo([this] { vigilar(); })
+    {
+    }
     ~Perro()
     {
         {
@@ -52,7 +56,7 @@ public:
         m_activo = false;
     }
 
-private:
+  private:
     void vigilar()
     {
         std::unique_lock l(m_m);
@@ -146,20 +150,24 @@ struct Semilla
 
 class Fuzz : public ::testing::Test
 {
-protected:
+  protected:
     std::vector<Semilla> semillas()
     {
         std::vector<Semilla> s;
-        s.push_back({".csv", "\xEF\xBB\xBFNombre;Precio;Categor\xC3\xAD" "a\r\nTaco;25;\"Comida\"\r\n\"Agua \"\"fr\xC3\xAD"
+        s.push_back({".csv", "\xEF\xBB\xBFNombre;Precio;Categor\xC3\xAD"
+                             "a\r\nTaco;25;\"Comida\"\r\n\"Agua \"\"fr\xC3\xAD"
                              "a\"\"\nde jamaica\";12.5;Bebidas\r\n\r\nMole;;\n"});
         const std::string xlsx = dir.filePath("semilla.xlsx").toStdString();
-        escribir_zip(xlsx, {{"xl/workbook.xml", libro(R"(<sheet name="Productos" sheetId="1" r:id="rId1"/>)")},
-                            {"xl/_rels/workbook.xml.rels", relaciones()},
-                            {"xl/sharedStrings.xml", cadenas({"Nombre", "Precio", "Taco", "Agua"})},
-                            {"xl/worksheets/sheet1.xml",
-                             hoja(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
-                                  R"(<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2"><v>25</v></c></row>)"
-                                  R"(<row r="3"><c r="A3" t="inlineStr"><is><t>Mole</t></is></c><c r="C3" t="b"><v>1</v></c></row>)")}});
+        escribir_zip(
+            xlsx,
+            {{"xl/workbook.xml", libro(R"(<sheet name="Productos" sheetId="1" r:id="rId1"/>)")},
+             {"xl/_rels/workbook.xml.rels", relaciones()},
+             {"xl/sharedStrings.xml", cadenas({"Nombre", "Precio", "Taco", "Agua"})},
+             {"xl/worksheets/sheet1.xml",
+              hoja(
+                  R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+                  R"(<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2"><v>25</v></c></row>)"
+                  R"(<row r="3"><c r="A3" t="inlineStr"><is><t>Mole</t></is></c><c r="C3" t="b"><v>1</v></c></row>)")}});
         s.push_back({".xlsx", contenido(xlsx)});
         const std::string db = dir.filePath("semilla.db").toStdString();
         {
@@ -169,8 +177,9 @@ protected:
                    "CREATE INDEX i ON productos(nombre); CREATE VIEW v AS SELECT nombre FROM productos;");
         }
         s.push_back({".db", contenido(db)});
-        s.push_back({".json", R"({"version": 1, "productos": [{"nombre": "Taco", "precio": 25, "activo": true},)"
-                              R"( {"nombre": "Agua", "precio": 12.5, "extra": {"a": [1, 2, null]}}]})"});
+        s.push_back({".json",
+                     R"({"version": 1, "productos": [{"nombre": "Taco", "precio": 25, "activo": true},)"
+                     R"( {"nombre": "Agua", "precio": 12.5, "extra": {"a": [1, 2, null]}}]})"});
         return s;
     }
     QTemporaryDir dir;
@@ -184,7 +193,8 @@ TEST_F(Fuzz, ArchivosDanadosDanTablaOFrase)
     for (const auto& semilla : semillas()) {
         const auto desde = reloj::now();
         for (int i = 0; i < 3000 && reloj::now() - desde < std::chrono::seconds(6); ++i) {
-            const std::string ruta = dir.filePath(QStringLiteral("caso%1").arg(i)).toStdString() + semilla.extension;
+            const std::string ruta =
+                dir.filePath(QStringLiteral("caso%1").arg(i)).toStdString() + semilla.extension;
             escribir(ruta, mutar(semilla.bytes, azar));
             const std::string caso = std::string(semilla.extension) + " #" + std::to_string(i);
             perro.empezar(caso);
@@ -212,8 +222,9 @@ TEST_F(Fuzz, PartesDanadasDentroDeUnZipSano)
     // The archive is sound and its XML is not: the parser, not libzip, meets the damage.
     std::mt19937 azar(1226);
     Perro perro(std::chrono::seconds(15));
-    const std::string sano = hoja(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
-                                  R"(<row r="2"><c r="A2" t="inlineStr"><is><t>Taco</t></is></c><c r="XFD2"><v>2.5</v></c></row>)");
+    const std::string sano = hoja(
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>Taco</t></is></c><c r="XFD2"><v>2.5</v></c></row>)");
     const std::string sst = cadenas({"Nombre", "Precio"});
     const auto desde = reloj::now();
     for (int i = 0; i < 1500 && reloj::now() - desde < std::chrono::seconds(8); ++i) {

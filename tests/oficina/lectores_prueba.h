@@ -22,7 +22,8 @@ inline void escribir(const std::string& ruta, const std::string& bytes)
 }
 
 // An .xlsx with the given members (name, XML text), written by libzip.
-inline void escribir_zip(const std::string& ruta, const std::vector<std::pair<std::string, std::string>>& miembros)
+inline void escribir_zip(const std::string& ruta,
+                         const std::vector<std::pair<std::string, std::string>>& miembros)
 {
     int error = 0;
     zip_t* z = zip_open(ruta.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -104,8 +105,8 @@ inline zip_int64_t producir_repetido(void* estado, void* datos, zip_uint64_t lar
         delete c;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
         return -1;
     }
@@ -127,7 +128,8 @@ inline void escribir_zip_grande(const std::string& ruta,
     zip_close(z);
 }
 
-inline std::string libro(const std::string& hojas_xml = R"(<sheet name="Productos" sheetId="1" r:id="rId1"/>)")
+inline std::string
+libro(const std::string& hojas_xml = R"(<sheet name="Productos" sheetId="1" r:id="rId1"/>)")
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
            hojas_xml + "</sheets></workbook>";
@@ -147,7 +149,8 @@ inline std::string hoja(const std::string& filas)
 
 inline std::string cadenas(const std::vector<std::string>& textos)
 {
-    std::string s = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    std::string s =
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
     for (const auto& t : textos) {
         s += "<si><t>" + t + "</t></si>";
     }

@@ -1,6 +1,6 @@
 // The table readers on files made here: every sentence, the caps, and what they never do.
-#include "lectores_prueba.h"
 #include "comun/nombre_de_caso.h"
+#include "lectores_prueba.h"
 
 #include "oficina/lectores_tabla.h"
 
@@ -25,8 +25,11 @@ using Filas = std::vector<std::vector<std::string>>;
 
 class Lectores : public ::testing::Test
 {
-protected:
-    std::string ruta(const std::string& nombre) const { return dir.filePath(QString::fromStdString(nombre)).toStdString(); }
+  protected:
+    std::string ruta(const std::string& nombre) const
+    {
+        return dir.filePath(QString::fromStdString(nombre)).toStdString();
+    }
     std::string texto(const std::string& nombre, const std::string& bytes) const
     {
         const auto r = ruta(nombre);
@@ -67,7 +70,8 @@ struct CasoTexto
     Filas renglones;
 };
 class TextoDelimitado : public Lectores, public ::testing::WithParamInterface<CasoTexto>
-{};
+{
+};
 TEST_P(TextoDelimitado, SeparadorCodificacionYComillas)
 {
     const auto t = lt::leer(texto("menu.csv", GetParam().bytes));
@@ -81,22 +85,26 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTexto{"Nombre\nTaco\nAgua\n", {"Nombre"}, {{"Taco"}, {"Agua"}}},
         CasoTexto{"Nombre\tPrecio\nTaco\t25\n", {"Nombre", "Precio"}, {{"Taco", "25"}}},
         CasoTexto{"\xEF\xBB\xBFNombre,Precio\r\nCaf\xC3\xA9,30\r\n", {"Nombre", "Precio"}, {{"Café", "30"}}},
-        CasoTexto{"Nombre,Precio\nCaf\xE9 \x93" "de olla\x94,30\n", {"Nombre", "Precio"}, {{"Café “de olla”", "30"}}},
+        CasoTexto{"Nombre,Precio\nCaf\xE9 \x93"
+                  "de olla\x94,30\n",
+                  {"Nombre", "Precio"},
+                  {{"Café “de olla”", "30"}}},
         CasoTexto{"Nombre,Precio\nCaf\xE9\x81,30\n", {"Nombre", "Precio"}, {{"Caf\xC3\xA9\xC2\x81", "30"}}},
         CasoTexto{"\nNombre,Precio\nTaco,1\n", {}, {{"Nombre", "Precio"}, {"Taco", "1"}}},
         CasoTexto{" Nombre , Precio \n Taco ,\"1,5\"\n\n\"Agua \"\"fría\"\"\nde jamaica\",2\nsin\"comillas,3",
                   {"Nombre", "Precio"},
                   {{" Taco ", "1,5"}, {}, {"Agua \"fría\"\nde jamaica", "2"}, {"sin\"comillas", "3"}}}),
-                         pruebas::NombrePor<&CasoTexto::bytes>{});
+    pruebas::NombrePor<&CasoTexto::bytes>{});
 
 TEST_F(Lectores, TextoVacioYComillasSinCerrar)
 {
     EXPECT_EQ(frase(texto("vacio.csv", " \n\t \r\n")), "El archivo está vacío.");
     EXPECT_EQ(frase(texto("abierta.csv", "Nombre,Precio\nTaco,1\n\"Agua,2\nMole,3\n")),
               "Unas comillas del renglón 3 nunca se cierran; corrige ese renglón y vuelve a intentarlo.");
-    EXPECT_EQ(frase(texto("utf16.csv", std::string("N\0o\0m\0", 6))),
-              "Ese archivo no es texto simple: guárdalo como «CSV UTF-8 (delimitado por comas)» o como «Libro de "
-              "Excel (*.xlsx)».");
+    EXPECT_EQ(
+        frase(texto("utf16.csv", std::string("N\0o\0m\0", 6))),
+        "Ese archivo no es texto simple: guárdalo como «CSV UTF-8 (delimitado por comas)» o como «Libro de "
+        "Excel (*.xlsx)».");
 }
 
 TEST_F(Lectores, VeinteMilRenglonesComoMucho)
@@ -110,7 +118,6 @@ TEST_F(Lectores, VeinteMilRenglonesComoMucho)
     EXPECT_EQ(t.renglones.back()[0], "p19999");
 }
 
-
 // ---- choosing the reader ----
 
 struct CasoExtension
@@ -119,7 +126,8 @@ struct CasoExtension
     const char* frase;
 };
 class Extensiones : public Lectores, public ::testing::WithParamInterface<CasoExtension>
-{};
+{
+};
 TEST_P(Extensiones, ConsejoPorTipo)
 {
     EXPECT_EQ(frase(texto(GetParam().nombre, "lo que sea")), GetParam().frase);
@@ -127,17 +135,26 @@ TEST_P(Extensiones, ConsejoPorTipo)
 INSTANTIATE_TEST_SUITE_P(
     Lectores, Extensiones,
     ::testing::Values(
-        CasoExtension{"menu.xls", "Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel (*.xlsx)» o "
-                                  "como CSV."},
-        CasoExtension{"menu.MDB", "Ese es un archivo de Access. Ábrelo, elige la tabla de productos y expórtala a Excel o "
-                                  "CSV."},
-        CasoExtension{"menu.accdb", "Ese es un archivo de Access. Ábrelo, elige la tabla de productos y expórtala a Excel o "
-                                    "CSV."},
-        CasoExtension{"menu.bak", "Ese es un respaldo de SQL Server: hace falta un SQL Server para abrirlo. Pídele a tu "
-                                  "proveedor el menú en Excel o CSV."},
-        CasoExtension{"menu.pdf", "No sé leer los archivos «.pdf». Se aceptan: .csv, .txt, .xlsx, .db, .sqlite, .sqlite3, "
-                                  ".json."}),
-                         pruebas::NombrePor<&CasoExtension::nombre>{});
+        CasoExtension{
+            "menu.xls",
+            "Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel (*.xlsx)» o "
+            "como CSV."},
+        CasoExtension{
+            "menu.MDB",
+            "Ese es un archivo de Access. Ábrelo, elige la tabla de productos y expórtala a Excel o "
+            "CSV."},
+        CasoExtension{
+            "menu.accdb",
+            "Ese es un archivo de Access. Ábrelo, elige la tabla de productos y expórtala a Excel o "
+            "CSV."},
+        CasoExtension{"menu.bak",
+                      "Ese es un respaldo de SQL Server: hace falta un SQL Server para abrirlo. Pídele a tu "
+                      "proveedor el menú en Excel o CSV."},
+        CasoExtension{
+            "menu.pdf",
+            "No sé leer los archivos «.pdf». Se aceptan: .csv, .txt, .xlsx, .db, .sqlite, .sqlite3, "
+            ".json."}),
+    pruebas::NombrePor<&CasoExtension::nombre>{});
 
 TEST_F(Lectores, SinArchivoOSinExtension)
 {
@@ -150,7 +167,8 @@ TEST_F(Lectores, SinArchivoOSinExtension)
 
 TEST_F(Lectores, TextoODeJsonDeMasDe64MB)
 {
-    const std::string grande = "Ese archivo pesa más de 64 MB; guarda solo la tabla de productos en un archivo aparte.";
+    const std::string grande =
+        "Ese archivo pesa más de 64 MB; guarda solo la tabla de productos en un archivo aparte.";
     for (const char* nombre : {"grande.csv", "grande.json"}) {
         const auto r = texto(nombre, "Nombre\n");
         std::filesystem::resize_file(r, lt::TOPE_TEXTO_BYTES + 1); // sparse: costs nothing
@@ -162,8 +180,9 @@ TEST_F(Lectores, TextoODeJsonDeMasDe64MB)
 
 TEST_F(Lectores, TopesDeColumnasCeldasYCaracteres)
 {
-    const std::string grande = "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 celdas o una "
-                               "celda de más de 32767 caracteres.";
+    const std::string grande =
+        "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 celdas o una "
+        "celda de más de 32767 caracteres.";
     std::string ancha(16384, ',');
     EXPECT_EQ(frase(texto("ancha.csv", ancha + "\n")), grande);
     ancha.pop_back();
@@ -196,7 +215,8 @@ struct CasoHoja
     Filas renglones;
 };
 class Hojas : public Lectores, public ::testing::WithParamInterface<CasoHoja>
-{};
+{
+};
 TEST_P(Hojas, Celdas)
 {
     const auto t = lt::leer(excel(GetParam().filas, {"Nombre", " Precio ", "Taco"}));
@@ -207,46 +227,53 @@ INSTANTIATE_TEST_SUITE_P(
     Lectores, Hojas,
     ::testing::Values(
         // A1 and D1 only: two empty texts between.
-        CasoHoja{R"(<row><c r="A1" t="s"><v>0</v></c><c r="D1"><v>5</v></c></row>)", {"Nombre", "", "", "5"}, {}},
+        CasoHoja{
+            R"(<row><c r="A1" t="s"><v>0</v></c><c r="D1"><v>5</v></c></row>)", {"Nombre", "", "", "5"}, {}},
         // The first written row is the header, whichever it is; the header is trimmed.
         CasoHoja{R"(<row r="3"><c r="A3" t="s"><v>0</v></c><c r="B3" t="s"><v>1</v></c></row>)"
                  R"(<row r="4"><c r="a4" t="s"><v>2</v></c><c r="B4"><v>280</v></c></row>)",
                  {"Nombre", "Precio"},
                  {{"Taco", "280"}}},
         // Numbers, booleans, a shared string past the end, inline strings, text results.
-        CasoHoja{R"(<row><c><v>x</v></c></row><row><c><v>280.0</v></c><c><v>12.5</v></c><c t="b"><v>1</v></c>)"
-                 R"(<c t="b"><v>0</v></c><c t="s"><v>9</v></c><c t="s"><v>x</v></c>)"
-                 R"(<c t="inlineStr"><is><r><t>Agua </t></r><r><t>fría</t></r></is></c><c t="str"><v>#N/A</v></c>)"
-                 R"(<c t="e"><v>#DIV/0!</v></c><c><v>45292</v></c><c/></row>)",
-                 {"x"},
-                 {{"280", "12.5", "1", "0", "", "", "Agua fría", "#N/A", "#DIV/0!", "45292", ""}}},
+        CasoHoja{
+            R"(<row><c><v>x</v></c></row><row><c><v>280.0</v></c><c><v>12.5</v></c><c t="b"><v>1</v></c>)"
+            R"(<c t="b"><v>0</v></c><c t="s"><v>9</v></c><c t="s"><v>x</v></c>)"
+            R"(<c t="inlineStr"><is><r><t>Agua </t></r><r><t>fría</t></r></is></c><c t="str"><v>#N/A</v></c>)"
+            R"(<c t="e"><v>#DIV/0!</v></c><c><v>45292</v></c><c/></row>)",
+            {"x"},
+            {{"280", "12.5", "1", "0", "", "", "Agua fría", "#N/A", "#DIV/0!", "45292", ""}}},
         // A cell behind what the row holds goes at the end; one without reference right after.
-        CasoHoja{R"(<row><c r="C1"><v>1</v></c><c r="A1"><v>2</v></c><c><v>3</v></c><c r="BC1"><v>4</v></c></row>)",
-                 [] {
-                     std::vector<std::string> e{"", "", "1", "2", "3"};
-                     e.resize(54, "");
-                     e.push_back("4");
-                     return e;
-                 }(),
-                 {}}),
-                         pruebas::NombrePor<&CasoHoja::filas>{});
+        CasoHoja{
+            R"(<row><c r="C1"><v>1</v></c><c r="A1"><v>2</v></c><c><v>3</v></c><c r="BC1"><v>4</v></c></row>)",
+            [] {
+                std::vector<std::string> e{"", "", "1", "2", "3"};
+                e.resize(54, "");
+                e.push_back("4");
+                return e;
+            }(),
+            {}}),
+    pruebas::NombrePor<&CasoHoja::filas>{});
 
 TEST_F(Lectores, LibroSinCadenasCompartidasYSinV)
 {
-    const auto t = lt::leer(excel(R"(<row><c t="s"><v>0</v></c><c><f>A1</f></c><c><v>7</v></c></row>)", {}, false));
+    const auto t =
+        lt::leer(excel(R"(<row><c t="s"><v>0</v></c><c><f>A1</f></c><c><v>7</v></c></row>)", {}, false));
     EXPECT_EQ(t.encabezados, (std::vector<std::string>{"", "", "7"}));
 }
 
 TEST_F(Lectores, HojasEnOrdenConSusPartes)
 {
     const auto r = ruta("libro.xlsx");
-    escribir_zip(r, {{"xl/workbook.xml", libro(R"(<sheet name="Bebidas" r:id="rId2"/><sheet r:id="rId1"/>)"
-                                               R"(<x:sheet xmlns:x="urn:otra" name="Falsa" r:id="rId1"/>)")},
-                     {"xl/_rels/workbook.xml.rels", relaciones(R"(<Relationship Id="rId2" Target="/xl/worksheets/b.xml"/>)")},
-                     {"xl/worksheets/sheet1.xml", hoja(R"(<row><c t="inlineStr"><is><t>Uno</t></is></c></row>)")},
-                     {"xl/worksheets/b.xml", hoja(R"(<row><c t="inlineStr"><is><t>Dos</t></is></c></row>)")}});
-    EXPECT_EQ(lt::hojas_de_excel(r), (std::vector<std::pair<std::string, std::string>>{
-                                         {"Bebidas", "xl/worksheets/b.xml"}, {"Hoja", "xl/worksheets/sheet1.xml"}}));
+    escribir_zip(
+        r, {{"xl/workbook.xml", libro(R"(<sheet name="Bebidas" r:id="rId2"/><sheet r:id="rId1"/>)"
+                                      R"(<x:sheet xmlns:x="urn:otra" name="Falsa" r:id="rId1"/>)")},
+            {"xl/_rels/workbook.xml.rels",
+             relaciones(R"(<Relationship Id="rId2" Target="/xl/worksheets/b.xml"/>)")},
+            {"xl/worksheets/sheet1.xml", hoja(R"(<row><c t="inlineStr"><is><t>Uno</t></is></c></row>)")},
+            {"xl/worksheets/b.xml", hoja(R"(<row><c t="inlineStr"><is><t>Dos</t></is></c></row>)")}});
+    EXPECT_EQ(lt::hojas_de_excel(r),
+              (std::vector<std::pair<std::string, std::string>>{{"Bebidas", "xl/worksheets/b.xml"},
+                                                                {"Hoja", "xl/worksheets/sheet1.xml"}}));
     const auto partes = lt::partes_de(r);
     ASSERT_EQ(partes.size(), 2u);
     EXPECT_EQ(partes[0].first, "Bebidas");
@@ -271,39 +298,49 @@ TEST_F(Lectores, FrasesDelExcel)
     const std::string mala = frase(excel("<row><c><v>1</v></row>"));
     EXPECT_EQ(mala.rfind("Ese Excel no se pudo abrir (", 0), 0u) << mala;
     EXPECT_NE(mala, "Ese Excel no se pudo abrir ().");
-    escribir_zip(r, {{"xl/workbook.xml", "<workbook><sheets>"}, {"xl/_rels/workbook.xml.rels", relaciones()}});
+    escribir_zip(r,
+                 {{"xl/workbook.xml", "<workbook><sheets>"}, {"xl/_rels/workbook.xml.rels", relaciones()}});
     EXPECT_EQ(frase(r).rfind("Ese Excel no se pudo abrir (", 0), 0u);
     // A damaged shared-strings part is refused too.
-    escribir_zip(r, {{"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()},
-                     {"xl/worksheets/sheet1.xml", hoja("<row/>")}, {"xl/sharedStrings.xml", "<sst><si>"}});
+    escribir_zip(r, {{"xl/workbook.xml", libro()},
+                     {"xl/_rels/workbook.xml.rels", relaciones()},
+                     {"xl/worksheets/sheet1.xml", hoja("<row/>")},
+                     {"xl/sharedStrings.xml", "<sst><si>"}});
     EXPECT_EQ(frase(r).rfind("Ese Excel no se pudo abrir (", 0), 0u);
     // So is a sheet cut short.
     const std::string entera = hoja("<row><c><v>1</v></c></row><row><c><v>2</v></c></row>");
-    escribir_zip(r, {{"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()},
+    escribir_zip(r, {{"xl/workbook.xml", libro()},
+                     {"xl/_rels/workbook.xml.rels", relaciones()},
                      {"xl/worksheets/sheet1.xml", entera.substr(0, entera.size() - 30)}});
     EXPECT_EQ(frase(r).rfind("Ese Excel no se pudo abrir (", 0), 0u) << frase(r);
 }
 
 TEST_F(Lectores, ReferenciaMasAllaDeXFD)
 {
-    const std::string grande = "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 celdas o una "
-                               "celda de más de 32767 caracteres.";
+    const std::string grande =
+        "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 celdas o una "
+        "celda de más de 32767 caracteres.";
     EXPECT_EQ(frase(excel(R"(<row><c r="ZZZZZZZZZZZZ1"><v>1</v></c></row>)")), grande);
     EXPECT_EQ(frase(excel(R"(<row><c r="XFE1"><v>1</v></c></row>)")), grande);
     EXPECT_EQ(lt::leer(excel(R"(<row><c r="XFD1"><v>1</v></c></row>)")).encabezados.size(), 16384u);
-    EXPECT_EQ(frase(excel("<row><c t=\"inlineStr\"><is><t>" + std::string(32768, 'x') + "</t></is></c></row>")), grande);
+    EXPECT_EQ(
+        frase(excel("<row><c t=\"inlineStr\"><is><t>" + std::string(32768, 'x') + "</t></is></c></row>")),
+        grande);
 }
 
 TEST_F(Lectores, BombasDeCadenasCompartidas)
 {
-    const std::string parte_grande = "Ese Excel no se pudo abrir (una parte del archivo es demasiado grande).";
+    const std::string parte_grande =
+        "Ese Excel no se pudo abrir (una parte del archivo es demasiado grande).";
     const auto r = ruta("bomba.xlsx");
     const std::vector<std::pair<std::string, std::string>> base{
-        {"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()},
+        {"xl/workbook.xml", libro()},
+        {"xl/_rels/workbook.xml.rels", relaciones()},
         {"xl/worksheets/sheet1.xml", hoja(R"(<row><c t="s"><v>0</v></c></row>)")}};
     const std::string sst = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
     // More entries than allowed, each tiny.
-    escribir_zip_grande(r, base, {{"xl/sharedStrings.xml", Repetido{sst, "<si/>", lt::TOPE_CADENAS + 1, "</sst>"}}});
+    escribir_zip_grande(r, base,
+                        {{"xl/sharedStrings.xml", Repetido{sst, "<si/>", lt::TOPE_CADENAS + 1, "</sst>"}}});
     EXPECT_EQ(frase(r), parte_grande);
     // Few entries, but more than 64 MiB once inflated (counted while inflating).
     escribir_zip_grande(r, base,
@@ -319,10 +356,13 @@ TEST_F(Lectores, BombasDeCadenasCompartidas)
         }
         filas += "</row>";
     }
-    escribir_zip(r, {base[0], base[1], {"xl/worksheets/sheet1.xml", hoja(filas)},
+    escribir_zip(r, {base[0],
+                     base[1],
+                     {"xl/worksheets/sheet1.xml", hoja(filas)},
                      {"xl/sharedStrings.xml", cadenas({std::string(30000, 'x')})}});
-    EXPECT_EQ(frase(r), "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 celdas o una "
-                        "celda de más de 32767 caracteres.");
+    EXPECT_EQ(frase(r),
+              "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de 4,000,000 celdas o una "
+              "celda de más de 32767 caracteres.");
 }
 
 long memoria_kb(const char* campo)
@@ -343,10 +383,11 @@ TEST_F(Lectores, HojaDeUnGigaLeidaSinTenerlaEnMemoria)
     const std::string renglon = R"(<row><c t="inlineStr"><is><t>Taco</t></is></c><c><v>25</v></c></row>)";
     const std::int64_t veces = (1ll << 30) / static_cast<std::int64_t>(renglon.size());
     const auto r = ruta("giga.xlsx");
-    escribir_zip_grande(r, {{"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()}},
-                        {{"xl/worksheets/sheet1.xml",
-                          Repetido{hoja("").substr(0, hoja("").size() - std::string("</sheetData></worksheet>").size()),
-                                   renglon, veces, "</sheetData></worksheet>"}}});
+    escribir_zip_grande(
+        r, {{"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()}},
+        {{"xl/worksheets/sheet1.xml",
+          Repetido{hoja("").substr(0, hoja("").size() - std::string("</sheetData></worksheet>").size()),
+                   renglon, veces, "</sheetData></worksheet>"}}});
     EXPECT_LT(std::filesystem::file_size(r), 4u * 1024 * 1024);
     {
         std::ofstream("/proc/self/clear_refs") << "5"; // peak RSS back to the current one
@@ -365,11 +406,12 @@ TEST_F(Lectores, HojaQueInflaMasDe256MB)
 {
     // Blank space between rows: the cap is reached before 20000 rows.
     const auto r = ruta("inflada.xlsx");
-    const std::string cabeza = hoja("").substr(0, hoja("").size() - std::string("</sheetData></worksheet>").size());
-    escribir_zip_grande(r, {{"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()}},
-                        {{"xl/worksheets/sheet1.xml",
-                          Repetido{cabeza + "<row><c><v>1</v></c></row>", std::string(1000, ' '),
-                                   lt::TOPE_XML_HOJA / 1000 + 1, "</sheetData></worksheet>"}}});
+    const std::string cabeza =
+        hoja("").substr(0, hoja("").size() - std::string("</sheetData></worksheet>").size());
+    escribir_zip_grande(
+        r, {{"xl/workbook.xml", libro()}, {"xl/_rels/workbook.xml.rels", relaciones()}},
+        {{"xl/worksheets/sheet1.xml", Repetido{cabeza + "<row><c><v>1</v></c></row>", std::string(1000, ' '),
+                                               lt::TOPE_XML_HOJA / 1000 + 1, "</sheetData></worksheet>"}}});
     EXPECT_EQ(frase(r), "Ese Excel no se pudo abrir (una parte del archivo es demasiado grande).");
 }
 
@@ -390,7 +432,7 @@ std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> f
 
 class LectoresSqlite : public Lectores
 {
-protected:
+  protected:
     std::string base(const std::string& nombre, const std::string& sql)
     {
         const auto r = ruta(nombre);
@@ -411,22 +453,26 @@ TEST_F(LectoresSqlite, OrdenDeProductosYLectura)
         CREATE TABLE "raro""nombre"(x INTEGER); INSERT INTO "raro""nombre" VALUES (7);
         CREATE VIEW "menu del día" AS SELECT nombre FROM productos;)");
     const auto tablas = lt::tablas_de_sqlite(r);
-    EXPECT_EQ(tablas, (std::vector<std::pair<std::string, std::int64_t>>{
-                          {"productos", 2}, {"menu del día", 2}, {"productos_old", 0}, {"clientes", 3}, {"raro\"nombre", 1}}));
+    EXPECT_EQ(tablas, (std::vector<std::pair<std::string, std::int64_t>>{{"productos", 2},
+                                                                         {"menu del día", 2},
+                                                                         {"productos_old", 0},
+                                                                         {"clientes", 3},
+                                                                         {"raro\"nombre", 1}}));
     const auto t = lt::leer(r, "no-esta");
     EXPECT_EQ(t.encabezados, (std::vector<std::string>{"nombre", "precio", "activo", "foto", "nota"}));
     EXPECT_EQ(t.renglones, (Filas{{"Taco", "280", "1", "Cafe\x08", ""}, {"Agua", "12.5", "0", "", "fría"}}));
     EXPECT_EQ(lt::leer(r, "raro\"nombre").renglones, (Filas{{"7"}}));
-    EXPECT_EQ(lt::partes_de(r).front(), (std::pair<std::string, std::optional<std::int64_t>>{"productos", 2}));
+    EXPECT_EQ(lt::partes_de(r).front(),
+              (std::pair<std::string, std::optional<std::int64_t>>{"productos", 2}));
 }
 
 TEST_F(LectoresSqlite, FrasesDeLaBase)
 {
-    EXPECT_EQ(frase(base("vacia.sqlite", "PRAGMA user_version=3;")),
-              "Esa base no tiene ninguna tabla.");
+    EXPECT_EQ(frase(base("vacia.sqlite", "PRAGMA user_version=3;")), "Esa base no tiene ninguna tabla.");
     EXPECT_EQ(frase(texto("texto.db", std::string(4096, 'x'))),
               "Esa base no se pudo leer (el archivo no es una base de datos).");
-    const auto r = base("rota.sqlite3", "CREATE TABLE productos(a); CREATE VIEW v AS SELECT a FROM productos;");
+    const auto r =
+        base("rota.sqlite3", "CREATE TABLE productos(a); CREATE VIEW v AS SELECT a FROM productos;");
     {
         SQLite::Database db(r, SQLite::OPEN_READWRITE);
         db.exec("DROP TABLE productos;");
@@ -441,7 +487,8 @@ TEST_F(LectoresSqlite, VistaRecursivaSinFin)
         CREATE TABLE productos(nombre TEXT); INSERT INTO productos VALUES ('Taco');
         CREATE VIEW sinfin AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) AS x FROM c;)");
     const auto inicio = std::chrono::steady_clock::now();
-    EXPECT_EQ(lt::tablas_de_sqlite(r), (std::vector<std::pair<std::string, std::int64_t>>{{"productos", 1}, {"sinfin", 0}}));
+    EXPECT_EQ(lt::tablas_de_sqlite(r),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"productos", 1}, {"sinfin", 0}}));
     EXPECT_EQ(frase(r, "sinfin"), "No se pudo leer la tabla «sinfin» (tardó demasiado).");
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
 }
@@ -467,7 +514,8 @@ TEST_F(LectoresSqlite, ArchivoWalYCarpetaIntactos)
 TEST_F(LectoresSqlite, RutaRaraYCarpetaIntacta)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a?b#c%41 d")));
-    const auto r = base("a?b#c%41 d/menú.db", "CREATE TABLE productos(nombre TEXT); INSERT INTO productos VALUES ('Taco');");
+    const auto r = base("a?b#c%41 d/menú.db",
+                        "CREATE TABLE productos(nombre TEXT); INSERT INTO productos VALUES ('Taco');");
     const QString carpeta = dir.filePath(QStringLiteral("a?b#c%41 d"));
     const auto antes = foto(carpeta);
     ASSERT_EQ(antes.size(), 1u);
@@ -487,7 +535,8 @@ struct CasoJson
     Filas renglones;
 };
 class Json : public Lectores, public ::testing::WithParamInterface<CasoJson>
-{};
+{
+};
 TEST_P(Json, ListaDeObjetos)
 {
     const auto t = lt::leer(texto("menu.json", GetParam().texto));
@@ -497,13 +546,14 @@ TEST_P(Json, ListaDeObjetos)
 INSTANTIATE_TEST_SUITE_P(
     Lectores, Json,
     ::testing::Values(
-        CasoJson{R"({"version": 2, "vacia": [], "textos": ["a"], "data": [{"z": 1, "a": 280.0}, {"b": true, "z": null}]})",
-                 {"z", "a", "b"},
-                 {{"1", "280", ""}, {"", "", "True"}}},
+        CasoJson{
+            R"({"version": 2, "vacia": [], "textos": ["a"], "data": [{"z": 1, "a": 280.0}, {"b": true, "z": null}]})",
+            {"z", "a", "b"},
+            {{"1", "280", ""}, {"", "", "True"}}},
         CasoJson{"\xEF\xBB\xBF[{\"nombre\": \"Café\", \"precio\": 12.5, \"tags\": [1, \"x\"], \"v\": false}]",
                  {"nombre", "precio", "tags", "v"},
                  {{"Café", "12.5", R"([1,"x"])", "False"}}}),
-                         pruebas::NombrePor<&CasoJson::texto>{});
+    pruebas::NombrePor<&CasoJson::texto>{});
 
 TEST_F(Lectores, FrasesDelJson)
 {
@@ -528,7 +578,8 @@ TEST_F(Lectores, JsonDeMasDe512Niveles)
                std::string(static_cast<std::size_t>(niveles - 2), ']') + "}]";
     };
     EXPECT_EQ(lt::leer(texto("512.json", anidado(512))).encabezados, (std::vector<std::string>{"a"}));
-    EXPECT_EQ(frase(texto("513.json", anidado(513))), "Ese JSON no se pudo leer (tiene más de 512 niveles anidados).");
+    EXPECT_EQ(frase(texto("513.json", anidado(513))),
+              "Ese JSON no se pudo leer (tiene más de 512 niveles anidados).");
     EXPECT_EQ(frase(texto("hondo.json", std::string(100000, '['))),
               "Ese JSON no se pudo leer (tiene más de 512 niveles anidados).");
 }
@@ -544,8 +595,9 @@ TEST_F(Lectores, JsonConDemasiadasCeldas)
         }
         s += i < 249 ? "}," : "}";
     }
-    EXPECT_EQ(frase(texto("ancho.json", s + "]")), "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de "
-                                                   "4,000,000 celdas o una celda de más de 32767 caracteres.");
+    EXPECT_EQ(frase(texto("ancho.json", s + "]")),
+              "Esa tabla es demasiado grande para leerla: más de 16384 columnas, de "
+              "4,000,000 celdas o una celda de más de 32767 caracteres.");
 }
 
 // ---- the cell text rule ----

@@ -17,14 +17,15 @@ constexpr auto LIMITE = std::chrono::seconds(50);
 
 class Carga : public ServicioTest
 {
-protected:
+  protected:
     void anotar(const std::string& donde, const Contestacion& r)
     {
         std::lock_guard<std::mutex> guarda(m_mutex);
         if (r.cuerpo.find("locked") != std::string::npos) {
             ++bloqueos;
         }
-        fallas.push_back(donde + " -> " + (r.vacia() ? std::string("sin respuesta") : r.crudo.substr(0, 300)));
+        fallas.push_back(donde + " -> " +
+                         (r.vacia() ? std::string("sin respuesta") : r.crudo.substr(0, 300)));
     }
 
     // One request that must be answered 200.
@@ -53,8 +54,8 @@ TEST_F(Carga, TreintaYDosTabletsYLaCajaALaVez)
     std::vector<std::string> tokens;
     for (int i = 0; i < TABLETS; ++i) {
         mesas.push_back(mesa("M" + std::to_string(i + 1), 8));
-        const auto dueno = i % 2 == 0 ? std::optional<std::int64_t>(mesero("Mesero " + std::to_string(i)))
-                                      : std::nullopt;
+        const auto dueno =
+            i % 2 == 0 ? std::optional<std::int64_t>(mesero("Mesero " + std::to_string(i))) : std::nullopt;
         tokens.push_back(vincular(dueno));
     }
 
@@ -66,16 +67,21 @@ TEST_F(Carga, TreintaYDosTabletsYLaCajaALaVez)
     for (int i = 0; i < TABLETS; ++i) {
         tablets.emplace_back([&, i] {
             const std::string& token = tokens[i];
-            for (int ronda = 0; ronda < RONDAS && std::chrono::steady_clock::now() - inicio < LIMITE; ++ronda) {
-                const auto abierta = pedir("abrir", peticion_post("/comandas", Json{{"mesa_id", mesas[i]}}.dump(), token));
+            for (int ronda = 0; ronda < RONDAS && std::chrono::steady_clock::now() - inicio < LIMITE;
+                 ++ronda) {
+                const auto abierta =
+                    pedir("abrir", peticion_post("/comandas", Json{{"mesa_id", mesas[i]}}.dump(), token));
                 if (abierta.estado != 200) {
                     break;
                 }
                 const std::int64_t comanda = abierta.json["id"];
                 std::vector<std::int64_t> mias;
                 for (int k = 0; k < 3; ++k) {
-                    const Json cuerpo{{"comanda_id", comanda}, {"producto_id", platillos[k % 2]}, {"cantidad", k + 1},
-                                      {"cuenta_num", 1}, {"confirmar", k != 0}};
+                    const Json cuerpo{{"comanda_id", comanda},
+                                      {"producto_id", platillos[k % 2]},
+                                      {"cantidad", k + 1},
+                                      {"cuenta_num", 1},
+                                      {"confirmar", k != 0}};
                     const auto r = pedir("agregar", peticion_post("/lineas", cuerpo.dump(), token));
                     if (r.estado == 200) {
                         mias.push_back(r.json["linea_id"]);
@@ -83,19 +89,22 @@ TEST_F(Carga, TreintaYDosTabletsYLaCajaALaVez)
                         lineas_aceptadas.emplace_back(r.json["linea_id"], comanda);
                     }
                 }
-                pedir("confirmar", peticion_post("/comandas/confirmar", Json{{"comanda_id", comanda}}.dump(), token));
+                pedir("confirmar",
+                      peticion_post("/comandas/confirmar", Json{{"comanda_id", comanda}}.dump(), token));
                 pedir("mesas", peticion_get("/mesas", token));
                 pedir("estacion", peticion_get("/estacion/0", token));
                 pedir("mensajes", peticion_get("/mensajes", token));
                 for (const auto linea : mias) {
                     pedir("entregar",
-                          peticion_post("/lineas/estado", Json{{"linea_id", linea}, {"estado", "Entregado"}}.dump(), token));
+                          peticion_post("/lineas/estado",
+                                        Json{{"linea_id", linea}, {"estado", "Entregado"}}.dump(), token));
                 }
-                pedir("cobro", peticion_post("/comandas/cobro", Json{{"comanda_id", comanda}, {"propina", 10}}.dump(),
-                                             token));
+                pedir("cobro", peticion_post("/comandas/cobro",
+                                             Json{{"comanda_id", comanda}, {"propina", 10}}.dump(), token));
                 // The next round needs the table free again: the desk charges it.
                 for (int espera = 0; espera < 400; ++espera) {
-                    const auto c = leer_contestacion(enviar_crudo(puerto(), peticion_get("/comandas/" + std::to_string(comanda), token)));
+                    const auto c = leer_contestacion(
+                        enviar_crudo(puerto(), peticion_get("/comandas/" + std::to_string(comanda), token)));
                     if (c.json.is_object() && c.json.value("estado", "") != "Abierta") {
                         break;
                     }
@@ -148,9 +157,10 @@ TEST_F(Carga, TreintaYDosTabletsYLaCajaALaVez)
     EXPECT_EQ(contar("comanda_lineas"), static_cast<long long>(lineas_aceptadas.size()));
     EXPECT_EQ(cuentas_cobradas, TABLETS * RONDAS);
     EXPECT_GT(ventas_de_mostrador, 0);
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM ventas v WHERE abs(v.total - "
-                    "(SELECT COALESCE(SUM(subtotal), 0) FROM venta_detalle d WHERE d.venta_id = v.id)) > 0.005"),
-              "0");
+    EXPECT_EQ(
+        valor("SELECT COUNT(*) FROM ventas v WHERE abs(v.total - "
+              "(SELECT COALESCE(SUM(subtotal), 0) FROM venta_detalle d WHERE d.venta_id = v.id)) > 0.005"),
+        "0");
     EXPECT_EQ(valor("SELECT COUNT(*) FROM comanda_lineas WHERE venta_id IS NULL"), "0");
 }
 

@@ -41,7 +41,8 @@ Contestacion ServicioTest::post(const std::string& ruta, const Json& cuerpo, con
     return post_texto(ruta, cuerpo.dump(), token);
 }
 
-Contestacion ServicioTest::post_texto(const std::string& ruta, const std::string& cuerpo, const std::string& token)
+Contestacion ServicioTest::post_texto(const std::string& ruta, const std::string& cuerpo,
+                                      const std::string& token)
 {
     return leer_contestacion(enviar_crudo(puerto(), peticion_post(ruta, cuerpo, token)));
 }

@@ -14,11 +14,11 @@ using servidor::Json;
 
 struct Contestacion
 {
-    std::string crudo;  // every byte written before the close
-    int estado = 0;     // 0 when nothing came
+    std::string crudo; // every byte written before the close
+    int estado = 0;    // 0 when nothing came
     std::string cabeceras;
     std::string cuerpo;
-    Json json;          // discarded when the body is not JSON
+    Json json; // discarded when the body is not JSON
     bool vacia() const { return crudo.empty(); }
 };
 
@@ -26,7 +26,7 @@ Contestacion leer_contestacion(const std::string& crudo);
 
 class ServicioTest : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -35,13 +35,17 @@ protected:
 
     Contestacion get(const std::string& ruta, const std::string& token = {});
     Contestacion post(const std::string& ruta, const Json& cuerpo, const std::string& token = {});
-    Contestacion post_texto(const std::string& ruta, const std::string& cuerpo, const std::string& token = {});
+    Contestacion post_texto(const std::string& ruta, const std::string& cuerpo,
+                            const std::string& token = {});
     // Pairs one device through POST /vincular and gives its token.
     std::string vincular(std::optional<std::int64_t> mesero_id = std::nullopt,
                          std::optional<std::int64_t> area_id = std::nullopt, const std::string& nombre = "");
-    std::int64_t mesero(const std::string& nombre) { return db().agregar_mesero(nombre, std::nullopt, std::nullopt, std::nullopt); }
+    std::int64_t mesero(const std::string& nombre)
+    {
+        return db().agregar_mesero(nombre, std::nullopt, std::nullopt, std::nullopt);
+    }
 
-private:
+  private:
     std::unique_ptr<servidor::ServidorRestaurante> m_srv;
 };
 

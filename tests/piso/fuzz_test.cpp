@@ -16,19 +16,41 @@ constexpr unsigned SEMILLA = 20261226;
 constexpr int PETICIONES = 1200;
 constexpr int HILOS = 16;
 
-const char* const RUTAS_POST[] = {"/comandas",           "/lineas",        "/comandas/cancelar", "/comandas/confirmar",
-                                  "/comandas/cobro",     "/comandas/comensales", "/mesas/juntar", "/mesas/separar",
-                                  "/mensajes/leidos",    "/lineas/estado", "/vincular",          "/nada"};
-const char* const RUTAS_GET[] = {"/menu",        "/menu/imagen/", "/logo",      "/meseros",   "/mesas",
-                                 "/comandas/",   "/mensajes",     "/listas",    "/estacion/", "/pendientes/",
-                                 "/quien",       "/nada/"};
-const char* const MIEMBROS[] = {"mesa_id", "comensales", "mesero_id", "comanda_id", "producto_id", "cantidad",
-                                "variante_id", "notas", "cuenta_num", "confirmar", "cuenta", "propina", "con",
-                                "ids", "linea_id", "estado", "autorizado_por", "clave_autorizacion", "clave", "nombre"};
-const char* const VALORES[] = {"true", "false", "null", "\"\"", "\"abc\"", "\" 12 \"", "1e308", "-1e308",
-                               "18446744073709551616", "-9223372036854775809", "9223372036854775807", "[]", "{}",
-                               "[1,2,\"3\"]", "3.7", "-1", "0", "\"\\u0000\"", "\"Entregado\"", "\"Cancelada\"",
-                               "\"\xF0\x9F\x8D\xBA\"", "1", "2"};
+const char* const RUTAS_POST[] = {"/comandas",           "/lineas",         "/comandas/cancelar",
+                                  "/comandas/confirmar", "/comandas/cobro", "/comandas/comensales",
+                                  "/mesas/juntar",       "/mesas/separar",  "/mensajes/leidos",
+                                  "/lineas/estado",      "/vincular",       "/nada"};
+const char* const RUTAS_GET[] = {"/menu",      "/menu/imagen/", "/logo",     "/meseros",
+                                 "/mesas",     "/comandas/",    "/mensajes", "/listas",
+                                 "/estacion/", "/pendientes/",  "/quien",    "/nada/"};
+const char* const MIEMBROS[] = {
+    "mesa_id",     "comensales", "mesero_id",  "comanda_id", "producto_id",    "cantidad",
+    "variante_id", "notas",      "cuenta_num", "confirmar",  "cuenta",         "propina",
+    "con",         "ids",        "linea_id",   "estado",     "autorizado_por", "clave_autorizacion",
+    "clave",       "nombre"};
+const char* const VALORES[] = {"true",
+                               "false",
+                               "null",
+                               "\"\"",
+                               "\"abc\"",
+                               "\" 12 \"",
+                               "1e308",
+                               "-1e308",
+                               "18446744073709551616",
+                               "-9223372036854775809",
+                               "9223372036854775807",
+                               "[]",
+                               "{}",
+                               "[1,2,\"3\"]",
+                               "3.7",
+                               "-1",
+                               "0",
+                               "\"\\u0000\"",
+                               "\"Entregado\"",
+                               "\"Cancelada\"",
+                               "\"\xF0\x9F\x8D\xBA\"",
+                               "1",
+                               "2"};
 
 std::string anidado(std::mt19937& azar)
 {
@@ -51,7 +73,8 @@ std::string cuerpo_al_azar(std::mt19937& azar)
         s.resize(uno(static_cast<int>(s.size()) + 1));
         break;
     case 1: // a byte that is not UTF-8
-        s.insert(static_cast<std::size_t>(uno(static_cast<int>(s.size()) + 1)), 1, static_cast<char>(0xC0 + uno(64)));
+        s.insert(static_cast<std::size_t>(uno(static_cast<int>(s.size()) + 1)), 1,
+                 static_cast<char>(0xC0 + uno(64)));
         break;
     case 2: // not an object
         s = uno(2) ? "[" + s + "]" : std::string(VALORES[uno(std::size(VALORES))]);
@@ -95,12 +118,14 @@ TEST_F(ServicioTest, PeticionesMutadasNuncaTumbanAlServicio)
             std::mt19937 azar(SEMILLA + static_cast<unsigned>(h));
             auto uno = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(azar); };
             while (siguiente++ < PETICIONES) {
-                const std::string autorizacion = uno(6) == 0 ? "" : (uno(10) == 0 ? "Bearer nada" : "Bearer " + token);
+                const std::string autorizacion =
+                    uno(6) == 0 ? "" : (uno(10) == 0 ? "Bearer nada" : "Bearer " + token);
                 std::string peticion;
                 if (uno(3) == 0) {
                     std::string ruta = RUTAS_GET[uno(std::size(RUTAS_GET))];
                     if (ruta.back() == '/') {
-                        ruta += uno(2) ? std::to_string(uno(5) - 1) : std::string(VALORES[uno(std::size(VALORES))]);
+                        ruta += uno(2) ? std::to_string(uno(5) - 1)
+                                       : std::string(VALORES[uno(std::size(VALORES))]);
                     }
                     peticion = "GET " + ruta + (uno(4) == 0 ? "?x=1" : "") + " HTTP/1.0\r\n";
                     if (!autorizacion.empty()) {
@@ -116,7 +141,8 @@ TEST_F(ServicioTest, PeticionesMutadasNuncaTumbanAlServicio)
                     } else if (desvio == 1) {
                         --largo;
                     }
-                    peticion = std::string("POST ") + RUTAS_POST[uno(std::size(RUTAS_POST))] + " HTTP/1.0\r\n";
+                    peticion =
+                        std::string("POST ") + RUTAS_POST[uno(std::size(RUTAS_POST))] + " HTTP/1.0\r\n";
                     if (!autorizacion.empty()) {
                         peticion += "Authorization: " + autorizacion + "\r\n";
                     }
@@ -133,7 +159,8 @@ TEST_F(ServicioTest, PeticionesMutadasNuncaTumbanAlServicio)
     for (auto& h : hilos) {
         h.join();
     }
-    EXPECT_TRUE(malas.empty()) << malas.size() << " respuestas fuera de lugar; la primera:\n" << malas.front();
+    EXPECT_TRUE(malas.empty()) << malas.size() << " respuestas fuera de lugar; la primera:\n"
+                               << malas.front();
     EXPECT_EQ(get("/quien").estado, 200);
     EXPECT_EQ(db().conexiones_listadas(), conexiones);
 }

@@ -15,7 +15,7 @@ namespace {
 // two waiters with their tablets, a station screen and a spare tablet.
 class Rutas : public ServicioTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         ServicioTest::SetUp();
@@ -70,7 +70,7 @@ protected:
     std::int64_t cocina = 0, bar = 0, tacos = 0, agua = 0, m1 = 0, m2 = 0, ana = 0, beto = 0;
     std::string t_ana, t_beto, t_cocina, t_repuesto;
 
-private:
+  private:
     std::mutex m_mutex;
     std::vector<std::string> m_papeles;
 };
@@ -94,13 +94,14 @@ TEST_F(Rutas, UnaMesaAjenaSeDevuelvePeroNoSeTrabaja)
 struct CasoDueno
 {
     const char* nombre;
-    int quien;          // 0 Ana's tablet, 1 Beto's, 2 the kitchen screen, 3 the spare tablet
-    bool sin_mesero;    // the order was opened at the desk without a waiter
-    const char* frase;  // "" = accepted
+    int quien;         // 0 Ana's tablet, 1 Beto's, 2 the kitchen screen, 3 the spare tablet
+    bool sin_mesero;   // the order was opened at the desk without a waiter
+    const char* frase; // "" = accepted
 };
 
 class ReglaDeDueno : public Rutas, public ::testing::WithParamInterface<CasoDueno>
-{};
+{
+};
 
 TEST_P(ReglaDeDueno, AgregarUnaLinea)
 {
@@ -142,7 +143,8 @@ TEST_F(Rutas, LaReglaDeLaLineaSigueLaEstacionActualDelPlatillo)
     EXPECT_EQ(mover(t_cocina, l_tacos).estado, 200);
 
     // The dish moves to the bar: the right follows it, the copied station stays on the line.
-    db().conn().exec("UPDATE productos SET area_id = " + std::to_string(bar) + " WHERE id = " + std::to_string(tacos));
+    db().conn().exec("UPDATE productos SET area_id = " + std::to_string(bar) +
+                     " WHERE id = " + std::to_string(tacos));
     EXPECT_EQ(mover(t_beto, l_tacos).estado, 200);
     const auto lista = get("/estacion/" + std::to_string(cocina), t_cocina);
     ASSERT_EQ(lista.json["lineas"].size(), 1u);
@@ -192,7 +194,8 @@ struct CasoMiembro
 };
 
 class Miembros : public Rutas, public ::testing::WithParamInterface<CasoMiembro>
-{};
+{
+};
 
 TEST_P(Miembros, DeLineas)
 {
@@ -244,7 +247,8 @@ struct CasoCantidad
 };
 
 class CantidadDeLinea : public Rutas, public ::testing::WithParamInterface<CasoCantidad>
-{};
+{
+};
 
 // The store's bound reaches the tablet as a 400 with its sentence; the bill stays exact.
 TEST_P(CantidadDeLinea, ElLimiteDelAlmacen)
@@ -265,7 +269,8 @@ TEST_P(CantidadDeLinea, ElLimiteDelAlmacen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rutas, CantidadDeLinea,
-                         ::testing::Values(CasoCantidad{"diez_a_la_diecisiete", 100'000'000'000'000'000, false},
+                         ::testing::Values(CasoCantidad{"diez_a_la_diecisiete", 100'000'000'000'000'000,
+                                                        false},
                                            CasoCantidad{"una_sobre_el_limite", CANTIDAD_MAXIMA + 1, false},
                                            CasoCantidad{"en_el_limite", CANTIDAD_MAXIMA, true}),
                          [](const auto& prueba) { return std::string(prueba.param.nombre); });
@@ -279,9 +284,11 @@ TEST_F(Rutas, ElCobroContestaLaPropinaComoQuedoGuardada)
 
     const auto todo = post("/comandas/cobro", Json{{"comanda_id", c}, {"cuenta", ""}}, t_ana);
     EXPECT_EQ(todo.estado, 400);
-    EXPECT_EQ(todo.json["error"], "Todavía falta 1 platillo o bebida sin entregar. La cuenta se manda a la caja cuando todo esté en la mesa.");
+    EXPECT_EQ(todo.json["error"], "Todavía falta 1 platillo o bebida sin entregar. La cuenta se manda a la "
+                                  "caja cuando todo esté en la mesa.");
 
-    const auto una = post("/comandas/cobro", Json{{"comanda_id", c}, {"cuenta", "1"}, {"propina", "12.6"}}, t_ana);
+    const auto una =
+        post("/comandas/cobro", Json{{"comanda_id", c}, {"cuenta", "1"}, {"propina", "12.6"}}, t_ana);
     ASSERT_EQ(una.estado, 200) << una.crudo;
     EXPECT_EQ(una.json["ok"], true);
     EXPECT_EQ(una.json["pedido_en"], valor("SELECT cobro_pedido_en FROM comandas"));
@@ -321,7 +328,8 @@ TEST_F(Rutas, ElDetalleDeLaComandaLlevaSusMiembrosEnOrden)
     ASSERT_GE(cola.size(), 6u);
     // The order's own columns first (comensales replaced in its place), then the additions.
     cola.erase(cola.begin(), cola.end() - 6);
-    EXPECT_EQ(cola, (std::vector<std::string>{"lineas", "cuentas", "totales", "totales_por_cuenta", "cupo", "etiqueta"}));
+    EXPECT_EQ(cola, (std::vector<std::string>{"lineas", "cuentas", "totales", "totales_por_cuenta", "cupo",
+                                              "etiqueta"}));
     EXPECT_EQ(r.json["cuentas"], Json::array({2}));
     EXPECT_EQ(r.json["totales"]["total"], 160);
     EXPECT_EQ(r.json["totales_por_cuenta"]["2"]["sugerencias_propina"]["15"], 184);
@@ -337,7 +345,8 @@ TEST_F(Rutas, ElDetalleDeLaComandaLlevaSusMiembrosEnOrden)
 TEST_F(Rutas, MensajesServidosAntesDelSelloYLeidosUnaVez)
 {
     db().enviar_mensaje_tablet("Pasa a la caja", std::nullopt, std::string("admin"));
-    const std::int64_t tablet_de_beto = std::stoll(valor("SELECT id FROM dispositivos WHERE nombre = 'Beto'"));
+    const std::int64_t tablet_de_beto =
+        std::stoll(valor("SELECT id FROM dispositivos WHERE nombre = 'Beto'"));
     db().enviar_mensaje_tablet("Solo Beto", tablet_de_beto, std::string("admin"));
     const auto primera = get("/mensajes", t_ana);
     ASSERT_EQ(primera.json["mensajes"].size(), 1u);
@@ -347,8 +356,10 @@ TEST_F(Rutas, MensajesServidosAntesDelSelloYLeidosUnaVez)
     EXPECT_EQ(segunda.json["mensajes"][0]["entregado_en"], reloj::ahora_texto());
     EXPECT_EQ(segunda.json["servidor"], reloj::ahora().toString("yyyy-MM-ddTHH:mm:ss").toStdString());
 
-    const std::int64_t de_beto = std::stoll(valor("SELECT id FROM mensajes_tablet WHERE texto = 'Solo Beto'"));
-    const std::int64_t general = std::stoll(valor("SELECT id FROM mensajes_tablet WHERE texto = 'Pasa a la caja'"));
+    const std::int64_t de_beto =
+        std::stoll(valor("SELECT id FROM mensajes_tablet WHERE texto = 'Solo Beto'"));
+    const std::int64_t general =
+        std::stoll(valor("SELECT id FROM mensajes_tablet WHERE texto = 'Pasa a la caja'"));
     EXPECT_EQ(post("/mensajes/leidos", Json{{"ids", {de_beto}}}, t_ana).cuerpo, R"({"marcados":0})");
     EXPECT_EQ(post("/mensajes/leidos", Json{{"ids", {std::to_string(general)}}}, t_ana).json["marcados"], 0);
     EXPECT_TRUE(post("/mensajes/leidos", Json{{"ids", general}}, t_ana).vacia());
@@ -379,10 +390,10 @@ TEST_F(Rutas, LaListaDeMesasAgrupaPorLaPrincipal)
     for (auto it = grupo.begin(); it != grupo.end(); ++it) {
         llaves.push_back(it.key());
     }
-    EXPECT_EQ(llaves, (std::vector<std::string>{"id", "numero", "zona", "capacidad", "unidas", "pos_x", "pos_y",
-                                                "miembros", "ocupada", "mandada_a_cobrar", "comanda_id",
-                                                "numero_orden", "mesero", "mesero_id", "reservada",
-                                                "reservada_para", "reservada_hora"}));
+    EXPECT_EQ(llaves, (std::vector<std::string>{"id", "numero", "zona", "capacidad", "unidas", "pos_x",
+                                                "pos_y", "miembros", "ocupada", "mandada_a_cobrar",
+                                                "comanda_id", "numero_orden", "mesero", "mesero_id",
+                                                "reservada", "reservada_para", "reservada_hora"}));
     EXPECT_EQ(grupo["id"], m3);
     EXPECT_EQ(grupo["numero"], "1 + 3");
     EXPECT_EQ(grupo["unidas"], true);
@@ -439,7 +450,8 @@ TEST_F(Rutas, MenuConSusFotosYColoresRotos)
     EXPECT_EQ(foto.cuerpo, "RIFF");
     EXPECT_THAT(foto.cabeceras, ::testing::HasSubstr("Cache-Control: public, max-age=86400"));
     EXPECT_THAT(foto.cabeceras, ::testing::HasSubstr("image/webp"));
-    EXPECT_EQ(get("/menu/imagen/" + std::to_string(agua), t_ana).json["error"], "Ese platillo no tiene foto.");
+    EXPECT_EQ(get("/menu/imagen/" + std::to_string(agua), t_ana).json["error"],
+              "Ese platillo no tiene foto.");
     EXPECT_EQ(get("/menu/imagen/777", t_ana).estado, 404);
 }
 

@@ -17,8 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,7 +34,9 @@ TEST_F(ServicioTest, QuienSinTokenConConsultaYBarrasFinales)
         const auto r = get(ruta);
         ASSERT_EQ(r.estado, 200) << ruta;
         EXPECT_THAT(r.cabeceras, HasSubstr("application/json; charset=utf-8"));
-        EXPECT_EQ(r.cuerpo, R"({"tipo":"restaurante_tolvera","version":1,"negocio":"La Tolvera","vinculacion_abierta":false})");
+        EXPECT_EQ(
+            r.cuerpo,
+            R"({"tipo":"restaurante_tolvera","version":1,"negocio":"La Tolvera","vinculacion_abierta":false})");
     }
 }
 
@@ -85,13 +87,14 @@ struct CasoTransporte
 };
 
 class Transporte : public ServicioTest, public ::testing::WithParamInterface<CasoTransporte>
-{};
+{
+};
 
 std::string con_largo(const std::string& ruta, const std::string& largo, const std::string& cuerpo,
                       const std::string& extra = "")
 {
-    return "POST " + ruta + " HTTP/1.0\r\nAuthorization: Bearer {token}\r\n" + extra + "Content-Length: " + largo +
-           "\r\n\r\n" + cuerpo;
+    return "POST " + ruta + " HTTP/1.0\r\nAuthorization: Bearer {token}\r\n" + extra +
+           "Content-Length: " + largo + "\r\n\r\n" + cuerpo;
 }
 
 std::string con_cuerpo(const std::string& ruta, const std::string& cuerpo)
@@ -125,15 +128,17 @@ const std::string CUERPO_MAXIMO = [] {
 INSTANTIATE_TEST_SUITE_P(
     Servicio, Transporte,
     ::testing::Values(
-        CasoTransporte{"get_sin_ruta_sin_token", peticion_get("/nada"), 401, "Esta tablet no está vinculada."},
-        CasoTransporte{"get_sin_ruta_con_token", peticion_get("/nada", "{token}"), 404, "No existe esa dirección."},
+        CasoTransporte{"get_sin_ruta_sin_token", peticion_get("/nada"), 401,
+                       "Esta tablet no está vinculada."},
+        CasoTransporte{"get_sin_ruta_con_token", peticion_get("/nada", "{token}"), 404,
+                       "No existe esa dirección."},
         CasoTransporte{"bearer_en_minusculas",
                        "GET /meseros HTTP/1.0\r\nAuthorization: bearer {token}\r\n\r\n", 401,
                        "Esta tablet no está vinculada."},
         CasoTransporte{"token_vacio", "GET /meseros HTTP/1.0\r\nAuthorization: Bearer   \r\n\r\n", 401,
                        "Esta tablet no está vinculada."},
-        CasoTransporte{"token_con_blancos", "GET /meseros HTTP/1.0\r\nAuthorization: Bearer  {token} \r\n\r\n", 200,
-                       ""},
+        CasoTransporte{"token_con_blancos",
+                       "GET /meseros HTTP/1.0\r\nAuthorization: Bearer  {token} \r\n\r\n", 200, ""},
         CasoTransporte{"post_sin_ruta_cuerpo_vacio", "POST /nada HTTP/1.0\r\nContent-Length: 0\r\n\r\n", 400,
                        "No se entendió la petición."},
         CasoTransporte{"post_sin_largo", "POST /nada HTTP/1.0\r\n\r\n", 400, "No se entendió la petición."},
@@ -144,12 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "No se entendió la petición."},
         CasoTransporte{"por_trozos", con_largo("/nada", "2", "{}", "Transfer-Encoding: chunked\r\n"), 400,
                        "No se entendió la petición."},
-        CasoTransporte{"cuerpo_maximo_se_lee", con_largo("/nada", std::to_string(servidor::MAX_BYTES_PETICION),
-                                                         CUERPO_MAXIMO),
-                       404, "No existe esa dirección."},
-        CasoTransporte{"un_byte_de_mas", con_largo("/nada", std::to_string(servidor::MAX_BYTES_PETICION + 1),
-                                                   CUERPO_MAXIMO + " "),
-                       400, "No se entendió la petición."},
+        CasoTransporte{"cuerpo_maximo_se_lee",
+                       con_largo("/nada", std::to_string(servidor::MAX_BYTES_PETICION), CUERPO_MAXIMO), 404,
+                       "No existe esa dirección."},
+        CasoTransporte{
+            "un_byte_de_mas",
+            con_largo("/nada", std::to_string(servidor::MAX_BYTES_PETICION + 1), CUERPO_MAXIMO + " "), 400,
+            "No se entendió la petición."},
         CasoTransporte{"json_null", con_cuerpo("/comandas", "null"), 400, "No se entendió la petición."},
         CasoTransporte{"no_es_json", con_cuerpo("/comandas", "{a}"), 400, "No se entendió la petición."},
         CasoTransporte{"marca_de_orden", con_cuerpo("/comandas", "\xEF\xBB\xBF{}"), 400,
@@ -163,12 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "El valor de «mesa_id» debe ser un número entero."},
         CasoTransporte{"id_de_mas_de_64_bits", con_cuerpo("/comandas", R"({"mesa_id":99999999999999999999})"),
                        400, "El valor de «mesa_id» debe ser un número entero."},
-        CasoTransporte{"json_cortado", con_cuerpo("/comandas", R"({"mesa_id":)"), 400, "No se entendió la petición."},
-        CasoTransporte{"cuerpo_mas_corto_que_su_largo", con_largo("/comandas", "20", R"({"mesa_id":)"), 0, ""},
-        CasoTransporte{"anidado_hasta_64", con_cuerpo("/nada", std::string(64, '[') + std::string(64, ']')), 404,
-                       "No existe esa dirección."},
-        CasoTransporte{"anidado_de_mas", con_cuerpo("/nada", std::string(65, '[') + std::string(65, ']')), 400,
+        CasoTransporte{"json_cortado", con_cuerpo("/comandas", R"({"mesa_id":)"), 400,
                        "No se entendió la petición."},
+        CasoTransporte{"cuerpo_mas_corto_que_su_largo", con_largo("/comandas", "20", R"({"mesa_id":)"), 0,
+                       ""},
+        CasoTransporte{"anidado_hasta_64", con_cuerpo("/nada", std::string(64, '[') + std::string(64, ']')),
+                       404, "No existe esa dirección."},
+        CasoTransporte{"anidado_de_mas", con_cuerpo("/nada", std::string(65, '[') + std::string(65, ']')),
+                       400, "No se entendió la petición."},
         CasoTransporte{"metodo_ajeno", "PUT /quien HTTP/1.0\r\n\r\n", 501, ""},
         CasoTransporte{"linea_ilegible", "ESTO NO ES HTTP\r\n\r\n", 400, ""}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
@@ -178,7 +186,8 @@ TEST_F(ServicioTest, CadaPeticionAutenticadaSellaLaUltimaConexion)
     const std::string token = vincular();
     db().conn().exec("UPDATE dispositivos SET ultima_conexion = NULL");
     // Refused for its body: it never reaches authentication.
-    const std::string basura = "POST /nada HTTP/1.0\r\nAuthorization: Bearer " + token + "\r\nContent-Length: abc\r\n\r\n";
+    const std::string basura =
+        "POST /nada HTTP/1.0\r\nAuthorization: Bearer " + token + "\r\nContent-Length: abc\r\n\r\n";
     EXPECT_EQ(leer_contestacion(enviar_crudo(puerto(), basura)).estado, 400);
     EXPECT_EQ(valor("SELECT ultima_conexion FROM dispositivos"), "");
     EXPECT_EQ(get("/nada", token).estado, 404);
@@ -208,7 +217,8 @@ TEST_F(ServicioTest, ElTextoDelQrEsCompactoYEnOrden)
 {
     db().set_config("nombre_farmacia", "Café Niño");
     const std::string texto = srv().abrir_vinculacion();
-    const QRegularExpression forma(R"(^\{"v":1,"ip":"[0-9.]+","puerto":\d+,"negocio":"Café Niño","clave":"[A-Za-z0-9_-]{32}"\}$)");
+    const QRegularExpression forma(
+        R"(^\{"v":1,"ip":"[0-9.]+","puerto":\d+,"negocio":"Café Niño","clave":"[A-Za-z0-9_-]{32}"\}$)");
     EXPECT_TRUE(forma.match(QString::fromStdString(texto)).hasMatch()) << texto;
     EXPECT_EQ(Json::parse(texto)["puerto"], puerto());
 }
@@ -264,7 +274,8 @@ struct CasoDueno
 };
 
 class ClaseDeDispositivo : public ServicioTest, public ::testing::WithParamInterface<CasoDueno>
-{};
+{
+};
 
 TEST_P(ClaseDeDispositivo, NombreYDueno)
 {
@@ -291,11 +302,13 @@ TEST_P(ClaseDeDispositivo, NombreYDueno)
     for (auto it = r.json.begin(); it != r.json.end(); ++it) {
         orden.push_back(it.key());
     }
-    EXPECT_EQ(orden, (std::vector<std::string>{"token", "nombre", "negocio", "mesero_id", "mesero", "area_id", "area"}));
+    EXPECT_EQ(orden, (std::vector<std::string>{"token", "nombre", "negocio", "mesero_id", "mesero", "area_id",
+                                               "area"}));
     EXPECT_EQ(r.json["nombre"], caso.dispositivo);
     EXPECT_EQ(r.json["mesero_id"], caso.con_mesero ? Json(ana) : Json(nullptr));
-    EXPECT_EQ(r.json["area_id"], Json::parse(caso.area_id).is_number() && caso.dueno == 2 ? Json(bar)
-                                                                                          : Json::parse(caso.area_id));
+    EXPECT_EQ(r.json["area_id"], Json::parse(caso.area_id).is_number() && caso.dueno == 2
+                                     ? Json(bar)
+                                     : Json::parse(caso.area_id));
     EXPECT_EQ(r.json["area"], Json::parse(caso.area));
     EXPECT_EQ(valor("SELECT nombre FROM dispositivos"), caso.dispositivo);
     EXPECT_EQ(valor("SELECT mesero_id FROM dispositivos"), caso.con_mesero ? std::to_string(ana) : "");
@@ -309,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDueno{"de_repuesto_con_nombre", 0, " Barra ", "Barra", false, "null", "null"},
                       CasoDueno{"de_un_mesero", 1, "X", "Ana", true, "null", "null"},
                       CasoDueno{"de_una_estacion", 2, "X", "Bar", false, "1", "\"Bar\""},
-                      CasoDueno{"de_todas", 3, "X", "Cocina, Bar y Postres", false, "0", "\"Cocina, Bar y Postres\""},
+                      CasoDueno{"de_todas", 3, "X", "Cocina, Bar y Postres", false, "0",
+                                "\"Cocina, Bar y Postres\""},
                       CasoDueno{"mesero_que_ya_no_existe", 4, "Prestada", "Prestada", false, "null", "null"}),
     [](const auto& prueba) { return std::string(prueba.param.nombre); });
 
@@ -370,7 +384,9 @@ TEST_F(ServicioTest, UnClienteLentoSeSueltaALosCincoSegundos)
     // httplib's own 400 for the unfinished headers, never a JSON reply).
     const std::string r = enviar_crudo(puerto(), "GET /quien HTTP/1.0\r\nHost: x", 15000);
     const auto segundos =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count() / 1000.0;
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
+            .count() /
+        1000.0;
     EXPECT_TRUE(r.empty() || r.rfind("HTTP/1.1 400", 0) == 0) << r;
     EXPECT_GE(segundos, 4.5);
     EXPECT_LT(segundos, 8.0);
@@ -469,7 +485,7 @@ TEST_F(ServicioTest, LasConexionesDeLosHilosVuelvenASuCuenta)
     for (int i = 0; i < 40; ++i) {
         get("/mesas", token);
         post("/comandas", Json{{"mesa_id", 999}}, token); // a refused rule
-        post("/comandas", Json::object(), token);          // no reply
+        post("/comandas", Json::object(), token);         // no reply
     }
     EXPECT_EQ(db().conexiones_listadas(), antes);
 }

@@ -10,7 +10,8 @@ namespace velmora::pruebas {
 namespace {
 
 class Arranque : public PisoTest
-{};
+{
+};
 
 TEST_F(Arranque, SoloSiQuedoEncendido)
 {

@@ -50,7 +50,9 @@ TEST_F(Candados, LaListaDelSistemaDiceQueArchivosTienenCandadoYCerrarOtroDescrip
     const auto libre = archivo("libre.db");
     const int fd = ::open(bloqueado.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    struct flock candado{};
+    struct flock candado
+    {
+    };
     candado.l_type = F_RDLCK;
     candado.l_whence = SEEK_SET;
     candado.l_start = 1073741826;

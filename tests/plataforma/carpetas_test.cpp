@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // Sets or clears an environment variable for one test and puts the old value back.
 class Variable
 {
-public:
+  public:
     Variable(const char* nombre, const std::optional<std::string>& valor)
         : m_nombre(nombre)
     {
@@ -41,18 +41,18 @@ public:
     Variable(const Variable&) = delete;
     Variable& operator=(const Variable&) = delete;
 
-private:
+  private:
     const char* m_nombre;
     std::optional<std::string> m_previo;
 };
 
 class Carpetas : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     fs::path raiz() const { return fs::path(m_dir.path().toStdString()); }
 
-private:
+  private:
     QTemporaryDir m_dir;
 };
 

@@ -19,12 +19,7 @@
 namespace velmora::causas {
 namespace {
 
-enum class Biblioteca
-{
-    sqlite,
-    curl,
-    zip
-};
+enum class Biblioteca { sqlite, curl, zip };
 
 struct CasoCodigo
 {
@@ -40,9 +35,10 @@ class ConRegistro : public ::testing::Test
   protected:
     void SetUp() override
     {
-        m_previo = registro_errores::fijar_destino([this](const std::string& fuente, const std::string& original, const std::string&) {
-            anotados.emplace_back(fuente, original);
-        });
+        m_previo = registro_errores::fijar_destino(
+            [this](const std::string& fuente, const std::string& original, const std::string&) {
+                anotados.emplace_back(fuente, original);
+            });
     }
     void TearDown() override { registro_errores::fijar_destino(std::move(m_previo)); }
 
@@ -53,7 +49,8 @@ class ConRegistro : public ::testing::Test
 };
 
 class CausaConocida : public ConRegistro, public ::testing::WithParamInterface<CasoCodigo>
-{};
+{
+};
 
 TEST_P(CausaConocida, FraseEnEspanolYElOriginalAlRegistro)
 {
@@ -94,10 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "el archivo es de solo lectura y no se puede guardar nada en él"},
         CasoCodigo{"sqlite_carpeta_de_solo_lectura", Biblioteca::sqlite, SQLITE_READONLY_DIRECTORY,
                    "el archivo es de solo lectura y no se puede guardar nada en él"},
-        CasoCodigo{"sqlite_sin_permiso", Biblioteca::sqlite, SQLITE_PERM, "no hay permiso para usar el archivo"},
+        CasoCodigo{"sqlite_sin_permiso", Biblioteca::sqlite, SQLITE_PERM,
+                   "no hay permiso para usar el archivo"},
         CasoCodigo{"sqlite_danada", Biblioteca::sqlite, SQLITE_CORRUPT, "el archivo está dañado"},
-        CasoCodigo{"sqlite_indice_danado", Biblioteca::sqlite, SQLITE_CORRUPT_INDEX, "el archivo está dañado"},
-        CasoCodigo{"sqlite_no_es_base", Biblioteca::sqlite, SQLITE_NOTADB, "el archivo no es una base de datos"},
+        CasoCodigo{"sqlite_indice_danado", Biblioteca::sqlite, SQLITE_CORRUPT_INDEX,
+                   "el archivo está dañado"},
+        CasoCodigo{"sqlite_no_es_base", Biblioteca::sqlite, SQLITE_NOTADB,
+                   "el archivo no es una base de datos"},
         CasoCodigo{"sqlite_no_abre", Biblioteca::sqlite, SQLITE_CANTOPEN,
                    "no se pudo abrir el archivo (no existe, es una carpeta o no hay permiso para usarlo)"},
         CasoCodigo{"sqlite_carpeta", Biblioteca::sqlite, SQLITE_CANTOPEN_ISDIR,
@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCodigo{"curl_rechazada", Biblioteca::curl, CURLE_COULDNT_CONNECT,
                    "el servidor no aceptó la conexión; revisa la conexión a internet y que el servicio esté "
                    "disponible"},
-        CasoCodigo{"curl_tiempo", Biblioteca::curl, CURLE_OPERATION_TIMEDOUT, "el servidor no respondió a tiempo"},
+        CasoCodigo{"curl_tiempo", Biblioteca::curl, CURLE_OPERATION_TIMEDOUT,
+                   "el servidor no respondió a tiempo"},
         CasoCodigo{"curl_tls", Biblioteca::curl, CURLE_SSL_CONNECT_ERROR,
                    "no se pudo establecer una conexión segura con el servidor"},
         CasoCodigo{"curl_certificado", Biblioteca::curl, CURLE_PEER_FAILED_VERIFICATION,
@@ -120,22 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "el servidor no acepta conexiones cifradas (STARTTLS)"},
         CasoCodigo{"curl_clave", Biblioteca::curl, CURLE_LOGIN_DENIED,
                    "el servidor rechazó el usuario o la contraseña"},
-        CasoCodigo{"curl_cortada", Biblioteca::curl, CURLE_RECV_ERROR, "la conexión con el servidor se cortó"},
+        CasoCodigo{"curl_cortada", Biblioteca::curl, CURLE_RECV_ERROR,
+                   "la conexión con el servidor se cortó"},
         CasoCodigo{"zip_no_es_excel", Biblioteca::zip, ZIP_ER_NOZIP, "el archivo no es un libro de Excel"},
         CasoCodigo{"zip_no_existe", Biblioteca::zip, ZIP_ER_NOENT, "el archivo no existe"},
         CasoCodigo{"zip_no_abre", Biblioteca::zip, ZIP_ER_OPEN,
                    "no se pudo abrir el archivo (es una carpeta o no hay permiso para leerlo)"},
         CasoCodigo{"zip_no_lee", Biblioteca::zip, ZIP_ER_READ, "no se pudo leer el archivo"},
         CasoCodigo{"zip_danado", Biblioteca::zip, ZIP_ER_INCONS, "el archivo está dañado"},
-        CasoCodigo{"zip_con_clave", Biblioteca::zip, ZIP_ER_NOPASSWD, "el archivo está protegido con contraseña"}),
+        CasoCodigo{"zip_con_clave", Biblioteca::zip, ZIP_ER_NOPASSWD,
+                   "el archivo está protegido con contraseña"}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(ConRegistro, LaCausaDesconocidaConservaSuTextoYNoSeAnota)
 {
-    EXPECT_EQ(de_sqlite(SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: x.y"), "UNIQUE constraint failed: x.y");
+    EXPECT_EQ(de_sqlite(SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: x.y"),
+              "UNIQUE constraint failed: x.y");
     EXPECT_EQ(de_sqlite(SQLITE_IOERR, "No se pudo crear la carpeta x: Permission denied"),
               "No se pudo crear la carpeta x: Permission denied");
-    EXPECT_EQ(de_curl(CURLE_TOO_MANY_REDIRECTS, "Maximum (5) redirects followed"), "Maximum (5) redirects followed");
+    EXPECT_EQ(de_curl(CURLE_TOO_MANY_REDIRECTS, "Maximum (5) redirects followed"),
+              "Maximum (5) redirects followed");
     EXPECT_EQ(de_zip(ZIP_ER_MEMORY, "Malloc failure"), "Malloc failure");
     EXPECT_EQ(de_impresion("lp: algo raro", "Caja"), "lp: algo raro");
     EXPECT_TRUE(anotados.empty());
@@ -150,7 +155,8 @@ struct CasoImpresion
 };
 
 class SalidaDeImpresion : public ConRegistro, public ::testing::WithParamInterface<CasoImpresion>
-{};
+{
+};
 
 TEST_P(SalidaDeImpresion, FraseYSalidaAlRegistro)
 {
@@ -190,8 +196,9 @@ TEST_F(ConRegistro, HttpAUnPuertoCerradoOUnNombreInexistenteEnEspanol)
     p.url = "http://127.0.0.1:" + std::to_string(puerto) + "/v1";
     const auto r = http::enviar(p);
     EXPECT_EQ(r.falla, http::Falla::sin_conexion);
-    EXPECT_EQ(r.mensaje, "el servidor no aceptó la conexión; revisa la conexión a internet y que el servicio esté "
-                         "disponible");
+    EXPECT_EQ(r.mensaje,
+              "el servidor no aceptó la conexión; revisa la conexión a internet y que el servicio esté "
+              "disponible");
     p.url = "http://nadie.invalid/v1";
     const auto sin_nombre = http::enviar(p);
     EXPECT_EQ(sin_nombre.falla, http::Falla::sin_conexion);

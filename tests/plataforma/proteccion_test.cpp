@@ -1,5 +1,5 @@
-#include "plataforma/proteccion.h"
 #include "comun/nombre_de_caso.h"
+#include "plataforma/proteccion.h"
 
 #include <QTemporaryDir>
 
@@ -37,7 +37,7 @@ unsigned modo_de(const fs::path& p)
 // Points the user's configuration folder at a fresh temporary one for each test.
 class ProteccionTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
@@ -59,7 +59,7 @@ protected:
     void apuntar_a(const fs::path& carpeta) { ::setenv("XDG_CONFIG_HOME", carpeta.c_str(), 1); }
     fs::path carpeta() const { return ruta_de_la_clave().parent_path(); }
 
-private:
+  private:
     QTemporaryDir m_dir;
     std::optional<std::string> m_previo;
 };

@@ -5,10 +5,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString& texto, std::ostream* os)
-{
-    *os << '"' << texto.toStdString() << '"';
-}
+inline void PrintTo(const QString& texto, std::ostream* os) { *os << '"' << texto.toStdString() << '"'; }
 
 inline void PrintTo(const QStringList& lista, std::ostream* os)
 {

@@ -27,8 +27,7 @@ namespace velmora::pruebas {
 
 // Runs `accion` on the first modal dialog of type T that opens, then lets the caller go on.
 // The dialog is also closed (rejected) when the action leaves it open, so a test never hangs.
-template <class T>
-void cuando_se_abra(std::function<void(T&)> accion)
+template <class T> void cuando_se_abra(std::function<void(T&)> accion)
 {
     // Only the pending retry owns the attempt; the attempt itself holds it weakly, or the two
     // would keep each other alive after the last try.
@@ -63,7 +62,7 @@ inline QString celda(const QAbstractItemModel& m, int fila, int columna)
 
 class PantallaOficina : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -90,16 +89,17 @@ protected:
 
     // A product with presentations (stock 10 each); counts stock when asked.
     std::int64_t producto(const std::string& nombre, const std::vector<std::string>& presentaciones = {""},
-                          bool controla_stock = true, const std::string& categoria = "Bebidas", double precio = 120,
-                          double costo = 50)
+                          bool controla_stock = true, const std::string& categoria = "Bebidas",
+                          double precio = 120, double costo = 50)
     {
         std::vector<VarianteNueva> variantes;
         for (const auto& p : presentaciones) {
-            variantes.push_back({.presentacion = p.empty() ? std::nullopt : std::optional<std::string>(p),
-                                 .stock = 10});
+            variantes.push_back(
+                {.presentacion = p.empty() ? std::nullopt : std::optional<std::string>(p), .stock = 10});
         }
         const auto id = db().agregar_producto_con_variantes(
-            {.nombre = nombre, .categoria = categoria, .precio_costo = costo, .precio_venta = precio}, variantes);
+            {.nombre = nombre, .categoria = categoria, .precio_costo = costo, .precio_venta = precio},
+            variantes);
         db().conn().exec("UPDATE productos SET controla_stock = " + std::to_string(controla_stock ? 1 : 0) +
                          " WHERE id = " + std::to_string(id));
         return id;
@@ -115,7 +115,7 @@ protected:
         return 0;
     }
 
-private:
+  private:
     std::unique_ptr<messagebox::PresentadorGrabado> m_cajas;
 };
 

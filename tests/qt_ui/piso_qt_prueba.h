@@ -3,8 +3,8 @@
 // few dishes, a table of four, the signed-in login, kitchen papers and bills caught instead of
 // printed or shown, and message boxes answered from a script.
 #include "documentos/impresion_comandas.h"
-#include "qt_ui/piso/comanda_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/piso/comanda_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
 
 #include "comun/datos_test.h"
@@ -96,7 +96,7 @@ template <class T> void cuando_aparezca(std::function<void(T&)> accion)
 
 class PisoQtTest : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -191,7 +191,7 @@ protected:
 
     std::int64_t cocina = 0, bar = 0, arrachera = 0, sopa = 0, cerveza = 0, mesa5 = 0;
 
-private:
+  private:
     std::shared_ptr<PapelesVistos> m_papeles;
     std::shared_ptr<std::vector<CuentaMostrada>> m_cuentas;
     MostradorDeReportes m_mostrador_anterior;

@@ -2,8 +2,8 @@
 // Walks every page of the real main window (the shipped screens, as the employee may see them)
 // at a given window size and theme, and checks what a person would see cut on each page.
 // Interface thread only.
-#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 
 #include "datos/database.h"
 
@@ -54,9 +54,9 @@ inline QScrollArea* marco_de(QWidget* pantalla)
 }
 
 // Shows each page as its rail button would and calls `visitar` once its layout has settled.
-inline void recorrer_pantallas(VentanaPrincipal& v,
-                               const std::function<void(const std::string& ident, Pantalla& pantalla,
-                                                        QScrollArea& marco)>& visitar)
+inline void recorrer_pantallas(
+    VentanaPrincipal& v,
+    const std::function<void(const std::string& ident, Pantalla& pantalla, QScrollArea& marco)>& visitar)
 {
     for (const std::string& ident : v.idents()) {
         v.mostrar(ident);
@@ -118,20 +118,21 @@ inline std::vector<std::string> lo_que_se_corta(QWidget& raiz)
             hace_falta += b->iconSize().width() + 4;
         }
         if (hace_falta > caben.width()) {
-            cortes.push_back(nombre(b, b->text()) + " necesita " + std::to_string(hace_falta) + " px y tiene " +
-                             std::to_string(caben.width()));
+            cortes.push_back(nombre(b, b->text()) + " necesita " + std::to_string(hace_falta) +
+                             " px y tiene " + std::to_string(caben.width()));
         }
     }
     for (auto* l : raiz.findChildren<QLabel*>()) {
-        if (!se_ve(l, &raiz) || l->text().isEmpty() || l->wordWrap() || qobject_cast<EtiquetaQueSeEncoge*>(l) ||
-            l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
+        if (!se_ve(l, &raiz) || l->text().isEmpty() || l->wordWrap() ||
+            qobject_cast<EtiquetaQueSeEncoge*>(l) || l->textFormat() == Qt::RichText ||
+            (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))) {
             continue;
         }
         const QRect caben = l->contentsRect().adjusted(l->margin(), 0, -l->margin(), 0);
         const int hace_falta = ancho_del_texto(l->fontMetrics(), l->text()) + std::max(0, l->indent());
         if (hace_falta > caben.width()) {
-            cortes.push_back(nombre(l, l->text()) + " necesita " + std::to_string(hace_falta) + " px y tiene " +
-                             std::to_string(caben.width()));
+            cortes.push_back(nombre(l, l->text()) + " necesita " + std::to_string(hace_falta) +
+                             " px y tiene " + std::to_string(caben.width()));
         }
     }
     for (auto* e : raiz.findChildren<QLineEdit*>()) {
@@ -139,7 +140,8 @@ inline std::vector<std::string> lo_que_se_corta(QWidget& raiz)
         const bool propio = !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) &&
                             !qobject_cast<QComboBox*>(e->parentWidget());
         if (se_ve(e, &raiz) && propio && e->width() < 10 * e->fontMetrics().averageCharWidth()) {
-            cortes.push_back(nombre(e, e->placeholderText()) + " quedó de " + std::to_string(e->width()) + " px");
+            cortes.push_back(nombre(e, e->placeholderText()) + " quedó de " + std::to_string(e->width()) +
+                             " px");
         }
         if (!se_ve(e, &raiz) || !e->text().isEmpty() || e->placeholderText().isEmpty()) {
             continue;
@@ -150,8 +152,8 @@ inline std::vector<std::string> lo_que_se_corta(QWidget& raiz)
         opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
         const QMargins m = e->textMargins();
         // The field keeps two pixels each side of its text.
-        const int caben =
-            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - m.left() - m.right() - 4;
+        const int caben = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() -
+                          m.left() - m.right() - 4;
         const int hace_falta = e->fontMetrics().horizontalAdvance(e->placeholderText());
         if (hace_falta > caben) {
             cortes.push_back(nombre(e, e->placeholderText()) + " necesita " + std::to_string(hace_falta) +

@@ -4,8 +4,8 @@
 #include "datos/mesas_comun.h"
 #include "escritorio/texto_qt.h"
 #include "qt_ui/caja/caja_qt.h"
-#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/caja/cobros_qt.h"
+#include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
@@ -118,8 +118,8 @@ Terminal de_los_proveedores()
         fin.pagado = espera.resultado();
         fin.detalle_error = espera.detalle_error();
         if (espera.respuesta_final()) {
-            fin.respuesta_final =
-                espera.respuesta_final()->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+            fin.respuesta_final = espera.respuesta_final()->dump(
+                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         }
         return fin;
     };
@@ -180,8 +180,8 @@ DialogoClienteRapido::DialogoClienteRapido(QWidget* padre, Database& db, const Q
                         errores::protegida([this] { _guardar(); }), QStringLiteral("white"), false, this);
     botones->addWidget(m_guardar);
     botones->addWidget(caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
-        false, this));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON), false, this));
     cuerpo->addLayout(botones);
     terminar();
     m_nombre->setFocus();
@@ -543,8 +543,9 @@ void DialogoFinalizarVenta::al_iniciar(double monto, const InicioCobro& inicio)
     const auto fila = m_cobrador->registrar(inicio);
     if (!fila) {
         if (inicio.resultado == InicioCobro::Resultado::incierto) {
-            estado(QStringLiteral("⚠ No se supo si la terminal recibió el cobro — vuelve a cobrar el mismo monto o "
-                                  "revísalo con el proveedor."),
+            estado(QStringLiteral(
+                       "⚠ No se supo si la terminal recibió el cobro — vuelve a cobrar el mismo monto o "
+                       "revísalo con el proveedor."),
                    estilos_qt::PELIGRO);
         } else {
             estado(QStringLiteral("✗ ") + q(m_cobrador->ultimo_error()), estilos_qt::PELIGRO);
@@ -552,8 +553,8 @@ void DialogoFinalizarVenta::al_iniciar(double monto, const InicioCobro& inicio)
         return;
     }
     const auto [credencial, seguimiento] = m_cobrador->credencial_y_seguimiento(inicio.identificador);
-    const auto fin = terminal_de_cobro::actual().esperar(this, m_cobrador->proveedor(), credencial, seguimiento,
-                                                         monto, inicio.identificador);
+    const auto fin = terminal_de_cobro::actual().esperar(this, m_cobrador->proveedor(), credencial,
+                                                         seguimiento, monto, inicio.identificador);
     const std::string respuesta = fin.respuesta_final.empty() ? std::string("{}") : fin.respuesta_final;
     const std::string final = estado_final(fin.pagado, fin.detalle_error);
     m_db.actualizar_cobro_terminal(*fila, final, std::nullopt, respuesta);

@@ -49,7 +49,8 @@ class CobradorTerminal
     virtual std::optional<std::int64_t> registrar(const InicioCobro& inicio) = 0;
     virtual std::string ultimo_error() const = 0;
     // What the waiting dialog follows: (credential, the order or the reader).
-    virtual std::pair<std::string, std::string> credencial_y_seguimiento(const std::string& identificador) = 0;
+    virtual std::pair<std::string, std::string>
+    credencial_y_seguimiento(const std::string& identificador) = 0;
     virtual std::string proveedor() const = 0;
     // After a charge that surely was not paid: the next one of the same amount is a new charge.
     virtual void renovar_clave() = 0;

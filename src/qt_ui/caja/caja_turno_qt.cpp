@@ -80,8 +80,8 @@ bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>&
     }
     const double monto = dialogo.monto();
     if (!messagebox::askyesno(QStringLiteral("Confirmar apertura de turno"),
-                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(monto_con_comas_q(monto)), padre,
-                              true)) {
+                              QStringLiteral("¿Abrir turno de caja con $%1?").arg(monto_con_comas_q(monto)),
+                              padre, true)) {
         return false;
     }
     try {
@@ -155,8 +155,8 @@ DialogoAbrirTurno::DialogoAbrirTurno(QWidget* padre, Database* db)
         QStringLiteral("Abrir turno"), estilos_qt::EXITO, [this] { accept(); }, QStringLiteral("white"),
         false, this);
     m_cancelar = caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
-        false, this);
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON), false, this);
     botones->addWidget(m_abrir);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
@@ -262,8 +262,8 @@ DialogoCerrarTurno::DialogoCerrarTurno(QWidget* padre, Database& db, const Fila&
         QStringLiteral("Cerrar turno"), estilos_qt::PELIGRO, [this] { _cerrar(); }, QStringLiteral("white"),
         false, this);
     m_cancelar = caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
-        false, this);
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON), false, this);
     botones->addWidget(m_cerrar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);
@@ -331,7 +331,8 @@ void DialogoCerrarTurno::_cerrar()
                            "Si cierras el turno así, la diferencia queda registrada como %3 a nombre de %4 y "
                            "aparece en el balance. El turno no se puede reabrir para corregirla.\n\n"
                            "¿Seguro que quieres cerrarlo?")
-                .arg(falta ? QStringLiteral("Faltan") : QStringLiteral("Sobran"), monto_con_comas_q(std::abs(d)),
+                .arg(falta ? QStringLiteral("Faltan") : QStringLiteral("Sobran"),
+                     monto_con_comas_q(std::abs(d)),
                      falta ? QStringLiteral("faltante") : QStringLiteral("sobrante"), quien);
         if (!messagebox::askyesno(QStringLiteral("La caja no cuadra"), texto, this)) {
             return;

@@ -10,8 +10,8 @@
 #include "qt_ui/caja/devoluciones_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/salida/ticket_qt.h"
 
 #include <QComboBox>
@@ -86,8 +86,8 @@ DialogoElegirServicio::DialogoElegirServicio(QWidget* padre, Database& db)
         l->setStyleSheet(QStringLiteral("color: %1;").arg(estilos_qt::PELIGRO));
         cuerpo->addWidget(l);
         botones->addWidget(caja_qt::_boton(
-            QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
-            false, this));
+            QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+            QString(estilos_qt::TEXTO_BOTON), false, this));
     } else {
         cuerpo->addWidget(new QLabel(QStringLiteral("Selecciona el servicio:"), this));
         m_combo = new QComboBox(this);
@@ -169,8 +169,8 @@ DialogoCuentasPorCobrar::DialogoCuentasPorCobrar(QWidget* padre, Database& db, c
                                        errores::protegida([this] { _elegir(); }), QStringLiteral("white"),
                                        true, this));
     botones->addWidget(caja_qt::_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON),
-        true, this));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON), true, this));
     cuerpo->addLayout(botones);
     terminar();
     _ancho_proporcional(this, padre);
@@ -273,9 +273,9 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     tira->addWidget(caja_qt::_boton(QStringLiteral("✨ Servicio"), estilos_qt::VIOLETA,
                                     errores::protegida([this] { _servicio(); }), QStringLiteral("white"),
                                     false, this));
-    m_para_llevar = caja_qt::_boton(QStringLiteral("🥡 Para llevar"), mesas_comun::COLOR_PARA_LLEVAR,
-                                    errores::protegida([this] { _para_llevar(); }), QStringLiteral("white"),
-                                    false, this);
+    m_para_llevar =
+        caja_qt::_boton(QStringLiteral("🥡 Para llevar"), mesas_comun::COLOR_PARA_LLEVAR,
+                        errores::protegida([this] { _para_llevar(); }), QStringLiteral("white"), false, this);
     tira->addWidget(m_para_llevar);
     m_por_cobrar =
         caja_qt::_boton(QStringLiteral("💳 Mandadas a cobrar"), estilos_qt::EXITO,
@@ -289,8 +289,8 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
                                     errores::protegida([this] { _poner_en_espera(); }),
                                     QStringLiteral("white"), false, this));
     tira->addWidget(caja_qt::_boton(QStringLiteral("↩ Devolución"), estilos_qt::PELIGRO,
-                                    errores::protegida([this] { _devolucion(); }), QStringLiteral("white"), false,
-                                    this));
+                                    errores::protegida([this] { _devolucion(); }), QStringLiteral("white"),
+                                    false, this));
     tira->addStretch(1);
     doble->addLayout(tira);
     cuerpo->addLayout(doble);
@@ -314,8 +314,8 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
              QStringLiteral("Cant."), [](const Fila& f) { return QVariant(texto_de(f, "cantidad")); }, 120,
              [](const Fila& f) { return valor_de(f, "cantidad"); }, true),
          Columna(
-             QStringLiteral("P. Unit."), [](const Fila& f) { return QVariant(_dinero(f.real("precio"))); }, 160,
-             [](const Fila& f) { return valor_de(f, "precio"); }, true),
+             QStringLiteral("P. Unit."), [](const Fila& f) { return QVariant(_dinero(f.real("precio"))); },
+             160, [](const Fila& f) { return valor_de(f, "precio"); }, true),
          Columna(
              QStringLiteral("Subtotal"), [](const Fila& f) { return QVariant(_dinero(f.real("subtotal"))); },
              180, [](const Fila& f) { return valor_de(f, "subtotal"); }, true)},
@@ -331,11 +331,11 @@ TabVentas::TabVentas(Database& db, EmpleadoGetter empleado_getter, bool oscuro, 
     pie->addWidget(m_total);
     pie->addStretch(1);
     pie->addWidget(caja_qt::_boton(QStringLiteral("Quitar"), estilos_qt::FONDO_ALT,
-                                   errores::protegida([this] { _quitar(); }), QString(estilos_qt::TEXTO_BOTON),
-                                   false, this));
+                                   errores::protegida([this] { _quitar(); }),
+                                   QString(estilos_qt::TEXTO_BOTON), false, this));
     pie->addWidget(caja_qt::_boton(QStringLiteral("Vaciar"), estilos_qt::FONDO_ALT,
-                                   errores::protegida([this] { _vaciar(); }), QString(estilos_qt::TEXTO_BOTON),
-                                   false, this));
+                                   errores::protegida([this] { _vaciar(); }),
+                                   QString(estilos_qt::TEXTO_BOTON), false, this));
     pie->addWidget(caja_qt::_boton(QStringLiteral("－"), estilos_qt::PELIGRO,
                                    errores::protegida([this] { _menos(); }), QStringLiteral("white"), false,
                                    this));
@@ -714,8 +714,8 @@ void TabVentas::_por_cobrar()
     if (cobros.size() == 1) {
         const Fila& c = cobros[0];
         const double propina = c.real("propina_pedida");
-        const QString detalle =
-            propina > 0 ? QStringLiteral("con propina de ") + _dinero(propina) : QStringLiteral("sin propina");
+        const QString detalle = propina > 0 ? QStringLiteral("con propina de ") + _dinero(propina)
+                                            : QStringLiteral("sin propina");
         if (!messagebox::askyesno(QStringLiteral("Cobrar la cuenta"),
                                   QStringLiteral("%1 — %2.\n\n¿Se pasa al carrito para cobrarla?")
                                       .arg(q(etiqueta_de_cuenta(c)), detalle),

@@ -25,7 +25,8 @@ using nlohmann::ordered_json;
 // ---- the wait ----
 
 DialogoEsperandoCobro::DialogoEsperandoCobro(QWidget* padre, std::string proveedor, std::string credencial,
-                                             std::string identificador, double monto, std::string payment_intent)
+                                             std::string identificador, double monto,
+                                             std::string payment_intent)
     : Dialogo(padre, QStringLiteral("Esperando pago en terminal"), QStringLiteral("💳"))
     , m_proveedor(std::move(proveedor))
     , m_credencial(std::move(credencial))
@@ -35,7 +36,8 @@ DialogoEsperandoCobro::DialogoEsperandoCobro(QWidget* padre, std::string proveed
     setMinimumWidth(430);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(24, 18, 24, 20);
-    auto* cobrando = new QLabel(QStringLiteral("Cobrando $%1 en la terminal").arg(monto_con_comas_q(monto)), this);
+    auto* cobrando =
+        new QLabel(QStringLiteral("Cobrando $%1 en la terminal").arg(monto_con_comas_q(monto)), this);
     cobrando->setAlignment(Qt::AlignCenter);
     cuerpo->addWidget(cobrando);
     m_estado = new QLabel(QStringLiteral("Enviado a la terminal, esperando..."), this);
@@ -131,12 +133,13 @@ void DialogoEsperandoCobro::enviar_cancelacion()
     const auto credencial = m_credencial;
     const auto id = m_identificador;
     auto incierta = [this] {
-        messagebox::showwarning(QStringLiteral("No se pudo confirmar la cancelación"),
-                                QStringLiteral("Se intentó cancelar el cobro, pero no se pudo confirmar con el "
-                                               "proveedor. Es posible que el cliente ya haya pagado justo antes de "
-                                               "cancelar — verifica el estado real en tu cuenta de Mercado "
-                                               "Pago/Stripe antes de volver a cobrar."),
-                                this);
+        messagebox::showwarning(
+            QStringLiteral("No se pudo confirmar la cancelación"),
+            QStringLiteral("Se intentó cancelar el cobro, pero no se pudo confirmar con el "
+                           "proveedor. Es posible que el cliente ya haya pagado justo antes de "
+                           "cancelar — verifica el estado real en tu cuenta de Mercado "
+                           "Pago/Stripe antes de volver a cobrar."),
+            this);
         acabar(false, "cancelacion_incierta");
     };
     m_trabajos.iniciar<ResultadoTerminal>(
@@ -191,10 +194,7 @@ void DialogoEsperandoCobro::closeEvent(QCloseEvent* evento)
 
 namespace {
 
-bool huerfano(const Fila& f)
-{
-    return es_huerfano(f.texto("estado"), !f.es_nulo("venta_id"));
-}
+bool huerfano(const Fila& f) { return es_huerfano(f.texto("estado"), !f.es_nulo("venta_id")); }
 
 } // namespace
 
@@ -205,11 +205,12 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
     resize(940, 580);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(24, 18, 24, 20);
-    auto* ayuda = new QLabel(QStringLiteral("Cada cobro hecho con la terminal (Mercado Pago/Stripe) y si ya quedó "
-                                            "asociado a una venta guardada. Los resaltados en rojo se cobraron de "
-                                            "verdad pero no tienen venta asociada — revísalos contra tu cuenta del "
-                                            "proveedor."),
-                             this);
+    auto* ayuda =
+        new QLabel(QStringLiteral("Cada cobro hecho con la terminal (Mercado Pago/Stripe) y si ya quedó "
+                                  "asociado a una venta guardada. Los resaltados en rojo se cobraron de "
+                                  "verdad pero no tienen venta asociada — revísalos contra tu cuenta del "
+                                  "proveedor."),
+                   this);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     cuerpo->addWidget(ayuda);
@@ -222,22 +223,26 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
     cuerpo->addWidget(m_aviso);
     m_aviso_inciertos = new QLabel(this);
     m_aviso_inciertos->setWordWrap(true);
-    m_aviso_inciertos->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: 600; border: "
-                                                    "1px solid %2; border-radius: 6px; padding: 10px 14px;")
-                                         .arg(estilos_qt::FONDO_AVISO_NARANJA.claro, estilos_qt::NARANJA.claro));
+    m_aviso_inciertos->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; font-weight: 600; border: "
+                       "1px solid %2; border-radius: 6px; padding: 10px 14px;")
+            .arg(estilos_qt::FONDO_AVISO_NARANJA.claro, estilos_qt::NARANJA.claro));
     m_aviso_inciertos->hide();
     cuerpo->addWidget(m_aviso_inciertos);
 
     std::vector<Columna> columnas;
-    columnas.emplace_back(QString::fromUtf8(COLUMNAS_COBROS[0].etiqueta),
-                          [](const Fila& f) { return QVariant(texto_de(f, "fecha")); }, COLUMNAS_COBROS[0].ancho,
-                          FuncionCelda{}, true);
-    columnas.emplace_back(QString::fromUtf8(COLUMNAS_COBROS[1].etiqueta),
-                          [](const Fila& f) { return QVariant(texto_de(f, "estado")); }, COLUMNAS_COBROS[1].ancho,
-                          FuncionCelda{}, true);
-    columnas.emplace_back(QString::fromUtf8(COLUMNAS_COBROS[2].etiqueta),
-                          [](const Fila& f) { return QVariant(texto_de(f, "proveedor")); }, COLUMNAS_COBROS[2].ancho,
-                          FuncionCelda{}, true);
+    columnas.emplace_back(
+        QString::fromUtf8(COLUMNAS_COBROS[0].etiqueta),
+        [](const Fila& f) { return QVariant(texto_de(f, "fecha")); }, COLUMNAS_COBROS[0].ancho,
+        FuncionCelda{}, true);
+    columnas.emplace_back(
+        QString::fromUtf8(COLUMNAS_COBROS[1].etiqueta),
+        [](const Fila& f) { return QVariant(texto_de(f, "estado")); }, COLUMNAS_COBROS[1].ancho,
+        FuncionCelda{}, true);
+    columnas.emplace_back(
+        QString::fromUtf8(COLUMNAS_COBROS[2].etiqueta),
+        [](const Fila& f) { return QVariant(texto_de(f, "proveedor")); }, COLUMNAS_COBROS[2].ancho,
+        FuncionCelda{}, true);
     columnas.emplace_back(
         QString::fromUtf8(COLUMNAS_COBROS[3].etiqueta),
         [](const Fila& f) { return QVariant(QStringLiteral("$") + monto_con_comas_q(f.real("monto"))); },
@@ -245,8 +250,9 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
     columnas.emplace_back(
         QString::fromUtf8(COLUMNAS_COBROS[4].etiqueta),
         [](const Fila& f) {
-            return QVariant(f.es_nulo("venta_id") ? QStringLiteral("— sin venta —")
-                                                  : QStringLiteral("#%1").arg(f.entero("venta_id"), 6, 10, QChar('0')));
+            return QVariant(f.es_nulo("venta_id")
+                                ? QStringLiteral("— sin venta —")
+                                : QStringLiteral("#%1").arg(f.entero("venta_id"), 6, 10, QChar('0')));
         },
         COLUMNAS_COBROS[4].ancho, FuncionCelda{}, true);
     columnas.emplace_back(
@@ -262,13 +268,15 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
             if (huerfano(f)) {
                 return QString::fromLatin1(estilos_qt::PELIGRO);
             }
-            return es_incierto(f.texto("estado")) ? QString::fromLatin1(estilos_qt::NARANJA.claro) : QString();
+            return es_incierto(f.texto("estado")) ? QString::fromLatin1(estilos_qt::NARANJA.claro)
+                                                  : QString();
         },
         [](const Fila& f) {
             if (huerfano(f)) {
                 return QString::fromLatin1(estilos_qt::FONDO_AVISO_ROJO.claro);
             }
-            return es_incierto(f.texto("estado")) ? QString::fromLatin1(estilos_qt::FONDO_AVISO_NARANJA.claro) : QString();
+            return es_incierto(f.texto("estado")) ? QString::fromLatin1(estilos_qt::FONDO_AVISO_NARANJA.claro)
+                                                  : QString();
         },
         this);
     auto [tabla, orden] = armar_tabla(m_modelo);
@@ -277,11 +285,13 @@ DialogoCobrosTerminal::DialogoCobrosTerminal(QWidget* padre, Database& db)
     cuerpo->addWidget(m_tabla, 1);
     cuerpo->addSpacing(12);
     auto* fila = new QHBoxLayout;
-    fila->addWidget(_boton(QStringLiteral("Actualizar"), estilos_qt::FONDO_ALT, [this] { actualizar(); },
-                           QString(estilos_qt::TEXTO_BOTON)));
+    fila->addWidget(_boton(
+        QStringLiteral("Actualizar"), estilos_qt::FONDO_ALT, [this] { actualizar(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     fila->addStretch(1);
-    fila->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
-                           QString(estilos_qt::TEXTO_BOTON)));
+    fila->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(fila);
     terminar();
     actualizar();
@@ -297,13 +307,15 @@ void DialogoCobrosTerminal::actualizar()
         inciertos += es_incierto(f.texto("estado")) ? 1 : 0;
     }
     m_modelo->poner(std::move(filas));
-    m_aviso->setText(QStringLiteral("⚠ %1 cobro(s) aprobado(s) sin venta asociada — el cliente ya pagó pero la venta "
-                                    "no se guardó. Revísalos contra tu cuenta de Mercado Pago/Stripe.")
-                         .arg(huerfanos));
+    m_aviso->setText(
+        QStringLiteral("⚠ %1 cobro(s) aprobado(s) sin venta asociada — el cliente ya pagó pero la venta "
+                       "no se guardó. Revísalos contra tu cuenta de Mercado Pago/Stripe.")
+            .arg(huerfanos));
     m_aviso->setVisible(huerfanos > 0);
-    m_aviso_inciertos->setText(QStringLiteral("⚠ %1 cobro(s) con resultado incierto — revísalos contra tu cuenta de "
-                                              "Mercado Pago/Stripe antes de volver a cobrar.")
-                                   .arg(inciertos));
+    m_aviso_inciertos->setText(
+        QStringLiteral("⚠ %1 cobro(s) con resultado incierto — revísalos contra tu cuenta de "
+                       "Mercado Pago/Stripe antes de volver a cobrar.")
+            .arg(inciertos));
     m_aviso_inciertos->setVisible(inciertos > 0);
 }
 
@@ -331,8 +343,9 @@ DialogoCrearLocationStripe::DialogoCrearLocationStripe(QWidget* padre, std::stri
     fila->addStretch(1);
     m_crear = _boton(QStringLiteral("Crear"), estilos_qt::EXITO, [this] { crear(); });
     fila->addWidget(m_crear);
-    fila->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                           QString(estilos_qt::TEXTO_BOTON)));
+    fila->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(fila);
     terminar();
 }
@@ -346,8 +359,8 @@ void DialogoCrearLocationStripe::crear()
     for (std::size_t i = 0; i < v.size(); ++i) {
         v[i] = m_campos[i]->text().trimmed().toStdString();
         if (v[i].empty()) {
-            messagebox::showerror(QStringLiteral("Faltan datos"), QStringLiteral("Todos los campos son obligatorios."),
-                                  this);
+            messagebox::showerror(QStringLiteral("Faltan datos"),
+                                  QStringLiteral("Todos los campos son obligatorios."), this);
             return;
         }
     }
@@ -363,12 +376,14 @@ void DialogoCrearLocationStripe::crear()
         [this, listo](ResultadoTerminal r) {
             listo();
             if (!r.exito) {
-                messagebox::showerror(QStringLiteral("Error"),
-                                      QStringLiteral("No se pudo crear: ") + QString::fromStdString(r.error()), this);
+                messagebox::showerror(
+                    QStringLiteral("Error"),
+                    QStringLiteral("No se pudo crear: ") + QString::fromStdString(r.error()), this);
                 return;
             }
-            const auto id = r.datos.is_object() && r.datos.contains("id") ? cobros_detalle::como_texto(r.datos["id"])
-                                                                           : std::string();
+            const auto id = r.datos.is_object() && r.datos.contains("id")
+                                ? cobros_detalle::como_texto(r.datos["id"])
+                                : std::string();
             m_resultado_id = id;
             accept();
         },

@@ -29,14 +29,14 @@ class TablaProporcional;
 class DialogoEsperandoCobro : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     static inline int MS_ENTRE_CONSULTAS = 2000;
     static inline int MS_TRAS_ERROR = 3000;
 
     // `identificador`: what is followed (the Mercado Pago order, or the Stripe reader);
     // `payment_intent`: the Stripe charge whose success counts (empty for Mercado Pago).
-    DialogoEsperandoCobro(QWidget* padre, std::string proveedor, std::string credencial, std::string identificador,
-                          double monto, std::string payment_intent = {});
+    DialogoEsperandoCobro(QWidget* padre, std::string proveedor, std::string credencial,
+                          std::string identificador, double monto, std::string payment_intent = {});
 
     bool resultado() const { return m_resultado; }
     const std::string& detalle_error() const { return m_detalle_error; }
@@ -47,10 +47,10 @@ public:
 
     void reject() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* evento) override;
 
-private:
+  private:
     void consultar();
     void al_consultar(const ResultadoTerminal& r);
     void cancelar();
@@ -91,7 +91,7 @@ inline constexpr std::array<ColumnaCobro, 6> COLUMNAS_COBROS{{{"Fecha", 150},
 class DialogoCobrosTerminal : public DialogoQueCabe
 {
     Q_OBJECT
-public:
+  public:
     DialogoCobrosTerminal(QWidget* padre, Database& db);
 
     void actualizar();
@@ -100,7 +100,7 @@ public:
     ModeloTabla* modelo() const { return m_modelo; }
     TablaProporcional* tabla() const { return m_tabla; }
 
-private:
+  private:
     Database& m_db;
     QLabel* m_aviso = nullptr;
     QLabel* m_aviso_inciertos = nullptr;
@@ -108,22 +108,22 @@ private:
     TablaProporcional* m_tabla = nullptr;
 };
 
-inline constexpr std::array<const char*, 5> CAMPOS_LOCATION{"Nombre del negocio *", "Calle y número *", "Ciudad *",
-                                                           "Estado *", "Código postal *"};
+inline constexpr std::array<const char*, 5> CAMPOS_LOCATION{"Nombre del negocio *", "Calle y número *",
+                                                            "Ciudad *", "Estado *", "Código postal *"};
 
 // Creates a Stripe location with the secret key typed in the settings; `resultado_id` holds
 // the new location's id once accepted.
 class DialogoCrearLocationStripe : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoCrearLocationStripe(QWidget* padre, std::string secret_key);
 
     const std::optional<std::string>& resultado_id() const { return m_resultado_id; }
     QLineEdit* campo(std::size_t i) const { return m_campos[i]; }
     QPushButton* boton_crear() const { return m_crear; }
 
-private:
+  private:
     void crear();
 
     std::string m_secret_key;

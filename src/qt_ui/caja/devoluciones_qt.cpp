@@ -6,8 +6,8 @@
 #include "escritorio/texto_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -149,7 +149,8 @@ DialogoDevolucion::DialogoDevolucion(QWidget* padre, Database& db, Pantalla::Emp
                                errores::protegida([this] { _registrar(); }));
     pie->addWidget(m_boton_registrar);
     pie->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     pie_doble->addLayout(pie);
     cuerpo->addLayout(pie_doble);
     doblar_cuando_no_quepa(pie_doble, this);
@@ -223,9 +224,15 @@ std::int64_t DialogoDevolucion::disponible(const Fila& linea, std::int64_t menos
     return std::max<std::int64_t>(0, std::min(linea.entero("cantidad"), resto));
 }
 
-double DialogoDevolucion::reembolso_de(const Renglon& r) const { return Database::reembolso_de_articulos(m_vendido, {r}); }
+double DialogoDevolucion::reembolso_de(const Renglon& r) const
+{
+    return Database::reembolso_de_articulos(m_vendido, {r});
+}
 
-double DialogoDevolucion::reembolso() const { return Database::reembolso_de_articulos(m_vendido, m_devolucion); }
+double DialogoDevolucion::reembolso() const
+{
+    return Database::reembolso_de_articulos(m_vendido, m_devolucion);
+}
 
 void DialogoDevolucion::pintar()
 {

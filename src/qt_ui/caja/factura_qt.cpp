@@ -9,8 +9,8 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QByteArrayView>
 #include <QCloseEvent>
@@ -129,25 +129,28 @@ void DialogoGenerarFactura::armar_facturada(const Fila& timbrada)
     cuerpo->addSpacing(10);
     const std::string uuid = timbrada.texto("uuid");
     const std::string folio = timbrada.texto("folio");
-    auto* datos = etiqueta(this,
-                           QStringLiteral("UUID: %1\nFolio: %2\nFecha: %3")
-                               .arg(uuid.empty() ? QStringLiteral("(no disponible)") : q(uuid),
-                                    folio.empty() ? QStringLiteral("-") : q(folio), q(timbrada.texto("fecha"))),
-                           QStringLiteral("ayuda"));
+    auto* datos =
+        etiqueta(this,
+                 QStringLiteral("UUID: %1\nFolio: %2\nFecha: %3")
+                     .arg(uuid.empty() ? QStringLiteral("(no disponible)") : q(uuid),
+                          folio.empty() ? QStringLiteral("-") : q(folio), q(timbrada.texto("fecha"))),
+                 QStringLiteral("ayuda"));
     datos->setWordWrap(false);
     datos->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cuerpo->addWidget(datos);
     cuerpo->addSpacing(10);
-    cuerpo->addWidget(etiqueta(this,
-                               QStringLiteral("Volver a generarla crearía una segunda factura fiscal real para la "
-                                              "misma venta. Si necesitas cancelarla o corregirla, hazlo directamente "
-                                              "en tu cuenta de Facturama."),
-                               QStringLiteral("ayuda")));
+    cuerpo->addWidget(
+        etiqueta(this,
+                 QStringLiteral("Volver a generarla crearía una segunda factura fiscal real para la "
+                                "misma venta. Si necesitas cancelarla o corregirla, hazlo directamente "
+                                "en tu cuenta de Facturama."),
+                 QStringLiteral("ayuda")));
     cuerpo->addStretch(1);
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
-    m_cancelar = _boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QString(estilos_qt::TEXTO_BOTON));
+    m_cancelar = _boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     fila->addWidget(m_cancelar);
     cuerpo->addLayout(fila);
 }
@@ -178,7 +181,8 @@ void DialogoGenerarFactura::armar_formulario(const Fila& venta, bool sin_respues
     };
     m_rfc = new QLineEdit(q(o_bien(cliente, "rfc", cfdi::RFC_PUBLICO_GENERAL)), this);
     campo(QStringLiteral("RFC del receptor *"), m_rfc);
-    m_nombre = new QLineEdit(cliente ? q(cliente->texto("nombre")) : QStringLiteral("PUBLICO EN GENERAL"), this);
+    m_nombre =
+        new QLineEdit(cliente ? q(cliente->texto("nombre")) : QStringLiteral("PUBLICO EN GENERAL"), this);
     campo(QStringLiteral("Nombre o razón social *"), m_nombre);
     m_regimen = lista_de(this, cfdi::REGIMENES_FISCALES, o_bien(cliente, "regimen_fiscal", "616"));
     campo(QStringLiteral("Régimen fiscal *"), m_regimen);
@@ -193,8 +197,9 @@ void DialogoGenerarFactura::armar_formulario(const Fila& venta, bool sin_respues
     auto* fila = new QHBoxLayout;
     fila->addStretch(1);
     m_timbrar = _boton(QString::fromUtf8(factura_qt::TEXTO_LISTO), estilos_qt::EXITO, [this] { _generar(); });
-    m_cancelar = _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                        QString(estilos_qt::TEXTO_BOTON));
+    m_cancelar = _boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     fila->addWidget(m_timbrar);
     fila->addWidget(m_cancelar);
     cuerpo->addLayout(fila);
@@ -237,7 +242,8 @@ void DialogoGenerarFactura::_generar()
     }
     if (m_hubo_sin_respuesta &&
         !messagebox::askyesno(QStringLiteral("Confirmar"),
-                              QStringLiteral("¿Ya revisaste en Facturama que esta venta no tiene factura?"), this)) {
+                              QStringLiteral("¿Ya revisaste en Facturama que esta venta no tiene factura?"),
+                              this)) {
         return;
     }
     // 1. The receiver.
@@ -253,8 +259,8 @@ void DialogoGenerarFactura::_generar()
     }
     static const QRegularExpression cinco_digitos(QStringLiteral("^[0-9]{5}$"));
     if (!cinco_digitos.match(cp).hasMatch()) {
-        messagebox::showerror(QStringLiteral("Error"), QStringLiteral("El código postal fiscal debe tener 5 dígitos."),
-                              this);
+        messagebox::showerror(QStringLiteral("Error"),
+                              QStringLiteral("El código postal fiscal debe tener 5 dígitos."), this);
         return;
     }
     receptor.regimen_fiscal = m_regimen->currentData().toString().toStdString();
@@ -263,26 +269,28 @@ void DialogoGenerarFactura::_generar()
     // 2. The account and the issuer.
     const std::string cuenta_texto = m_db.get_config("config_facturacion").value_or(std::string());
     if (cuenta_texto.empty()) {
-        messagebox::showerror(QStringLiteral("Falta configuración"),
-                              QStringLiteral("Configura primero Configuración > Mi Sistema > Facturación (CFDI) con "
-                                             "tus credenciales de Facturama."),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Falta configuración"),
+            QStringLiteral("Configura primero Configuración > Mi Sistema > Facturación (CFDI) con "
+                           "tus credenciales de Facturama."),
+            this);
         return;
     }
     cfdi::EmisorCfdi emisor;
     emisor.codigo_postal = m_db.get_config("codigo_postal_farmacia").value_or(std::string());
     if (emisor.codigo_postal.empty()) {
-        messagebox::showerror(QStringLiteral("Falta configuración"),
-                              QStringLiteral("Falta el código postal del establecimiento — captúralo en Configuración "
-                                             "> Mi Sistema > Modificar información de tienda."),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Falta configuración"),
+            QStringLiteral("Falta el código postal del establecimiento — captúralo en Configuración "
+                           "> Mi Sistema > Modificar información de tienda."),
+            this);
         return;
     }
     const auto cuenta = nlohmann::json::parse(cuenta_texto, nullptr, false);
     if (!cuenta.is_object()) {
-        messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("La configuración de facturación es inválida. Vuelve a configurarla."),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("La configuración de facturación es inválida. Vuelve a configurarla."), this);
         return;
     }
     auto texto_de = [&](const char* m) {
@@ -293,7 +301,8 @@ void DialogoGenerarFactura::_generar()
     if (!contrasena.empty()) {
         contrasena = seguridad::descifrar_texto(contrasena);
     }
-    const bool sandbox = !cuenta.contains("sandbox") || !cuenta["sandbox"].is_boolean() || cuenta["sandbox"].get<bool>();
+    const bool sandbox =
+        !cuenta.contains("sandbox") || !cuenta["sandbox"].is_boolean() || cuenta["sandbox"].get<bool>();
     emisor.regimen_fiscal = m_db.get_config("regimen_fiscal_farmacia").value_or(std::string());
     emisor.clave_prod_serv = m_db.get_config("clave_prod_serv_default").value_or(std::string());
     emisor.clave_unidad = m_db.get_config("clave_unidad_default").value_or(std::string());
@@ -346,7 +355,8 @@ void DialogoGenerarFactura::_generar()
         QStringLiteral("timbrado de la venta %1").arg(m_venta_id));
 }
 
-void DialogoGenerarFactura::sin_respuesta(const std::string& texto, const std::string& rfc, const std::string& nombre)
+void DialogoGenerarFactura::sin_respuesta(const std::string& texto, const std::string& rfc,
+                                          const std::string& nombre)
 {
     poner_boton(Boton::muerto);
     m_timbrar->setText(QString::fromUtf8(factura_qt::TEXTO_SIN_RESPUESTA));
@@ -358,8 +368,8 @@ void DialogoGenerarFactura::sin_respuesta(const std::string& texto, const std::s
                                 std::nullopt, std::nullopt, std::nullopt, texto, empleado());
         },
         QStringLiteral("registro del timbrado sin respuesta"));
-    messagebox::showwarning(QStringLiteral("⚠ No se supo si se timbró"), QString::fromUtf8(factura_qt::AVISO_SIN_RESPUESTA),
-                            this);
+    messagebox::showwarning(QStringLiteral("⚠ No se supo si se timbró"),
+                            QString::fromUtf8(factura_qt::AVISO_SIN_RESPUESTA), this);
 }
 
 void DialogoGenerarFactura::al_timbrar(Resultado r, const std::string& rfc, const std::string& nombre)
@@ -402,9 +412,10 @@ void DialogoGenerarFactura::al_timbrar(Resultado r, const std::string& rfc, cons
         const QString u = uuid.empty() ? QStringLiteral("(no disponible)") : q(uuid);
         messagebox::showerror(
             QStringLiteral("⚠ Se timbró pero no se guardó localmente"),
-            QStringLiteral("La factura SÍ se timbró correctamente con el PAC (UUID: %1), pero no se pudo guardar el "
-                           "registro local:\n%2\n\nNO vuelvas a generar la factura para esta venta — ya existe. "
-                           "Anota este UUID y contacta a soporte.")
+            QStringLiteral(
+                "La factura SÍ se timbró correctamente con el PAC (UUID: %1), pero no se pudo guardar el "
+                "registro local:\n%2\n\nNO vuelvas a generar la factura para esta venta — ya existe. "
+                "Anota este UUID y contacta a soporte.")
                 .arg(u, QString::fromUtf8(e.what())),
             this);
         return;
@@ -413,7 +424,8 @@ void DialogoGenerarFactura::al_timbrar(Resultado r, const std::string& rfc, cons
     poner_boton(Boton::muerto);
     m_estado_linea->clear();
     if (r.pdf.exito && !r.pdf.bytes.empty()) {
-        errores::proteger([&] { guardar_pdf_timbrado(r.pdf.bytes); }, QStringLiteral("guardado de la factura"));
+        errores::proteger([&] { guardar_pdf_timbrado(r.pdf.bytes); },
+                          QStringLiteral("guardado de la factura"));
     }
     messagebox::showinfo(QStringLiteral("Factura timbrada"),
                          QStringLiteral("La factura se timbró correctamente.\nUUID: %1")
@@ -429,14 +441,15 @@ void DialogoGenerarFactura::guardar_pdf_timbrado(const std::string& pdf)
     const QString inicial =
         QDir(QString::fromStdString(carpeta.string()))
             .filePath(QString::asprintf("factura_venta_%06lld.pdf", static_cast<long long>(m_venta_id)));
-    const QString ruta = selector_archivos_qt::elegir_para_guardar(this, QStringLiteral("Guardar factura"), inicial,
-                                                                   QString::fromLatin1(FILTRO_PDF));
+    const QString ruta = selector_archivos_qt::elegir_para_guardar(this, QStringLiteral("Guardar factura"),
+                                                                   inicial, QString::fromLatin1(FILTRO_PDF));
     if (ruta.isEmpty()) {
         return;
     }
     QFile f(ruta);
     if (!f.open(QIODevice::WriteOnly) ||
-        f.write(pdf.data(), static_cast<qint64>(pdf.size())) != static_cast<qint64>(pdf.size()) || !f.flush()) {
+        f.write(pdf.data(), static_cast<qint64>(pdf.size())) != static_cast<qint64>(pdf.size()) ||
+        !f.flush()) {
         throw std::runtime_error("No se pudo escribir la factura en " + ruta.toStdString() + ": " +
                                  f.errorString().toStdString());
     }

@@ -35,9 +35,8 @@ inline constexpr char AVISO_SIN_RESPUESTA[] =
 class DialogoGenerarFactura : public Dialogo
 {
     Q_OBJECT
-public:
-    enum class Boton
-    {
+  public:
+    enum class Boton {
         listo,
         timbrando,
         muerto, // for the rest of the dialog's life
@@ -69,10 +68,10 @@ public:
     void open() override;
     void reject() override;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* evento) override;
 
-private:
+  private:
     struct Resultado;
 
     void armar_facturada(const Fila& timbrada);

@@ -76,8 +76,8 @@ QString texto_aplica_a(const Fila& p)
         const QString nombre = texto_de(p, "nombre_producto");
         return nombre.isEmpty() ? QStringLiteral("—") : nombre;
     }
-    return con_mayuscula(Database::texto_alcance_promocion_dia(p.texto_opt("alcance"), p.texto_opt("alcance_categoria"),
-                                                               p.texto_opt("nombre_producto")));
+    return con_mayuscula(Database::texto_alcance_promocion_dia(
+        p.texto_opt("alcance"), p.texto_opt("alcance_categoria"), p.texto_opt("nombre_producto")));
 }
 
 QString texto_dias(const Fila& p)
@@ -128,7 +128,8 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget* padre, const QString& nomb
 
     m_precio = campos_qt::campo_de_importe(this);
     m_precio->setValue(precio_actual);
-    precios->addWidget(formularios::con_etiqueta(QStringLiteral("Precio de la promoción *"), m_precio, this), 1);
+    precios->addWidget(formularios::con_etiqueta(QStringLiteral("Precio de la promoción *"), m_precio, this),
+                       1);
     cuerpo->addLayout(precios);
 
     m_aviso = new QLabel(this);
@@ -140,10 +141,12 @@ DialogoCambioDePrecio::DialogoCambioDePrecio(QWidget* padre, const QString& nomb
     cuerpo->addSpacing(12);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_usar = _boton(QStringLiteral("Usar este precio"), estilos_qt::EXITO, errores::protegida([this] { _usar(); }));
+    m_usar = _boton(QStringLiteral("Usar este precio"), estilos_qt::EXITO,
+                    errores::protegida([this] { _usar(); }));
     botones->addWidget(m_usar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QString(estilos_qt::TEXTO_BOTON)));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(this);
     m_precio->setFocus();
@@ -159,7 +162,8 @@ void DialogoCambioDePrecio::_recalcular()
         aviso = QStringLiteral("⚠ Queda por DEBAJO del costo (%1): cada uno que vendas pierde %2.")
                     .arg(_dinero(*m_costo), _dinero(*m_costo - nuevo));
     } else if (nuevo > m_actual) {
-        aviso = QStringLiteral("⚠ Es MÁS CARO que el precio de ahora. Se va a cobrar así mientras corra la promoción.");
+        aviso = QStringLiteral(
+            "⚠ Es MÁS CARO que el precio de ahora. Se va a cobrar así mientras corra la promoción.");
     } else if (nuevo == m_actual) {
         aviso = QStringLiteral("Es el mismo precio de ahora: no cambiaría nada.");
     } else {
@@ -168,8 +172,9 @@ void DialogoCambioDePrecio::_recalcular()
     m_aviso->setText(aviso);
     // Red only for what deserves a second look; the rest reads as a plain note.
     const bool alerta = aviso.startsWith(QStringLiteral("⚠"));
-    m_aviso->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                               .arg(QString::fromLatin1(alerta ? estilos_qt::PELIGRO : estilos_qt::TEXTO_TENUE)));
+    m_aviso->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;")
+            .arg(QString::fromLatin1(alerta ? estilos_qt::PELIGRO : estilos_qt::TEXTO_TENUE)));
 }
 
 void DialogoCambioDePrecio::_usar()
@@ -185,8 +190,8 @@ void DialogoCambioDePrecio::_usar()
 
 // ---- the screen ----
 
-TabPromociones::TabPromociones(Database& db, EmpleadoGetter empleado_getter, bool oscuro, bool puede_gestionar,
-                               std::function<void()> on_cambio, QWidget* padre)
+TabPromociones::TabPromociones(Database& db, EmpleadoGetter empleado_getter, bool oscuro,
+                               bool puede_gestionar, std::function<void()> on_cambio, QWidget* padre)
     : Pantalla(db, std::move(empleado_getter), oscuro, padre)
     , m_puede_gestionar(puede_gestionar)
     , m_on_cambio(std::move(on_cambio))
@@ -211,10 +216,13 @@ TabPromociones::TabPromociones(Database& db, EmpleadoGetter empleado_getter, boo
     }
 
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Tipo"), [](const Fila& p) { return QVariant(texto_tipo(p)); }, 200,
-                 [](const Fila& p) { return QVariant(texto_de(p, "tipo")); }, true),
-         Columna(QStringLiteral("Aplica a"), [](const Fila& p) { return QVariant(texto_aplica_a(p)); }, 520),
-         Columna(QStringLiteral("Días"), [](const Fila& p) { return QVariant(texto_dias(p)); }, 240),
+        {Columna(
+             QStringLiteral("Tipo"), [](const Fila& p) { return QVariant(texto_tipo(p)); }, 200,
+             [](const Fila& p) { return QVariant(texto_de(p, "tipo")); }, true),
+         Columna(
+             QStringLiteral("Aplica a"), [](const Fila& p) { return QVariant(texto_aplica_a(p)); }, 520),
+         Columna(
+             QStringLiteral("Días"), [](const Fila& p) { return QVariant(texto_dias(p)); }, 240),
          Columna(
              QStringLiteral("Vence"),
              [](const Fila& p) {
@@ -232,7 +240,8 @@ TabPromociones::TabPromociones(Database& db, EmpleadoGetter empleado_getter, boo
     pie->addWidget(m_pie, 1);
     if (m_puede_gestionar) {
         m_quitar = boton_pintado(QStringLiteral("Quitar promoción"), estilos_qt::PELIGRO,
-                                 errores::protegida([this] { _quitar(); }), QStringLiteral("white"), std::nullopt, cuerpo);
+                                 errores::protegida([this] { _quitar(); }), QStringLiteral("white"),
+                                 std::nullopt, cuerpo);
         pie->addWidget(m_quitar);
         connect(m_tabla->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this] { m_quitar->setEnabled(promo_elegida().has_value()); });
@@ -316,7 +325,8 @@ void TabPromociones::_armar_caja(QVBoxLayout* capa)
 
     auto* fila_crear = new QHBoxLayout;
     m_crear = boton_pintado(QStringLiteral("Crear promoción"), estilos_qt::EXITO,
-                            errores::protegida([this] { _crear(); }), QStringLiteral("white"), std::nullopt, m_caja);
+                            errores::protegida([this] { _crear(); }), QStringLiteral("white"), std::nullopt,
+                            m_caja);
     fila_crear->addWidget(m_crear);
     fila_crear->addStretch(1);
     caja->addLayout(fila_crear);
@@ -365,7 +375,8 @@ void TabPromociones::_buscar_producto(const QString& texto)
     try {
         filas = db().buscar_variantes(buscado, true, std::nullopt, {}, static_cast<int>(FILAS_DE_BUSQUEDA));
     } catch (const ErrorDelAlmacen& e) {
-        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("los productos"), e);
+        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("los productos"),
+                                        e);
         return;
     }
     std::set<std::int64_t> vistos;
@@ -391,7 +402,8 @@ void TabPromociones::_cargar_categorias()
     try {
         categorias = catalogo_comun::categorias_disponibles(db());
     } catch (const ErrorDelAlmacen& e) {
-        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("las categorías"), e);
+        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("las categorías"),
+                                        e);
         return; // the choice keeps what it offered
     }
     m_categoria->clear();
@@ -410,7 +422,8 @@ void TabPromociones::refrescar()
     try {
         promociones = db().listar_promociones();
     } catch (const ErrorDelAlmacen& e) {
-        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"), QStringLiteral("las promociones"), e);
+        errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"),
+                                        QStringLiteral("las promociones"), e);
         return; // the list shown stays as it was
     }
     std::optional<std::int64_t> elegida;
@@ -496,7 +509,8 @@ void TabPromociones::_crear()
         }
         const auto producto = db().obtener_producto(*producto_id);
         if (!producto) {
-            messagebox::showwarning(QStringLiteral("No se encontró"), QStringLiteral("Ese producto ya no está."), this);
+            messagebox::showwarning(QStringLiteral("No se encontró"),
+                                    QStringLiteral("Ese producto ya no está."), this);
             return;
         }
         DialogoCambioDePrecio dialogo(this, QString::fromStdString(producto->texto("nombre")),
@@ -514,7 +528,8 @@ void TabPromociones::_crear()
                 messagebox::showwarning(aviso, sin_producto, this);
                 return;
             }
-            static constexpr std::array<const char*, 4> TIPOS{"2X1", "3X2", "PORCENTAJE_PRODUCTO", "PRECIO_ESPECIAL"};
+            static constexpr std::array<const char*, 4> TIPOS{"2X1", "3X2", "PORCENTAJE_PRODUCTO",
+                                                              "PRECIO_ESPECIAL"};
             NuevaPromocionProducto nueva;
             nueva.producto_id = *producto_id;
             nueva.tipo = TIPOS[static_cast<std::size_t>(tipo)];
@@ -545,10 +560,11 @@ void TabPromociones::_crear()
         messagebox::showerror(QStringLiteral("No se pudo crear"), QString::fromUtf8(e.what()), this);
         return;
     }
-    messagebox::showinfo(QStringLiteral("Promoción agregada"),
-                         QStringLiteral("La promoción corre %1.")
-                             .arg(QString::fromStdString(Database::texto_de_dias(Database::dias_a_texto(dias)))),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Promoción agregada"),
+        QStringLiteral("La promoción corre %1.")
+            .arg(QString::fromStdString(Database::texto_de_dias(Database::dias_a_texto(dias)))),
+        this);
     refrescar();
     _cargar_categorias();
     _avisar_cambio();
@@ -560,9 +576,10 @@ void TabPromociones::_quitar()
     if (!m_puede_gestionar || !p) {
         return;
     }
-    const QString pregunta = QStringLiteral("¿Quitar esta promoción?\n\n%1 — %2\n\nLas ventas que ya se cobraron con "
-                                            "ella no cambian.")
-                                 .arg(texto_tipo(*p), texto_aplica_a(*p));
+    const QString pregunta =
+        QStringLiteral("¿Quitar esta promoción?\n\n%1 — %2\n\nLas ventas que ya se cobraron con "
+                       "ella no cambian.")
+            .arg(texto_tipo(*p), texto_aplica_a(*p));
     if (!messagebox::askyesno(QStringLiteral("Confirmar"), pregunta, this)) {
         return;
     }

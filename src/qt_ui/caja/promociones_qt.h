@@ -42,7 +42,7 @@ inline constexpr std::array<AlcancePromocion, 3> ALCANCES{{
 class DialogoCambioDePrecio : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoCambioDePrecio(QWidget* padre, const QString& nombre, double precio_actual,
                           std::optional<double> costo = std::nullopt);
 
@@ -53,7 +53,7 @@ public:
     QLabel* aviso() const { return m_aviso; }
     QPushButton* boton_usar() const { return m_usar; }
 
-private:
+  private:
     void _recalcular();
     void _usar();
 
@@ -67,9 +67,10 @@ private:
 class TabPromociones : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     TabPromociones(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
-                   bool puede_gestionar = false, std::function<void()> on_cambio = {}, QWidget* padre = nullptr);
+                   bool puede_gestionar = false, std::function<void()> on_cambio = {},
+                   QWidget* padre = nullptr);
 
     void refrescar() override;
     std::optional<FilaPromocion> promo_elegida() const;
@@ -92,7 +93,7 @@ public:
     ModeloTabla* modelo() const { return m_modelo; }
     QLabel* pie() const { return m_pie; }
 
-private:
+  private:
     void _armar_caja(QVBoxLayout* capa);
     void _mostrar_lo_que_pide();
     void _buscar_producto(const QString& texto);

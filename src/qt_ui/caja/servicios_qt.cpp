@@ -39,10 +39,11 @@ FormularioServicio::FormularioServicio(QWidget* padre, Database& db, std::option
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Nombre del servicio *"), m_nombre, this));
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Costo *"), m_costo, this));
 
-    auto* ayuda = new QLabel(QStringLiteral("Ej: Descorche, Servicio a domicilio, Renta del salón, Decoración de "
-                                            "cumpleaños...\nEs lo que se cobra y no es mercancía: no lleva stock "
-                                            "ni código de barras."),
-                             this);
+    auto* ayuda =
+        new QLabel(QStringLiteral("Ej: Descorche, Servicio a domicilio, Renta del salón, Decoración de "
+                                  "cumpleaños...\nEs lo que se cobra y no es mercancía: no lleva stock "
+                                  "ni código de barras."),
+                   this);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     cuerpo->addWidget(ayuda);
@@ -50,10 +51,12 @@ FormularioServicio::FormularioServicio(QWidget* padre, Database& db, std::option
     cuerpo->addSpacing(18);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QString(estilos_qt::TEXTO_BOTON)));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
 
     formularios::sin_botones_por_omision(this);
@@ -69,8 +72,8 @@ void FormularioServicio::_guardar()
     QScopedValueRollback<bool> en_curso(m_guardando, true);
     const std::string nombre = m_nombre->text().trimmed().toStdString();
     if (nombre.empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("El nombre del servicio es obligatorio."),
-                                this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("El nombre del servicio es obligatorio."), this);
         return;
     }
     try {
@@ -89,8 +92,8 @@ void FormularioServicio::_guardar()
 
 // ---- the screen ----
 
-TabServicios::TabServicios(Database& db, EmpleadoGetter empleado_getter, bool oscuro, std::function<void()> on_cambio,
-                           QWidget* padre)
+TabServicios::TabServicios(Database& db, EmpleadoGetter empleado_getter, bool oscuro,
+                           std::function<void()> on_cambio, QWidget* padre)
     : PantallaDeFichas(db, std::move(empleado_getter), oscuro, padre)
     , m_on_cambio(std::move(on_cambio))
 {
@@ -100,17 +103,16 @@ TabServicios::TabServicios(Database& db, EmpleadoGetter empleado_getter, bool os
 std::vector<Columna> TabServicios::columnas()
 {
     return {
-        Columna(QStringLiteral("Servicio"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 420,
-                [](const Fila& f) { return QVariant(texto_de(f, "nombre").toLower()); }),
-        Columna(QStringLiteral("Costo"), [](const Fila& f) { return QVariant(_dinero(f.real("costo"))); },
-                180, [](const Fila& f) { return QVariant(f.real("costo")); }, true),
+        Columna(
+            QStringLiteral("Servicio"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 420,
+            [](const Fila& f) { return QVariant(texto_de(f, "nombre").toLower()); }),
+        Columna(
+            QStringLiteral("Costo"), [](const Fila& f) { return QVariant(_dinero(f.real("costo"))); }, 180,
+            [](const Fila& f) { return QVariant(f.real("costo")); }, true),
     };
 }
 
-Filas TabServicios::buscar(const std::string& texto)
-{
-    return db().buscar_servicios(texto);
-}
+Filas TabServicios::buscar(const std::string& texto) { return db().buscar_servicios(texto); }
 
 void TabServicios::poner_botones(QHBoxLayout* barra)
 {

@@ -16,7 +16,7 @@ namespace velmora {
 class FormularioServicio : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     FormularioServicio(QWidget* padre, Database& db, std::optional<FilaServicio> servicio = std::nullopt);
 
     bool guardado() const { return m_guardado; }
@@ -24,7 +24,7 @@ public:
     QDoubleSpinBox* campo_costo() const { return m_costo; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void _guardar();
 
     Database& m_db;
@@ -39,7 +39,7 @@ private:
 class TabServicios : public PantallaDeFichas
 {
     Q_OBJECT
-public:
+  public:
     TabServicios(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                  std::function<void()> on_cambio = {}, QWidget* padre = nullptr);
 
@@ -47,7 +47,7 @@ public:
     QPushButton* boton_editar() const { return m_editar; }
     QPushButton* boton_eliminar() const { return m_eliminar; }
 
-protected:
+  protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
@@ -56,7 +56,7 @@ protected:
     QString titulo() const override { return QStringLiteral("✨  Servicios"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre del servicio)"); }
 
-private:
+  private:
     void _abrir_formulario(std::optional<FilaServicio> servicio);
     void _eliminar(const Fila& fila);
 

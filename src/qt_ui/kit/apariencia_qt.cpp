@@ -1,5 +1,5 @@
-#include "qt_ui/kit/ajuste_qt.h"
 #include "qt_ui/kit/apariencia_qt.h"
+#include "qt_ui/kit/ajuste_qt.h"
 
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -17,16 +17,16 @@
 namespace velmora::apariencia_qt {
 
 const std::vector<OpcionEncabezado> COLORES_ENCABEZADO = {
-    {"gris", "Gris azulado", "#e3e7ef", "#222222"},   {"azul", "Azul institucional", nullptr, "white"},
-    {"marino", "Marino oscuro", "#2c3e50", "white"},  {"verde", "Verde bosque", "#2e7d32", "white"},
-    {"carbon", "Gris carbón", "#37474f", "white"},    {"rosa", "Rosa pastel", "#f8d7e3", "#4a2733"},
-    {"morado", "Morado", "#6a1b9a", "white"},         {"violeta", "Violeta", "#7e57c2", "white"},
+    {"gris", "Gris azulado", "#e3e7ef", "#222222"},  {"azul", "Azul institucional", nullptr, "white"},
+    {"marino", "Marino oscuro", "#2c3e50", "white"}, {"verde", "Verde bosque", "#2e7d32", "white"},
+    {"carbon", "Gris carbón", "#37474f", "white"},   {"rosa", "Rosa pastel", "#f8d7e3", "#4a2733"},
+    {"morado", "Morado", "#6a1b9a", "white"},        {"violeta", "Violeta", "#7e57c2", "white"},
 };
 
 const std::vector<OpcionColor> ESTILOS_ZEBRA = {
-    {"gris", "Gris claro", "#f2f4f8"},          {"azul", "Azul pálido", "#eaf1fb"},
-    {"verde", "Verde pálido", "#eafaf0"},       {"amarillo", "Amarillo pálido", "#fff8e1"},
-    {"rosa", "Rosa pálido", "#fdeef3"},         {"violeta", "Violeta pálido", "#f3eefb"},
+    {"gris", "Gris claro", "#f2f4f8"},         {"azul", "Azul pálido", "#eaf1fb"},
+    {"verde", "Verde pálido", "#eafaf0"},      {"amarillo", "Amarillo pálido", "#fff8e1"},
+    {"rosa", "Rosa pálido", "#fdeef3"},        {"violeta", "Violeta pálido", "#f3eefb"},
     {"plano", "Sin zebra (plano)", "#ffffff"},
 };
 
@@ -126,9 +126,10 @@ DialogoApariencia::DialogoApariencia(QWidget* padre, Database& db)
 
     auto* tablas = new QGroupBox(QStringLiteral("Tablas"), this);
     auto* capa_tablas = new QVBoxLayout(tablas);
-    capa_tablas->addWidget(texto(QStringLiteral("El resaltado alternado (zebra) siempre corre por filas: las tablas de "
-                                                "este sistema no pueden alternar por columnas."),
-                                 "ayuda", tablas));
+    capa_tablas->addWidget(
+        texto(QStringLiteral("El resaltado alternado (zebra) siempre corre por filas: las tablas de "
+                             "este sistema no pueden alternar por columnas."),
+              "ayuda", tablas));
     capa_tablas->addWidget(texto(QStringLiteral("Color de encabezado"), "etiqueta", tablas));
     m_encabezado = lista(COLORES_ENCABEZADO, db.config_texto(CLAVE_ENCABEZADO, "gris"), tablas);
     capa_tablas->addWidget(m_encabezado);
@@ -139,18 +140,20 @@ DialogoApariencia::DialogoApariencia(QWidget* padre, Database& db)
 
     auto* letra = new QGroupBox(QStringLiteral("Letra"), this);
     auto* capa_letra = new QVBoxLayout(letra);
-    capa_letra->addWidget(texto(QStringLiteral("La tipografía de todo el sistema. El tamaño no se toca aquí: Qt lo "
-                                               "ajusta solo según la pantalla."),
-                                "ayuda", letra));
+    capa_letra->addWidget(
+        texto(QStringLiteral("La tipografía de todo el sistema. El tamaño no se toca aquí: Qt lo "
+                             "ajusta solo según la pantalla."),
+              "ayuda", letra));
     m_fuente = lista(FUENTES, db.config_texto(CLAVE_FUENTE, "segoe"), letra);
     capa_letra->addWidget(m_fuente);
     cuerpo->addWidget(letra);
 
     auto* caja = new QGroupBox(QStringLiteral("Color de la Caja"), this);
     auto* capa_caja = new QVBoxLayout(caja);
-    capa_caja->addWidget(texto(QStringLiteral("Va aparte del color del sistema: es la pantalla que se mira todo el día, "
-                                              "y muchos negocios la quieren distinta sin repintar el resto."),
-                               "ayuda", caja));
+    capa_caja->addWidget(
+        texto(QStringLiteral("Va aparte del color del sistema: es la pantalla que se mira todo el día, "
+                             "y muchos negocios la quieren distinta sin repintar el resto."),
+              "ayuda", caja));
     m_color_caja = QString::fromStdString(db.config_texto(CLAVE_CAJA, COLOR_CAJA_DE_FABRICA));
     m_muestra = new QLabel(caja);
     m_muestra->setObjectName(QStringLiteral("muestra"));
@@ -158,8 +161,8 @@ DialogoApariencia::DialogoApariencia(QWidget* padre, Database& db)
     capa_caja->addWidget(m_muestra);
     auto* fila = new QHBoxLayout;
     m_elegir = boton_pintado(QStringLiteral("Elegir color…"), estilos_qt::PRIMARIO,
-                             errores::protegida([this] { _elegir_color(); }), QStringLiteral("white"), std::nullopt,
-                             caja);
+                             errores::protegida([this] { _elegir_color(); }), QStringLiteral("white"),
+                             std::nullopt, caja);
     m_elegir->setAutoDefault(false);
     fila->addWidget(m_elegir);
     fila->addStretch(1);
@@ -169,12 +172,14 @@ DialogoApariencia::DialogoApariencia(QWidget* padre, Database& db)
     cuerpo->addStretch(1);
     cuerpo->addSpacing(14);
     auto* abajo = new QHBoxLayout;
-    m_restaurar = _boton(QStringLiteral("Restaurar lo de fábrica"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                         errores::protegida([this] { _restaurar(); }), QString(estilos_qt::TEXTO_BOTON));
+    m_restaurar =
+        _boton(QStringLiteral("Restaurar lo de fábrica"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+               errores::protegida([this] { _restaurar(); }), QString(estilos_qt::TEXTO_BOTON));
     m_guardar = _boton(QStringLiteral("Guardar"), QString::fromLatin1(estilos_qt::EXITO),
                        errores::protegida([this] { _guardar(); }));
-    auto* cancelar = _boton(QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
-                            QString(estilos_qt::TEXTO_BOTON));
+    auto* cancelar = _boton(
+        QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     for (QPushButton* b : {m_restaurar, m_guardar, cancelar}) {
         b->setAutoDefault(false);
     }
@@ -208,7 +213,8 @@ void DialogoApariencia::pintar_muestra()
 
 void DialogoApariencia::_elegir_color()
 {
-    if (const auto elegido = messagebox::elegir_color(this, m_color_caja, QStringLiteral("Color de la Caja"))) {
+    if (const auto elegido =
+            messagebox::elegir_color(this, m_color_caja, QStringLiteral("Color de la Caja"))) {
         m_color_caja = *elegido;
         pintar_muestra();
     }

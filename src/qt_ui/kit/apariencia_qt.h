@@ -53,7 +53,7 @@ namespace velmora::apariencia_qt {
 class DialogoApariencia : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoApariencia(QWidget* padre, Database& db);
 
     bool guardado() const { return m_guardado; }
@@ -73,7 +73,7 @@ public:
     QPushButton* boton_restaurar() const { return m_restaurar; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void pintar_muestra();
 
     Database& m_db;

@@ -13,10 +13,10 @@ namespace velmora::campos_qt {
 class SeleccionarAlEnfocar : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 };
 

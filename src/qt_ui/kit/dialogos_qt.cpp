@@ -38,10 +38,8 @@ QMessageBox::Icon icono_de(const QString& tipo)
 void poner_rotulos(QMessageBox& caja)
 {
     const std::pair<QMessageBox::StandardButton, const char*> rotulos[] = {
-        {QMessageBox::Yes, "Sí"},
-        {QMessageBox::No, "No"},
-        {QMessageBox::Ok, "Aceptar"},
-        {QMessageBox::Cancel, "Cancelar"},
+        {QMessageBox::Yes, "Sí"},           {QMessageBox::No, "No"},
+        {QMessageBox::Ok, "Aceptar"},       {QMessageBox::Cancel, "Cancelar"},
         {QMessageBox::Retry, "Reintentar"},
     };
     for (const auto& [boton, texto] : rotulos) {
@@ -111,9 +109,10 @@ bool askretrycancel(const QString& titulo, const QString& mensaje, QWidget* pare
 std::optional<QString> elegir_color(QWidget* padre, const QString& actual, const QString& titulo)
 {
     const QColor inicial(actual);
-    const QColor elegido = presentador().elegir_color
-                               ? presentador().elegir_color(padre, inicial, titulo)
-                               : QColorDialog::getColor(inicial, padre, titulo, QColorDialog::DontUseNativeDialog);
+    const QColor elegido =
+        presentador().elegir_color
+            ? presentador().elegir_color(padre, inicial, titulo)
+            : QColorDialog::getColor(inicial, padre, titulo, QColorDialog::DontUseNativeDialog);
     if (!elegido.isValid()) {
         return std::nullopt;
     }
@@ -169,10 +168,7 @@ void pintar_respuestas(QMessageBox& caja, bool destruye)
     no->setStyleSheet(estilos_qt::estilo_boton(destruye ? estilos_qt::EXITO : estilos_qt::PELIGRO));
 }
 
-Presentador poner_presentador(Presentador nuevo)
-{
-    return std::exchange(presentador(), std::move(nuevo));
-}
+Presentador poner_presentador(Presentador nuevo) { return std::exchange(presentador(), std::move(nuevo)); }
 
 CajaVista describir(const QMessageBox& caja)
 {
@@ -195,41 +191,38 @@ CajaVista describir(const QMessageBox& caja)
 
 PresentadorGrabado::PresentadorGrabado()
 {
-    m_anterior = poner_presentador(Presentador{
-        [this](QMessageBox& caja) {
-            m_cajas.push_back(describir(caja));
-            if (!m_respuestas.empty()) {
-                const auto r = m_respuestas.front();
-                m_respuestas.pop_front();
-                return r;
-            }
-            auto* d = caja.defaultButton();
-            return d ? caja.standardButton(d) : QMessageBox::NoButton;
-        },
-        [this](QWidget*, const QColor& actual, const QString& titulo) {
-            m_colores_pedidos.push_back({titulo, actual.isValid() ? actual.name() : QString()});
-            if (m_colores.empty()) {
-                return QColor();
-            }
-            const auto c = m_colores.front();
-            m_colores.pop_front();
-            return c.value_or(QColor());
-        },
-        [this](QWidget*, const QString& titulo, const QString& texto) -> std::optional<QString> {
-            m_textos_pedidos.push_back({titulo, texto});
-            if (m_textos.empty()) {
-                return std::nullopt;
-            }
-            std::optional<QString> t;
-            t.swap(m_textos.front());
-            m_textos.pop_front();
-            return t;
-        }});
+    m_anterior = poner_presentador(
+        Presentador{[this](QMessageBox& caja) {
+                        m_cajas.push_back(describir(caja));
+                        if (!m_respuestas.empty()) {
+                            const auto r = m_respuestas.front();
+                            m_respuestas.pop_front();
+                            return r;
+                        }
+                        auto* d = caja.defaultButton();
+                        return d ? caja.standardButton(d) : QMessageBox::NoButton;
+                    },
+                    [this](QWidget*, const QColor& actual, const QString& titulo) {
+                        m_colores_pedidos.push_back({titulo, actual.isValid() ? actual.name() : QString()});
+                        if (m_colores.empty()) {
+                            return QColor();
+                        }
+                        const auto c = m_colores.front();
+                        m_colores.pop_front();
+                        return c.value_or(QColor());
+                    },
+                    [this](QWidget*, const QString& titulo, const QString& texto) -> std::optional<QString> {
+                        m_textos_pedidos.push_back({titulo, texto});
+                        if (m_textos.empty()) {
+                            return std::nullopt;
+                        }
+                        std::optional<QString> t;
+                        t.swap(m_textos.front());
+                        m_textos.pop_front();
+                        return t;
+                    }});
 }
 
-PresentadorGrabado::~PresentadorGrabado()
-{
-    poner_presentador(std::move(m_anterior));
-}
+PresentadorGrabado::~PresentadorGrabado() { poner_presentador(std::move(m_anterior)); }
 
 } // namespace velmora::messagebox

@@ -20,14 +20,17 @@ namespace velmora::messagebox {
 
 // Written without accents and in lower case: the wording that marks a question as destructive.
 inline constexpr std::array<const char*, 12> SENAS_DE_DESTRUIR = {
-    "para siempre", "eliminar",          "borrar",           "se perdera",     "se perderan",  "no se puede deshacer",
-    "vaciar",       "cancelar la orden", "cancelar orden", "se van a perder", "irreversible", "definitivamente"};
+    "para siempre",    "eliminar",          "borrar",
+    "se perdera",      "se perderan",       "no se puede deshacer",
+    "vaciar",          "cancelar la orden", "cancelar orden",
+    "se van a perder", "irreversible",      "definitivamente"};
 
 void showinfo(const QString& titulo, const QString& mensaje, QWidget* parent = nullptr);
 void showerror(const QString& titulo, const QString& mensaje, QWidget* parent = nullptr);
 void showwarning(const QString& titulo, const QString& mensaje, QWidget* parent = nullptr);
 // True only for "Sí"; Enter answers "No" unless si_por_omision; closing the box answers no.
-bool askyesno(const QString& titulo, const QString& mensaje, QWidget* parent = nullptr, bool si_por_omision = false);
+bool askyesno(const QString& titulo, const QString& mensaje, QWidget* parent = nullptr,
+              bool si_por_omision = false);
 // True only for "Reintentar"; the default is "Cancelar".
 bool askretrycancel(const QString& titulo, const QString& mensaje, QWidget* parent = nullptr);
 
@@ -50,7 +53,8 @@ struct Presentador
 {
     std::function<QMessageBox::StandardButton(QMessageBox& caja)> mostrar;
     std::function<QColor(QWidget* padre, const QColor& actual, const QString& titulo)> elegir_color;
-    std::function<std::optional<QString>(QWidget* padre, const QString& titulo, const QString& texto)> pedir_texto;
+    std::function<std::optional<QString>(QWidget* padre, const QString& titulo, const QString& texto)>
+        pedir_texto;
 };
 // Installs a presenter and returns the one it replaces.
 Presentador poner_presentador(Presentador nuevo);
@@ -62,10 +66,10 @@ struct CajaVista
     QString titulo;
     QString mensaje;
     QWidget* padre = nullptr;
-    QStringList botones;                   // captions, in the box's order
-    QString por_omision;                   // caption of the default button
-    std::map<QString, QString> estilos;    // caption -> the button's own sheet
-    QString hoja;                          // the box's sheet
+    QStringList botones;                // captions, in the box's order
+    QString por_omision;                // caption of the default button
+    std::map<QString, QString> estilos; // caption -> the button's own sheet
+    QString hoja;                       // the box's sheet
 };
 CajaVista describir(const QMessageBox& caja);
 
@@ -74,7 +78,7 @@ CajaVista describir(const QMessageBox& caja);
 // or text request with none is cancelled.
 class PresentadorGrabado
 {
-public:
+  public:
     PresentadorGrabado();
     ~PresentadorGrabado();
     PresentadorGrabado(const PresentadorGrabado&) = delete;
@@ -98,7 +102,7 @@ public:
     };
     const std::vector<TextoPedido>& textos_pedidos() const { return m_textos_pedidos; }
 
-private:
+  private:
     Presentador m_anterior;
     std::deque<QMessageBox::StandardButton> m_respuestas;
     std::deque<std::optional<QColor>> m_colores;

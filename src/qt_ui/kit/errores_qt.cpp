@@ -50,7 +50,8 @@ void anotar_con_causa(const QString& tipo, const std::exception& x, const QStrin
 {
     const QString original = QString::fromUtf8(x.what());
     if (const auto frase = frase_de_la_causa(x)) {
-        anotar(tipo + QStringLiteral(" (") + original + QLatin1Char(')'), QString::fromStdString(*frase), donde);
+        anotar(tipo + QStringLiteral(" (") + original + QLatin1Char(')'), QString::fromStdString(*frase),
+               donde);
         return;
     }
     anotar(tipo, original, donde);
@@ -112,7 +113,8 @@ void anotar_excepcion(std::exception_ptr e, const QString& donde)
     }
 }
 
-void avisar_lectura_fallida(QWidget* padre, const QString& titulo, const QString& que, const std::exception& e)
+void avisar_lectura_fallida(QWidget* padre, const QString& titulo, const QString& que,
+                            const std::exception& e)
 {
     const QString mensaje = QString::fromUtf8(e.what());
     registro_errores::anotar(nombre_de_tipo(e).toStdString(), mensaje.toStdString(),

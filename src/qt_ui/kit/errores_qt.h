@@ -28,7 +28,8 @@ void anotar_excepcion(std::exception_ptr e, const QString& donde = {});
 // A store read that failed while a screen was filled: one error box under the screen's title
 // ("No se pudo leer <que>." and the store's message), and the same in the error log. The caller
 // keeps what it showed before; nothing is passed off as an empty list. Interface thread.
-void avisar_lectura_fallida(QWidget* padre, const QString& titulo, const QString& que, const std::exception& e);
+void avisar_lectura_fallida(QWidget* padre, const QString& titulo, const QString& que,
+                            const std::exception& e);
 
 // Runs an action so that nothing it throws ends the program: the failure goes to the hook.
 template <class F> void proteger(F&& accion, const QString& donde = {}) noexcept

@@ -27,10 +27,7 @@ bool es_hex(QChar c)
 }
 
 // Whole channels already in range: paleta's rounding and clamping leave them as they are.
-QString hex_de(const std::array<int, 3>& c)
-{
-    return QString::fromStdString(paleta::_rgb_a_hex(c));
-}
+QString hex_de(const std::array<int, 3>& c) { return QString::fromStdString(paleta::_rgb_a_hex(c)); }
 
 QString sin_vacio(const std::optional<QString>& valor, const char* de_fabrica)
 {
@@ -127,8 +124,9 @@ QString cargar_color_guardado(Database& db)
     }
 }
 
-void aplicar_apariencia(const std::optional<QString>& encabezado, const std::optional<QString>& texto_encabezado,
-                        const std::optional<QString>& zebra, const std::optional<QString>& familia)
+void aplicar_apariencia(const std::optional<QString>& encabezado,
+                        const std::optional<QString>& texto_encabezado, const std::optional<QString>& zebra,
+                        const std::optional<QString>& familia)
 {
     ENCABEZADO_TABLA = sin_vacio(encabezado, ENCABEZADO_TABLA_DE_FABRICA);
     TEXTO_ENCABEZADO_TABLA = sin_vacio(texto_encabezado, TEXTO_ENCABEZADO_TABLA_DE_FABRICA);
@@ -142,8 +140,8 @@ void cargar_apariencia(Database& db)
 {
     cargar_color_guardado(db);
     try {
-        const auto [fondo, texto] =
-            apariencia_qt::color_encabezado(QString::fromStdString(db.config_texto("color_encabezado_tabla", "gris")));
+        const auto [fondo, texto] = apariencia_qt::color_encabezado(
+            QString::fromStdString(db.config_texto("color_encabezado_tabla", "gris")));
         const QString zebra =
             apariencia_qt::color_zebra(QString::fromStdString(db.config_texto("estilo_zebra_tabla", "gris")));
         const QString familia =
@@ -173,20 +171,11 @@ void guardar_preferencia(Database& db, std::string_view clave, bool valor)
     }
 }
 
-bool tema_oscuro_guardado(Database& db)
-{
-    return preferencia_guardada(db, CLAVE_TEMA);
-}
+bool tema_oscuro_guardado(Database& db) { return preferencia_guardada(db, CLAVE_TEMA); }
 
-void guardar_tema_oscuro(Database& db, bool oscuro)
-{
-    guardar_preferencia(db, CLAVE_TEMA, oscuro);
-}
+void guardar_tema_oscuro(Database& db, bool oscuro) { guardar_preferencia(db, CLAVE_TEMA, oscuro); }
 
-bool menu_plegado_guardado(Database& db)
-{
-    return preferencia_guardada(db, CLAVE_MENU_PLEGADO);
-}
+bool menu_plegado_guardado(Database& db) { return preferencia_guardada(db, CLAVE_MENU_PLEGADO); }
 
 void guardar_menu_plegado(Database& db, bool plegado)
 {
@@ -205,15 +194,9 @@ QString color_de_la_caja(Database& db)
     return QString::fromLatin1(COLOR_VENTAS);
 }
 
-QString color_del_rail(bool oscuro)
-{
-    return QString::fromLatin1(oscuro ? O_PANEL : COLOR_RAIL);
-}
+QString color_del_rail(bool oscuro) { return QString::fromLatin1(oscuro ? O_PANEL : COLOR_RAIL); }
 
-QString color_de_seccion(const QString& color, bool oscuro)
-{
-    return oscuro ? _aclarar(color) : color;
-}
+QString color_de_seccion(const QString& color, bool oscuro) { return oscuro ? _aclarar(color) : color; }
 
 QString hoja(bool oscuro)
 {
@@ -231,9 +214,10 @@ QString hoja(bool oscuro)
     const QString cuenta_texto = oscuro ? QStringLiteral("#bbdefb") : PRIMARIO_OSCURO;
     const QString pt = QStringLiteral("pt");
     const auto p = [&](int puntos) { return QString::number(puntos) + pt; };
-    const QString campos = QStringLiteral("QTextEdit, QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox");
-    const QString campos_foco = QStringLiteral(
-        "QTextEdit:focus, QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus");
+    const QString campos =
+        QStringLiteral("QTextEdit, QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox");
+    const QString campos_foco = QStringLiteral("QTextEdit:focus, QLineEdit:focus, QComboBox:focus, "
+                                               "QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus");
 
     QString h;
     h += "QWidget { background: " + fondo + "; color: " + texto + "; font-family: '" + FAMILIA +
@@ -248,10 +232,11 @@ QString hoja(bool oscuro)
          "; background: transparent; }\n";
     h += "QLabel#aviso { color: " + ROJO.de(oscuro) + "; font-size: " + p(PT_CHICA) +
          "; background: transparent; }\n";
-    h += "QLabel#cuenta { background: " + cuenta_fondo + "; color: " + cuenta_texto + "; font-size: " +
-         p(PT_MEDIANA) + "; font-weight: bold; padding: 12px 14px; border-radius: 6px; }\n";
-    h += "QTableView { background: " + panel + "; alternate-background-color: " + zebra + "; border: 1px solid " +
-         borde + "; border-radius: 6px; font-size: " + p(PT_CHICA) + "; selection-background-color: " + PRIMARIO +
+    h += "QLabel#cuenta { background: " + cuenta_fondo + "; color: " + cuenta_texto +
+         "; font-size: " + p(PT_MEDIANA) + "; font-weight: bold; padding: 12px 14px; border-radius: 6px; }\n";
+    h += "QTableView { background: " + panel + "; alternate-background-color: " + zebra +
+         "; border: 1px solid " + borde + "; border-radius: 6px; font-size: " + p(PT_CHICA) +
+         "; selection-background-color: " + PRIMARIO +
          "; selection-color: white; gridline-color: transparent; }\n";
     h += "QHeaderView::section { background: " + encabezado + "; color: " + texto_encabezado +
          "; border: none; padding: 8px; font-size: " + p(PT_CHICA) + "; font-weight: bold; }\n";
@@ -264,23 +249,29 @@ QString hoja(bool oscuro)
     // border, so no square native edge shows over it.
     const QString flechas = QStringLiteral(":/estilos/flecha_%1_") + (oscuro ? "oscuro" : "claro") + ".svg";
     const QString giratorios = QStringLiteral("QSpinBox::%1, QDoubleSpinBox::%1, QDateEdit::%1");
-    h += giratorios.arg("up-button") + " { subcontrol-origin: border; subcontrol-position: top right; width: 18px; "
-         "border: none; border-left: 1px solid " + borde + "; border-top-right-radius: 6px; background: transparent; }\n";
-    h += giratorios.arg("down-button") + " { subcontrol-origin: border; subcontrol-position: bottom right; "
-         "width: 18px; border: none; border-left: 1px solid " + borde +
-         "; border-bottom-right-radius: 6px; background: transparent; }\n";
-    h += giratorios.arg("up-button:hover") + ", " + giratorios.arg("down-button:hover") + " { background: " +
-         encabezado + "; }\n";
-    h += giratorios.arg("up-arrow") + " { image: url(" + flechas.arg("arriba") + "); width: 10px; height: 6px; }\n";
+    h += giratorios.arg("up-button") +
+         " { subcontrol-origin: border; subcontrol-position: top right; width: 18px; "
+         "border: none; border-left: 1px solid " +
+         borde + "; border-top-right-radius: 6px; background: transparent; }\n";
+    h += giratorios.arg("down-button") +
+         " { subcontrol-origin: border; subcontrol-position: bottom right; "
+         "width: 18px; border: none; border-left: 1px solid " +
+         borde + "; border-bottom-right-radius: 6px; background: transparent; }\n";
+    h += giratorios.arg("up-button:hover") + ", " + giratorios.arg("down-button:hover") +
+         " { background: " + encabezado + "; }\n";
+    h += giratorios.arg("up-arrow") + " { image: url(" + flechas.arg("arriba") +
+         "); width: 10px; height: 6px; }\n";
     h += giratorios.arg("down-arrow") + ", QComboBox::down-arrow, QDateEdit::down-arrow { image: url(" +
          flechas.arg("abajo") + "); width: 10px; height: 6px; }\n";
     h += QStringLiteral("QComboBox { padding-right: 24px; }\n");
-    h += "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: top right; "
+    h += "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: top "
+         "right; "
          "width: 22px; border: none; background: transparent; }\n";
     h += "QComboBox QAbstractItemView { background: " + campo + "; alternate-background-color: " + zebra +
          "; color: " + texto + "; selection-background-color: " + PRIMARIO + "; selection-color: white; }\n";
     h += "QSplitter::handle { background: " + borde + "; width: 4px; }\n";
-    h += "QRadioButton, QCheckBox { background: transparent; font-size: " + p(PT_BASE) + "; spacing: 8px; }\n";
+    h +=
+        "QRadioButton, QCheckBox { background: transparent; font-size: " + p(PT_BASE) + "; spacing: 8px; }\n";
     h += "QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; border: 2px solid " +
          borde_control + "; background: " + campo + "; }\n";
     h += QStringLiteral("QCheckBox::indicator { border-radius: 4px; }\n");
@@ -293,8 +284,8 @@ QString hoja(bool oscuro)
     for (const Tinta& t : TINTAS) {
         h += QStringLiteral("QWidget[tinta=\"") + t.nombre + "\"] { color: " + t.de(oscuro) + "; }\n";
     }
-    h += QStringLiteral("QWidget[tinta=\"") + TEXTO_PRIMARIO.nombre + "\"] { color: " +
-         color_de_seccion(PRIMARIO, oscuro) + "; }\n";
+    h += QStringLiteral("QWidget[tinta=\"") + TEXTO_PRIMARIO.nombre +
+         "\"] { color: " + color_de_seccion(PRIMARIO, oscuro) + "; }\n";
     // Once the sheet paints the menu bar, the highlight under the pointer or the keyboard is its job too.
     h += "QMenuBar { background: " + fondo + "; color: " + texto + "; }\n";
     h += "QMenuBar::item { background: transparent; padding: 4px 10px; }\n";

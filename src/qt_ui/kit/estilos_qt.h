@@ -82,9 +82,9 @@ inline constexpr Tinta TEJA{"teja", "#bf360c", "#ffab91"};
 // The system colour as text: the sheet paints it with the run-time PRIMARIO, lightened on the
 // dark ground (the fixed values here are its factory ones).
 inline constexpr Tinta TEXTO_PRIMARIO{"primario", PRIMARIO_DE_FABRICA, "#95b9e2"};
-inline constexpr Tinta TINTAS[] = {GRIS,  GRIS_CLARO, GRIS_MEDIO, GRIS_FUERTE, TENUE,     GRIS_ORDEN, GRIS_PISTA,
-                                   GRIS_PLANO, GRIS_COBRADO, NEGRO, VERDE,       ROJO,      AMBAR,      NARANJA,
-                                   CAFE,  AZUL_TEXTO, AZUL_FUERTE, TEJA};
+inline constexpr Tinta TINTAS[] = {GRIS,       GRIS_CLARO, GRIS_MEDIO,   GRIS_FUERTE, TENUE,       GRIS_ORDEN,
+                                   GRIS_PISTA, GRIS_PLANO, GRIS_COBRADO, NEGRO,       VERDE,       ROJO,
+                                   AMBAR,      NARANJA,    CAFE,         AZUL_TEXTO,  AZUL_FUERTE, TEJA};
 
 // Fills the screens paint behind text, light and dark.
 inline constexpr Tinta FONDO_AVISO_ROJO{"fondo_rojo", "#fdecea", "#4a2524"};

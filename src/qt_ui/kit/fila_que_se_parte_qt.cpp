@@ -28,40 +28,22 @@ FilaQueSeParte::~FilaQueSeParte()
     }
 }
 
-void FilaQueSeParte::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
+void FilaQueSeParte::addItem(QLayoutItem* item) { m_items.append(item); }
 
-int FilaQueSeParte::count() const
-{
-    return static_cast<int>(m_items.size());
-}
+int FilaQueSeParte::count() const { return static_cast<int>(m_items.size()); }
 
-QLayoutItem* FilaQueSeParte::itemAt(int i) const
-{
-    return m_items.value(i);
-}
+QLayoutItem* FilaQueSeParte::itemAt(int i) const { return m_items.value(i); }
 
 QLayoutItem* FilaQueSeParte::takeAt(int i)
 {
     return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr;
 }
 
-Qt::Orientations FilaQueSeParte::expandingDirections() const
-{
-    return {};
-}
+Qt::Orientations FilaQueSeParte::expandingDirections() const { return {}; }
 
-bool FilaQueSeParte::hasHeightForWidth() const
-{
-    return true;
-}
+bool FilaQueSeParte::hasHeightForWidth() const { return true; }
 
-int FilaQueSeParte::heightForWidth(int ancho) const
-{
-    return acomodar(QRect(0, 0, ancho, 0), false);
-}
+int FilaQueSeParte::heightForWidth(int ancho) const { return acomodar(QRect(0, 0, ancho, 0), false); }
 
 int FilaQueSeParte::lineas(int ancho) const
 {
@@ -204,7 +186,7 @@ namespace {
 
 class Doblez : public QObject
 {
-public:
+  public:
     Doblez(QBoxLayout* caja, QWidget* medida)
         : QObject(medida)
         , m_caja(caja)
@@ -213,7 +195,7 @@ public:
         medida->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* evento) override
     {
         if (evento->type() != QEvent::Resize) {
@@ -232,15 +214,16 @@ protected:
             ancho = m_vista->width();
         }
         const int margenes = m_medida->width() - m_caja->geometry().width();
-        const auto direccion = ancho - std::max(0, margenes) >= ancho_sin_cortar(m_caja) ? QBoxLayout::LeftToRight
-                                                                                          : QBoxLayout::TopToBottom;
+        const auto direccion = ancho - std::max(0, margenes) >= ancho_sin_cortar(m_caja)
+                                   ? QBoxLayout::LeftToRight
+                                   : QBoxLayout::TopToBottom;
         if (m_caja->direction() != direccion) {
             m_caja->setDirection(direccion);
         }
         return false;
     }
 
-private:
+  private:
     QBoxLayout* m_caja;
     QWidget* m_medida;
     QPointer<QWidget> m_vista;
@@ -248,9 +231,6 @@ private:
 
 } // namespace
 
-void doblar_cuando_no_quepa(QBoxLayout* caja, QWidget* medida)
-{
-    new Doblez(caja, medida);
-}
+void doblar_cuando_no_quepa(QBoxLayout* caja, QWidget* medida) { new Doblez(caja, medida); }
 
 } // namespace velmora

@@ -11,7 +11,7 @@ namespace velmora {
 
 class FilaQueSeParte : public QLayout
 {
-public:
+  public:
     explicit FilaQueSeParte(QWidget* padre = nullptr, int espacio = 8);
     ~FilaQueSeParte() override;
 
@@ -30,7 +30,7 @@ public:
     // Lines the items take at that width (1 when they fit in one).
     int lineas(int ancho) const;
 
-private:
+  private:
     // Places the items inside `rect` when `colocar`; returns the height they take.
     int acomodar(const QRect& rect, bool colocar, int* lineas = nullptr) const;
 

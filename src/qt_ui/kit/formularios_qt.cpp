@@ -12,7 +12,8 @@ namespace velmora {
 void PantallaDeFichas::armar_fichas()
 {
     armar();
-    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { seguir_eleccion(); });
+    connect(tabla()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { seguir_eleccion(); });
     seguir_eleccion();
 }
 
@@ -22,13 +23,14 @@ void PantallaDeFichas::refrescar()
     seguir_eleccion();
 }
 
-QPushButton* PantallaDeFichas::boton_libre(const QString& texto, const QString& fondo, const QString& color_texto,
-                                           std::function<void()> accion)
+QPushButton* PantallaDeFichas::boton_libre(const QString& texto, const QString& fondo,
+                                           const QString& color_texto, std::function<void()> accion)
 {
     return boton(texto, fondo, color_texto, std::nullopt, errores::protegida(std::move(accion)));
 }
 
-QPushButton* PantallaDeFichas::boton_de_fila(const QString& texto, const QString& fondo, const QString& color_texto,
+QPushButton* PantallaDeFichas::boton_de_fila(const QString& texto, const QString& fondo,
+                                             const QString& color_texto,
                                              std::function<void(const Fila&)> accion)
 {
     auto* b = boton_libre(texto, fondo, color_texto, [this, accion = std::move(accion)] {

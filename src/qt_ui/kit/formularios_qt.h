@@ -46,12 +46,12 @@ namespace velmora {
 // every refresh; a double click edits; the footer may speak of the chosen row.
 class PantallaDeFichas : public PantallaTabla
 {
-public:
+  public:
     using PantallaTabla::PantallaTabla;
 
     void refrescar() override;
 
-protected:
+  protected:
     // Builds the screen (armar) and starts following the selection; the derived constructor's
     // last step.
     void armar_fichas();
@@ -71,7 +71,7 @@ protected:
     virtual QString pie_de(const Fila&) { return {}; }
     void al_doble_clic() override;
 
-private:
+  private:
     void seguir_eleccion();
 
     std::vector<QPushButton*> m_de_fila;

@@ -60,10 +60,7 @@ AreaFingida::AreaFingida(std::optional<QRect> area)
     area_fingida() = area;
 }
 
-AreaFingida::~AreaFingida()
-{
-    area_fingida() = m_anterior;
-}
+AreaFingida::~AreaFingida() { area_fingida() = m_anterior; }
 
 QSize tamano_que_cabe(const QWidget* widget, int ancho, int alto)
 {
@@ -158,7 +155,8 @@ Dialogo::Dialogo(QWidget* padre, const QString& titulo, const QString& emoji)
 
 QLabel* Dialogo::poner_encabezado(const QString& titulo)
 {
-    auto* encabezado = new QLabel(m_emoji + QStringLiteral("  ") + (titulo.isEmpty() ? windowTitle() : titulo), this);
+    auto* encabezado =
+        new QLabel(m_emoji + QStringLiteral("  ") + (titulo.isEmpty() ? windowTitle() : titulo), this);
     encabezado->setObjectName(QStringLiteral("encabezado"));
     m_capa->addWidget(encabezado);
     return encabezado;
@@ -179,10 +177,7 @@ QPushButton* Dialogo::_boton(const QString& texto, const QString& fondo, std::fu
     return boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, this);
 }
 
-void Dialogo::terminar()
-{
-    setStyleSheet(estilos_qt::hoja_de(parentWidget()));
-}
+void Dialogo::terminar() { setStyleSheet(estilos_qt::hoja_de(parentWidget())); }
 
 void DialogoQueCabe::showEvent(QShowEvent* evento)
 {
@@ -214,10 +209,7 @@ QSize EtiquetaQueSeEncoge::sizeHint() const
     return {fontMetrics().horizontalAdvance(m_texto) + 6, QLabel::sizeHint().height()};
 }
 
-QSize EtiquetaQueSeEncoge::minimumSizeHint() const
-{
-    return {24, QLabel::minimumSizeHint().height()};
-}
+QSize EtiquetaQueSeEncoge::minimumSizeHint() const { return {24, QLabel::minimumSizeHint().height()}; }
 
 void EtiquetaQueSeEncoge::resizeEvent(QResizeEvent* evento)
 {

@@ -37,13 +37,13 @@ std::optional<QRect> area_disponible(const QWidget* widget = nullptr);
 // For tests: while alive, area_disponible answers this area (or no screen) for every widget.
 class AreaFingida
 {
-public:
+  public:
     explicit AreaFingida(std::optional<QRect> area);
     ~AreaFingida();
     AreaFingida(const AreaFingida&) = delete;
     AreaFingida& operator=(const AreaFingida&) = delete;
 
-private:
+  private:
     std::optional<std::optional<QRect>> m_anterior;
 };
 
@@ -74,10 +74,10 @@ QPushButton* boton_de_accion(QWidget* padre, const QString& texto, const QString
 class Dialogo : public QDialog
 {
     Q_OBJECT
-public:
+  public:
     Dialogo(QWidget* padre, const QString& titulo, const QString& emoji);
 
-protected:
+  protected:
     QVBoxLayout* capa() const { return m_capa; }
     // "emoji  titulo" in the header label; the window title when none is given.
     QLabel* poner_encabezado(const QString& titulo = {});
@@ -91,7 +91,7 @@ protected:
 
     const QString& emoji() const { return m_emoji; }
 
-private:
+  private:
     QString m_emoji;
     QVBoxLayout* m_capa;
 };
@@ -100,14 +100,14 @@ private:
 class DialogoQueCabe : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     using Dialogo::Dialogo;
     bool encajado() const { return m_encajado; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* evento) override;
 
-private:
+  private:
     bool m_encajado = false;
 };
 
@@ -115,7 +115,7 @@ private:
 class EtiquetaQueSeEncoge : public QLabel
 {
     Q_OBJECT
-public:
+  public:
     explicit EtiquetaQueSeEncoge(const QString& texto = {}, QWidget* padre = nullptr);
 
     // Hides QLabel::setText: keeps the whole text, which also becomes the tooltip.
@@ -125,12 +125,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
     void hideEvent(QHideEvent* evento) override;
 
-private:
+  private:
     void recortar();
 
     QString m_texto;
@@ -144,13 +144,13 @@ private:
 // own parent). Interface thread only.
 class CunaDePantalla
 {
-public:
+  public:
     explicit CunaDePantalla(QWidget* padre);
     ~CunaDePantalla();
     CunaDePantalla(const CunaDePantalla&) = delete;
     CunaDePantalla& operator=(const CunaDePantalla&) = delete;
 
-private:
+  private:
     QWidget* m_anterior;
 };
 
@@ -158,7 +158,7 @@ private:
 class Pantalla : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // Returns the signed-in employee's usuario.
     using EmpleadoGetter = std::function<std::optional<std::string>()>;
 
@@ -172,7 +172,7 @@ public:
     bool oscuro() const { return m_oscuro; }
     void poner_oscuro(bool oscuro) { m_oscuro = oscuro; }
 
-private:
+  private:
     Database& m_db;
     EmpleadoGetter m_empleado_getter;
     bool m_oscuro;
@@ -183,7 +183,7 @@ private:
 class PantallaTabla : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     explicit PantallaTabla(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                            QWidget* padre = nullptr);
 
@@ -200,7 +200,7 @@ public:
     OrdenNatural* proxy() const { return m_proxy; }
     QLabel* pie() const { return m_pie; }
 
-protected:
+  protected:
     virtual std::vector<Columna> columnas() = 0;
     // The rows for the search text exactly as typed, each with the key "id".
     virtual Filas buscar(const std::string& texto) = 0;
@@ -219,12 +219,14 @@ protected:
     // Builds the screen and loads it (or leaves the load to the first refrescar or showing);
     // virtual calls need the whole object, hence not in the base constructor.
     void armar(Carga carga = Carga::al_armar);
-    QPushButton* boton(const QString& texto, const QString& fondo, const QString& color_texto = QStringLiteral("white"),
-                       const std::optional<QString>& hover = std::nullopt, std::function<void()> al_pulsar = {});
+    QPushButton* boton(const QString& texto, const QString& fondo,
+                       const QString& color_texto = QStringLiteral("white"),
+                       const std::optional<QString>& hover = std::nullopt,
+                       std::function<void()> al_pulsar = {});
 
     void showEvent(QShowEvent* evento) override;
 
-private:
+  private:
     bool m_armada = false;
     bool m_cargada = false;
     QLineEdit* m_busqueda = nullptr;

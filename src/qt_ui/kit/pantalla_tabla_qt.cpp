@@ -20,10 +20,7 @@ void PantallaTabla::poner_botones(QHBoxLayout*) {}
 
 void PantallaTabla::al_doble_clic() {}
 
-QString PantallaTabla::texto_pie(const Filas&)
-{
-    return {};
-}
+QString PantallaTabla::texto_pie(const Filas&) { return {}; }
 
 QPushButton* PantallaTabla::boton(const QString& texto, const QString& fondo, const QString& color_texto,
                                   const std::optional<QString>& hover, std::function<void()> al_pulsar)

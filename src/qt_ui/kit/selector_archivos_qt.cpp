@@ -43,10 +43,7 @@ QString con_el_dialogo(QWidget* padre, const Pedido& pedido)
 
 } // namespace
 
-Respuesta fijar_respuesta(Respuesta nueva)
-{
-    return std::exchange(respuesta(), std::move(nueva));
-}
+Respuesta fijar_respuesta(Respuesta nueva) { return std::exchange(respuesta(), std::move(nueva)); }
 
 QString elegir(QWidget* padre, const Pedido& pedido)
 {
@@ -62,17 +59,20 @@ QString elegir(QWidget* padre, const Pedido& pedido)
     return elegido;
 }
 
-QString elegir_para_abrir(QWidget* padre, const QString& titulo, const QString& filtro, const QString& inicial)
+QString elegir_para_abrir(QWidget* padre, const QString& titulo, const QString& filtro,
+                          const QString& inicial)
 {
     return elegir(padre, Pedido{Modo::abrir, titulo, inicial, filtro});
 }
 
-QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro)
+QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
+                            const QString& filtro)
 {
     return elegir(padre, Pedido{Modo::guardar, titulo, inicial, filtro});
 }
 
-QString elegir_base(QWidget* padre, Modo modo, const QString& titulo, const QString& inicial, const QString& filtro)
+QString elegir_base(QWidget* padre, Modo modo, const QString& titulo, const QString& inicial,
+                    const QString& filtro)
 {
     return elegir(padre, Pedido{modo, titulo, inicial, filtro, true});
 }
@@ -83,9 +83,9 @@ QIcon IconosPorNombre::icon(const QFileInfo& info) const
         return QFileIconProvider::icon(QAbstractFileIconProvider::Folder);
     }
     const QMimeType tipo = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-    return QIcon::fromTheme(tipo.iconName(),
-                            QIcon::fromTheme(tipo.genericIconName(),
-                                             QFileIconProvider::icon(QAbstractFileIconProvider::File)));
+    return QIcon::fromTheme(
+        tipo.iconName(),
+        QIcon::fromTheme(tipo.genericIconName(), QFileIconProvider::icon(QAbstractFileIconProvider::File)));
 }
 
 QString IconosPorNombre::type(const QFileInfo& info) const

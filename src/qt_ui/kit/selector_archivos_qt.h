@@ -6,8 +6,8 @@
 // from its name alone: the stock provider reads the first bytes of every file it lists, and
 // listing the live database's folder that way opens and closes the database file, which drops
 // SQLite's locks on it (any closed descriptor does). A chosen path that is the live database
-// or one of its side files is refused with Database::FRASE_ARCHIVO_EN_USO. After each chooser closes the store
-// is asked whether the process still holds its locks.
+// or one of its side files is refused with Database::FRASE_ARCHIVO_EN_USO. After each chooser closes the
+// store is asked whether the process still holds its locks.
 #include <QFileIconProvider>
 #include <QString>
 
@@ -17,15 +17,11 @@ class QWidget;
 
 namespace velmora::selector_archivos_qt {
 
-inline constexpr char FRASE_CANDADO_PERDIDO[] =
-    "El programa perdió el control exclusivo de su base de datos; ciérralo y vuelve a abrirlo antes de seguir "
-    "vendiendo.";
+inline constexpr char FRASE_CANDADO_PERDIDO[] = "El programa perdió el control exclusivo de su base de "
+                                                "datos; ciérralo y vuelve a abrirlo antes de seguir "
+                                                "vendiendo.";
 
-enum class Modo
-{
-    abrir,
-    guardar
-};
+enum class Modo { abrir, guardar };
 
 struct Pedido
 {
@@ -45,10 +41,13 @@ Respuesta fijar_respuesta(Respuesta nueva);
 
 // The chosen path, or empty when cancelled or refused (the refusal already shown).
 QString elegir(QWidget* padre, const Pedido& pedido);
-QString elegir_para_abrir(QWidget* padre, const QString& titulo, const QString& filtro, const QString& inicial = {});
-QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial, const QString& filtro);
+QString elegir_para_abrir(QWidget* padre, const QString& titulo, const QString& filtro,
+                          const QString& inicial = {});
+QString elegir_para_guardar(QWidget* padre, const QString& titulo, const QString& inicial,
+                            const QString& filtro);
 // A database file for the store's export and import, read or written only through SQLite.
-QString elegir_base(QWidget* padre, Modo modo, const QString& titulo, const QString& inicial, const QString& filtro);
+QString elegir_base(QWidget* padre, Modo modo, const QString& titulo, const QString& inicial,
+                    const QString& filtro);
 
 // Icons and the "Type" column from the kind of entry and the name's extension: it never
 // opens a file.

@@ -76,7 +76,8 @@ namespace {
 
 QVariant alineacion(bool centrada)
 {
-    return QVariant::fromValue(centrada ? Qt::Alignment(Qt::AlignCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+    return QVariant::fromValue(centrada ? Qt::Alignment(Qt::AlignCenter)
+                                        : (Qt::AlignLeft | Qt::AlignVCenter));
 }
 
 QVariant color_o_nada(const QString& color)
@@ -176,11 +177,7 @@ bool es_entero(const QVariant& v)
     return t != QMetaType::Double && t != QMetaType::Float;
 }
 
-template <class T>
-int signo(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
+template <class T> int signo(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 int comparar_numeros(const QVariant& a, const QVariant& b)
 {
@@ -295,7 +292,7 @@ namespace {
 // caption wider than its section is clipped at both ends instead of shortened with "…".
 class EncabezadoQueAbrevia : public QHeaderView
 {
-public:
+  public:
     explicit EncabezadoQueAbrevia(QWidget* padre)
         : QHeaderView(Qt::Horizontal, padre)
     {
@@ -303,7 +300,7 @@ public:
         setHighlightSections(true);
     }
 
-protected:
+  protected:
     void initStyleOptionForIndex(QStyleOptionHeader* opcion, int seccion) const override
     {
         QHeaderView::initStyleOptionForIndex(opcion, seccion);
@@ -349,11 +346,14 @@ TablaProporcional::TablaProporcional(const std::vector<Columna>& columnas, QWidg
     // loop. A drag by the user resizes between non-zero sizes and is left alone.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int, int antes, int ahora) {
         if ((antes == 0 || ahora == 0) && !m_repartiendo) {
-            QMetaObject::invokeMethod(this, [this] {
-                if (columnas_visibles() != m_visibles) {
-                    repartir_ancho();
-                }
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (columnas_visibles() != m_visibles) {
+                        repartir_ancho();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     });
 }
@@ -397,7 +397,8 @@ void TablaProporcional::repartir_ancho()
     m_visibles = visibles;
     std::vector<int> pesos;
     for (int i : visibles) {
-        pesos.push_back(static_cast<std::size_t>(i) < m_pesos.size() ? m_pesos[static_cast<std::size_t>(i)] : 1);
+        pesos.push_back(static_cast<std::size_t>(i) < m_pesos.size() ? m_pesos[static_cast<std::size_t>(i)]
+                                                                     : 1);
     }
     const auto anchos = repartir(disponible, pesos);
     for (std::size_t k = 0; k < anchos.size(); ++k) {
@@ -427,7 +428,8 @@ void TablaProporcional::mouseDoubleClickEvent(QMouseEvent* evento)
 
 // ---- armar_tabla ----
 
-std::pair<TablaProporcional*, OrdenNatural*> armar_tabla(ModeloTabla* modelo, std::function<void()> al_doble_clic)
+std::pair<TablaProporcional*, OrdenNatural*> armar_tabla(ModeloTabla* modelo,
+                                                         std::function<void()> al_doble_clic)
 {
     auto* tabla = new TablaProporcional(modelo->columnas());
     auto* proxy = new OrdenNatural(tabla);

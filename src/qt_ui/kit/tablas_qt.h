@@ -38,7 +38,7 @@ struct Columna
 
     QString etiqueta;
     FuncionCelda dibujar;
-    int ancho = 120; // the initial width, and the column's weight when the width is shared
+    int ancho = 120;      // the initial width, and the column's weight when the width is shared
     FuncionCelda ordenar; // absent: sorts by dibujar
     bool centrada = false;
     FuncionColor color; // text colour of this one cell; a column with one never takes the row colour
@@ -52,7 +52,7 @@ QString texto_de(const Fila& fila, std::string_view campo);
 class ModeloTabla : public QAbstractTableModel
 {
     Q_OBJECT
-public:
+  public:
     explicit ModeloTabla(std::vector<Columna> columnas, Filas filas = {}, FuncionColor color_fila = {},
                          FuncionColor fondo_fila = {}, QObject* padre = nullptr);
 
@@ -68,7 +68,7 @@ public:
     QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
     QVariant headerData(int seccion, Qt::Orientation orientacion, int rol = Qt::DisplayRole) const override;
 
-private:
+  private:
     std::vector<Columna> m_columnas;
     Filas m_filas;
     FuncionColor m_color_fila;
@@ -83,10 +83,10 @@ int comparar_claves(const QVariant& a, const QVariant& b);
 class OrdenNatural : public QSortFilterProxyModel
 {
     Q_OBJECT
-public:
+  public:
     explicit OrdenNatural(QObject* padre = nullptr);
 
-protected:
+  protected:
     bool lessThan(const QModelIndex& izquierda, const QModelIndex& derecha) const override;
 };
 
@@ -94,10 +94,10 @@ protected:
 class SinRojoAlSeleccionar : public QStyledItemDelegate
 {
     Q_OBJECT
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override;
 };
 
@@ -106,7 +106,7 @@ protected:
 class TablaProporcional : public QTableView
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int ANCHO_MINIMO = 60;
 
     explicit TablaProporcional(const std::vector<Columna>& columnas, QWidget* padre = nullptr);
@@ -116,12 +116,12 @@ public:
     // Called on every double click anywhere on the table, on a row or not.
     void al_doble_clic(std::function<void()> accion) { m_doble_clic = std::move(accion); }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
     void mouseDoubleClickEvent(QMouseEvent* evento) override;
 
-private:
+  private:
     std::vector<int> columnas_visibles() const;
 
     std::vector<int> m_pesos;

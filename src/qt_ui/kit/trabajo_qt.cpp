@@ -48,10 +48,7 @@ void entregar(std::function<void()> entrega)
     QMetaObject::invokeMethod(app, std::move(entrega), Qt::QueuedConnection);
 }
 
-void anotar(std::exception_ptr e, const QString& donde)
-{
-    errores::anotar_excepcion(e, donde);
-}
+void anotar(std::exception_ptr e, const QString& donde) { errores::anotar_excepcion(e, donde); }
 
 } // namespace detalle
 

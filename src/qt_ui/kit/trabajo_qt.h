@@ -34,11 +34,12 @@ bool esperar(int ms);
 // the result of every earlier one arrive nowhere. Destroying it drops every pending result.
 class Trabajos
 {
-public:
+  public:
     explicit Trabajos(QObject* receptor)
         : m_receptor(receptor)
         , m_vigente(std::make_shared<std::atomic<std::uint64_t>>(0))
-    {}
+    {
+    }
     ~Trabajos() { cancelar(); }
     Trabajos(const Trabajos&) = delete;
     Trabajos& operator=(const Trabajos&) = delete;
@@ -89,7 +90,7 @@ public:
     // A job whose result is still awaited.
     bool ocupado() const { return m_ocupado; }
 
-private:
+  private:
     QObject* m_receptor;
     std::shared_ptr<std::atomic<std::uint64_t>> m_vigente;
     bool m_ocupado = false;

@@ -7,11 +7,11 @@
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 #include "qt_ui/oficina/listas_compra_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
-#include "qt_ui/kit/tablas_qt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -32,15 +32,9 @@ namespace velmora {
 
 namespace {
 
-QString gris_oscuro()
-{
-    return QString(estilos_qt::TEXTO_BOTON);
-}
+QString gris_oscuro() { return QString(estilos_qt::TEXTO_BOTON); }
 
-QLabel* rotulo(const QString& texto, QWidget* padre)
-{
-    return new QLabel(texto, padre);
-}
+QLabel* rotulo(const QString& texto, QWidget* padre) { return new QLabel(texto, padre); }
 
 // The row under the view's current selection, mapped through its sorting.
 std::optional<int> fila_elegida(TablaProporcional* tabla, OrdenNatural* orden)
@@ -54,10 +48,7 @@ std::optional<int> fila_elegida(TablaProporcional* tabla, OrdenNatural* orden)
 
 } // namespace
 
-QString _pesos(std::optional<double> valor)
-{
-    return _dinero(valor.value_or(0.0));
-}
+QString _pesos(std::optional<double> valor) { return _dinero(valor.value_or(0.0)); }
 
 QString nombre_de_variante(const Fila& variante)
 {
@@ -109,9 +100,11 @@ DialogoCantidadCosto::DialogoCantidadCosto(QWidget* padre, const Fila& variante)
     cuerpo->addWidget(costo);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    botones->addWidget(_boton(QStringLiteral("Agregar"), QString::fromLatin1(estilos_qt::EXITO), [this] { accept(); }));
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                              [this] { reject(); }, gris_oscuro()));
+    botones->addWidget(
+        _boton(QStringLiteral("Agregar"), QString::fromLatin1(estilos_qt::EXITO), [this] { accept(); }));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
+        gris_oscuro()));
     cuerpo->addLayout(botones);
     cantidad->setFocus();
     cantidad->selectAll();
@@ -120,8 +113,8 @@ DialogoCantidadCosto::DialogoCantidadCosto(QWidget* padre, const Fila& variante)
 
 // ---- the screen ----
 
-TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro, std::function<void()> on_cambio,
-                       QWidget* padre)
+TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro,
+                       std::function<void()> on_cambio, QWidget* padre)
     : Pantalla(db, std::move(empleado_getter), oscuro, padre)
     , m_on_cambio(std::move(on_cambio))
 {
@@ -130,9 +123,10 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     // The blue header band of every other page.
     titulo->setObjectName(QStringLiteral("encabezado"));
     capa->addWidget(titulo);
-    auto* ayuda = new QLabel(QStringLiteral("Elige el proveedor, busca los productos que llegaron y captura cuántos y a "
-                                            "cuánto. Al registrar se suma el stock y se actualiza el precio de costo."),
-                             this);
+    auto* ayuda = new QLabel(
+        QStringLiteral("Elige el proveedor, busca los productos que llegaron y captura cuántos y a "
+                       "cuánto. Al registrar se suma el stock y se actualiza el precio de costo."),
+        this);
     ayuda->setWordWrap(true);
     capa->addWidget(ayuda);
 
@@ -154,18 +148,22 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
             errores::protegida([this] { _agregar(); }, QStringLiteral("Buscar producto")));
 
     m_resultados = new ModeloTabla(
-        {Columna(QStringLiteral("Código"),
-                 [](const Fila& f) {
-                     const QString c = q(f.texto("codigo"));
-                     return QVariant(c.isEmpty() ? QStringLiteral("—") : c);
-                 },
-                 120, {}, true),
-         Columna(QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_de_variante(f)); }, 320,
-                 [](const Fila& f) { return QVariant(q(f.texto("nombre_producto")).toLower()); }),
-         Columna(QStringLiteral("Costo actual"),
-                 [](const Fila& f) { return QVariant(_pesos(f.real_opt("precio_costo_efectivo"))); }, 150,
-                 [](const Fila& f) { return valor_de(f, "precio_costo_efectivo"); }, true),
-         Columna(QStringLiteral("Stock"), [](const Fila& f) { return valor_de(f, "stock"); }, 100, {}, true)},
+        {Columna(
+             QStringLiteral("Código"),
+             [](const Fila& f) {
+                 const QString c = q(f.texto("codigo"));
+                 return QVariant(c.isEmpty() ? QStringLiteral("—") : c);
+             },
+             120, {}, true),
+         Columna(
+             QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_de_variante(f)); }, 320,
+             [](const Fila& f) { return QVariant(q(f.texto("nombre_producto")).toLower()); }),
+         Columna(
+             QStringLiteral("Costo actual"),
+             [](const Fila& f) { return QVariant(_pesos(f.real_opt("precio_costo_efectivo"))); }, 150,
+             [](const Fila& f) { return valor_de(f, "precio_costo_efectivo"); }, true),
+         Columna(
+             QStringLiteral("Stock"), [](const Fila& f) { return valor_de(f, "stock"); }, 100, {}, true)},
         {}, {}, {}, this);
     auto [tabla_r, orden_r] = armar_tabla(m_resultados, [this] { _agregar(); });
     m_tabla_resultados = tabla_r;
@@ -183,8 +181,9 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_costo->setGroupSeparatorShown(true);
     m_costo->setValue(0);
     fila_captura->addWidget(m_costo);
-    m_agregar = boton_pintado(QStringLiteral("Agregar a la compra"), estilos_qt::PRIMARIO, [this] { _agregar(); },
-                              QStringLiteral("white"), std::nullopt, this);
+    m_agregar = boton_pintado(
+        QStringLiteral("Agregar a la compra"), estilos_qt::PRIMARIO, [this] { _agregar(); },
+        QStringLiteral("white"), std::nullopt, this);
     fila_captura->addWidget(m_agregar);
     fila_captura->addStretch(1);
     capa->addLayout(fila_captura);
@@ -194,8 +193,9 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     };
     auto clave = [](const char* campo) { return [campo](const Fila& f) { return valor_de(f, campo); }; };
     m_modelo_carrito = new ModeloTabla(
-        {Columna(QStringLiteral("Producto"), [](const Fila& f) { return texto_de(f, "producto"); }, 380,
-                 [](const Fila& f) { return QVariant(texto_de(f, "producto").toLower()); }),
+        {Columna(
+             QStringLiteral("Producto"), [](const Fila& f) { return texto_de(f, "producto"); }, 380,
+             [](const Fila& f) { return QVariant(texto_de(f, "producto").toLower()); }),
          Columna(QStringLiteral("Cant."), clave("cantidad"), 110, {}, true),
          Columna(QStringLiteral("Costo unit."), dinero("costo"), 150, clave("costo"), true),
          Columna(QStringLiteral("Subtotal"), dinero("subtotal"), 150, clave("subtotal"), true)},
@@ -215,12 +215,15 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_notas->setPlaceholderText(QStringLiteral("Folio de la factura, remisión…"));
     m_notas->setMinimumWidth(std::max(220, ancho_para_su_ayuda(m_notas)));
     pie->addWidget(m_notas);
-    m_quitar = boton_pintado(QStringLiteral("Quitar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { _quitar(); },
-                             gris_oscuro(), std::nullopt, this);
-    m_vaciar = boton_pintado(QStringLiteral("Vaciar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { _vaciar(); },
-                             gris_oscuro(), std::nullopt, this);
-    m_registrar = boton_pintado(QStringLiteral("Registrar compra"), QString::fromLatin1(estilos_qt::EXITO),
-                                [this] { _registrar(); }, QStringLiteral("white"), std::nullopt, this);
+    m_quitar = boton_pintado(
+        QStringLiteral("Quitar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { _quitar(); },
+        gris_oscuro(), std::nullopt, this);
+    m_vaciar = boton_pintado(
+        QStringLiteral("Vaciar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { _vaciar(); },
+        gris_oscuro(), std::nullopt, this);
+    m_registrar = boton_pintado(
+        QStringLiteral("Registrar compra"), QString::fromLatin1(estilos_qt::EXITO), [this] { _registrar(); },
+        QStringLiteral("white"), std::nullopt, this);
     pie->addWidget(m_quitar);
     pie->addWidget(m_vaciar);
     pie->addWidget(m_registrar);
@@ -233,18 +236,19 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_filtro = new QComboBox(caja);
     m_filtro->setMinimumWidth(240);
     fila_filtro->addWidget(m_filtro);
-    m_exportar = boton_pintado(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, [this] { _exportar(); },
-                               QStringLiteral("white"), std::nullopt, caja);
+    m_exportar = boton_pintado(
+        QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, [this] { _exportar(); }, QStringLiteral("white"),
+        std::nullopt, caja);
     fila_filtro->addWidget(m_exportar);
-    m_listas = boton_pintado(QStringLiteral("📝 Listas de compra"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                             [this] {
-                                 DialogoListasCompra d(this, this->db(), [this] { return empleado(); },
-                                                       [this](const Fila& lista, const Filas& detalle) {
-                                                           cargar_lista(lista, detalle);
-                                                       });
-                                 d.exec();
-                             },
-                             gris_oscuro(), std::nullopt, caja);
+    m_listas = boton_pintado(
+        QStringLiteral("📝 Listas de compra"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+        [this] {
+            DialogoListasCompra d(
+                this, this->db(), [this] { return empleado(); },
+                [this](const Fila& lista, const Filas& detalle) { cargar_lista(lista, detalle); });
+            d.exec();
+        },
+        gris_oscuro(), std::nullopt, caja);
     fila_filtro->addWidget(m_listas);
     fila_filtro->addStretch(1);
     capa_caja->addLayout(fila_filtro);
@@ -257,12 +261,15 @@ TabCompras::TabCompras(Database& db, EmpleadoGetter empleado_getter, bool oscuro
         };
     };
     m_historial = new ModeloTabla(
-        {Columna(QStringLiteral("Fecha"), [](const Fila& f) { return texto_de(f, "fecha"); }, 170, {}, true),
+        {Columna(
+             QStringLiteral("Fecha"), [](const Fila& f) { return texto_de(f, "fecha"); }, 170, {}, true),
          Columna(QStringLiteral("Proveedor"), o_guion("nombre_proveedor"), 230),
-         Columna(QStringLiteral("Total"), [](const Fila& f) { return QVariant(_pesos(f.real_opt("total"))); }, 130,
-                 clave("total"), true),
+         Columna(
+             QStringLiteral("Total"), [](const Fila& f) { return QVariant(_pesos(f.real_opt("total"))); },
+             130, clave("total"), true),
          Columna(QStringLiteral("Registró"), o_guion("empleado_usuario"), 130, {}, true),
-         Columna(QStringLiteral("Notas"), [](const Fila& f) { return texto_de(f, "notas"); }, 280)},
+         Columna(
+             QStringLiteral("Notas"), [](const Fila& f) { return texto_de(f, "notas"); }, 280)},
         {}, {}, {}, this);
     auto [tabla_h, orden_h] = armar_tabla(m_historial);
     capa_caja->addWidget(tabla_h);
@@ -329,7 +336,8 @@ void TabCompras::_buscar()
     }
     Filas filas;
     try {
-        filas = db().buscar_variantes(texto.toStdString(), true, proveedor_elegido(), {}, RESULTADOS_DE_COMPRA);
+        filas =
+            db().buscar_variantes(texto.toStdString(), true, proveedor_elegido(), {}, RESULTADOS_DE_COMPRA);
     } catch (const std::exception&) {
         filas.clear();
     }
@@ -349,12 +357,13 @@ void TabCompras::_agregar()
         }
     }
     if (!variante) {
-        messagebox::showwarning(QStringLiteral("Aviso"), QStringLiteral("Elige un producto de la lista primero."), this);
+        messagebox::showwarning(QStringLiteral("Aviso"),
+                                QStringLiteral("Elige un producto de la lista primero."), this);
         return;
     }
     if (m_costo->value() <= 0) {
-        messagebox::showerror(QStringLiteral("Falta el costo"), QStringLiteral("Captura a cuánto te lo vendió el proveedor."),
-                              this);
+        messagebox::showerror(QStringLiteral("Falta el costo"),
+                              QStringLiteral("Captura a cuánto te lo vendió el proveedor."), this);
         return;
     }
     ArticuloCompra a;
@@ -388,7 +397,8 @@ void TabCompras::_vaciar()
     if (m_carrito.empty()) {
         return;
     }
-    if (messagebox::askyesno(QStringLiteral("Confirmar"), QStringLiteral("¿Vaciar la compra actual?"), this)) {
+    if (messagebox::askyesno(QStringLiteral("Confirmar"), QStringLiteral("¿Vaciar la compra actual?"),
+                             this)) {
         m_carrito.clear();
         _pintar_carrito();
     }
@@ -429,11 +439,12 @@ void TabCompras::_registrar()
         return;
     }
     const double total = total_de_compra(m_carrito);
-    if (!messagebox::askyesno(QStringLiteral("Confirmar compra"),
-                              QStringLiteral("¿Registrar la compra a '%1' por $%2?\n\nSe suma el stock y se actualiza el "
-                                             "precio de costo de cada producto.")
-                                  .arg(m_proveedor->currentText(), monto_con_comas_q(total)),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Confirmar compra"),
+            QStringLiteral("¿Registrar la compra a '%1' por $%2?\n\nSe suma el stock y se actualiza el "
+                           "precio de costo de cada producto.")
+                .arg(m_proveedor->currentText(), monto_con_comas_q(total)),
+            this)) {
         return;
     }
     try {
@@ -447,8 +458,8 @@ void TabCompras::_registrar()
     _pintar_carrito();
     _buscar();
     _cargar_historial();
-    messagebox::showinfo(QStringLiteral("Compra registrada"), QStringLiteral("Se registró y el stock ya está actualizado."),
-                         this);
+    messagebox::showinfo(QStringLiteral("Compra registrada"),
+                         QStringLiteral("Se registró y el stock ya está actualizado."), this);
     if (m_on_cambio) {
         m_on_cambio();
     }
@@ -507,14 +518,16 @@ void TabCompras::_exportar()
 {
     ImagenDocumento imagen;
     try {
-        imagen = generar_compras_imagen(nombre_negocio(db()),
-                                        (QStringLiteral("Proveedor: ") + m_filtro->currentText()).toStdString(),
-                                        m_historial->filas(), 1150, logo_del_reporte(db()));
+        imagen = generar_compras_imagen(
+            nombre_negocio(db()), (QStringLiteral("Proveedor: ") + m_filtro->currentText()).toStdString(),
+            m_historial->filas(), 1150, logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
+                              this);
         return;
     }
-    mostrar_reporte(this, db(), imagen, QStringLiteral("compras_") + sello_de_tiempo() + QStringLiteral(".pdf"));
+    mostrar_reporte(this, db(), imagen,
+                    QStringLiteral("compras_") + sello_de_tiempo() + QStringLiteral(".pdf"));
 }
 
 } // namespace velmora

@@ -7,8 +7,8 @@
 #include "escritorio/texto_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/salida/ticket_qt.h"
 

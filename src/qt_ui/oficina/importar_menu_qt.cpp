@@ -7,13 +7,12 @@
 #include "oficina/lectores_tabla.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/espera_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
-#include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -52,8 +51,8 @@ QString etiqueta_de_accion(const RenglonDelPlan& r)
 // The plan as table rows.
 Filas filas_del_plan(const std::vector<RenglonDelPlan>& plan)
 {
-    static const auto nombres = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"renglon", "nombre", "presentacion", "categoria", "precio", "accion", "que_pasa"});
+    static const auto nombres = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{
+        "renglon", "nombre", "presentacion", "categoria", "precio", "accion", "que_pasa"});
     Filas filas;
     filas.reserve(plan.size());
     for (const auto& r : plan) {
@@ -68,27 +67,34 @@ Filas filas_del_plan(const std::vector<RenglonDelPlan>& plan)
 std::vector<Columna> columnas_de_vista()
 {
     return {
-        Columna(QStringLiteral("Renglón"), [](const Fila& f) { return valor_de(f, "renglon"); }, 70, {}, true),
-        Columna(QStringLiteral("Platillo"), [](const Fila& f) { return texto_de(f, "nombre"); }, 240),
-        Columna(QStringLiteral("Presentación"),
-                [](const Fila& f) {
-                    const QString p = texto_de(f, "presentacion");
-                    return QVariant(p.isEmpty() ? QStringLiteral("—") : p);
-                },
-                130),
-        Columna(QStringLiteral("Categoría"),
-                [](const Fila& f) {
-                    const QString c = texto_de(f, "categoria");
-                    return QVariant(c.isEmpty() ? QStringLiteral("Sin categoría") : c);
-                },
-                140),
-        Columna(QStringLiteral("Precio"),
-                [](const Fila& f) {
-                    return QVariant(QStringLiteral("$") +
-                                    QLocale(QLocale::Spanish, QLocale::Mexico).toString(f.real("precio"), 'f', 0));
-                },
-                80, [](const Fila& f) { return valor_de(f, "precio"); }, true),
-        Columna(QStringLiteral("Qué va a pasar"), [](const Fila& f) { return texto_de(f, "que_pasa"); }, 300),
+        Columna(
+            QStringLiteral("Renglón"), [](const Fila& f) { return valor_de(f, "renglon"); }, 70, {}, true),
+        Columna(
+            QStringLiteral("Platillo"), [](const Fila& f) { return texto_de(f, "nombre"); }, 240),
+        Columna(
+            QStringLiteral("Presentación"),
+            [](const Fila& f) {
+                const QString p = texto_de(f, "presentacion");
+                return QVariant(p.isEmpty() ? QStringLiteral("—") : p);
+            },
+            130),
+        Columna(
+            QStringLiteral("Categoría"),
+            [](const Fila& f) {
+                const QString c = texto_de(f, "categoria");
+                return QVariant(c.isEmpty() ? QStringLiteral("Sin categoría") : c);
+            },
+            140),
+        Columna(
+            QStringLiteral("Precio"),
+            [](const Fila& f) {
+                return QVariant(
+                    QStringLiteral("$") +
+                    QLocale(QLocale::Spanish, QLocale::Mexico).toString(f.real("precio"), 'f', 0));
+            },
+            80, [](const Fila& f) { return valor_de(f, "precio"); }, true),
+        Columna(
+            QStringLiteral("Qué va a pasar"), [](const Fila& f) { return texto_de(f, "que_pasa"); }, 300),
     };
 }
 
@@ -104,14 +110,12 @@ QString color_de_renglon(const Fila& f)
     return {};
 }
 
-QString gris_oscuro()
-{
-    return QString(estilos_qt::TEXTO_BOTON);
-}
+QString gris_oscuro() { return QString(estilos_qt::TEXTO_BOTON); }
 
 } // namespace
 
-DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter,
+DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db,
+                                         Pantalla::EmpleadoGetter empleado_getter,
                                          std::function<void()> on_importado, bool puede_agregar_producto)
     : DialogoQueCabe(padre, QStringLiteral("Importar o exportar el menú"), QStringLiteral("📥"))
     , m_db(db)
@@ -126,19 +130,23 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
     cuerpo->setSpacing(8);
 
     auto* explicacion = new QLabel(
-        QStringLiteral("Un archivo con una columna por dato: nombre, categoría, presentación, precio, costo y estación.\n"
-                       "Sirve lo que exportes de tu sistema anterior: Excel, CSV, un JSON o una base SQLite. Si las "
-                       "columnas se llaman distinto, abajo se dice cuál es cuál."),
+        QStringLiteral(
+            "Un archivo con una columna por dato: nombre, categoría, presentación, precio, costo y "
+            "estación.\n"
+            "Sirve lo que exportes de tu sistema anterior: Excel, CSV, un JSON o una base SQLite. Si las "
+            "columnas se llaman distinto, abajo se dice cuál es cuál."),
         this);
     explicacion->setWordWrap(true);
     cuerpo->addWidget(explicacion);
 
     auto* fila_archivo = new QHBoxLayout;
     m_elegir = _boton(QStringLiteral("Elegir archivo…"), estilos_qt::PRIMARIO, [this] { _elegir_archivo(); });
-    m_boton_plantilla = _boton(QStringLiteral("Descargar plantilla de ejemplo"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                               [this] { _guardar_plantilla(); }, gris_oscuro());
-    m_exportar = _boton(QStringLiteral("Exportar mi menú…"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                        [this] { _exportar(); }, gris_oscuro());
+    m_boton_plantilla = _boton(
+        QStringLiteral("Descargar plantilla de ejemplo"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+        [this] { _guardar_plantilla(); }, gris_oscuro());
+    m_exportar = _boton(
+        QStringLiteral("Exportar mi menú…"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+        [this] { _exportar(); }, gris_oscuro());
     m_archivo = new QLabel(QStringLiteral("Ningún archivo elegido todavía."), this);
     estilos_qt::entintar(m_archivo, estilos_qt::GRIS);
     fila_archivo->addWidget(m_elegir);
@@ -176,10 +184,11 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
     auto* rejilla = new FilaQueSeParte(interior, 8);
     for (std::size_t i = 0; i < CAMPOS_DEL_MAPA.size(); ++i) {
         const std::string campo = CAMPOS_DEL_MAPA[i];
-        const bool obligatoria = std::find_if(im::OBLIGATORIAS.begin(), im::OBLIGATORIAS.end(), [&](const char* c) {
-                                     return campo == c;
-                                 }) != im::OBLIGATORIAS.end();
-        auto* nombre = new QLabel(q(im::como_se_llama(campo)) + (obligatoria ? QStringLiteral(" *") : QString()), interior);
+        const bool obligatoria =
+            std::find_if(im::OBLIGATORIAS.begin(), im::OBLIGATORIAS.end(),
+                         [&](const char* c) { return campo == c; }) != im::OBLIGATORIAS.end();
+        auto* nombre = new QLabel(
+            q(im::como_se_llama(campo)) + (obligatoria ? QStringLiteral(" *") : QString()), interior);
         estilos_qt::entintar(nombre, estilos_qt::GRIS);
         auto* lista = new QComboBox(interior);
         lista->setMinimumWidth(150);
@@ -192,7 +201,8 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
         columna->addWidget(lista);
         rejilla->addWidget(par);
         connect(lista, &QComboBox::currentIndexChanged, this,
-                errores::protegida([this](int) { _al_cambiar_mapa(); }, QStringLiteral("Qué columna es cada cosa")));
+                errores::protegida([this](int) { _al_cambiar_mapa(); },
+                                   QStringLiteral("Qué columna es cada cosa")));
     }
     capa_mapa->addWidget(interior);
     m_caja_mapa->hide();
@@ -208,10 +218,12 @@ DialogoImportarMenu::DialogoImportarMenu(QWidget* padre, Database& db, Pantalla:
     cuerpo->addWidget(m_problemas);
 
     auto* botones = new QHBoxLayout;
-    m_importar = _boton(QStringLiteral("Importar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _importar(); });
+    m_importar =
+        _boton(QStringLiteral("Importar"), QString::fromLatin1(estilos_qt::EXITO), [this] { _importar(); });
     m_importar->setEnabled(false);
-    auto* cerrar = _boton(QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
-                          gris_oscuro());
+    auto* cerrar = _boton(
+        QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
+        gris_oscuro());
     botones->addStretch(1);
     botones->addWidget(m_importar);
     botones->addWidget(cerrar);
@@ -232,8 +244,9 @@ QComboBox* DialogoImportarMenu::lista_del_mapa(const std::string& campo) const
 
 void DialogoImportarMenu::_elegir_archivo()
 {
-    const QString ruta = selector_archivos_qt::elegir_para_abrir(this, QStringLiteral("Elige el archivo con el menú"),
-                                                                 QString::fromUtf8(lectores_tabla::FILTRO_ARCHIVOS));
+    const QString ruta =
+        selector_archivos_qt::elegir_para_abrir(this, QStringLiteral("Elige el archivo con el menú"),
+                                                QString::fromUtf8(lectores_tabla::FILTRO_ARCHIVOS));
     if (ruta.isEmpty()) {
         return;
     }
@@ -260,7 +273,8 @@ void DialogoImportarMenu::_elegir_archivo()
         const QSignalBlocker bloqueo(m_partes);
         m_partes->clear();
         for (const auto& [nombre, cuenta] : partes) {
-            const QString visto = cuenta ? QStringLiteral("%1  (%2 renglones)").arg(q(nombre)).arg(*cuenta) : q(nombre);
+            const QString visto =
+                cuenta ? QStringLiteral("%1  (%2 renglones)").arg(q(nombre)).arg(*cuenta) : q(nombre);
             m_partes->addItem(visto, q(nombre));
         }
     }
@@ -273,7 +287,8 @@ void DialogoImportarMenu::_leer_con_lo_elegido()
 {
     {
         CursorDeEspera espera;
-        const std::string parte = m_partes->count() > 0 ? m_partes->currentData().toString().toStdString() : std::string();
+        const std::string parte =
+            m_partes->count() > 0 ? m_partes->currentData().toString().toStdString() : std::string();
         auto l = im::leer(m_ruta.toStdString(), parte, m_mapa);
         _llenar_mapa(l.encabezados, l.mapa);
         m_filas = std::move(l.filas);
@@ -308,7 +323,8 @@ void DialogoImportarMenu::_al_cambiar_mapa()
     _leer_con_lo_elegido();
 }
 
-void DialogoImportarMenu::_llenar_mapa(const std::vector<std::string>& encabezados, const im::MapaDeColumnas& mapa)
+void DialogoImportarMenu::_llenar_mapa(const std::vector<std::string>& encabezados,
+                                       const im::MapaDeColumnas& mapa)
 {
     for (std::size_t i = 0; i < CAMPOS_DEL_MAPA.size(); ++i) {
         QComboBox* lista = m_mapas[i];
@@ -329,7 +345,8 @@ void DialogoImportarMenu::_pintar()
 {
     m_modelo->poner(filas_del_plan(m_plan));
     const auto cuantos = [&](const char* accion) {
-        return std::count_if(m_plan.begin(), m_plan.end(), [&](const RenglonDelPlan& r) { return r.accion == accion; });
+        return std::count_if(m_plan.begin(), m_plan.end(),
+                             [&](const RenglonDelPlan& r) { return r.accion == accion; });
     };
     const auto crear = cuantos(ACCION_CREAR);
     const auto presentaciones = cuantos(ACCION_PRESENTACION);
@@ -367,14 +384,16 @@ void DialogoImportarMenu::_importar()
         ~Soltar() { b = false; }
     } soltar{m_importando};
     const auto cuantos = [&](const char* accion) {
-        return std::count_if(m_plan.begin(), m_plan.end(), [&](const RenglonDelPlan& r) { return r.accion == accion; });
+        return std::count_if(m_plan.begin(), m_plan.end(),
+                             [&](const RenglonDelPlan& r) { return r.accion == accion; });
     };
-    if (!messagebox::askyesno(QStringLiteral("Confirmar importación"),
-                              QStringLiteral("Se van a agregar %1 platillo(s) y %2 presentación(es) al catálogo.\n\n"
-                                             "¿Continuar?")
-                                  .arg(cuantos(ACCION_CREAR))
-                                  .arg(cuantos(ACCION_PRESENTACION)),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Confirmar importación"),
+            QStringLiteral("Se van a agregar %1 platillo(s) y %2 presentación(es) al catálogo.\n\n"
+                           "¿Continuar?")
+                .arg(cuantos(ACCION_CREAR))
+                .arg(cuantos(ACCION_PRESENTACION)),
+            this)) {
         return;
     }
     ResumenImportacion resumen;
@@ -407,8 +426,9 @@ void DialogoImportarMenu::_importar()
     if (resumen.omitidos > 0) {
         s += QStringLiteral("\n\nSe omitieron %1 renglón(es) porque ya estaban.").arg(resumen.omitidos);
     }
-    s += QStringLiteral("\n\nRevisa los precios y las estaciones antes de abrir: lo que traía mal el archivo entró igual "
-                        "de mal.");
+    s += QStringLiteral(
+        "\n\nRevisa los precios y las estaciones antes de abrir: lo que traía mal el archivo entró igual "
+        "de mal.");
     messagebox::showinfo(QStringLiteral("Menú importado"), s, this);
     if (m_on_importado) {
         m_on_importado();
@@ -433,11 +453,12 @@ void DialogoImportarMenu::_guardar_plantilla()
         messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
         return;
     }
-    messagebox::showinfo(QStringLiteral("Plantilla guardada"),
-                         QStringLiteral("Se guardó en:\n%1\n\nLlénala con tus platillos —puedes borrar los del "
-                                        "ejemplo— y vuelve a entrar aquí para importarla.")
-                             .arg(ruta),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Plantilla guardada"),
+        QStringLiteral("Se guardó en:\n%1\n\nLlénala con tus platillos —puedes borrar los del "
+                       "ejemplo— y vuelve a entrar aquí para importarla.")
+            .arg(ruta),
+        this);
 }
 
 void DialogoImportarMenu::_exportar()
@@ -448,10 +469,11 @@ void DialogoImportarMenu::_exportar()
                              QStringLiteral("Todavía no hay platillos en el catálogo."), this);
         return;
     }
-    const QString sugerido = QString::fromLatin1(im::FORMATO_NOMBRE_EXPORTACION)
-                                 .replace(QStringLiteral("%s"), reloj::ahora().date().toString(QStringLiteral("yyyyMMdd")));
-    const QString ruta =
-        selector_archivos_qt::elegir_para_guardar(this, QStringLiteral("Guardar el menú"), sugerido, FILTRO_MENU);
+    const QString sugerido =
+        QString::fromLatin1(im::FORMATO_NOMBRE_EXPORTACION)
+            .replace(QStringLiteral("%s"), reloj::ahora().date().toString(QStringLiteral("yyyyMMdd")));
+    const QString ruta = selector_archivos_qt::elegir_para_guardar(this, QStringLiteral("Guardar el menú"),
+                                                                   sugerido, FILTRO_MENU);
     if (ruta.isEmpty()) {
         return;
     }
@@ -461,12 +483,13 @@ void DialogoImportarMenu::_exportar()
         messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
         return;
     }
-    messagebox::showinfo(QStringLiteral("Menú exportado"),
-                         QStringLiteral("Se guardaron %1 renglones en:\n%2\n\nLo puedes abrir en Excel, corregirlo y "
-                                        "volver a importarlo aquí mismo.")
-                             .arg(platillos.size())
-                             .arg(ruta),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Menú exportado"),
+        QStringLiteral("Se guardaron %1 renglones en:\n%2\n\nLo puedes abrir en Excel, corregirlo y "
+                       "volver a importarlo aquí mismo.")
+            .arg(platillos.size())
+            .arg(ruta),
+        this);
 }
 
 } // namespace velmora

@@ -2,9 +2,9 @@
 // The menu import and export dialog: a file from another system previewed row by row (what will
 // be created, added or skipped) before one all-or-nothing import; the current menu exported in
 // the same form, and a template to fill in. Interface thread only.
-#include "qt_ui/kit/estilos_qt.h"
 #include "datos/compras.h"
 #include "oficina/importar_menu.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 
 #include <array>
@@ -33,9 +33,8 @@ class DialogoImportarMenu : public DialogoQueCabe
     Q_OBJECT
   public:
     // The map lists, left to right.
-    static constexpr std::array<const char*, 7> CAMPOS_DEL_MAPA{"nombre",       "precio_venta", "categoria",
-                                                                "presentacion", "precio_costo", "area",
-                                                                "codigo"};
+    static constexpr std::array<const char*, 7> CAMPOS_DEL_MAPA{
+        "nombre", "precio_venta", "categoria", "presentacion", "precio_costo", "area", "codigo"};
 
     DialogoImportarMenu(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter,
                         std::function<void()> on_importado, bool puede_agregar_producto = true);

@@ -10,19 +10,19 @@
 #include "documentos/reporte.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/oficina/producto_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -110,7 +110,8 @@ DialogoAgregarStock::DialogoAgregarStock(QWidget* padre, Database& db, const Fil
         _boton(QStringLiteral("Agregar"), estilos_qt::EXITO, errores::protegida([this] { _agregar(); }));
     botones->addWidget(m_agregar);
     botones->addWidget(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     // Enter in either field adds, once.
     connect(m_nota, &QLineEdit::returnPressed, this, errores::protegida([this] { _agregar(); }));
@@ -277,8 +278,9 @@ void TabInventario::poner_botones(QHBoxLayout* barra_de_busqueda)
     m_exportar = boton(QStringLiteral("📄 Exportar"), estilos_qt::PRIMARIO, QStringLiteral("white"),
                        std::nullopt, errores::protegida([this] { _exportar(); }));
     barra->addWidget(m_exportar);
-    m_importar = boton(QStringLiteral("📥 Importar / Exportar menú"), estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON),
-                       std::nullopt, errores::protegida([this] { _importar(); }));
+    m_importar =
+        boton(QStringLiteral("📥 Importar / Exportar menú"), estilos_qt::FONDO_ALT,
+              QString(estilos_qt::TEXTO_BOTON), std::nullopt, errores::protegida([this] { _importar(); }));
     barra->addWidget(m_importar);
     if (m_puede_eliminar) {
         m_eliminar =

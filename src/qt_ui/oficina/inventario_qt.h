@@ -2,8 +2,8 @@
 // The inventory page: every active presentation, low stock first, with adding products and
 // pieces, editing a product whole, the PDF of the list and deleting a presentation.
 // Interface thread only.
-#include "qt_ui/kit/estilos_qt.h"
 #include "datos/database.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 
 #include <functional>

@@ -4,13 +4,13 @@
 #include "datos/errores.h"
 #include "documentos/reporte.h"
 #include "escritorio/texto_qt.h"
-#include "qt_ui/oficina/compras_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/oficina/compras_qt.h"
 #include "qt_ui/oficina/inventario_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
-#include "qt_ui/kit/tablas_qt.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -29,15 +29,9 @@ namespace velmora {
 
 namespace {
 
-QString gris_oscuro()
-{
-    return QString(estilos_qt::TEXTO_BOTON);
-}
+QString gris_oscuro() { return QString(estilos_qt::TEXTO_BOTON); }
 
-bool sin_costo(const ArticuloListaCompra& a)
-{
-    return !a.costo_estimado || *a.costo_estimado == 0.0;
-}
+bool sin_costo(const ArticuloListaCompra& a) { return !a.costo_estimado || *a.costo_estimado == 0.0; }
 
 std::optional<int> fila_elegida(TablaProporcional* tabla, OrdenNatural* orden)
 {
@@ -56,10 +50,7 @@ QVariant dinero_o_guion(const Fila& f, const char* campo)
 
 } // namespace
 
-QString descripcion_de(const Fila& variante)
-{
-    return q(variante.texto("presentacion")).trimmed();
-}
+QString descripcion_de(const Fila& variante) { return q(variante.texto("presentacion")).trimmed(); }
 
 QString nombre_con_variante(const ArticuloListaCompra& item)
 {
@@ -80,7 +71,9 @@ double total_estimado(const std::vector<ArticuloListaCompra>& items)
 
 DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::optional<std::int64_t> lista_id,
                                        Pantalla::EmpleadoGetter empleado_getter)
-    : DialogoQueCabe(padre, lista_id ? QStringLiteral("Editar lista de compra") : QStringLiteral("Nueva lista de compra"),
+    : DialogoQueCabe(padre,
+                     lista_id ? QStringLiteral("Editar lista de compra")
+                              : QStringLiteral("Nueva lista de compra"),
                      QStringLiteral("📝"))
     , m_db(db)
     , m_lista_id(lista_id)
@@ -107,20 +100,23 @@ DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::option
     fila2->addWidget(new QLabel(QStringLiteral("Buscar producto:"), this));
     m_buscar = new QLineEdit(this);
     fila2->addWidget(m_buscar, 1);
-    m_sugerir = _boton(QStringLiteral("Sugerir lo que está bajo mínimo"), QString::fromLatin1(estilos_qt::EXITO),
-                       [this] { _sugerir(); });
+    m_sugerir = _boton(QStringLiteral("Sugerir lo que está bajo mínimo"),
+                       QString::fromLatin1(estilos_qt::EXITO), [this] { _sugerir(); });
     fila2->addWidget(m_sugerir);
     cuerpo->addLayout(fila2);
     connect(m_buscar, &QLineEdit::textChanged, this,
             errores::protegida([this](const QString&) { _buscar(); }, QStringLiteral("Buscar producto")));
 
     m_resultados = new ModeloTabla(
-        {Columna(QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_de_variante(f)); }, 420),
+        {Columna(
+             QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_de_variante(f)); }, 420),
          // Shown as the inventory shows them ("—", "No se descuenta"); sorted as numbers.
-         Columna(QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_stock(f)); }, 100,
-                 [](const Fila& f) { return valor_de(f, "stock"); }, true),
-         Columna(QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_minimo(f)); }, 100,
-                 [](const Fila& f) { return valor_de(f, "stock_minimo"); }, true)},
+         Columna(
+             QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_stock(f)); }, 100,
+             [](const Fila& f) { return valor_de(f, "stock"); }, true),
+         Columna(
+             QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_minimo(f)); }, 100,
+             [](const Fila& f) { return valor_de(f, "stock_minimo"); }, true)},
         {}, {}, {}, this);
     auto [tabla_r, orden_r] = armar_tabla(m_resultados, [this] { _agregar(); });
     m_tabla_resultados = tabla_r;
@@ -130,14 +126,16 @@ DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::option
 
     auto* fila3 = new QHBoxLayout;
     m_agregar = _boton(QStringLiteral("Agregar a la lista ▼"), estilos_qt::PRIMARIO, [this] { _agregar(); });
-    m_quitar = _boton(QStringLiteral("Quitar de la lista"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                      [this] { _quitar(); }, gris_oscuro());
-    m_vaciar = _boton(QStringLiteral("Vaciar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                      [this] {
-                          m_items.clear();
-                          _pintar();
-                      },
-                      gris_oscuro());
+    m_quitar = _boton(
+        QStringLiteral("Quitar de la lista"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+        [this] { _quitar(); }, gris_oscuro());
+    m_vaciar = _boton(
+        QStringLiteral("Vaciar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
+        [this] {
+            m_items.clear();
+            _pintar();
+        },
+        gris_oscuro());
     fila3->addWidget(m_agregar);
     fila3->addWidget(m_quitar);
     fila3->addWidget(m_vaciar);
@@ -146,12 +144,15 @@ DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::option
 
     auto clave = [](const char* campo) { return [campo](const Fila& f) { return valor_de(f, campo); }; };
     m_modelo_items = new ModeloTabla(
-        {Columna(QStringLiteral("Producto"), [](const Fila& f) { return texto_de(f, "producto"); }, 340),
+        {Columna(
+             QStringLiteral("Producto"), [](const Fila& f) { return texto_de(f, "producto"); }, 340),
          Columna(QStringLiteral("Cantidad"), clave("cantidad"), 110, {}, true),
-         Columna(QStringLiteral("Costo estimado"), [](const Fila& f) { return dinero_o_guion(f, "costo"); }, 150,
-                 [](const Fila& f) { return QVariant(f.real("costo", 0.0)); }, true),
-         Columna(QStringLiteral("Subtotal"), [](const Fila& f) { return dinero_o_guion(f, "subtotal"); }, 130,
-                 [](const Fila& f) { return QVariant(f.real("subtotal", 0.0)); }, true)},
+         Columna(
+             QStringLiteral("Costo estimado"), [](const Fila& f) { return dinero_o_guion(f, "costo"); }, 150,
+             [](const Fila& f) { return QVariant(f.real("costo", 0.0)); }, true),
+         Columna(
+             QStringLiteral("Subtotal"), [](const Fila& f) { return dinero_o_guion(f, "subtotal"); }, 130,
+             [](const Fila& f) { return QVariant(f.real("subtotal", 0.0)); }, true)},
         {}, {}, {}, this);
     auto [tabla_i, orden_i] = armar_tabla(m_modelo_items);
     m_tabla_items = tabla_i;
@@ -168,10 +169,12 @@ DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::option
     cuerpo->addLayout(pie);
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    m_guardar = _boton(QStringLiteral("Guardar la lista"), QString::fromLatin1(estilos_qt::EXITO), [this] { _guardar(); });
+    m_guardar = _boton(QStringLiteral("Guardar la lista"), QString::fromLatin1(estilos_qt::EXITO),
+                       [this] { _guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                              [this] { reject(); }, gris_oscuro()));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
+        gris_oscuro()));
     cuerpo->addLayout(botones);
 
     if (m_lista_id) {
@@ -204,7 +207,8 @@ DialogoEditarLista::DialogoEditarLista(QWidget* padre, Database& db, std::option
 
 void DialogoEditarLista::_buscar()
 {
-    m_resultados->poner(m_db.buscar_variantes(m_buscar->text().toStdString(), true, std::nullopt, {}, MAXIMO_RESULTADOS));
+    m_resultados->poner(
+        m_db.buscar_variantes(m_buscar->text().toStdString(), true, std::nullopt, {}, MAXIMO_RESULTADOS));
 }
 
 void DialogoEditarLista::sumar_item(const ArticuloListaCompra& item)
@@ -263,11 +267,12 @@ void DialogoEditarLista::_sugerir()
     for (const auto& s : propuestas) {
         sumar_item(s);
     }
-    messagebox::showinfo(QStringLiteral("Listo"),
-                         QStringLiteral("Se agregaron %1 producto(s) que están bajo su mínimo.\nRevisa las cantidades: se "
-                                        "propone lo que falta para llegar al mínimo.")
-                             .arg(propuestas.size()),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Listo"),
+        QStringLiteral("Se agregaron %1 producto(s) que están bajo su mínimo.\nRevisa las cantidades: se "
+                       "propone lo que falta para llegar al mínimo.")
+            .arg(propuestas.size()),
+        this);
 }
 
 void DialogoEditarLista::_quitar()
@@ -287,10 +292,11 @@ void DialogoEditarLista::_pintar()
     Filas filas;
     for (const auto& a : m_items) {
         const bool falta = sin_costo(a);
-        filas.emplace_back(nombres, std::vector<Valor>{nombre_con_variante(a).toStdString(), a.cantidad,
-                                                       falta ? Valor(Nulo{}) : Valor(*a.costo_estimado),
-                                                       falta ? Valor(Nulo{})
-                                                             : Valor(*a.costo_estimado * static_cast<double>(a.cantidad))});
+        filas.emplace_back(
+            nombres, std::vector<Valor>{nombre_con_variante(a).toStdString(), a.cantidad,
+                                        falta ? Valor(Nulo{}) : Valor(*a.costo_estimado),
+                                        falta ? Valor(Nulo{})
+                                              : Valor(*a.costo_estimado * static_cast<double>(a.cantidad))});
     }
     m_modelo_items->poner(std::move(filas));
     m_estimado->setText(QStringLiteral("Estimado: ") + _pesos(total_estimado(m_items)));
@@ -307,23 +313,25 @@ void DialogoEditarLista::_guardar()
         p.isValid() && !p.isNull() ? std::optional<std::int64_t>(p.toLongLong()) : std::nullopt;
     try {
         m_lista_id = m_db.guardar_lista_compra(m_nombre->text().toStdString(), m_items, proveedor,
-                                               m_notas->text().toStdString(), m_empleado ? m_empleado() : std::nullopt,
-                                               m_lista_id);
+                                               m_notas->text().toStdString(),
+                                               m_empleado ? m_empleado() : std::nullopt, m_lista_id);
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
         return;
     }
     guardado = true;
-    messagebox::showinfo(QStringLiteral("Lista guardada"),
-                         QStringLiteral("Quedó guardada. No se compró nada ni se movió el stock: eso pasa hasta que "
-                                        "registres la compra."),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Lista guardada"),
+        QStringLiteral("Quedó guardada. No se compró nada ni se movió el stock: eso pasa hasta que "
+                       "registres la compra."),
+        this);
     accept();
 }
 
 // ---- the saved lists ----
 
-DialogoListasCompra::DialogoListasCompra(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter,
+DialogoListasCompra::DialogoListasCompra(QWidget* padre, Database& db,
+                                         Pantalla::EmpleadoGetter empleado_getter,
                                          PasarACompra on_pasar_a_compra)
     : DialogoQueCabe(padre, QStringLiteral("Listas de compra"), QStringLiteral("📝"))
     , m_db(db)
@@ -333,40 +341,52 @@ DialogoListasCompra::DialogoListasCompra(QWidget* padre, Database& db, Pantalla:
     resize(1020, 600);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    auto* ayuda = new QLabel(QStringLiteral("Apunta aquí lo que te hace falta pedir. Guardar una lista no compra nada ni "
-                                            "mueve el stock: la compra se registra cuando tú decidas."),
-                             this);
+    auto* ayuda = new QLabel(
+        QStringLiteral("Apunta aquí lo que te hace falta pedir. Guardar una lista no compra nada ni "
+                       "mueve el stock: la compra se registra cuando tú decidas."),
+        this);
     ayuda->setWordWrap(true);
     cuerpo->addWidget(ayuda);
     auto* fila = new QHBoxLayout;
-    m_nueva = _boton(QStringLiteral("Nueva lista…"), QString::fromLatin1(estilos_qt::EXITO), [this] { _nueva(); });
+    m_nueva =
+        _boton(QStringLiteral("Nueva lista…"), QString::fromLatin1(estilos_qt::EXITO), [this] { _nueva(); });
     m_abrir = _boton(QStringLiteral("Abrir / editar"), estilos_qt::PRIMARIO, [this] { _abrir(); });
     m_pasar = _boton(QStringLiteral("Pasarla a la compra"), estilos_qt::PRIMARIO, [this] { _pasar(); });
     m_imprimir = _boton(QStringLiteral("🖨 Imprimir / PDF"), estilos_qt::PRIMARIO, [this] { _imprimir(); });
-    m_eliminar = _boton(QStringLiteral("Eliminar"), QString::fromLatin1(estilos_qt::PELIGRO), [this] { _eliminar(); });
+    m_eliminar =
+        _boton(QStringLiteral("Eliminar"), QString::fromLatin1(estilos_qt::PELIGRO), [this] { _eliminar(); });
     for (auto* b : {m_nueva, m_abrir, m_pasar, m_imprimir, m_eliminar}) {
         fila->addWidget(b);
     }
     fila->addStretch(1);
     cuerpo->addLayout(fila);
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Lista"), [](const Fila& f) { return texto_de(f, "nombre"); }, 240),
-         Columna(QStringLiteral("Proveedor"),
-                 [](const Fila& f) {
-                     const QString p = texto_de(f, "nombre_proveedor");
-                     return QVariant(p.isEmpty() ? QStringLiteral("—") : p);
-                 },
-                 190),
-         Columna(QStringLiteral("Productos"), [](const Fila& f) { return valor_de(f, "renglones"); }, 100, {}, true),
-         Columna(QStringLiteral("Costo estimado"), [](const Fila& f) { return QVariant(_pesos(f.real("total_estimado"))); },
-                 150, [](const Fila& f) { return valor_de(f, "total_estimado"); }, true),
-         Columna(QStringLiteral("Creada"), [](const Fila& f) { return QVariant(texto_de(f, "fecha").left(16)); }, 150, {},
-                 true),
-         Columna(QStringLiteral("Estado"),
-                 [](const Fila& f) {
-                     return QVariant(f.entero("comprada") ? QStringLiteral("Comprada") : QStringLiteral("Pendiente"));
-                 },
-                 120, {}, true)},
+        {Columna(
+             QStringLiteral("Lista"), [](const Fila& f) { return texto_de(f, "nombre"); }, 240),
+         Columna(
+             QStringLiteral("Proveedor"),
+             [](const Fila& f) {
+                 const QString p = texto_de(f, "nombre_proveedor");
+                 return QVariant(p.isEmpty() ? QStringLiteral("—") : p);
+             },
+             190),
+         Columna(
+             QStringLiteral("Productos"), [](const Fila& f) { return valor_de(f, "renglones"); }, 100, {},
+             true),
+         Columna(
+             QStringLiteral("Costo estimado"),
+             [](const Fila& f) { return QVariant(_pesos(f.real("total_estimado"))); }, 150,
+             [](const Fila& f) { return valor_de(f, "total_estimado"); }, true),
+         Columna(
+             QStringLiteral("Creada"), [](const Fila& f) { return QVariant(texto_de(f, "fecha").left(16)); },
+             150, {}, true),
+         Columna(
+             QStringLiteral("Estado"),
+             [](const Fila& f) {
+                 return QVariant(f.entero("comprada") ? QStringLiteral("Comprada")
+                                                      : QStringLiteral("Pendiente"));
+             },
+             120, {}, true)},
         {}, {}, {}, this);
     auto [tabla, orden] = armar_tabla(m_modelo, [this] { _abrir(); });
     m_tabla = tabla;
@@ -374,17 +394,15 @@ DialogoListasCompra::DialogoListasCompra(QWidget* padre, Database& db, Pantalla:
     cuerpo->addWidget(m_tabla, 1);
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    abajo->addWidget(_boton(QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
-                            gris_oscuro()));
+    abajo->addWidget(_boton(
+        QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
+        gris_oscuro()));
     cuerpo->addLayout(abajo);
     refrescar();
     terminar();
 }
 
-void DialogoListasCompra::refrescar()
-{
-    m_modelo->poner(m_db.listar_listas_compra());
-}
+void DialogoListasCompra::refrescar() { m_modelo->poner(m_db.listar_listas_compra()); }
 
 std::optional<Fila> DialogoListasCompra::elegida()
 {
@@ -450,18 +468,20 @@ void DialogoListasCompra::_pasar()
         faltan += (!c || *c == 0.0) ? 1 : 0;
     }
     if (faltan > 0 &&
-        !messagebox::askyesno(QStringLiteral("Faltan costos"),
-                              QStringLiteral("%1 producto(s) de la lista no traen costo. Van a entrar en $0.00 y hay que "
-                                             "corregirlos antes de registrar la compra.\n\n¿Pasarla de todos modos?")
-                                  .arg(faltan),
-                              this)) {
+        !messagebox::askyesno(
+            QStringLiteral("Faltan costos"),
+            QStringLiteral("%1 producto(s) de la lista no traen costo. Van a entrar en $0.00 y hay que "
+                           "corregirlos antes de registrar la compra.\n\n¿Pasarla de todos modos?")
+                .arg(faltan),
+            this)) {
         return;
     }
     m_pasar_a_compra(l->first, l->second);
-    messagebox::showinfo(QStringLiteral("Lista cargada"),
-                         QStringLiteral("La lista quedó en el carrito de Compras. Revisa las cantidades y los costos, y "
-                                        "ahí mismo registra la compra cuando estés listo."),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Lista cargada"),
+        QStringLiteral("La lista quedó en el carrito de Compras. Revisa las cantidades y los costos, y "
+                       "ahí mismo registra la compra cuando estés listo."),
+        this);
     accept();
 }
 
@@ -471,8 +491,10 @@ void DialogoListasCompra::_imprimir()
     if (!l) {
         return;
     }
-    const auto imagen = generar_lista_compra_imagen(nombre_negocio(m_db), l->first, l->second, 1000, logo_del_reporte(m_db));
-    mostrar_reporte(this, m_db, imagen, QStringLiteral("lista_compra_") + sello_de_tiempo() + QStringLiteral(".pdf"));
+    const auto imagen =
+        generar_lista_compra_imagen(nombre_negocio(m_db), l->first, l->second, 1000, logo_del_reporte(m_db));
+    mostrar_reporte(this, m_db, imagen,
+                    QStringLiteral("lista_compra_") + sello_de_tiempo() + QStringLiteral(".pdf"));
 }
 
 void DialogoListasCompra::_eliminar()
@@ -482,7 +504,8 @@ void DialogoListasCompra::_eliminar()
         return;
     }
     if (!messagebox::askyesno(QStringLiteral("Eliminar lista"),
-                              QStringLiteral("¿Eliminar la lista '%1'?\nEsto no se puede deshacer.").arg(texto_de(*f, "nombre")),
+                              QStringLiteral("¿Eliminar la lista '%1'?\nEsto no se puede deshacer.")
+                                  .arg(texto_de(*f, "nombre")),
                               this)) {
         return;
     }

@@ -5,8 +5,8 @@
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
 #include "qt_ui/kit/formularios_qt.h"
 
 #include <QComboBox>
@@ -32,10 +32,7 @@ QString color_de_tipo(const QString& tipo)
     return QString::fromLatin1(tipo == QLatin1String("ENTRADA") ? COLOR_ENTRADA : COLOR_SALIDA);
 }
 
-QString color_de_fila(const Fila& f)
-{
-    return color_de_tipo(texto_de(f, "tipo"));
-}
+QString color_de_fila(const Fila& f) { return color_de_tipo(texto_de(f, "tipo")); }
 
 QString o_guion(const Fila& f, std::string_view campo)
 {
@@ -58,7 +55,8 @@ QComboBox* eleccion_de_tipo(QWidget* padre)
     }
     c->setStyleSheet(QStringLiteral("QComboBox { font-weight: bold; }"));
     const auto pintar = [c] {
-        estilos_qt::entintar(c, c->currentText() == QLatin1String("ENTRADA") ? estilos_qt::VERDE : estilos_qt::ROJO);
+        estilos_qt::entintar(c, c->currentText() == QLatin1String("ENTRADA") ? estilos_qt::VERDE
+                                                                             : estilos_qt::ROJO);
     };
     QObject::connect(c, &QComboBox::currentIndexChanged, c, pintar);
     pintar();
@@ -173,9 +171,10 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
     fila_inv->addWidget(m_motivo, 1);
     fila_inv->addWidget(m_registrar_inv);
     capa_inv->addLayout(fila_inv);
-    auto* ayuda = new QLabel(QStringLiteral("También los dejan el surtido, las compras a proveedor y los ajustes. Una "
-                                            "venta descuenta el stock sin registrar movimiento."),
-                             inv);
+    auto* ayuda =
+        new QLabel(QStringLiteral("También los dejan el surtido, las compras a proveedor y los ajustes. Una "
+                                  "venta descuenta el stock sin registrar movimiento."),
+                   inv);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     capa_inv->addWidget(ayuda);
@@ -183,12 +182,16 @@ TabMovimientos::TabMovimientos(Database& db, EmpleadoGetter empleado_getter, boo
         {columna_de_fecha(140),
          Columna(
              QStringLiteral("Producto"),
-             [](const Fila& f) { return QVariant(con_presentacion(o_guion(f, "nombre_producto"), texto_de(f, "variante_desc"))); },
+             [](const Fila& f) {
+                 return QVariant(
+                     con_presentacion(o_guion(f, "nombre_producto"), texto_de(f, "variante_desc")));
+             },
              240),
          columna_de_tipo(),
          Columna(
-             QStringLiteral("Cant."), [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("cantidad"))); },
-             90, {}, true, color_de_fila),
+             QStringLiteral("Cant."),
+             [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("cantidad"))); }, 90, {},
+             true, color_de_fila),
          columna_en_minusculas(QStringLiteral("Motivo"), "motivo", 300, false),
          columna_en_minusculas(QStringLiteral("Empleado"), "empleado_usuario", 150, true)},
         {}, {}, {}, this);
@@ -216,7 +219,8 @@ void TabMovimientos::resizeEvent(QResizeEvent* evento)
 std::optional<std::int64_t> TabMovimientos::variante_elegida() const
 {
     const int i = m_producto->currentIndex();
-    if (i < 0 || static_cast<std::size_t>(i) >= m_variantes.size() || m_producto->currentText() != m_producto->itemText(i)) {
+    if (i < 0 || static_cast<std::size_t>(i) >= m_variantes.size() ||
+        m_producto->currentText() != m_producto->itemText(i)) {
         return std::nullopt;
     }
     return m_variantes[static_cast<std::size_t>(i)];
@@ -264,7 +268,8 @@ void TabMovimientos::_recargar_productos()
     try {
         variantes = db().buscar_variantes();
     } catch (const ErrorDelAlmacen& e) {
-        errores::avisar_lectura_fallida(this, QStringLiteral("Entradas y Salidas"), QStringLiteral("los productos"), e);
+        errores::avisar_lectura_fallida(this, QStringLiteral("Entradas y Salidas"),
+                                        QStringLiteral("los productos"), e);
         return; // the chooser keeps what it offered
     }
     QStringList textos;
@@ -307,7 +312,9 @@ void TabMovimientos::_registrar_caja()
     const QString concepto = m_concepto->text().trimmed();
     if (concepto.isEmpty()) {
         messagebox::showerror(
-            falta, QStringLiteral("El concepto es obligatorio: un movimiento sin explicación no se puede cuadrar después."),
+            falta,
+            QStringLiteral(
+                "El concepto es obligatorio: un movimiento sin explicación no se puede cuadrar después."),
             this);
         return;
     }
@@ -338,38 +345,43 @@ void TabMovimientos::_registrar_inventario()
     const QString falta = QStringLiteral("Falta un dato");
     const auto variante = variante_elegida();
     if (!variante) {
-        messagebox::showerror(falta, QStringLiteral("Escribe parte del nombre y elige el producto de la lista."), this);
+        messagebox::showerror(
+            falta, QStringLiteral("Escribe parte del nombre y elige el producto de la lista."), this);
         return;
     }
     const QString producto = m_producto->currentText();
     if (!m_controla_stock[*variante]) {
-        messagebox::showerror(QStringLiteral("Ese producto no lleva cuenta de piezas"),
-                              QStringLiteral("«%1» no se descuenta del inventario, así que un movimiento suyo no "
-                                             "movería nada.\n\nSi quieres llevar la cuenta de sus piezas, ábrelo en "
-                                             "Inventario y en «Stock mínimo» elige un número en lugar de «Omitir stock».")
-                                  .arg(producto),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("Ese producto no lleva cuenta de piezas"),
+            QStringLiteral("«%1» no se descuenta del inventario, así que un movimiento suyo no "
+                           "movería nada.\n\nSi quieres llevar la cuenta de sus piezas, ábrelo en "
+                           "Inventario y en «Stock mínimo» elige un número en lugar de «Omitir stock».")
+                .arg(producto),
+            this);
         return;
     }
     const QString motivo = m_motivo->text().trimmed();
     if (motivo.isEmpty()) {
-        messagebox::showerror(falta,
-                              QStringLiteral("El motivo es obligatorio: «merma», «se echó a perder», «ajuste por "
-                                             "conteo»… Sin él, el movimiento no explica nada el día que no cuadre el "
-                                             "inventario."),
-                              this);
+        messagebox::showerror(
+            falta,
+            QStringLiteral("El motivo es obligatorio: «merma», «se echó a perder», «ajuste por "
+                           "conteo»… Sin él, el movimiento no explica nada el día que no cuadre el "
+                           "inventario."),
+            this);
         return;
     }
     const QString tipo = m_tipo_inv->currentText();
     const int cantidad = m_cantidad->value();
-    if (!messagebox::askyesno(QStringLiteral("Confirmar movimiento de inventario"),
-                              QStringLiteral("Tipo: %1\nProducto: %2\nCantidad: %3\nMotivo: %4\n\n¿Registrarlo?")
-                                  .arg(tipo, producto, QString::number(cantidad), motivo),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Confirmar movimiento de inventario"),
+            QStringLiteral("Tipo: %1\nProducto: %2\nCantidad: %3\nMotivo: %4\n\n¿Registrarlo?")
+                .arg(tipo, producto, QString::number(cantidad), motivo),
+            this)) {
         return;
     }
     try {
-        db().registrar_movimiento_inventario(*variante, tipo.toStdString(), cantidad, motivo.toStdString(), empleado());
+        db().registrar_movimiento_inventario(*variante, tipo.toStdString(), cantidad, motivo.toStdString(),
+                                             empleado());
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo registrar"), QString::fromUtf8(e.what()), this);
         return;

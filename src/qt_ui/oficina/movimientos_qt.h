@@ -29,7 +29,7 @@ inline constexpr const char* COLOR_SALIDA = estilos_qt::PELIGRO;
 class TabMovimientos : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     TabMovimientos(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                    std::function<void()> on_cambio_inventario = {}, QWidget* padre = nullptr);
 
@@ -52,11 +52,11 @@ public:
     // The chosen presentation: only when the chooser shows exactly its entry's text.
     std::optional<std::int64_t> variante_elegida() const;
 
-protected:
+  protected:
     // Side by side only while both entry rows show every field's hint whole; else one above the other.
     void resizeEvent(QResizeEvent* evento) override;
 
-private:
+  private:
     void _registrar_caja();
     void _registrar_inventario();
     void _recargar_productos();

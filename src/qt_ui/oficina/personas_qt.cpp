@@ -62,7 +62,8 @@ QComboBox* eleccion_de_catalogo(const std::array<cfdi::ClaveYNombre, N>& catalog
     c->addItem(QString(), QString());
     for (const auto& [clave, nombre] : catalogo) {
         const QString k = QString::fromUtf8(clave.data(), static_cast<qsizetype>(clave.size()));
-        c->addItem(k + QStringLiteral(" - ") + QString::fromUtf8(nombre.data(), static_cast<qsizetype>(nombre.size())),
+        c->addItem(k + QStringLiteral(" - ") +
+                       QString::fromUtf8(nombre.data(), static_cast<qsizetype>(nombre.size())),
                    k);
     }
     const int i = actual.empty() ? -1 : c->findData(QString::fromStdString(actual));
@@ -105,16 +106,16 @@ PiezasDeHistorial armar_historial(QVBoxLayout* cuerpo, QDialog* dialogo, std::ve
     }
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
-    botones->addWidget(boton_pintado(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [dialogo] { dialogo->accept(); },
-                                     QString(estilos_qt::TEXTO_BOTON), std::nullopt, dialogo));
+    botones->addWidget(boton_pintado(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [dialogo] { dialogo->accept(); },
+        QString(estilos_qt::TEXTO_BOTON), std::nullopt, dialogo));
     cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(dialogo);
     return {rotulo, modelo};
 }
 
 // Runs a form's write; a refused rule is shown and the form stays open with what was typed.
-template <typename Grabar>
-bool grabado(QWidget* formulario, Grabar&& grabar)
+template <typename Grabar> bool grabado(QWidget* formulario, Grabar&& grabar)
 {
     try {
         grabar();
@@ -126,13 +127,13 @@ bool grabado(QWidget* formulario, Grabar&& grabar)
 }
 
 // An unreadable history is said under the dialog's title, and the dialog opens without rows.
-template <typename Leer>
-auto historial_o_nada(QWidget* dialogo, Leer&& leer) -> decltype(leer())
+template <typename Leer> auto historial_o_nada(QWidget* dialogo, Leer&& leer) -> decltype(leer())
 {
     try {
         return leer();
     } catch (const ErrorDelAlmacen& e) {
-        errores::avisar_lectura_fallida(dialogo, dialogo->windowTitle(), QStringLiteral("el historial de compras"), e);
+        errores::avisar_lectura_fallida(dialogo, dialogo->windowTitle(),
+                                        QStringLiteral("el historial de compras"), e);
         return {};
     }
 }
@@ -203,7 +204,8 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     rejilla->setColumnStretch(0, 1);
     rejilla->setColumnStretch(1, 1);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Nombre *"), m_nombre, this), 0, 0);
-    rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Teléfono (10 dígitos)"), m_telefono, this), 0, 1);
+    rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Teléfono (10 dígitos)"), m_telefono, this),
+                       0, 1);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Correo"), m_correo, this), 1, 0);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Dirección"), m_direccion, this), 1, 1);
     rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("RFC (para facturar)"), m_rfc, this), 2, 0);
@@ -217,9 +219,10 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
         eleccion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         eleccion->setMinimumContentsLength(20);
     }
-    rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Régimen fiscal (para facturar)"), m_regimen, this),
-                       3, 0);
-    rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Uso de CFDI (para facturar)"), m_uso, this), 3, 1);
+    rejilla->addWidget(
+        formularios::con_etiqueta(QStringLiteral("Régimen fiscal (para facturar)"), m_regimen, this), 3, 0);
+    rejilla->addWidget(formularios::con_etiqueta(QStringLiteral("Uso de CFDI (para facturar)"), m_uso, this),
+                       3, 1);
     cuerpo->addLayout(rejilla);
 
     m_descuento = new QDoubleSpinBox(this);
@@ -228,7 +231,8 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     m_descuento->setSuffix(QStringLiteral(" %"));
     m_descuento->setValue(c.tiene("descuento") ? c.real("descuento") : 0.0);
     m_descuento->setMaximumWidth(200);
-    cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Descuento en cada venta"), m_descuento, this));
+    cuerpo->addWidget(
+        formularios::con_etiqueta(QStringLiteral("Descuento en cada venta"), m_descuento, this));
 
     m_con_tarjeta = new QCheckBox(QStringLiteral("¿Cuenta con tarjeta de cliente?"), this);
     m_tarjeta = new QLineEdit(texto("numero_tarjeta"), this);
@@ -251,10 +255,12 @@ FormularioCliente::FormularioCliente(QWidget* padre, Database& db, std::optional
     m_limite->setVisible(m_con_limite->isChecked());
 
     cuerpo->addSpacing(12);
-    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
-    cuerpo->addLayout(fila_de_botones(
-        m_guardar, _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QString(estilos_qt::TEXTO_BOTON))));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
+    cuerpo->addLayout(
+        fila_de_botones(m_guardar, _boton(
+                                       QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT,
+                                       [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON))));
 
     formularios::sin_botones_por_omision(this);
     m_nombre->setFocus();
@@ -296,11 +302,12 @@ void FormularioCliente::_guardar()
     // The card number goes even when unticked, so the stored one is kept.
     if (!grabado(this, [&] {
             if (m_cliente) {
-                m_db.editar_cliente(m_cliente->entero("id"), nombre, telefono, correo, direccion, m_descuento->value(),
-                                    con_tarjeta, tarjeta, rfc, uso, regimen, cp, limite);
+                m_db.editar_cliente(m_cliente->entero("id"), nombre, telefono, correo, direccion,
+                                    m_descuento->value(), con_tarjeta, tarjeta, rfc, uso, regimen, cp,
+                                    limite);
             } else {
-                m_db.agregar_cliente(nombre, telefono, correo, direccion, m_descuento->value(), con_tarjeta, tarjeta,
-                                     false, rfc, uso, regimen, cp, limite);
+                m_db.agregar_cliente(nombre, telefono, correo, direccion, m_descuento->value(), con_tarjeta,
+                                     tarjeta, false, rfc, uso, regimen, cp, limite);
             }
         })) {
         return;
@@ -310,18 +317,21 @@ void FormularioCliente::_guardar()
 }
 
 DialogoHistorialCompras::DialogoHistorialCompras(QWidget* padre, Database& db, const FilaCliente& cliente)
-    : Dialogo(padre,
-              QStringLiteral("Historial de compras — %1").arg(QString::fromStdString(cliente.texto("nombre"))),
-              QStringLiteral("📜"))
+    : Dialogo(
+          padre,
+          QStringLiteral("Historial de compras — %1").arg(QString::fromStdString(cliente.texto("nombre"))),
+          QStringLiteral("📜"))
 {
     setMinimumSize(640, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    auto historial = historial_o_nada(this, [&] { return db.historial_compras_cliente(cliente.entero("id")); });
-    std::vector<Columna> columnas{
-        columna_de_fecha(200), columna_de_total(150),
-        Columna(QStringLiteral("Método de pago"), [](const Fila& f) { return QVariant(o_guion(f, "metodo_pago")); },
-                200, {}, true)};
+    auto historial =
+        historial_o_nada(this, [&] { return db.historial_compras_cliente(cliente.entero("id")); });
+    std::vector<Columna> columnas{columna_de_fecha(200), columna_de_total(150),
+                                  Columna(
+                                      QStringLiteral("Método de pago"),
+                                      [](const Fila& f) { return QVariant(o_guion(f, "metodo_pago")); }, 200,
+                                      {}, true)};
     const auto piezas = armar_historial(
         cuerpo, this, std::move(columnas), std::move(historial.ventas),
         QStringLiteral("%1 compras registradas · %2 gastados en total")
@@ -345,10 +355,12 @@ TabClientes::TabClientes(Database& db, EmpleadoGetter empleado_getter, bool oscu
 std::vector<Columna> TabClientes::columnas()
 {
     return {
-        Columna(QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 260,
-                [](const Fila& f) { return en_minusculas(f, "nombre"); }),
-        Columna(QStringLiteral("Teléfono"), [](const Fila& f) { return QVariant(o_guion(f, "telefono")); }, 150,
-                [](const Fila& f) { return QVariant(texto_de(f, "telefono")); }, true),
+        Columna(
+            QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 260,
+            [](const Fila& f) { return en_minusculas(f, "nombre"); }),
+        Columna(
+            QStringLiteral("Teléfono"), [](const Fila& f) { return QVariant(o_guion(f, "telefono")); }, 150,
+            [](const Fila& f) { return QVariant(texto_de(f, "telefono")); }, true),
         columna_de_texto(QStringLiteral("Correo"), "correo", 240),
         columna_de_texto(QStringLiteral("Dirección"), "direccion", 260),
         Columna(
@@ -360,15 +372,13 @@ std::vector<Columna> TabClientes::columnas()
             120, [](const Fila& f) { return QVariant(f.real("descuento")); }, true),
         Columna(
             QStringLiteral("Tarjeta"),
-            [](const Fila& f) { return QVariant(f.entero("tiene_tarjeta") ? QStringLiteral("Sí") : GUION); }, 100,
-            [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("tiene_tarjeta"))); }, true),
+            [](const Fila& f) { return QVariant(f.entero("tiene_tarjeta") ? QStringLiteral("Sí") : GUION); },
+            100, [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("tiene_tarjeta"))); },
+            true),
     };
 }
 
-Filas TabClientes::buscar(const std::string& texto)
-{
-    return db().buscar_clientes(texto);
-}
+Filas TabClientes::buscar(const std::string& texto) { return db().buscar_clientes(texto); }
 
 void TabClientes::poner_botones(QHBoxLayout* barra)
 {
@@ -400,9 +410,9 @@ QString TabClientes::pie_de(const Fila& fila)
 {
     const QString nombre = texto_de(fila, "nombre");
     const double descuento = fila.real("descuento");
-    return descuento == 0.0
-               ? QStringLiteral("%1  |  sin descuento").arg(nombre)
-               : QStringLiteral("%1  |  descuento de %2 en cada venta").arg(nombre, formato_descuento(descuento));
+    return descuento == 0.0 ? QStringLiteral("%1  |  sin descuento").arg(nombre)
+                            : QStringLiteral("%1  |  descuento de %2 en cada venta")
+                                  .arg(nombre, formato_descuento(descuento));
 }
 
 void TabClientes::_abrir_formulario(std::optional<FilaCliente> cliente)
@@ -413,7 +423,8 @@ void TabClientes::_abrir_formulario(std::optional<FilaCliente> cliente)
 // ---- suppliers ----
 
 namespace {
-constexpr std::array<const char*, 6> CAMPOS_PROVEEDOR{"nombre", "contacto", "telefono", "correo", "direccion", "notas"};
+constexpr std::array<const char*, 6> CAMPOS_PROVEEDOR{"nombre", "contacto",  "telefono",
+                                                      "correo", "direccion", "notas"};
 }
 
 FormularioProveedor::FormularioProveedor(QWidget* padre, Database& db, std::optional<FilaProveedor> proveedor)
@@ -425,8 +436,8 @@ FormularioProveedor::FormularioProveedor(QWidget* padre, Database& db, std::opti
     setMinimumWidth(560);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    const std::array<QString, 6> etiquetas{QStringLiteral("Nombre *"), QStringLiteral("Persona de contacto"),
-                                           QStringLiteral("Teléfono"), QStringLiteral("Correo"),
+    const std::array<QString, 6> etiquetas{QStringLiteral("Nombre *"),  QStringLiteral("Persona de contacto"),
+                                           QStringLiteral("Teléfono"),  QStringLiteral("Correo"),
                                            QStringLiteral("Dirección"), QStringLiteral("Notas")};
     for (std::size_t i = 0; i < m_campos.size(); ++i) {
         m_campos[i] = new QLineEdit(this);
@@ -436,10 +447,12 @@ FormularioProveedor::FormularioProveedor(QWidget* padre, Database& db, std::opti
         cuerpo->addWidget(formularios::con_etiqueta(etiquetas[i], m_campos[i], this));
     }
     cuerpo->addSpacing(12);
-    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
-    cuerpo->addLayout(fila_de_botones(
-        m_guardar, _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QString(estilos_qt::TEXTO_BOTON))));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
+    cuerpo->addLayout(
+        fila_de_botones(m_guardar, _boton(
+                                       QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT,
+                                       [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON))));
     formularios::sin_botones_por_omision(this);
     m_campos[0]->setFocus();
     terminar();
@@ -456,8 +469,8 @@ void FormularioProveedor::_guardar()
         v[i] = m_campos[i]->text().trimmed().toStdString();
     }
     if (v[0].empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("El nombre del proveedor es obligatorio."),
-                                this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("El nombre del proveedor es obligatorio."), this);
         return;
     }
     if (!grabado(this, [&] {
@@ -473,20 +486,25 @@ void FormularioProveedor::_guardar()
     accept();
 }
 
-DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& db, const FilaProveedor& proveedor)
+DialogoHistorialProveedor::DialogoHistorialProveedor(QWidget* padre, Database& db,
+                                                     const FilaProveedor& proveedor)
     : DialogoQueCabe(
-          padre, QStringLiteral("Historial de compras — %1").arg(QString::fromStdString(proveedor.texto("nombre"))),
+          padre,
+          QStringLiteral("Historial de compras — %1").arg(QString::fromStdString(proveedor.texto("nombre"))),
           QStringLiteral("📜"))
 {
     setMinimumSize(720, 440);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    auto historial = historial_o_nada(this, [&] { return db.historial_compras_proveedor(proveedor.entero("id")); });
+    auto historial =
+        historial_o_nada(this, [&] { return db.historial_compras_proveedor(proveedor.entero("id")); });
     std::vector<Columna> columnas{
         columna_de_fecha(190), columna_de_total(140),
-        Columna(QStringLiteral("Registró"), [](const Fila& f) { return QVariant(o_guion(f, "empleado_usuario")); },
-                150, {}, true),
-        Columna(QStringLiteral("Notas"), [](const Fila& f) { return QVariant(texto_de(f, "notas")); }, 260)};
+        Columna(
+            QStringLiteral("Registró"),
+            [](const Fila& f) { return QVariant(o_guion(f, "empleado_usuario")); }, 150, {}, true),
+        Columna(
+            QStringLiteral("Notas"), [](const Fila& f) { return QVariant(texto_de(f, "notas")); }, 260)};
     const auto piezas = armar_historial(
         cuerpo, this, std::move(columnas), std::move(historial.compras),
         QStringLiteral("%1 compra(s) registradas · %2 comprados en total")
@@ -516,10 +534,7 @@ std::vector<Columna> TabProveedores::columnas()
             columna_de_texto(QStringLiteral("Dirección"), "direccion", 260)};
 }
 
-Filas TabProveedores::buscar(const std::string& texto)
-{
-    return db().buscar_proveedores(texto);
-}
+Filas TabProveedores::buscar(const std::string& texto) { return db().buscar_proveedores(texto); }
 
 void TabProveedores::poner_botones(QHBoxLayout* barra)
 {
@@ -629,27 +644,32 @@ FormularioEmpleado::FormularioEmpleado(QWidget* padre, Database& db, std::option
         m_acceso->setChecked(true);
         m_acceso->setEnabled(false);
         // The shared sheet paints every disabled box empty; this one must read as ticked.
-        m_acceso->setStyleSheet(QStringLiteral("QCheckBox::indicator:checked:disabled { background: %1; border: 2px "
-                                               "solid %1; }")
-                                    .arg(QString::fromLatin1(estilos_qt::TEXTO_MUY_TENUE)));
+        m_acceso->setStyleSheet(
+            QStringLiteral("QCheckBox::indicator:checked:disabled { background: %1; border: 2px "
+                           "solid %1; }")
+                .arg(QString::fromLatin1(estilos_qt::TEXTO_MUY_TENUE)));
     }
 
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Nombre completo *"), m_nombre, this));
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Usuario *"), m_usuario, this));
     cuerpo->addWidget(formularios::con_etiqueta(
-        editando ? QStringLiteral("Contraseña nueva (déjala en blanco para no cambiarla)") : QStringLiteral("Contraseña *"),
+        editando ? QStringLiteral("Contraseña nueva (déjala en blanco para no cambiarla)")
+                 : QStringLiteral("Contraseña *"),
         m_password, this));
     cuerpo->addWidget(formularios::con_etiqueta(QStringLiteral("Repite la contraseña"), m_repetida, this));
     cuerpo->addWidget(m_admin);
     cuerpo->addWidget(m_acceso);
     // Only a tick the user gives asks; loading an administrator's form never does.
-    connect(m_admin, &QCheckBox::clicked, this, errores::protegida([this](bool marcado) { _al_marcar_admin(marcado); }));
+    connect(m_admin, &QCheckBox::clicked, this,
+            errores::protegida([this](bool marcado) { _al_marcar_admin(marcado); }));
 
     cuerpo->addSpacing(12);
-    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
-    cuerpo->addLayout(fila_de_botones(
-        m_guardar, _boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                          QString(estilos_qt::TEXTO_BOTON))));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
+    cuerpo->addLayout(
+        fila_de_botones(m_guardar, _boton(
+                                       QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT,
+                                       [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON))));
     formularios::sin_botones_por_omision(this);
     m_nombre->setFocus();
     terminar();
@@ -660,10 +680,11 @@ void FormularioEmpleado::_al_marcar_admin(bool marcado)
     if (!marcado) {
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar administrador"),
-                              QStringLiteral("Un administrador puede ver todos los reportes, cambiar precios, "
-                                             "exportar la base y borrar historial.\n\n¿Seguro?"),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Confirmar administrador"),
+            QStringLiteral("Un administrador puede ver todos los reportes, cambiar precios, "
+                           "exportar la base y borrar historial.\n\n¿Seguro?"),
+            this)) {
         m_admin->setChecked(false);
     }
 }
@@ -680,12 +701,13 @@ void FormularioEmpleado::_guardar()
     const std::string password = m_password->text().toStdString();
     const std::string repetida = m_repetida->text().toStdString();
     if (nombre.empty() || usuario.empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("El nombre y el usuario son obligatorios."),
-                                this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("El nombre y el usuario son obligatorios."), this);
         return;
     }
     if (!m_empleado && password.empty()) {
-        messagebox::showwarning(QStringLiteral("Falta un dato"), QStringLiteral("La contraseña es obligatoria."), this);
+        messagebox::showwarning(QStringLiteral("Falta un dato"),
+                                QStringLiteral("La contraseña es obligatoria."), this);
         return;
     }
     if (password != repetida) {
@@ -696,7 +718,8 @@ void FormularioEmpleado::_guardar()
         if (m_empleado) {
             const std::optional<std::string> nueva =
                 password.empty() ? std::nullopt : std::optional<std::string>(password);
-            m_db.editar_empleado(m_empleado->entero("id"), nombre, m_admin->isChecked(), m_acceso->isChecked(), nueva,
+            m_db.editar_empleado(m_empleado->entero("id"), nombre, m_admin->isChecked(),
+                                 m_acceso->isChecked(), nueva,
                                  m_empleado_getter ? m_empleado_getter() : std::nullopt);
         } else {
             m_db.crear_empleado(usuario, password, nombre, m_admin->isChecked());
@@ -706,15 +729,18 @@ void FormularioEmpleado::_guardar()
         return;
     } catch (const ErrorDeIntegridad& e) {
         if (e.codigo_extendido() == SQLITE_CONSTRAINT_UNIQUE) {
-            messagebox::showerror(QStringLiteral("Error"), QStringLiteral("Ya existe un empleado con ese usuario."), this);
+            messagebox::showerror(QStringLiteral("Error"),
+                                  QStringLiteral("Ya existe un empleado con ese usuario."), this);
         } else {
             messagebox::showerror(QStringLiteral("Error"),
-                                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
+                                  this);
         }
         return;
     } catch (const ErrorDelAlmacen& e) {
         messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())), this);
+                              QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
+                              this);
         return;
     }
     m_guardado = true;
@@ -730,18 +756,24 @@ DialogoEmpleadosInactivos::DialogoEmpleadosInactivos(QWidget* padre, Database& d
     setMinimumSize(680, 420);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo();
-    auto* ayuda = new QLabel(QStringLiteral("Dados de baja. Su usuario sigue apareciendo en las ventas y los cortes "
-                                            "que ya registraron —eso no se toca—, pero se les puede sacar del sistema."),
-                             this);
+    auto* ayuda = new QLabel(
+        QStringLiteral("Dados de baja. Su usuario sigue apareciendo en las ventas y los cortes "
+                       "que ya registraron —eso no se toca—, pero se les puede sacar del sistema."),
+        this);
     ayuda->setObjectName(QStringLiteral("ayuda"));
     ayuda->setWordWrap(true);
     cuerpo->addWidget(ayuda);
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Usuario"), [](const Fila& f) { return QVariant(texto_de(f, "usuario")); }, 200),
-         Columna(QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(texto_de(f, "nombre_completo")); }, 300),
+        {Columna(
+             QStringLiteral("Usuario"), [](const Fila& f) { return QVariant(texto_de(f, "usuario")); }, 200),
+         Columna(
+             QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(texto_de(f, "nombre_completo")); },
+             300),
          Columna(
              QStringLiteral("Administrador"),
-             [](const Fila& f) { return QVariant(f.entero("es_admin") ? QStringLiteral("Sí") : QStringLiteral("No")); },
+             [](const Fila& f) {
+                 return QVariant(f.entero("es_admin") ? QStringLiteral("Sí") : QStringLiteral("No"));
+             },
              140, {}, true)},
         {}, {}, {}, this);
     std::tie(m_tabla, m_proxy) = armar_tabla(m_modelo);
@@ -751,8 +783,9 @@ DialogoEmpleadosInactivos::DialogoEmpleadosInactivos(QWidget* padre, Database& d
     m_eliminar = _boton(QStringLiteral("Eliminar para siempre"), estilos_qt::PELIGRO,
                         errores::protegida([this] { _eliminar_para_siempre(); }));
     botones->addWidget(m_eliminar);
-    botones->addWidget(_boton(QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
-                              QString(estilos_qt::TEXTO_BOTON)));
+    botones->addWidget(_boton(
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     formularios::sin_botones_por_omision(this);
     recargar();
@@ -782,19 +815,22 @@ void DialogoEmpleadosInactivos::_eliminar_para_siempre()
         fila = m_modelo->fila(m_proxy->mapToSource(elegidas.first()).row());
     }
     if (!fila) {
-        messagebox::showwarning(QStringLiteral("Aviso"), QStringLiteral("Elige un empleado de la lista."), this);
+        messagebox::showwarning(QStringLiteral("Aviso"), QStringLiteral("Elige un empleado de la lista."),
+                                this);
         return;
     }
     const QString pregunta =
-        QStringLiteral("¿Eliminar PARA SIEMPRE a '%1' (%2)?\n\nEsto no se puede deshacer. Su usuario va a seguir "
-                       "viéndose, como texto, en las ventas, la auditoría y los cortes de caja que ya registró —eso no "
-                       "se pierde—, pero el empleado como tal desaparece del sistema.")
+        QStringLiteral(
+            "¿Eliminar PARA SIEMPRE a '%1' (%2)?\n\nEsto no se puede deshacer. Su usuario va a seguir "
+            "viéndose, como texto, en las ventas, la auditoría y los cortes de caja que ya registró —eso no "
+            "se pierde—, pero el empleado como tal desaparece del sistema.")
             .arg(texto_de(*fila, "nombre_completo"), texto_de(*fila, "usuario"));
     if (!messagebox::askyesno(QStringLiteral("Eliminar permanentemente"), pregunta, this)) {
         return;
     }
     try {
-        m_db.eliminar_empleado_permanente(fila->entero("id"), m_empleado_getter ? m_empleado_getter() : std::nullopt);
+        m_db.eliminar_empleado_permanente(fila->entero("id"),
+                                          m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
         return;
@@ -811,18 +847,22 @@ TabEmpleados::TabEmpleados(Database& db, EmpleadoGetter empleado_getter, bool os
 std::vector<Columna> TabEmpleados::columnas()
 {
     return {
-        Columna(QStringLiteral("Usuario"), [](const Fila& f) { return QVariant(texto_de(f, "usuario")); }, 200,
-                [](const Fila& f) { return en_minusculas(f, "usuario"); }),
+        Columna(
+            QStringLiteral("Usuario"), [](const Fila& f) { return QVariant(texto_de(f, "usuario")); }, 200,
+            [](const Fila& f) { return en_minusculas(f, "usuario"); }),
         columna_de_texto(QStringLiteral("Nombre completo"), "nombre_completo", 320),
         Columna(
             QStringLiteral("Rol"),
             [](const Fila& f) {
-                return QVariant(f.entero("es_admin") ? QStringLiteral("Administrador") : QStringLiteral("Cajero"));
+                return QVariant(f.entero("es_admin") ? QStringLiteral("Administrador")
+                                                     : QStringLiteral("Cajero"));
             },
             180, [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("es_admin"))); }, true),
         Columna(
             QStringLiteral("Estado"),
-            [](const Fila& f) { return QVariant(f.entero("activo") ? QStringLiteral("Activo") : QStringLiteral("Inactivo")); },
+            [](const Fila& f) {
+                return QVariant(f.entero("activo") ? QStringLiteral("Activo") : QStringLiteral("Inactivo"));
+            },
             140, [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("activo"))); }, true),
     };
 }
@@ -853,8 +893,8 @@ void TabEmpleados::poner_botones(QHBoxLayout* barra)
     m_editar = boton_de_editar();
     m_eliminar = boton_de_fila(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, QStringLiteral("white"),
                                [this](const Fila& f) { _eliminar(f); });
-    m_inactivos = boton_libre(QStringLiteral("🗑 Inactivos"), estilos_qt::FONDO_ALT, QString(estilos_qt::TEXTO_BOTON),
-                              [this] { _inactivos(); });
+    m_inactivos = boton_libre(QStringLiteral("🗑 Inactivos"), estilos_qt::FONDO_ALT,
+                              QString(estilos_qt::TEXTO_BOTON), [this] { _inactivos(); });
     for (auto* b : {m_agregar, m_editar, m_eliminar, m_inactivos}) {
         barra->addWidget(b);
     }
@@ -881,13 +921,15 @@ void TabEmpleados::_eliminar(const Fila& fila)
     // Refused before any question: the signed-in work would lose its own login.
     if (const auto yo = empleado(); yo && QString::fromStdString(*yo) == usuario) {
         messagebox::showerror(QStringLiteral("No se puede"),
-                              QStringLiteral("No puedes eliminar el usuario con el que estás trabajando."), this);
+                              QStringLiteral("No puedes eliminar el usuario con el que estás trabajando."),
+                              this);
         return;
     }
-    eliminar_con_pregunta(QStringLiteral("¿Eliminar a '%1'?\n\nSi ya trabajó, se da de baja en vez de borrarse: su "
-                                         "nombre está en las ventas y los cortes.")
-                              .arg(usuario),
-                          [&] { db().eliminar_empleado(fila.entero("id"), empleado()); });
+    eliminar_con_pregunta(
+        QStringLiteral("¿Eliminar a '%1'?\n\nSi ya trabajó, se da de baja en vez de borrarse: su "
+                       "nombre está en las ventas y los cortes.")
+            .arg(usuario),
+        [&] { db().eliminar_empleado(fila.entero("id"), empleado()); });
 }
 
 void TabEmpleados::_inactivos()

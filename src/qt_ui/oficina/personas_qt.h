@@ -2,8 +2,8 @@
 // The people of the back office: clients (with their tax data, discount, card and credit
 // limit), suppliers and employees, each a list screen with its form and history dialogs.
 // Interface thread only.
-#include "qt_ui/kit/estilos_qt.h"
 #include "datos/personas.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/formularios_qt.h"
 
 #include <array>
@@ -28,7 +28,7 @@ inline constexpr const char* FONDO_INACTIVO_OSCURO = estilos_qt::FONDO_INACTIVO_
 class FormularioCliente : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     FormularioCliente(QWidget* padre, Database& db, std::optional<FilaCliente> cliente = std::nullopt);
 
     bool guardado() const { return m_guardado; }
@@ -48,7 +48,7 @@ public:
     QDoubleSpinBox* campo_limite() const { return m_limite; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void _guardar();
 
     Database& m_db;
@@ -75,13 +75,13 @@ private:
 class DialogoHistorialCompras : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoHistorialCompras(QWidget* padre, Database& db, const FilaCliente& cliente);
 
     QLabel* resumen() const { return m_resumen; }
     ModeloTabla* modelo() const { return m_modelo; }
 
-private:
+  private:
     QLabel* m_resumen = nullptr;
     ModeloTabla* m_modelo = nullptr;
 };
@@ -89,9 +89,9 @@ private:
 class TabClientes : public PantallaDeFichas
 {
     Q_OBJECT
-public:
-    TabClientes(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, bool puede_eliminar = false,
-                QWidget* padre = nullptr);
+  public:
+    TabClientes(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
+                bool puede_eliminar = false, QWidget* padre = nullptr);
 
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_editar() const { return m_editar; }
@@ -99,7 +99,7 @@ public:
     // Null without the right to delete clients.
     QPushButton* boton_eliminar() const { return m_eliminar; }
 
-protected:
+  protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
@@ -109,7 +109,7 @@ protected:
     QString titulo() const override { return QStringLiteral("👥  Clientes"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre, teléfono, correo…)"); }
 
-private:
+  private:
     void _abrir_formulario(std::optional<FilaCliente> cliente);
 
     bool m_puede_eliminar;
@@ -124,7 +124,7 @@ private:
 class FormularioProveedor : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     FormularioProveedor(QWidget* padre, Database& db, std::optional<FilaProveedor> proveedor = std::nullopt);
 
     bool guardado() const { return m_guardado; }
@@ -132,7 +132,7 @@ public:
     const std::array<QLineEdit*, 6>& campos() const { return m_campos; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void _guardar();
 
     Database& m_db;
@@ -146,13 +146,13 @@ private:
 class DialogoHistorialProveedor : public DialogoQueCabe
 {
     Q_OBJECT
-public:
+  public:
     DialogoHistorialProveedor(QWidget* padre, Database& db, const FilaProveedor& proveedor);
 
     QLabel* resumen() const { return m_resumen; }
     ModeloTabla* modelo() const { return m_modelo; }
 
-private:
+  private:
     QLabel* m_resumen = nullptr;
     ModeloTabla* m_modelo = nullptr;
 };
@@ -160,7 +160,7 @@ private:
 class TabProveedores : public PantallaDeFichas
 {
     Q_OBJECT
-public:
+  public:
     TabProveedores(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                    std::function<void()> on_cambio = {}, QWidget* padre = nullptr);
 
@@ -169,7 +169,7 @@ public:
     QPushButton* boton_historial() const { return m_historial; }
     QPushButton* boton_eliminar() const { return m_eliminar; }
 
-protected:
+  protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
@@ -179,7 +179,7 @@ protected:
     QString titulo() const override { return QStringLiteral("🚚  Proveedores"); }
     QString ayuda_busqueda() const override { return QStringLiteral("(nombre, contacto, teléfono…)"); }
 
-private:
+  private:
     void _abrir_formulario(std::optional<FilaProveedor> proveedor);
     void _avisar_cambio();
 
@@ -198,7 +198,7 @@ Filas empleados_sin_credenciales(Database& db);
 class FormularioEmpleado : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     FormularioEmpleado(QWidget* padre, Database& db, std::optional<FilaEmpleado> empleado = std::nullopt,
                        Pantalla::EmpleadoGetter empleado_getter = {});
 
@@ -211,7 +211,7 @@ public:
     QCheckBox* casilla_acceso() const { return m_acceso; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void _al_marcar_admin(bool marcado);
     void _guardar();
 
@@ -232,7 +232,7 @@ private:
 class DialogoEmpleadosInactivos : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoEmpleadosInactivos(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter = {});
 
     void recargar();
@@ -241,7 +241,7 @@ public:
     ModeloTabla* modelo() const { return m_modelo; }
     QPushButton* boton_eliminar() const { return m_eliminar; }
 
-private:
+  private:
     void _eliminar_para_siempre();
 
     Database& m_db;
@@ -255,15 +255,16 @@ private:
 class TabEmpleados : public PantallaDeFichas
 {
     Q_OBJECT
-public:
-    TabEmpleados(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, QWidget* padre = nullptr);
+  public:
+    TabEmpleados(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
+                 QWidget* padre = nullptr);
 
     QPushButton* boton_agregar() const { return m_agregar; }
     QPushButton* boton_editar() const { return m_editar; }
     QPushButton* boton_eliminar() const { return m_eliminar; }
     QPushButton* boton_inactivos() const { return m_inactivos; }
 
-protected:
+  protected:
     std::vector<Columna> columnas() override;
     Filas buscar(const std::string& texto) override;
     void poner_botones(QHBoxLayout* barra) override;
@@ -273,7 +274,7 @@ protected:
     QString ayuda_busqueda() const override { return QStringLiteral("(usuario o nombre)"); }
     FuncionColor fondo_fila() override;
 
-private:
+  private:
     void _abrir_formulario(std::optional<FilaEmpleado> empleado);
     void _eliminar(const Fila& fila);
     void _inactivos();

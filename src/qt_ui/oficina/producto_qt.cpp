@@ -192,7 +192,8 @@ FormularioProducto::FormularioProducto(QWidget* padre, Database& db, std::option
     m_guardar =
         _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_guardar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);

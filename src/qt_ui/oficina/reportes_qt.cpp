@@ -8,8 +8,8 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -72,12 +72,17 @@ QVariant real(const Fila& f, std::string_view campo) { return f.real(campo); }
 
 std::vector<Columna> columnas_ranking()
 {
-    return {Columna(QStringLiteral("Producto"), [](const Fila& f) { return QVariant(o_guion(f.texto("nombre_producto"))); },
-                    240, [](const Fila& f) { return minusculas(f, "nombre_producto"); }),
-            Columna(QStringLiteral("Cantidad"), [](const Fila& f) { return QVariant(texto_de(f, "cantidad_total")); }, 100,
-                    [](const Fila& f) { return real(f, "cantidad_total"); }, true),
-            Columna(QStringLiteral("Total"), [](const Fila& f) { return QVariant(_pesos(f.real("total_vendido"))); }, 120,
-                    [](const Fila& f) { return real(f, "total_vendido"); }, true)};
+    return {
+        Columna(
+            QStringLiteral("Producto"),
+            [](const Fila& f) { return QVariant(o_guion(f.texto("nombre_producto"))); }, 240,
+            [](const Fila& f) { return minusculas(f, "nombre_producto"); }),
+        Columna(
+            QStringLiteral("Cantidad"), [](const Fila& f) { return QVariant(texto_de(f, "cantidad_total")); },
+            100, [](const Fila& f) { return real(f, "cantidad_total"); }, true),
+        Columna(
+            QStringLiteral("Total"), [](const Fila& f) { return QVariant(_pesos(f.real("total_vendido"))); },
+            120, [](const Fila& f) { return real(f, "total_vendido"); }, true)};
 }
 
 QString nombre_y_presentacion(const Fila& f)
@@ -88,60 +93,82 @@ QString nombre_y_presentacion(const Fila& f)
 
 std::vector<Columna> columnas_bajo()
 {
-    return {Columna(QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_y_presentacion(f)); }, 260),
-            Columna(QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_de(f, "stock")); }, 90,
-                    [](const Fila& f) { return real(f, "stock"); }, true),
-            Columna(QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_de(f, "stock_minimo")); }, 90,
-                    [](const Fila& f) { return real(f, "stock_minimo"); }, true)};
+    return {Columna(
+                QStringLiteral("Producto"), [](const Fila& f) { return QVariant(nombre_y_presentacion(f)); },
+                260),
+            Columna(
+                QStringLiteral("Stock"), [](const Fila& f) { return QVariant(texto_de(f, "stock")); }, 90,
+                [](const Fila& f) { return real(f, "stock"); }, true),
+            Columna(
+                QStringLiteral("Mínimo"), [](const Fila& f) { return QVariant(texto_de(f, "stock_minimo")); },
+                90, [](const Fila& f) { return real(f, "stock_minimo"); }, true)};
 }
 
 std::vector<Columna> columnas_ventas()
 {
-    return {
-        Columna(QStringLiteral("No."),
-                [](const Fila& f) { return QVariant(QString::asprintf("%06lld", static_cast<long long>(f.entero("id")))); },
+    return {Columna(
+                QStringLiteral("No."),
+                [](const Fila& f) {
+                    return QVariant(QString::asprintf("%06lld", static_cast<long long>(f.entero("id"))));
+                },
                 90, [](const Fila& f) { return QVariant(static_cast<qlonglong>(f.entero("id"))); }, true),
-        Columna(QStringLiteral("Fecha"), [](const Fila& f) { return texto(f, "fecha"); }, 170, {}, true),
-        Columna(QStringLiteral("Cliente"), [](const Fila& f) { return QVariant(o_guion(f.texto("cliente"))); }, 190,
+            Columna(
+                QStringLiteral("Fecha"), [](const Fila& f) { return texto(f, "fecha"); }, 170, {}, true),
+            Columna(
+                QStringLiteral("Cliente"),
+                [](const Fila& f) { return QVariant(o_guion(f.texto("cliente"))); }, 190,
                 [](const Fila& f) { return minusculas(f, "cliente"); }),
-        Columna(QStringLiteral("Pago"), [](const Fila& f) { return QVariant(o_guion(f.texto("metodo_pago"))); }, 140, {},
-                true),
-        Columna(QStringLiteral("Total"), [](const Fila& f) { return QVariant(_pesos(f.real("total"))); }, 130,
+            Columna(
+                QStringLiteral("Pago"),
+                [](const Fila& f) { return QVariant(o_guion(f.texto("metodo_pago"))); }, 140, {}, true),
+            Columna(
+                QStringLiteral("Total"), [](const Fila& f) { return QVariant(_pesos(f.real("total"))); }, 130,
                 [](const Fila& f) { return real(f, "total"); }, true),
-        Columna(QStringLiteral("Ganancia"),
+            Columna(
+                QStringLiteral("Ganancia"),
                 [](const Fila& f) { return QVariant(_pesos(f.real("total") - f.real("costo_total"))); }, 130,
                 [](const Fila& f) { return QVariant(f.real("total") - f.real("costo_total")); }, true)};
 }
 
 std::vector<Columna> columnas_turnos()
 {
-    return {
-        Columna(QStringLiteral("Empleado"), [](const Fila& f) { return QVariant(o_guion(f.texto("empleado_usuario"))); },
-                150, [](const Fila& f) { return minusculas(f, "empleado_usuario"); }, true),
-        Columna(QStringLiteral("Apertura"), [](const Fila& f) { return QVariant(o_guion(f.texto("fecha_apertura"))); },
-                170, [](const Fila& f) { return texto(f, "fecha_apertura"); }, true),
-        Columna(QStringLiteral("Abrió con"), [](const Fila& f) { return QVariant(_pesos(f.real("monto_apertura"))); },
-                130, [](const Fila& f) { return real(f, "monto_apertura"); }, true),
-        Columna(QStringLiteral("Cierre"),
+    return {Columna(
+                QStringLiteral("Empleado"),
+                [](const Fila& f) { return QVariant(o_guion(f.texto("empleado_usuario"))); }, 150,
+                [](const Fila& f) { return minusculas(f, "empleado_usuario"); }, true),
+            Columna(
+                QStringLiteral("Apertura"),
+                [](const Fila& f) { return QVariant(o_guion(f.texto("fecha_apertura"))); }, 170,
+                [](const Fila& f) { return texto(f, "fecha_apertura"); }, true),
+            Columna(
+                QStringLiteral("Abrió con"),
+                [](const Fila& f) { return QVariant(_pesos(f.real("monto_apertura"))); }, 130,
+                [](const Fila& f) { return real(f, "monto_apertura"); }, true),
+            Columna(
+                QStringLiteral("Cierre"),
                 [](const Fila& f) {
-                    return QVariant(f.es_nulo("fecha_cierre") ? QStringLiteral("abierto") : texto_de(f, "fecha_cierre"));
+                    return QVariant(f.es_nulo("fecha_cierre") ? QStringLiteral("abierto")
+                                                              : texto_de(f, "fecha_cierre"));
                 },
                 170, [](const Fila& f) { return texto(f, "fecha_cierre"); }, true),
-        Columna(QStringLiteral("Esperado"), [](const Fila& f) { return QVariant(_pesos(f.real("monto_esperado"))); },
-                130, [](const Fila& f) { return real(f, "monto_esperado"); }, true),
-        Columna(QStringLiteral("Contado"),
+            Columna(
+                QStringLiteral("Esperado"),
+                [](const Fila& f) { return QVariant(_pesos(f.real("monto_esperado"))); }, 130,
+                [](const Fila& f) { return real(f, "monto_esperado"); }, true),
+            Columna(
+                QStringLiteral("Contado"),
                 [](const Fila& f) {
-                    return QVariant(f.es_nulo("monto_contado") ? QStringLiteral("—") : _pesos(f.real("monto_contado")));
+                    return QVariant(f.es_nulo("monto_contado") ? QStringLiteral("—")
+                                                               : _pesos(f.real("monto_contado")));
                 },
                 130, [](const Fila& f) { return valor_de(f, "monto_contado"); }, true),
-        Columna(QStringLiteral("Diferencia"), [](const Fila& f) { return QVariant(reportes_qt::texto_diferencia(f)); },
-                150, [](const Fila& f) { return QVariant(reportes_qt::diferencia_de_turno(f)); }, true)};
+            Columna(
+                QStringLiteral("Diferencia"),
+                [](const Fila& f) { return QVariant(reportes_qt::texto_diferencia(f)); }, 150,
+                [](const Fila& f) { return QVariant(reportes_qt::diferencia_de_turno(f)); }, true)};
 }
 
-QGroupBox* grupo(QWidget* padre, const QString& titulo)
-{
-    return new QGroupBox(titulo, padre);
-}
+QGroupBox* grupo(QWidget* padre, const QString& titulo) { return new QGroupBox(titulo, padre); }
 
 // Everything a refresh reads, read whole before any widget changes.
 struct Lectura
@@ -185,8 +212,8 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
     };
     m_desde = fecha();
     m_hasta = fecha();
-    m_ver_todo = boton_pintado(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, {}, QString(estilos_qt::TEXTO_BOTON),
-                               std::nullopt, this);
+    m_ver_todo = boton_pintado(QStringLiteral("Ver todo"), estilos_qt::FONDO_ALT, {},
+                               QString(estilos_qt::TEXTO_BOTON), std::nullopt, this);
     m_exportar_balance = boton_pintado(QStringLiteral("📄 Exportar balance"), estilos_qt::PRIMARIO, {},
                                        QStringLiteral("white"), std::nullopt, this);
     m_exportar_ventas = boton_pintado(QStringLiteral("📄 Exportar ventas"), estilos_qt::FONDO_ALT, {},
@@ -277,8 +304,10 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
 
     // One user action, one refresh: a date change with the filter off ticks it, which refreshes.
     connect(m_filtro, &QCheckBox::toggled, this, errores::protegida([this](bool) { refrescar(); }));
-    connect(m_desde, &QDateEdit::dateChanged, this, errores::protegida([this](QDate) { al_cambiar_fecha(); }));
-    connect(m_hasta, &QDateEdit::dateChanged, this, errores::protegida([this](QDate) { al_cambiar_fecha(); }));
+    connect(m_desde, &QDateEdit::dateChanged, this,
+            errores::protegida([this](QDate) { al_cambiar_fecha(); }));
+    connect(m_hasta, &QDateEdit::dateChanged, this,
+            errores::protegida([this](QDate) { al_cambiar_fecha(); }));
     connect(m_ver_todo, &QPushButton::clicked, this, errores::protegida([this] {
                 if (m_filtro->isChecked()) {
                     m_filtro->setChecked(false);
@@ -286,8 +315,10 @@ TabReportes::TabReportes(Database& db, EmpleadoGetter empleado_getter, bool oscu
                     refrescar();
                 }
             }));
-    connect(m_exportar_balance, &QPushButton::clicked, this, errores::protegida([this] { _exportar_balance(); }));
-    connect(m_exportar_ventas, &QPushButton::clicked, this, errores::protegida([this] { _exportar_ventas(); }));
+    connect(m_exportar_balance, &QPushButton::clicked, this,
+            errores::protegida([this] { _exportar_balance(); }));
+    connect(m_exportar_ventas, &QPushButton::clicked, this,
+            errores::protegida([this] { _exportar_ventas(); }));
 }
 
 void TabReportes::al_cambiar_fecha()
@@ -353,7 +384,8 @@ void TabReportes::refrescar()
         l.ventas = db().historial_ventas_para_lista(d, h);
         l.turnos = db().listar_turnos_caja(20);
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo leer el balance"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo leer el balance"), QString::fromUtf8(e.what()),
+                              this);
         return;
     }
 
@@ -368,7 +400,8 @@ void TabReportes::refrescar()
     m_etiquetas.at("Ganancia final")
         ->setStyleSheet(QStringLiteral("font-size: %1pt; background: transparent; font-weight: bold;")
                             .arg(estilos_qt::PT_MEDIANA));
-    estilos_qt::entintar(m_etiquetas.at("Ganancia final"), r.ganancia < 0 ? estilos_qt::ROJO : estilos_qt::VERDE);
+    estilos_qt::entintar(m_etiquetas.at("Ganancia final"),
+                         r.ganancia < 0 ? estilos_qt::ROJO : estilos_qt::VERDE);
     poner("Valor inventario (costo)", _pesos(l.inventario.costo));
     poner("Turnos abiertos", l.turno ? QStringLiteral("sí") : QStringLiteral("no"));
 
@@ -406,13 +439,15 @@ Fila TabReportes::datos_del_balance(const std::optional<std::string>& d, const s
 {
     const auto r = db().resumen_periodo(d, h);
     const auto inv = db().valor_inventario();
-    const std::string caja_texto = QString::fromStdString(db().config_texto("monto_caja_inicial")).trimmed().toStdString();
+    const std::string caja_texto =
+        QString::fromStdString(db().config_texto("monto_caja_inicial")).trimmed().toStdString();
     double caja_inicial = 0;
     if (!caja_texto.empty()) {
         bool ok = false;
         caja_inicial = QString::fromStdString(caja_texto).toDouble(&ok);
         if (!ok) {
-            throw std::runtime_error("El monto de caja inicial guardado no es un número: '" + caja_texto + "'.");
+            throw std::runtime_error("El monto de caja inicial guardado no es un número: '" + caja_texto +
+                                     "'.");
         }
     }
     const auto mov = db().resumen_movimientos_servicios_periodo(d, h);
@@ -448,11 +483,12 @@ void TabReportes::_exportar_balance()
         const Fila resumen = datos_del_balance(d, h);
         const auto vendidos = db().productos_mas_y_menos_vendidos(d, h, 10);
         imagen = generar_reporte_imagen(nombre_negocio(db()), periodo_texto().toStdString(), resumen,
-                                        vendidos.mas, db().productos_stock_bajo(),
-                                        vendidos.menos, db().listar_faltantes_caja(d, h),
-                                        850, logo_del_reporte(db()), db().ganancia_por_dia(d, h));
+                                        vendidos.mas, db().productos_stock_bajo(), vendidos.menos,
+                                        db().listar_faltantes_caja(d, h), 850, logo_del_reporte(db()),
+                                        db().ganancia_por_dia(d, h));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
+                              this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("reporte_%1.pdf").arg(sello_de_tiempo()));
@@ -463,9 +499,11 @@ void TabReportes::_exportar_ventas()
     std::optional<ImagenDocumento> imagen;
     try {
         imagen = generar_historial_ventas_imagen(nombre_negocio(db()), periodo_texto().toStdString(),
-                                                 db().historial_ventas(desde(), hasta()), 1150, logo_del_reporte(db()));
+                                                 db().historial_ventas(desde(), hasta()), 1150,
+                                                 logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el historial"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el historial"), QString::fromUtf8(e.what()),
+                              this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("historial_ventas_%1.pdf").arg(sello_de_tiempo()));

@@ -45,13 +45,13 @@ QString fondo_de_turno(const Fila& turno, bool oscuro);
 class TabReportes : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     // The balance labels, in grid order, and the tips labels.
     static constexpr std::array<const char*, 9> ETIQUETAS_BALANCE{
-        "Ingresos",      "Costos",       "Ganancia operativa",       "No. de ventas",  "Devoluciones",
+        "Ingresos",          "Costos",         "Ganancia operativa",       "No. de ventas",  "Devoluciones",
         "Faltantes de caja", "Ganancia final", "Valor inventario (costo)", "Turnos abiertos"};
-    static constexpr std::array<const char*, 4> ETIQUETAS_PROPINAS{"Cuentas con propina", "Meseros que recibieron",
-                                                                   "Vendido en esas cuentas", "Propinas del periodo"};
+    static constexpr std::array<const char*, 4> ETIQUETAS_PROPINAS{
+        "Cuentas con propina", "Meseros que recibieron", "Vendido en esas cuentas", "Propinas del periodo"};
 
     explicit TabReportes(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                          QWidget* padre = nullptr);
@@ -84,7 +84,7 @@ public:
     ModeloTabla* modelo_turnos() const { return m_turnos; }
     TablaProporcional* tabla_ventas() const { return m_tabla_ventas; }
 
-private:
+  private:
     std::optional<std::string> desde() const;
     std::optional<std::string> hasta() const;
     void al_cambiar_fecha();

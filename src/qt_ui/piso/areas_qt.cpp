@@ -76,16 +76,18 @@ DialogoAreas::DialogoAreas(QWidget* padre, Database& db, Pantalla::EmpleadoGette
     auto* titulo = new QLabel(QStringLiteral("🍳  Áreas y sus impresoras"), this);
     titulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
     cuerpo->addWidget(titulo);
-    auto* explica = new QLabel(QStringLiteral("Cada platillo va a la estación que lo prepara, según el área de su "
-                                              "categoría. Si el área tiene impresora, el papel sale ahí solo — sin "
-                                              "tablets y sin que nadie cante el pedido."),
-                               this);
+    auto* explica =
+        new QLabel(QStringLiteral("Cada platillo va a la estación que lo prepara, según el área de su "
+                                  "categoría. Si el área tiene impresora, el papel sale ahí solo — sin "
+                                  "tablets y sin que nadie cante el pedido."),
+                   this);
     explica->setWordWrap(true);
     estilos_qt::entintar(explica, estilos_qt::GRIS);
     cuerpo->addWidget(explica);
 
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Área"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 170),
+        {Columna(
+             QStringLiteral("Área"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 170),
          Columna(
              QStringLiteral("Impresora"),
              [](const Fila& f) {
@@ -95,20 +97,28 @@ DialogoAreas::DialogoAreas(QWidget* padre, Database& db, Pantalla::EmpleadoGette
              300),
          Columna(
              QStringLiteral("La despachan los meseros"),
-             [](const Fila& f) { return QVariant(f.entero("la_atienden_meseros") ? QStringLiteral("Sí") : QStringLiteral("No")); },
+             [](const Fila& f) {
+                 return QVariant(f.entero("la_atienden_meseros") ? QStringLiteral("Sí")
+                                                                 : QStringLiteral("No"));
+             },
              190, {}, true),
          Columna(
-             QStringLiteral("Platillos que prepara"), [](const Fila& f) { return QVariant(texto_de(f, "platillos")); },
-             150, [](const Fila& f) { return valor_de(f, "platillos"); }, true)},
+             QStringLiteral("Platillos que prepara"),
+             [](const Fila& f) { return QVariant(texto_de(f, "platillos")); }, 150,
+             [](const Fila& f) { return valor_de(f, "platillos"); }, true)},
         {}, {}, {}, this);
     std::tie(m_tabla, m_orden) = armar_tabla(m_modelo, [this] { asignar(); });
     cuerpo->addWidget(m_tabla, 1);
 
     auto* botones = new QHBoxLayout;
-    m_asignar = _boton(QStringLiteral("🖨  Asignar impresora"), estilos_qt::PRIMARIO, [this] { asignar(); });
-    m_probar = _boton(QStringLiteral("Probar impresión"), GRIS_BOTON, [this] { probar(); }, NEGRO);
-    m_quitar = _boton(QStringLiteral("Quitar impresora"), GRIS_BOTON, [this] { quitar(); }, NEGRO);
-    m_despacho = _boton(QStringLiteral("Cambiar quién la despacha"), GRIS_BOTON, [this] { cambiar_despacho(); }, NEGRO);
+    m_asignar =
+        _boton(QStringLiteral("🖨  Asignar impresora"), estilos_qt::PRIMARIO, [this] { asignar(); });
+    m_probar = _boton(
+        QStringLiteral("Probar impresión"), GRIS_BOTON, [this] { probar(); }, NEGRO);
+    m_quitar = _boton(
+        QStringLiteral("Quitar impresora"), GRIS_BOTON, [this] { quitar(); }, NEGRO);
+    m_despacho = _boton(
+        QStringLiteral("Cambiar quién la despacha"), GRIS_BOTON, [this] { cambiar_despacho(); }, NEGRO);
     m_agregar = _boton(QStringLiteral("+ Agregar área"), estilos_qt::EXITO, [this] { agregar(); });
     for (auto* b : {m_asignar, m_probar, m_quitar, m_despacho}) {
         botones->addWidget(b);
@@ -228,9 +238,10 @@ void DialogoAreas::quitar()
     if (!area || !area->impresora || area->impresora->empty()) {
         return;
     }
-    const QString pregunta = q(area->nombre) +
-                             QStringLiteral(" dejará de imprimir sus comandas.\n\nVa a seguir viéndolas en su pantalla, "
-                                            "pero si ahí no hay nadie mirando, los pedidos no le llegan a nadie.");
+    const QString pregunta =
+        q(area->nombre) +
+        QStringLiteral(" dejará de imprimir sus comandas.\n\nVa a seguir viéndolas en su pantalla, "
+                       "pero si ahí no hay nadie mirando, los pedidos no le llegan a nadie.");
     if (!messagebox::askyesno(QStringLiteral("Quitar impresora"), pregunta, this)) {
         return;
     }
@@ -250,10 +261,12 @@ void DialogoAreas::cambiar_despacho()
     const QString pregunta =
         area->la_atienden_meseros
             ? QStringLiteral("Ahora los meseros pueden mover los platillos de «") + nombre +
-                  QStringLiteral("» desde su tablet.\n\n¿Quitarles ese permiso? Van a poder verla, pero no tocarla.")
+                  QStringLiteral(
+                      "» desde su tablet.\n\n¿Quitarles ese permiso? Van a poder verla, pero no tocarla.")
             : QStringLiteral("¿Dejar que los meseros despachen «") + nombre +
-                  QStringLiteral("» desde su tablet?\n\nVan a poder marcar sus platillos como listos y entregados, de "
-                                 "cualquier mesa. Se hace con el bar, donde sirve quien esté en la barra.");
+                  QStringLiteral(
+                      "» desde su tablet?\n\nVan a poder marcar sus platillos como listos y entregados, de "
+                      "cualquier mesa. Se hace con el bar, donde sirve quien esté en la barra.");
     if (!messagebox::askyesno(QStringLiteral("Quién despacha esta estación"), pregunta, this)) {
         return;
     }
@@ -321,16 +334,18 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, Database& db, Fil
     m_campo->addItems(m_conocidas);
     m_campo->setEditText(actual);
     cuerpo->addWidget(m_campo);
-    m_aviso = new QLabel(QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. Puedes "
-                                        "escribir su nombre de todos modos."),
-                         this);
+    m_aviso =
+        new QLabel(QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. Puedes "
+                                  "escribir su nombre de todos modos."),
+                   this);
     m_aviso->setWordWrap(true);
     estilos_qt::entintar(m_aviso, estilos_qt::AMBAR);
     m_aviso->setVisible(false);
     cuerpo->addWidget(m_aviso);
-    auto* pista = new QLabel(QStringLiteral("Tiene que ser el nombre exacto con el que aparece en Windows, en "
-                                            "Configuración → Impresoras y escáneres."),
-                             this);
+    auto* pista =
+        new QLabel(QStringLiteral("Tiene que ser el nombre exacto con el que aparece en Windows, en "
+                                  "Configuración → Impresoras y escáneres."),
+                   this);
     pista->setWordWrap(true);
     estilos_qt::entintar(pista, estilos_qt::GRIS);
     cuerpo->addWidget(pista);
@@ -338,7 +353,8 @@ DialogoElegirImpresora::DialogoElegirImpresora(QWidget* padre, Database& db, Fil
     auto* botones = new QHBoxLayout;
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, [this] { guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), GRIS_BOTON, [this] { reject(); }, NEGRO));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), GRIS_BOTON, [this] { reject(); }, NEGRO));
     botones->addStretch(1);
     cuerpo->addLayout(botones);
     terminar();
@@ -383,11 +399,12 @@ void DialogoElegirImpresora::guardar()
 {
     const QString nombre = m_campo->currentText().trimmed();
     if (!nombre.isEmpty() && es_virtual(nombre.toStdString())) {
-        const QString pregunta = QStringLiteral("«") + nombre +
-                                 QStringLiteral("» no imprime: guarda un archivo PDF.\n\nPuesta en ") + q(m_area.nombre) +
-                                 QStringLiteral(", cada orden que confirme un mesero va a abrir una ventana de «Guardar "
-                                                "como» en esta computadora, y se queda ahí hasta que alguien la "
-                                                "conteste.\n\n¿Aun así la dejo?");
+        const QString pregunta =
+            QStringLiteral("«") + nombre +
+            QStringLiteral("» no imprime: guarda un archivo PDF.\n\nPuesta en ") + q(m_area.nombre) +
+            QStringLiteral(", cada orden que confirme un mesero va a abrir una ventana de «Guardar "
+                           "como» en esta computadora, y se queda ahí hasta que alguien la "
+                           "conteste.\n\n¿Aun así la dejo?");
         if (!messagebox::askyesno(QStringLiteral("Esa impresora no saca papel"), pregunta, this)) {
             return;
         }

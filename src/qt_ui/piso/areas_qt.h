@@ -27,7 +27,7 @@ inline constexpr char SIN_IMPRESORA[] = "— sin impresora, solo pantalla —";
 class DialogoAreas : public DialogoQueCabe
 {
     Q_OBJECT
-public:
+  public:
     DialogoAreas(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter = {});
 
     void refrescar();
@@ -45,7 +45,7 @@ public:
 
     void done(int resultado) override;
 
-private:
+  private:
     std::optional<FilaArea> seleccionada();
     void asignar();
     void probar();
@@ -72,8 +72,9 @@ private:
 class DialogoElegirImpresora : public Dialogo
 {
     Q_OBJECT
-public:
-    DialogoElegirImpresora(QWidget* padre, Database& db, FilaArea area, Pantalla::EmpleadoGetter empleado_getter = {});
+  public:
+    DialogoElegirImpresora(QWidget* padre, Database& db, FilaArea area,
+                           Pantalla::EmpleadoGetter empleado_getter = {});
 
     QComboBox* campo() const { return m_campo; }
     // The candidates in the order offered.
@@ -84,7 +85,7 @@ public:
     // The installed printers are still being looked for (lpstat may take seconds).
     bool detectando() const { return m_trabajos.ocupado(); }
 
-private:
+  private:
     void guardar();
     void poner_encontradas(const std::vector<std::string>& encontradas);
 

@@ -12,9 +12,9 @@
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/formularios_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 #include "qt_ui/piso/permiso_admin_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
-#include "qt_ui/kit/tablas_qt.h"
 
 #include <QAction>
 #include <QColor>
@@ -99,7 +99,6 @@ Filas renglones_de_cuenta(const Filas& lineas)
     }
     return filas;
 }
-
 
 } // namespace
 
@@ -329,7 +328,8 @@ DialogoElegirCuenta::DialogoElegirCuenta(QWidget* padre, Database& db, std::int6
     }
     cuerpo->addSpacing(12);
     m_botones.push_back(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addWidget(m_botones.back());
     formularios::sin_botones_por_omision(this);
     terminar();
@@ -356,7 +356,8 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     const QString etiqueta = QString::fromStdString(etiqueta_de_comanda(comanda));
     const QString numero = QString::fromStdString(comanda->texto("numero_orden"));
     // A take-away order without a name is already named by its number.
-    const bool sin_nombre = m_para_llevar && (!comanda->tiene("cliente") || comanda->texto("cliente").empty());
+    const bool sin_nombre =
+        m_para_llevar && (!comanda->tiene("cliente") || comanda->texto("cliente").empty());
     setWindowTitle(sin_nombre ? etiqueta : etiqueta + QStringLiteral(" — orden #") + numero);
     const QString emoji_ventana = m_para_llevar ? QStringLiteral("🥡") : QStringLiteral("🍽");
     if (m_para_llevar) {
@@ -366,9 +367,9 @@ DialogoComanda::DialogoComanda(QWidget* padre, Database& db, std::int64_t comand
     resize(tamano_que_cabe(this, 1180, 720));
     setMinimumSize(tamano_que_cabe(this, 860, 520));
 
-    m_encabezado = new QLabel(
-        emoji_ventana + QStringLiteral("  ") + etiqueta + (sin_nombre ? QString() : QStringLiteral("   ·   Orden #") + numero),
-        this);
+    m_encabezado = new QLabel(emoji_ventana + QStringLiteral("  ") + etiqueta +
+                                  (sin_nombre ? QString() : QStringLiteral("   ·   Orden #") + numero),
+                              this);
     m_encabezado->setObjectName(QStringLiteral("encabezado_comanda"));
     const QString banda =
         m_para_llevar ? QString::fromLatin1(mesas_comun::COLOR_PARA_LLEVAR) : estilos_qt::PRIMARIO;
@@ -680,7 +681,8 @@ void DialogoComanda::_pintar()
     m_total->setText(total + QStringLiteral(": ") + _dinero(static_cast<double>(totales.total)));
     QStringList sugerencias;
     for (const auto& [porcentaje, con_propina] : totales.sugerencias_propina) {
-        sugerencias << QStringLiteral("con %1%: ").arg(porcentaje) + _dinero(static_cast<double>(con_propina));
+        sugerencias << QStringLiteral("con %1%: ").arg(porcentaje) +
+                           _dinero(static_cast<double>(con_propina));
     }
     m_propinas->setText(sugerencias.join(QStringLiteral("   ·   ")));
     m_cobrar->setEnabled(totales.lineas > 0);

@@ -41,7 +41,7 @@ using OnCobrar = std::function<bool(std::int64_t comanda_id, std::optional<std::
 class BotonesDeCategoria : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int ANCHO_POR_BOTON = 110;
     static constexpr int ANCHO_SIN_MEDIDA = 520;
 
@@ -65,10 +65,10 @@ public:
     QPushButton* boton(const QString& categoria) const;
     const QStringList& categorias() const { return m_categorias; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* evento) override;
 
-private:
+  private:
     void acomodar(int ancho);
     void pintar();
 
@@ -85,8 +85,7 @@ private:
 // One of the four answers of DialogoElegirCuenta; a cancelled chooser is never the whole order.
 struct EleccionDeCuenta
 {
-    enum Tipo
-    {
+    enum Tipo {
         Cancelada,
         Toda,     // the whole order
         Separada, // one paper per person (printing only)
@@ -101,7 +100,7 @@ struct EleccionDeCuenta
 class DialogoElegirCuenta : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     // `cuentas`: the persons that still owe something, ascending.
     DialogoElegirCuenta(QWidget* padre, Database& db, std::int64_t comanda_id,
                         std::vector<std::int64_t> cuentas, const QString& modo = QStringLiteral("cobrar"));
@@ -111,7 +110,7 @@ public:
     // The answer buttons top to bottom, "Cancelar" last.
     const std::vector<QPushButton*>& botones() const { return m_botones; }
 
-private:
+  private:
     EleccionDeCuenta m_resultado;
     std::vector<QPushButton*> m_botones;
 };
@@ -123,7 +122,7 @@ class OrdenNatural;
 class DialogoComanda : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     // The window of one order, built and read at once; run it with exec() and repaint your own
     // view when it returns, however it closed. `on_cambio` runs after every repaint of the
     // account, after confirming and after cancelling; `empleado_getter` gives the signed-in
@@ -162,7 +161,7 @@ public:
     QLabel* encabezado() const { return m_encabezado; }
     std::optional<std::int64_t> cuenta_activa() const { return m_cuenta_activa; }
 
-private:
+  private:
     void _armar_menu_y_cuenta(QVBoxLayout* menu, QVBoxLayout* cuenta);
     void _cargar_menu();
     void _armar_personas();

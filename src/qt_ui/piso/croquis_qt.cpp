@@ -8,8 +8,8 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

@@ -57,7 +57,8 @@ QString hoja_de_tarjetas()
         fondos << QString::fromLatin1(f.color);
     }
     for (const QString& f : fondos) {
-        h += QStringLiteral("QFrame#tarjeta[fondo=\"%1\"] { background: %2; }").arg(QString(f).remove('#'), f);
+        h +=
+            QStringLiteral("QFrame#tarjeta[fondo=\"%1\"] { background: %2; }").arg(QString(f).remove('#'), f);
     }
     // The cards keep their light fills in both themes, so their text keeps the light colours.
     h += QStringLiteral("QFrame#tarjeta { border: 1px solid %1; border-radius: 6px; }"
@@ -66,15 +67,16 @@ QString hoja_de_tarjetas()
                         "QFrame#tarjeta QLabel#nota { font-weight: bold; color: %3; background: white; "
                         "padding: 4px; }")
              .arg(estilos_qt::BORDE, estilos_qt::TEXTO, estilos_qt::TEJA.claro);
-    for (const std::optional<std::int64_t> m : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{12},
-                                                std::optional<std::int64_t>{20}}) {
+    for (const std::optional<std::int64_t> m :
+         {std::optional<std::int64_t>{}, std::optional<std::int64_t>{12}, std::optional<std::int64_t>{20}}) {
         const QString c = QString::fromLatin1(ec::color_por_espera(m));
         h += QStringLiteral("QFrame#tarjeta QLabel#reloj[espera=\"%1\"] { font-weight: bold; color: %2; }")
                  .arg(c.mid(1), c);
     }
-    const std::pair<QString, QString> pasos[] = {{QString::fromLatin1(estilos_qt::AZUL), QStringLiteral("white")},
-                                                 {QString::fromLatin1(estilos_qt::EXITO), QStringLiteral("white")},
-                                                 {QString::fromLatin1(estilos_qt::FONDO_ALT), QString(estilos_qt::TEXTO_BOTON)}};
+    const std::pair<QString, QString> pasos[] = {
+        {QString::fromLatin1(estilos_qt::AZUL), QStringLiteral("white")},
+        {QString::fromLatin1(estilos_qt::EXITO), QStringLiteral("white")},
+        {QString::fromLatin1(estilos_qt::FONDO_ALT), QString(estilos_qt::TEXTO_BOTON)}};
     for (int i = 0; i < 3; ++i) {
         h += estilos_qt::estilo_boton(pasos[i].first, pasos[i].second)
                  .replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#paso%1").arg(i));
@@ -86,8 +88,9 @@ QString hoja_de_tarjetas()
 
 // ---- one panel ----
 
-_PanelEstacion::_PanelEstacion(Database& db, std::vector<FilaArea> areas, Pantalla::EmpleadoGetter empleado_getter,
-                               std::function<void()> on_cambio, QWidget* padre)
+_PanelEstacion::_PanelEstacion(Database& db, std::vector<FilaArea> areas,
+                               Pantalla::EmpleadoGetter empleado_getter, std::function<void()> on_cambio,
+                               QWidget* padre)
     : QWidget(padre)
     , m_db(db)
     , m_areas(std::move(areas))
@@ -212,13 +215,15 @@ QWidget* _PanelEstacion::tarjeta(const Fila& linea, int columna)
     QString texto = QStringLiteral("<b>") + destino_de(linea).toHtmlEscaped() + QStringLiteral("</b>");
     if (m_areas.size() > 1) {
         if (const auto color = ec::color_de_estacion(area)) {
-            texto += QStringLiteral("&nbsp;&nbsp;<span style=\"background-color:%1; color:%2; font-weight:bold;\">"
-                                    "&nbsp;&nbsp;%3&nbsp;&nbsp;</span>")
-                         .arg(q(*color), q(paleta::_color_texto_contrastante(*color)), q(area).toHtmlEscaped());
+            texto +=
+                QStringLiteral("&nbsp;&nbsp;<span style=\"background-color:%1; color:%2; font-weight:bold;\">"
+                               "&nbsp;&nbsp;%3&nbsp;&nbsp;</span>")
+                    .arg(q(*color), q(paleta::_color_texto_contrastante(*color)), q(area).toHtmlEscaped());
         }
     }
-    texto += QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1;\">orden #%2</span>")
-                 .arg(QLatin1String(estilos_qt::GRIS_ORDEN.claro), q(linea.texto("numero_orden")).toHtmlEscaped());
+    texto +=
+        QStringLiteral("&nbsp;&nbsp;<span style=\"color:%1;\">orden #%2</span>")
+            .arg(QLatin1String(estilos_qt::GRIS_ORDEN.claro), q(linea.texto("numero_orden")).toHtmlEscaped());
     auto* destino = new QLabel(texto, carta);
     destino->setObjectName(QStringLiteral("destino"));
     destino->setTextFormat(Qt::RichText);
@@ -230,7 +235,8 @@ QWidget* _PanelEstacion::tarjeta(const Fila& linea, int columna)
     arriba->addWidget(reloj);
     v->addLayout(arriba);
 
-    QString platillo = QStringLiteral("%1 × %2").arg(linea.entero("cantidad")).arg(q(linea.texto("producto_nombre")));
+    QString platillo =
+        QStringLiteral("%1 × %2").arg(linea.entero("cantidad")).arg(q(linea.texto("producto_nombre")));
     if (const auto p = linea.texto_opt("presentacion"); p && !p->empty()) {
         platillo += QStringLiteral(" (%1)").arg(q(*p));
     }
@@ -370,13 +376,15 @@ void TabEstaciones::armar_pestanas()
         return;
     }
     if (vista() == QLatin1String(ec::VISTA_JUNTAS)) {
-        auto* p = new _PanelEstacion(db(), areas, [this] { return empleado(); }, al_cambiar);
+        auto* p = new _PanelEstacion(
+            db(), areas, [this] { return empleado(); }, al_cambiar);
         m_pestanas->addTab(p, QStringLiteral("  Todas  "));
         m_paneles.push_back({p, QStringLiteral("Todas")});
         return;
     }
     for (const auto& a : areas) {
-        auto* p = new _PanelEstacion(db(), {a}, [this] { return empleado(); }, al_cambiar);
+        auto* p = new _PanelEstacion(
+            db(), {a}, [this] { return empleado(); }, al_cambiar);
         m_pestanas->addTab(p, QStringLiteral("  %1  ").arg(q(a.nombre)));
         m_paneles.push_back({p, q(a.nombre)});
     }
@@ -403,7 +411,8 @@ void TabEstaciones::refrescar()
         }
         const int n = p.panel->refrescar();
         total += n;
-        m_pestanas->setTabText(i, QStringLiteral("  ") + p.nombre + (n > 0 ? QStringLiteral(" (%1)").arg(n) : QString()) +
+        m_pestanas->setTabText(i, QStringLiteral("  ") + p.nombre +
+                                      (n > 0 ? QStringLiteral(" (%1)").arg(n) : QString()) +
                                       QStringLiteral("  "));
     }
     m_resumen->setText(total > 0 ? QStringLiteral("%1 por salir").arg(total) : QStringLiteral("Al día"));

@@ -25,7 +25,7 @@ namespace velmora {
 class _PanelEstacion : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     _PanelEstacion(Database& db, std::vector<FilaArea> areas, Pantalla::EmpleadoGetter empleado_getter = {},
                    std::function<void()> on_cambio = {}, QWidget* padre = nullptr);
 
@@ -40,7 +40,7 @@ public:
     std::vector<QWidget*> tarjetas(int columna) const;
     QLabel* vacio_columna(int columna) const { return m_columnas[columna].vacio; }
 
-private:
+  private:
     struct ColumnaPanel
     {
         QLabel* titulo = nullptr;
@@ -60,7 +60,7 @@ private:
 class TabEstaciones : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     explicit TabEstaciones(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                            QWidget* padre = nullptr);
 
@@ -76,7 +76,7 @@ public:
     // The panel of a tab, or null for the notice tab.
     _PanelEstacion* panel(int pestana) const;
 
-private:
+  private:
     void armar_pestanas();
     void cambiar_vista(const char* valor);
 

@@ -5,14 +5,14 @@
 #include "datos/database.h"
 #include "datos/errores.h"
 #include "datos/mesas_comun.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/errores_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/fila_que_se_parte_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 #include "qt_ui/piso/acomodo_qt.h"
 #include "qt_ui/piso/comanda_qt.h"
 #include "qt_ui/piso/croquis_qt.h"
-#include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/kit/fila_que_se_parte_qt.h"
-#include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/kit/tablas_qt.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -148,8 +148,9 @@ TabMesas::TabMesas(Database& db, EmpleadoGetter empleado_getter, bool puede_gest
         m_acomodar = boton(
             this, QStringLiteral("🎨 Acomodar por zonas"), e::FONDO_ALT, [this] { _acomodar(); },
             QStringLiteral("black"));
-        m_reservaciones = boton(this, QStringLiteral("📅 Reservaciones"), QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES),
-                                [this] { _reservaciones(); });
+        m_reservaciones =
+            boton(this, QStringLiteral("📅 Reservaciones"),
+                  QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES), [this] { _reservaciones(); });
         m_agregar = boton(this, QStringLiteral("+ Agregar mesa"), e::EXITO, [this] { _agregar_mesas(); });
         // The buttons wrap to a second line rather than push the plan sideways.
         auto* botones = new FilaQueSeParte(nullptr, 8);
@@ -464,7 +465,8 @@ void TabMesas::_tipos_de_mesa()
 
 void TabMesas::_reservaciones()
 {
-    DialogoReservaciones d(this, db(), [this] { return empleado(); }, [this] { refrescar(); });
+    DialogoReservaciones d(
+        this, db(), [this] { return empleado(); }, [this] { refrescar(); });
     d.exec();
     refrescar();
 }
@@ -594,8 +596,8 @@ FormularioMesa::FormularioMesa(QWidget* padre, Database& db, std::optional<Fila>
     m_zona->setCurrentText(m_mesa ? qs(m_mesa->texto("zona")) : QString());
     rejilla->addWidget(m_zona, fila++, 1);
     rejilla->addWidget(
-        etiqueta(QStringLiteral("Terraza, Salón, Barra… (opcional)"), &estilos_qt::GRIS_CLARO, this),
-        fila++, 1);
+        etiqueta(QStringLiteral("Terraza, Salón, Barra… (opcional)"), &estilos_qt::GRIS_CLARO, this), fila++,
+        1);
     rotulo(QStringLiteral("Tipo:"));
     m_tipo = new QComboBox(this);
     m_tipo->setMinimumWidth(280);
@@ -756,10 +758,7 @@ void DialogoTiposMesa::cargar()
     m_modelo->poner(std::move(tipos));
 }
 
-std::optional<Fila> DialogoTiposMesa::elegido() const
-{
-    return fila_actual(m_tabla, m_proxy, m_modelo);
-}
+std::optional<Fila> DialogoTiposMesa::elegido() const { return fila_actual(m_tabla, m_proxy, m_modelo); }
 
 void DialogoTiposMesa::_nuevo()
 {
@@ -862,8 +861,8 @@ FormularioTipoMesa::FormularioTipoMesa(QWidget* padre, Database& db, std::option
         qs(m_tipo ? nombre_de_forma(m_tipo->texto("forma")).value_or("Redonda") : std::string("Redonda")));
     rejilla->addWidget(m_forma, 3, 1);
     rejilla->addWidget(
-        etiqueta(QStringLiteral("Rectangular para las de 6 a 8 personas"), &estilos_qt::GRIS_CLARO, this),
-        4, 1);
+        etiqueta(QStringLiteral("Rectangular para las de 6 a 8 personas"), &estilos_qt::GRIS_CLARO, this), 4,
+        1);
     cuerpo->addLayout(rejilla);
     if (m_tipo && usan > 0) {
         auto* aviso =

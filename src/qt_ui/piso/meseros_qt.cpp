@@ -33,10 +33,7 @@ QVariant en_minusculas(const Fila& f, std::string_view campo)
     return QVariant(texto_de(f, campo).toLower());
 }
 
-std::optional<std::string> login_de(const Pantalla::EmpleadoGetter& g)
-{
-    return g ? g() : std::nullopt;
-}
+std::optional<std::string> login_de(const Pantalla::EmpleadoGetter& g) { return g ? g() : std::nullopt; }
 
 } // namespace
 
@@ -44,7 +41,8 @@ std::optional<std::string> login_de(const Pantalla::EmpleadoGetter& g)
 
 FormularioMesero::FormularioMesero(QWidget* padre, Database& db, std::optional<Fila> mesero,
                                    Pantalla::EmpleadoGetter empleado_getter, bool ejecutar)
-    : Dialogo(padre, mesero ? QStringLiteral("Editar mesero") : QStringLiteral("Nuevo mesero"), QStringLiteral("🧑🍳"))
+    : Dialogo(padre, mesero ? QStringLiteral("Editar mesero") : QStringLiteral("Nuevo mesero"),
+              QStringLiteral("🧑🍳"))
     , m_db(db)
     , m_mesero(std::move(mesero))
     , m_empleado_getter(std::move(empleado_getter))
@@ -82,8 +80,9 @@ FormularioMesero::FormularioMesero(QWidget* padre, Database& db, std::optional<F
     botones->addStretch(1);
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, [this] { guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
-                              QString(estilos_qt::TEXTO_BOTON)));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     terminar();
     m_nombre->setFocus();
@@ -134,8 +133,9 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     auto* izquierda = new QVBoxLayout;
     izquierda->addWidget(etiqueta(QStringLiteral("En la plantilla"), "etiqueta", this));
     m_meseros = new ModeloTabla(
-        {Columna(QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 200,
-                 [](const Fila& f) { return en_minusculas(f, "nombre"); }),
+        {Columna(
+             QStringLiteral("Nombre"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 200,
+             [](const Fila& f) { return en_minusculas(f, "nombre"); }),
          Columna(
              QStringLiteral("Teléfono"),
              [](const Fila& f) {
@@ -143,8 +143,9 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
                  return QVariant(t.isEmpty() ? QStringLiteral("—") : t);
              },
              140, [](const Fila& f) { return QVariant(texto_de(f, "telefono")); }, true),
-         Columna(QStringLiteral("Notas"), [](const Fila& f) { return QVariant(texto_de(f, "notas")); }, 220,
-                 [](const Fila& f) { return en_minusculas(f, "notas"); })},
+         Columna(
+             QStringLiteral("Notas"), [](const Fila& f) { return QVariant(texto_de(f, "notas")); }, 220,
+             [](const Fila& f) { return en_minusculas(f, "notas"); })},
         {}, {}, {}, this);
     std::tie(m_tabla_meseros, m_orden_meseros) = armar_tabla(m_meseros, [this] {
         if (m_puede_gestionar) {
@@ -154,12 +155,15 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     izquierda->addWidget(m_tabla_meseros, 1);
     if (m_puede_gestionar) {
         auto* botones = new QHBoxLayout;
-        m_agregar = boton_pintado(QStringLiteral("+ Agregar mesero"), estilos_qt::EXITO, [this] { agregar(); },
-                                  QStringLiteral("white"), std::nullopt, this);
-        m_editar = boton_pintado(QStringLiteral("Editar"), estilos_qt::PRIMARIO, [this] { editar(); },
-                                 QStringLiteral("white"), std::nullopt, this);
-        m_baja = boton_pintado(QStringLiteral("Dar de baja"), estilos_qt::PELIGRO, [this] { dar_de_baja(); },
-                               QStringLiteral("white"), std::nullopt, this);
+        m_agregar = boton_pintado(
+            QStringLiteral("+ Agregar mesero"), estilos_qt::EXITO, [this] { agregar(); },
+            QStringLiteral("white"), std::nullopt, this);
+        m_editar = boton_pintado(
+            QStringLiteral("Editar"), estilos_qt::PRIMARIO, [this] { editar(); }, QStringLiteral("white"),
+            std::nullopt, this);
+        m_baja = boton_pintado(
+            QStringLiteral("Dar de baja"), estilos_qt::PELIGRO, [this] { dar_de_baja(); },
+            QStringLiteral("white"), std::nullopt, this);
         botones->addWidget(m_agregar);
         botones->addWidget(m_editar);
         botones->addWidget(m_baja);
@@ -177,7 +181,8 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
         auto* f = new QDateEdit(hoy, this);
         f->setCalendarPopup(true);
         f->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        connect(f, &QDateEdit::dateChanged, this, errores::protegida([this](const QDate&) { leer_propinas(); }));
+        connect(f, &QDateEdit::dateChanged, this,
+                errores::protegida([this](const QDate&) { leer_propinas(); }));
         return f;
     };
     fechas->addWidget(new QLabel(QStringLiteral("Del"), this));
@@ -189,30 +194,36 @@ TabMeseros::TabMeseros(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     const std::pair<const char*, int> periodos[] = {{"Hoy", 0}, {"7 días", 6}, {"30 días", 29}};
     for (const auto& [texto, dias] : periodos) {
         const int d = dias;
-        fechas->addWidget(boton_pintado(QString::fromUtf8(texto), estilos_qt::FONDO_ALT, [this, d] { periodo(d); },
-                                        QString(estilos_qt::TEXTO_BOTON), std::nullopt, this));
+        fechas->addWidget(boton_pintado(
+            QString::fromUtf8(texto), estilos_qt::FONDO_ALT, [this, d] { periodo(d); },
+            QString(estilos_qt::TEXTO_BOTON), std::nullopt, this));
     }
     fechas->addStretch(1);
     derecha->addLayout(fechas);
     auto numero = [](const char* campo) { return [campo](const Fila& f) { return valor_de(f, campo); }; };
     m_propinas = new ModeloTabla(
-        {Columna(QStringLiteral("Mesero"), [](const Fila& f) { return QVariant(texto_de(f, "mesero")); }, 180,
-                 [](const Fila& f) { return en_minusculas(f, "mesero"); }),
-         Columna(QStringLiteral("Cuentas"), [](const Fila& f) { return QVariant(texto_de(f, "cuentas")); }, 90,
-                 numero("cuentas"), true),
-         Columna(QStringLiteral("Vendido"), [](const Fila& f) { return QVariant(_dinero(f.real("vendido"))); }, 130,
-                 numero("vendido"), true),
-         Columna(QStringLiteral("Propinas"), [](const Fila& f) { return QVariant(_dinero(f.real("propinas"))); }, 130,
-                 numero("propinas"), true)},
+        {Columna(
+             QStringLiteral("Mesero"), [](const Fila& f) { return QVariant(texto_de(f, "mesero")); }, 180,
+             [](const Fila& f) { return en_minusculas(f, "mesero"); }),
+         Columna(
+             QStringLiteral("Cuentas"), [](const Fila& f) { return QVariant(texto_de(f, "cuentas")); }, 90,
+             numero("cuentas"), true),
+         Columna(
+             QStringLiteral("Vendido"), [](const Fila& f) { return QVariant(_dinero(f.real("vendido"))); },
+             130, numero("vendido"), true),
+         Columna(
+             QStringLiteral("Propinas"), [](const Fila& f) { return QVariant(_dinero(f.real("propinas"))); },
+             130, numero("propinas"), true)},
         {}, {}, {}, this);
     std::tie(m_tabla_propinas, m_orden_propinas) = armar_tabla(m_propinas);
     derecha->addWidget(m_tabla_propinas, 1);
     m_total = etiqueta({}, "etiqueta", this);
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     derecha->addWidget(m_total);
-    auto* nota = etiqueta(QStringLiteral("Solo cuenta la propina que se registró al cobrar. Lo que el comensal deja en "
-                                         "la mesa en efectivo no pasa por el sistema."),
-                          "ayuda", this);
+    auto* nota = etiqueta(
+        QStringLiteral("Solo cuenta la propina que se registró al cobrar. Lo que el comensal deja en "
+                       "la mesa en efectivo no pasa por el sistema."),
+        "ayuda", this);
     nota->setWordWrap(true);
     derecha->addWidget(nota);
     cajas->addLayout(derecha, 1);
@@ -268,7 +279,8 @@ std::optional<Fila> TabMeseros::elegido()
 {
     const auto fila = fila_actual(m_tabla_meseros, m_orden_meseros, m_meseros, true);
     if (!fila) {
-        messagebox::showinfo(QStringLiteral("Meseros"), QStringLiteral("Elige primero un mesero de la lista."), this);
+        messagebox::showinfo(QStringLiteral("Meseros"),
+                             QStringLiteral("Elige primero un mesero de la lista."), this);
     }
     return fila;
 }
@@ -300,7 +312,8 @@ void TabMeseros::dar_de_baja()
         return;
     }
     const QString pregunta =
-        QStringLiteral("¿Dar de baja a %1?\n\nDeja de ofrecerse al abrir mesas, pero sus propinas y sus ventas siguen en "
+        QStringLiteral("¿Dar de baja a %1?\n\nDeja de ofrecerse al abrir mesas, pero sus propinas y sus "
+                       "ventas siguen en "
                        "los reportes: un corte del mes pasado tiene que seguir diciendo quién atendió.")
             .arg(texto_de(*m, "nombre"));
     if (!messagebox::askyesno(QStringLiteral("Dar de baja"), pregunta, this)) {

@@ -25,7 +25,7 @@ class TablaProporcional;
 class FormularioMesero : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     FormularioMesero(QWidget* padre, Database& db, std::optional<Fila> mesero = std::nullopt,
                      Pantalla::EmpleadoGetter empleado_getter = {}, bool ejecutar = true);
 
@@ -35,7 +35,7 @@ public:
     QLineEdit* campo_notas() const { return m_notas; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void guardar();
 
     Database& m_db;
@@ -51,9 +51,9 @@ private:
 class TabMeseros : public Pantalla
 {
     Q_OBJECT
-public:
-    TabMeseros(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false, bool puede_gestionar = true,
-               QWidget* padre = nullptr);
+  public:
+    TabMeseros(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
+               bool puede_gestionar = true, QWidget* padre = nullptr);
 
     void refrescar() override;
     // (from, to) as "yyyy-MM-dd".
@@ -74,7 +74,7 @@ public:
     QPushButton* boton_editar() const { return m_editar; }
     QPushButton* boton_baja() const { return m_baja; }
 
-private:
+  private:
     void leer_propinas();
     void periodo(int dias_atras);
     void agregar();

@@ -65,7 +65,8 @@ DialogoNombreParaLlevar::DialogoNombreParaLlevar(QWidget* padre)
     botones->addStretch(1);
     m_empezar = _boton(QStringLiteral("Empezar el pedido"), estilos_qt::EXITO, [this] { _aceptar(); });
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_empezar);
     botones->addWidget(m_cancelar);
     botones->addStretch(1);

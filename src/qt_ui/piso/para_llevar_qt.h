@@ -4,8 +4,8 @@
 // name for a new one. Each order opens in the same order window as a table's. No timer: the
 // list reads the store again only at its own actions and when an order window repaints.
 // Interface thread only, on that thread's connection.
-#include "qt_ui/piso/comanda_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
+#include "qt_ui/piso/comanda_qt.h"
 
 #include <QString>
 
@@ -27,7 +27,7 @@ class TablaProporcional;
 class DialogoNombreParaLlevar : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     explicit DialogoNombreParaLlevar(QWidget* padre = nullptr);
 
     // The name typed, trimmed (possibly empty), or nothing when cancelled.
@@ -36,7 +36,7 @@ public:
     QPushButton* boton_empezar() const { return m_empezar; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
 
-private:
+  private:
     void _aceptar();
 
     std::optional<QString> m_resultado;
@@ -48,7 +48,7 @@ private:
 class DialogoParaLlevar : public DialogoQueCabe
 {
     Q_OBJECT
-public:
+  public:
     // Opened modally by the register with its `_cobrar_pedido_aqui` as `on_cobrar`; `on_cambio`
     // runs after every refresh (the register recounts its button).
     DialogoParaLlevar(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter = {},
@@ -63,7 +63,7 @@ public:
     QPushButton* boton_cancelar() const { return m_cancelar; }
     QPushButton* boton_cerrar() const { return m_cerrar; }
 
-private:
+  private:
     std::optional<std::string> _empleado() const;
     std::optional<std::int64_t> _elegida() const;
     bool _cobrar_y_cerrar(std::int64_t comanda_id, std::optional<std::int64_t> cuenta_num);

@@ -45,7 +45,8 @@ DialogoPermisoAdmin::DialogoPermisoAdmin(QWidget* padre, const QString& que_se_q
     botones->addStretch(1);
     m_autorizar = _boton(QStringLiteral("Autorizar y quitar"), estilos_qt::PELIGRO, [this] { _aceptar(); });
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_autorizar);
     botones->addWidget(m_cancelar);
     cuerpo->addLayout(botones);

@@ -14,7 +14,7 @@ namespace velmora {
 class DialogoPermisoAdmin : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     // `que_se_quita`: the dish as shown in the question ("2 × Arrachera").
     DialogoPermisoAdmin(QWidget* padre, const QString& que_se_quita);
 
@@ -24,7 +24,7 @@ public:
     QPushButton* boton_autorizar() const { return m_autorizar; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
 
-private:
+  private:
     void _aceptar();
 
     QLineEdit* m_usuario = nullptr;

@@ -34,10 +34,11 @@ QLabel* banda(const QString& texto, QWidget* padre)
 {
     auto* l = new QLabel(texto, padre);
     l->setObjectName(QStringLiteral("banda"));
-    l->setStyleSheet(QStringLiteral("QLabel#banda { background: %1; color: %2; font-weight: bold; font-size: 14pt; "
-                                    "padding: 14px 20px; }")
-                         .arg(QLatin1String(mesas_comun::COLOR_RESERVACIONES),
-                              q(paleta::_color_texto_contrastante(mesas_comun::COLOR_RESERVACIONES))));
+    l->setStyleSheet(
+        QStringLiteral("QLabel#banda { background: %1; color: %2; font-weight: bold; font-size: 14pt; "
+                       "padding: 14px 20px; }")
+            .arg(QLatin1String(mesas_comun::COLOR_RESERVACIONES),
+                 q(paleta::_color_texto_contrastante(mesas_comun::COLOR_RESERVACIONES))));
     return l;
 }
 
@@ -49,10 +50,7 @@ QLabel* gris(const QString& texto, const estilos_qt::Tinta& tinta, QWidget* padr
     return l;
 }
 
-QString hora_de(const Fila& r)
-{
-    return q(r.texto("fecha_hora")).mid(11, 5);
-}
+QString hora_de(const Fila& r) { return q(r.texto("fecha_hora")).mid(11, 5); }
 
 QString numeros_de_mesas(const FilaReservacion& r)
 {
@@ -64,10 +62,7 @@ QString numeros_de_mesas(const FilaReservacion& r)
 }
 
 // 2 -> "2", 1.5 -> "1.5".
-QString corto(double v)
-{
-    return QString::number(v, 'g', 12);
-}
+QString corto(double v) { return QString::number(v, 'g', 12); }
 
 } // namespace
 
@@ -75,11 +70,12 @@ QString estilo_lista_de_mesas()
 {
     const QString color = QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES);
     const QString texto = q(paleta::_color_texto_contrastante(mesas_comun::COLOR_RESERVACIONES));
-    return QStringLiteral("QListWidget { font-size: %1pt; outline: 0; }"
-                          "QListWidget::item { padding: 9px 12px; margin: 2px 4px; border-radius: 6px; }"
-                          "QListWidget::item:hover:!selected { background: %4; }"
-                          "QListWidget::item:selected, QListWidget::item:selected:active, "
-                          "QListWidget::item:selected:!active { background: %2; color: %3; font-weight: bold; }")
+    return QStringLiteral(
+               "QListWidget { font-size: %1pt; outline: 0; }"
+               "QListWidget::item { padding: 9px 12px; margin: 2px 4px; border-radius: 6px; }"
+               "QListWidget::item:hover:!selected { background: %4; }"
+               "QListWidget::item:selected, QListWidget::item:selected:active, "
+               "QListWidget::item:selected:!active { background: %2; color: %3; font-weight: bold; }")
         .arg(estilos_qt::PT_BASE)
         .arg(color, texto, QLatin1String(estilos_qt::ROSA_BAJO_PUNTERO));
 }
@@ -113,7 +109,8 @@ QString CampoMinutos::textFromValue(int valor) const
 
 // ---- the booking form ----
 
-FormularioReservacion::FormularioReservacion(QWidget* padre, Database& db, std::optional<FilaReservacion> reservacion,
+FormularioReservacion::FormularioReservacion(QWidget* padre, Database& db,
+                                             std::optional<FilaReservacion> reservacion,
                                              Pantalla::EmpleadoGetter empleado_getter,
                                              std::optional<QString> fecha_sugerida)
     : Dialogo(padre, reservacion ? QStringLiteral("Editar reservación") : QStringLiteral("Nueva reservación"),
@@ -176,7 +173,8 @@ FormularioReservacion::FormularioReservacion(QWidget* padre, Database& db, std::
     rejilla->addLayout(hora, 4, 1);
     rejilla->addWidget(rotulo("Notas:"), 5, 0);
     rejilla->addWidget(m_notas, 5, 1);
-    rejilla->addWidget(gris(QStringLiteral("Cumpleaños, silla para niño, alergias…"), GRIS_CERRADA, this), 6, 1);
+    rejilla->addWidget(gris(QStringLiteral("Cumpleaños, silla para niño, alergias…"), GRIS_CERRADA, this), 6,
+                       1);
 
     auto* rotulo_mesas = new QLabel(QStringLiteral("Mesas:"), this);
     rejilla->addWidget(rotulo_mesas, 0, 2, Qt::AlignTop | Qt::AlignRight);
@@ -204,7 +202,8 @@ FormularioReservacion::FormularioReservacion(QWidget* padre, Database& db, std::
         item->setSelected(std::find(elegidas.begin(), elegidas.end(), m.entero("id")) != elegidas.end());
     }
     rejilla->addWidget(m_mesas, 0, 3, 6, 1);
-    rejilla->addWidget(gris(QStringLiteral("Clic para elegir una; Ctrl+clic para varias"), GRIS_CERRADA, this), 6, 3);
+    rejilla->addWidget(
+        gris(QStringLiteral("Clic para elegir una; Ctrl+clic para varias"), GRIS_CERRADA, this), 6, 3);
     cuerpo->addLayout(rejilla);
 
     m_aviso = gris({}, CAFE_AVISO, this);
@@ -215,11 +214,13 @@ FormularioReservacion::FormularioReservacion(QWidget* padre, Database& db, std::
     botones->addStretch(1);
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, [this] { guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), GRIS_BOTON, [this] { reject(); }, NEGRO));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), GRIS_BOTON, [this] { reject(); }, NEGRO));
     botones->addStretch(1);
     cuerpo->addLayout(botones);
 
-    connect(m_mesas, &QListWidget::itemSelectionChanged, this, errores::protegida([this] { repintar_aviso(); }));
+    connect(m_mesas, &QListWidget::itemSelectionChanged, this,
+            errores::protegida([this] { repintar_aviso(); }));
     connect(m_personas, &QSpinBox::valueChanged, this, errores::protegida([this](int) { repintar_aviso(); }));
     repintar_aviso();
     terminar();
@@ -229,7 +230,9 @@ FormularioReservacion::FormularioReservacion(QWidget* padre, Database& db, std::
 QString FormularioReservacion::fecha_hora() const
 {
     return m_dia->date().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(" %1:%2").arg(m_hora->value(), 2, 10, QLatin1Char('0')).arg(m_minuto->value(), 2, 10, QLatin1Char('0'));
+           QStringLiteral(" %1:%2")
+               .arg(m_hora->value(), 2, 10, QLatin1Char('0'))
+               .arg(m_minuto->value(), 2, 10, QLatin1Char('0'));
 }
 
 void FormularioReservacion::elegir_mesa(const QString& numero, bool elegida)
@@ -253,10 +256,12 @@ void FormularioReservacion::repintar_aviso()
         caben += item->data(Qt::UserRole + 1).toInt();
     }
     const int vienen = m_personas->value();
-    m_aviso->setText(vienen > caben ? QStringLiteral("⚠  Vienen %1 y en esas mesas caben %2. Puedes guardarla de todos modos.")
-                                          .arg(vienen)
-                                          .arg(caben)
-                                    : QStringLiteral("Caben %1 personas en las mesas elegidas.").arg(caben));
+    m_aviso->setText(
+        vienen > caben
+            ? QStringLiteral("⚠  Vienen %1 y en esas mesas caben %2. Puedes guardarla de todos modos.")
+                  .arg(vienen)
+                  .arg(caben)
+            : QStringLiteral("Caben %1 personas en las mesas elegidas.").arg(caben));
 }
 
 void FormularioReservacion::guardar()
@@ -322,16 +327,19 @@ AjustesReservaciones::AjustesReservaciones(QWidget* padre, Database& db)
     m_minutos->setSingleStep(5);
     m_minutos->setValue(static_cast<int>(actual.minutos));
     fila("Apartar la mesa:", m_horas, "horas antes de la reservación",
-         "Antes de eso la mesa se sigue usando normal. Si se bloqueara desde que se aparta, una reserva del sábado "
+         "Antes de eso la mesa se sigue usando normal. Si se bloqueara desde que se aparta, una reserva del "
+         "sábado "
          "dejaría la mesa muerta cinco días.");
     fila("Soltarla si no llegan:", m_minutos, "minutos después de la hora",
-         "Pasado ese rato la mesa se libera sola y la reservación queda como «No se presentó». Soltarla a la hora "
+         "Pasado ese rato la mesa se libera sola y la reservación queda como «No se presentó». Soltarla a la "
+         "hora "
          "exacta echaría de su mesa al que viene diez minutos tarde.");
     auto* botones = new QHBoxLayout;
     botones->addStretch(1);
     m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, [this] { guardar(); });
     botones->addWidget(m_guardar);
-    botones->addWidget(_boton(QStringLiteral("Cancelar"), GRIS_BOTON, [this] { reject(); }, NEGRO));
+    botones->addWidget(_boton(
+        QStringLiteral("Cancelar"), GRIS_BOTON, [this] { reject(); }, NEGRO));
     botones->addStretch(1);
     cuerpo->addLayout(botones);
     terminar();
@@ -346,7 +354,8 @@ void AjustesReservaciones::guardar()
 
 // ---- the agenda ----
 
-DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter,
+DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db,
+                                           Pantalla::EmpleadoGetter empleado_getter,
                                            std::function<void()> on_cambio)
     : DialogoQueCabe(padre, QStringLiteral("Reservaciones"), QStringLiteral("📅"))
     , m_db(db)
@@ -365,7 +374,8 @@ DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db, Pantall
     m_dia->setCalendarPopup(true);
     m_dia->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     barra->addWidget(m_dia);
-    barra->addWidget(_boton(QStringLiteral("Hoy"), GRIS_BOTON, [this] { m_dia->setDate(reloj::ahora().date()); }, NEGRO));
+    barra->addWidget(_boton(
+        QStringLiteral("Hoy"), GRIS_BOTON, [this] { m_dia->setDate(reloj::ahora().date()); }, NEGRO));
     m_resumen = gris({}, estilos_qt::GRIS, this);
     barra->addWidget(m_resumen, 1);
     cuerpo->addLayout(barra);
@@ -377,14 +387,19 @@ DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db, Pantall
         };
     };
     m_modelo = new ModeloTabla(
-        {Columna(QStringLiteral("Hora"), [](const Fila& f) { return QVariant(hora_de(f)); }, 70, {}, true),
-         Columna(QStringLiteral("A nombre de"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 190),
-         Columna(QStringLiteral("Personas"), centrado("personas"), 80,
-                 [](const Fila& f) { return QVariant::fromValue<qlonglong>(f.entero("personas", 0)); }, true),
+        {Columna(
+             QStringLiteral("Hora"), [](const Fila& f) { return QVariant(hora_de(f)); }, 70, {}, true),
+         Columna(
+             QStringLiteral("A nombre de"), [](const Fila& f) { return QVariant(texto_de(f, "nombre")); },
+             190),
+         Columna(
+             QStringLiteral("Personas"), centrado("personas"), 80,
+             [](const Fila& f) { return QVariant::fromValue<qlonglong>(f.entero("personas", 0)); }, true),
          Columna(QStringLiteral("Mesas"), centrado("mesas_texto"), 130, {}, true),
          Columna(QStringLiteral("Teléfono"), centrado("telefono"), 130),
-         Columna(QStringLiteral("Estado"), [](const Fila& f) { return QVariant(texto_de(f, "estado")); }, 130, {},
-                 true)},
+         Columna(
+             QStringLiteral("Estado"), [](const Fila& f) { return QVariant(texto_de(f, "estado")); }, 130, {},
+             true)},
         {},
         [](const Fila& f) {
             const std::string e = f.texto("estado");
@@ -398,18 +413,20 @@ DialogoReservaciones::DialogoReservaciones(QWidget* padre, Database& db, Pantall
     cuerpo->addWidget(m_tabla, 1);
 
     auto* botones = new QHBoxLayout;
-    m_nueva = _boton(QStringLiteral("+ Nueva reservación"), QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES),
-                     [this] { nueva(); });
+    m_nueva = _boton(QStringLiteral("+ Nueva reservación"),
+                     QString::fromLatin1(mesas_comun::COLOR_RESERVACIONES), [this] { nueva(); });
     m_llegaron = _boton(QStringLiteral("✓ Ya llegaron"), estilos_qt::EXITO, [this] { sentar(); });
     m_editar = _boton(QStringLiteral("Editar"), estilos_qt::PRIMARIO, [this] { editar(); });
     m_cancelar = _boton(QStringLiteral("Cancelar reservación"), estilos_qt::PELIGRO, [this] { cancelar(); });
-    m_ajustes = _boton(QStringLiteral("⚙ Ajustes"), GRIS_BOTON, [this] { ajustes(); }, NEGRO);
+    m_ajustes = _boton(
+        QStringLiteral("⚙ Ajustes"), GRIS_BOTON, [this] { ajustes(); }, NEGRO);
     for (auto* b : {m_nueva, m_llegaron, m_editar, m_cancelar}) {
         botones->addWidget(b);
     }
     botones->addStretch(1);
     botones->addWidget(m_ajustes);
-    botones->addWidget(_boton(QStringLiteral("Cerrar"), GRIS_BOTON, [this] { accept(); }, NEGRO));
+    botones->addWidget(_boton(
+        QStringLiteral("Cerrar"), GRIS_BOTON, [this] { accept(); }, NEGRO));
     cuerpo->addLayout(botones);
 
     connect(m_dia, &QDateEdit::dateChanged, this, errores::protegida([this](const QDate&) { refrescar(); }));
@@ -425,7 +442,8 @@ std::optional<std::string> DialogoReservaciones::login() const
 void DialogoReservaciones::refrescar()
 {
     m_db.liberar_reservaciones_vencidas();
-    const auto lista = m_db.listar_reservaciones(m_dia->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    const auto lista =
+        m_db.listar_reservaciones(m_dia->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
     Filas filas;
     int pendientes = 0;
     for (const auto& r : lista) {
@@ -438,10 +456,11 @@ void DialogoReservaciones::refrescar()
         m_resumen->setText(QStringLiteral("Sin reservaciones ese día"));
     } else {
         const ConfigReservaciones c = m_db.config_reservaciones();
-        m_resumen->setText(QStringLiteral("%1 por llegar de %2 · la mesa se aparta %3 h antes y se suelta %4 min después")
-                               .arg(pendientes)
-                               .arg(lista.size())
-                               .arg(corto(c.horas), corto(c.minutos)));
+        m_resumen->setText(
+            QStringLiteral("%1 por llegar de %2 · la mesa se aparta %3 h antes y se suelta %4 min después")
+                .arg(pendientes)
+                .arg(lista.size())
+                .arg(corto(c.horas), corto(c.minutos)));
     }
     m_modelo->poner(std::move(filas));
 }
@@ -461,7 +480,8 @@ std::optional<FilaReservacion> DialogoReservaciones::elegida()
         r = m_db.obtener_reservacion(f->entero("id"));
     }
     if (!r) {
-        messagebox::showinfo(QStringLiteral("Reservaciones"), QStringLiteral("Elige primero una reservación."), this);
+        messagebox::showinfo(QStringLiteral("Reservaciones"),
+                             QStringLiteral("Elige primero una reservación."), this);
     }
     return r;
 }
@@ -483,7 +503,8 @@ void DialogoReservaciones::editar()
     }
     if (r->texto("estado") != "Pendiente") {
         messagebox::showinfo(QStringLiteral("Reservaciones"),
-                             QStringLiteral("Esta reservación está «%1» y ya no se puede cambiar.").arg(texto_de(*r, "estado")),
+                             QStringLiteral("Esta reservación está «%1» y ya no se puede cambiar.")
+                                 .arg(texto_de(*r, "estado")),
                              this);
         return;
     }
@@ -507,10 +528,11 @@ void DialogoReservaciones::sentar()
         return;
     }
     cambio();
-    messagebox::showinfo(QStringLiteral("Ya llegaron"),
-                         QStringLiteral("Cuenta abierta para %1.\n\nOrden #%2 — mesa %3.")
-                             .arg(texto_de(*r, "nombre"), texto_de(comanda, "numero_orden"), numeros_de_mesas(*r)),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Ya llegaron"),
+        QStringLiteral("Cuenta abierta para %1.\n\nOrden #%2 — mesa %3.")
+            .arg(texto_de(*r, "nombre"), texto_de(comanda, "numero_orden"), numeros_de_mesas(*r)),
+        this);
 }
 
 void DialogoReservaciones::cancelar()
@@ -519,8 +541,9 @@ void DialogoReservaciones::cancelar()
     if (!r) {
         return;
     }
-    const QString pregunta = QStringLiteral("¿Cancelar la reservación de %1 de las %2?\n\nSus mesas quedan libres de inmediato.")
-                                 .arg(texto_de(*r, "nombre"), hora_de(*r));
+    const QString pregunta =
+        QStringLiteral("¿Cancelar la reservación de %1 de las %2?\n\nSus mesas quedan libres de inmediato.")
+            .arg(texto_de(*r, "nombre"), hora_de(*r));
     if (!messagebox::askyesno(QStringLiteral("Cancelar reservación"), pregunta, this)) {
         return;
     }

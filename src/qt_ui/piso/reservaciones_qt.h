@@ -30,19 +30,20 @@ QString estilo_lista_de_mesas();
 class CampoMinutos : public QSpinBox
 {
     Q_OBJECT
-public:
+  public:
     explicit CampoMinutos(QWidget* padre = nullptr);
     void stepBy(int pasos) override;
 
-protected:
+  protected:
     QString textFromValue(int valor) const override;
 };
 
 class FormularioReservacion : public Dialogo
 {
     Q_OBJECT
-public:
-    FormularioReservacion(QWidget* padre, Database& db, std::optional<FilaReservacion> reservacion = std::nullopt,
+  public:
+    FormularioReservacion(QWidget* padre, Database& db,
+                          std::optional<FilaReservacion> reservacion = std::nullopt,
                           Pantalla::EmpleadoGetter empleado_getter = {},
                           std::optional<QString> fecha_sugerida = std::nullopt);
 
@@ -61,7 +62,7 @@ public:
     // Chooses the listed table of that number (tests and callers that suggest one).
     void elegir_mesa(const QString& numero, bool elegida = true);
 
-private:
+  private:
     void repintar_aviso();
     void guardar();
 
@@ -83,14 +84,14 @@ private:
 class AjustesReservaciones : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     AjustesReservaciones(QWidget* padre, Database& db);
 
     QSpinBox* campo_horas() const { return m_horas; }
     QSpinBox* campo_minutos() const { return m_minutos; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void guardar();
 
     Database& m_db;
@@ -102,7 +103,7 @@ private:
 class DialogoReservaciones : public DialogoQueCabe
 {
     Q_OBJECT
-public:
+  public:
     DialogoReservaciones(QWidget* padre, Database& db, Pantalla::EmpleadoGetter empleado_getter = {},
                          std::function<void()> on_cambio = {});
 
@@ -119,7 +120,7 @@ public:
     QPushButton* boton_cancelar() const { return m_cancelar; }
     QPushButton* boton_ajustes() const { return m_ajustes; }
 
-private:
+  private:
     std::optional<FilaReservacion> elegida();
     void nueva();
     void editar();

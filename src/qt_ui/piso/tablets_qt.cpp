@@ -89,7 +89,7 @@ QString color_lo_vio(const Fila& m)
 
 class ServicioCompartido final : public pantallas_qt::ServicioDeTablets
 {
-public:
+  public:
     std::optional<std::string> arrancar_si_quedo_encendido(Database& db) override
     {
         try {
@@ -133,14 +133,16 @@ QString DialogoElegirDueno::nombre_de_todas(const std::vector<FilaArea>& areas)
     return texto;
 }
 
-DialogoElegirDueno::DialogoElegirDueno(const Filas& meseros, const std::vector<FilaArea>& areas, QWidget* padre)
+DialogoElegirDueno::DialogoElegirDueno(const Filas& meseros, const std::vector<FilaArea>& areas,
+                                       QWidget* padre)
     : Dialogo(padre, QStringLiteral("¿Qué va a ser esta tablet?"), QStringLiteral("📱"))
 {
     auto* cuerpo = poner_cuerpo(24, 18, 24, 18);
     cuerpo->setSpacing(6);
     auto* explicacion = etiqueta(
-        QStringLiteral("La de un mesero toma pedidos y las mesas quedan a su nombre, de donde salen sus propinas. "
-                       "La de una estación se queda fija ahí y solo enseña lo que hay que preparar."),
+        QStringLiteral(
+            "La de un mesero toma pedidos y las mesas quedan a su nombre, de donde salen sus propinas. "
+            "La de una estación se queda fija ahí y solo enseña lo que hay que preparar."),
         e::GRIS, this, true);
     explicacion->setMinimumWidth(360);
     cuerpo->addWidget(explicacion);
@@ -148,7 +150,8 @@ DialogoElegirDueno::DialogoElegirDueno(const Filas& meseros, const std::vector<F
     if (!meseros.empty()) {
         cuerpo->addWidget(titulo(QStringLiteral("LA TABLET DE UN MESERO"), estilo_titulo, this));
         for (const auto& m : meseros) {
-            opcion(cuerpo, q(m.texto("nombre")), GRIS_CLARO, QStringLiteral("black"), {"mesero", m.entero("id")});
+            opcion(cuerpo, q(m.texto("nombre")), GRIS_CLARO, QStringLiteral("black"),
+                   {"mesero", m.entero("id")});
         }
     }
     if (!areas.empty()) {
@@ -157,11 +160,12 @@ DialogoElegirDueno::DialogoElegirDueno(const Filas& meseros, const std::vector<F
             opcion(cuerpo, q(a.nombre), e::PRIMARIO, QStringLiteral("white"), {"area", a.id});
         }
         if (areas.size() >= 2) {
-            opcion(cuerpo, nombre_de_todas(areas) + QStringLiteral(" (una sola pantalla)"), e::PRIMARIO_OSCURO,
-                   QStringLiteral("white"), {"area", AREA_TODAS});
+            opcion(cuerpo, nombre_de_todas(areas) + QStringLiteral(" (una sola pantalla)"),
+                   e::PRIMARIO_OSCURO, QStringLiteral("white"), {"area", AREA_TODAS});
         }
     }
-    auto* cancelar = _boton(QStringLiteral("Cancelar"), GRIS_CLARO, [this] { reject(); }, QStringLiteral("black"));
+    auto* cancelar = _boton(
+        QStringLiteral("Cancelar"), GRIS_CLARO, [this] { reject(); }, QStringLiteral("black"));
     cancelar->setMinimumHeight(34);
     cuerpo->addWidget(cancelar);
     terminar();
@@ -170,10 +174,13 @@ DialogoElegirDueno::DialogoElegirDueno(const Filas& meseros, const std::vector<F
 QPushButton* DialogoElegirDueno::opcion(QVBoxLayout* cuerpo, const QString& texto, const QString& fondo,
                                         const QString& color_texto, Dueno dueno)
 {
-    auto* b = _boton(texto, fondo, [this, dueno] {
-        resultado = dueno;
-        accept();
-    }, color_texto);
+    auto* b = _boton(
+        texto, fondo,
+        [this, dueno] {
+            resultado = dueno;
+            accept();
+        },
+        color_texto);
     b->setMinimumHeight(42);
     cuerpo->addWidget(b);
     return b;
@@ -225,26 +232,32 @@ DialogoMensajeTablet::DialogoMensajeTablet(Database& db, const Filas& dispositiv
     }
     cuerpo->addLayout(frases);
 
-    m_ayuda = etiqueta(QStringLiteral("Le llega en unos segundos, con sonido. Abajo se ve cuándo llegó a su tablet y "
-                                      "cuándo la cerró él."),
-                       e::GRIS, this, true);
+    m_ayuda = etiqueta(
+        QStringLiteral("Le llega en unos segundos, con sonido. Abajo se ve cuándo llegó a su tablet y "
+                       "cuándo la cerró él."),
+        e::GRIS, this, true);
     m_ayuda->setObjectName(QStringLiteral("ayuda"));
     cuerpo->addWidget(m_ayuda);
 
     cuerpo->addWidget(etiqueta(QStringLiteral("Últimos mensajes"), negrita, this));
     m_modelo = new ModeloTabla(
         {
-            Columna(QStringLiteral("Cuándo"), [](const Fila& m) { return QVariant(tramo(m, "enviado_en", 5, 11)); },
-                    110, [](const Fila& m) { return QVariant(q(m.texto("enviado_en"))); }, true),
-            Columna(QStringLiteral("A quién"),
-                    [](const Fila& m) {
-                        return QVariant(m.es_nulo("dispositivo_id") ? QStringLiteral("Todas")
-                                                                    : q(m.texto("dispositivo_nombre")));
-                    },
-                    160),
-            Columna(QStringLiteral("Mensaje"), [](const Fila& m) { return QVariant(q(m.texto("texto"))); }, 320),
-            Columna(QStringLiteral("¿Lo vio?"), [](const Fila& m) { return QVariant(lo_vio(m)); }, 190, {}, true,
-                    color_lo_vio),
+            Columna(
+                QStringLiteral("Cuándo"),
+                [](const Fila& m) { return QVariant(tramo(m, "enviado_en", 5, 11)); }, 110,
+                [](const Fila& m) { return QVariant(q(m.texto("enviado_en"))); }, true),
+            Columna(
+                QStringLiteral("A quién"),
+                [](const Fila& m) {
+                    return QVariant(m.es_nulo("dispositivo_id") ? QStringLiteral("Todas")
+                                                                : q(m.texto("dispositivo_nombre")));
+                },
+                160),
+            Columna(
+                QStringLiteral("Mensaje"), [](const Fila& m) { return QVariant(q(m.texto("texto"))); }, 320),
+            Columna(
+                QStringLiteral("¿Lo vio?"), [](const Fila& m) { return QVariant(lo_vio(m)); }, 190, {}, true,
+                color_lo_vio),
         },
         {}, {}, {}, this);
     auto [tabla, proxy] = armar_tabla(m_modelo);
@@ -257,7 +270,8 @@ DialogoMensajeTablet::DialogoMensajeTablet(Database& db, const Filas& dispositiv
     m_mandar = _boton(QStringLiteral("Mandar"), e::EXITO, [this] { mandar(); });
     m_mandar->setMinimumHeight(34);
     botones->addWidget(m_mandar);
-    auto* cerrar = _boton(QStringLiteral("Cerrar"), GRIS_CLARO, [this] { reject(); }, QStringLiteral("black"));
+    auto* cerrar = _boton(
+        QStringLiteral("Cerrar"), GRIS_CLARO, [this] { reject(); }, QStringLiteral("black"));
     cerrar->setMinimumHeight(34);
     botones->addWidget(cerrar);
     cuerpo->addLayout(botones);
@@ -301,8 +315,9 @@ void DialogoMensajeTablet::mandar()
     }
     enviado = true;
     m_texto->clear();
-    m_ayuda->setText(QStringLiteral("Mandado. Le llega en unos segundos, con sonido; abajo se ve cuándo llegue y "
-                                    "cuándo lo cierre."));
+    m_ayuda->setText(
+        QStringLiteral("Mandado. Le llega en unos segundos, con sonido; abajo se ve cuándo llegue y "
+                       "cuándo lo cierre."));
     recargar();
     m_texto->setFocus();
 }
@@ -342,8 +357,10 @@ TabTablets::TabTablets(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_direccion = etiqueta({}, e::GRIS, this, true);
     servicio->addWidget(m_direccion);
     auto* fila_botones = new QHBoxLayout();
-    m_boton_servicio = boton_pintado(QStringLiteral("Encender el servicio"), e::EXITO, [this] { cambiar_servicio(); });
-    m_boton_vincular = boton_pintado(QStringLiteral("Vincular una tablet"), e::PRIMARIO, [this] { vincular(); });
+    m_boton_servicio =
+        boton_pintado(QStringLiteral("Encender el servicio"), e::EXITO, [this] { cambiar_servicio(); });
+    m_boton_vincular =
+        boton_pintado(QStringLiteral("Vincular una tablet"), e::PRIMARIO, [this] { vincular(); });
     fila_botones->addWidget(m_boton_servicio);
     fila_botones->addWidget(m_boton_vincular);
     fila_botones->addStretch(1);
@@ -352,10 +369,11 @@ TabTablets::TabTablets(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     m_qr->setAlignment(Qt::AlignCenter);
     m_qr->hide();
     servicio->addWidget(m_qr);
-    m_ayuda = etiqueta(QStringLiteral("Abre la app en la tablet y apunta la cámara a este código.\n\n"
-                                      "Sirve para UNA tablet: en cuanto se vincula, el código se vence. Para la "
-                                      "siguiente, vuelve a darle a Vincular."),
-                       e::GRIS, this, true);
+    m_ayuda =
+        etiqueta(QStringLiteral("Abre la app en la tablet y apunta la cámara a este código.\n\n"
+                                "Sirve para UNA tablet: en cuanto se vincula, el código se vence. Para la "
+                                "siguiente, vuelve a darle a Vincular."),
+                 e::GRIS, this, true);
     m_ayuda->hide();
     servicio->addWidget(m_ayuda);
     servicio->addStretch(1);
@@ -363,27 +381,32 @@ TabTablets::TabTablets(Database& db, EmpleadoGetter empleado_getter, bool oscuro
     auto* dispositivos = tarjeta(QStringLiteral("Tablets vinculadas"));
     m_modelo = new ModeloTabla(
         {
-            Columna(QStringLiteral("Nombre"), [](const Fila& d) { return QVariant(q(d.texto("nombre"))); }, 200),
-            Columna(QStringLiteral("Vinculada"), [](const Fila& d) { return QVariant(tramo(d, "vinculado_en", 0, 16)); },
-                    130),
-            Columna(QStringLiteral("Última conexión"),
-                    [](const Fila& d) {
-                        const QString t = tramo(d, "ultima_conexion", 0, 16);
-                        return QVariant(t.isEmpty() ? QStringLiteral("—") : t);
-                    },
-                    130),
+            Columna(
+                QStringLiteral("Nombre"), [](const Fila& d) { return QVariant(q(d.texto("nombre"))); }, 200),
+            Columna(
+                QStringLiteral("Vinculada"),
+                [](const Fila& d) { return QVariant(tramo(d, "vinculado_en", 0, 16)); }, 130),
+            Columna(
+                QStringLiteral("Última conexión"),
+                [](const Fila& d) {
+                    const QString t = tramo(d, "ultima_conexion", 0, 16);
+                    return QVariant(t.isEmpty() ? QStringLiteral("—") : t);
+                },
+                130),
         },
         {}, {}, {}, this);
     std::tie(m_tabla, m_proxy) = armar_tabla(m_modelo, [this] { mandar_mensaje(); });
     dispositivos->addWidget(m_tabla, 1);
     auto* fila_dispositivos = new QHBoxLayout();
-    m_boton_mensaje = boton_pintado(QStringLiteral("Mandar un mensaje"), e::PRIMARIO, [this] { mandar_mensaje(); });
+    m_boton_mensaje =
+        boton_pintado(QStringLiteral("Mandar un mensaje"), e::PRIMARIO, [this] { mandar_mensaje(); });
     m_boton_desvincular = boton_pintado(QStringLiteral("Desvincular"), e::PELIGRO, [this] { desvincular(); });
     fila_dispositivos->addWidget(m_boton_mensaje);
     fila_dispositivos->addWidget(m_boton_desvincular);
     fila_dispositivos->addStretch(1);
     dispositivos->addLayout(fila_dispositivos);
-    connect(m_tabla->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { habilitar_botones(); });
+    connect(m_tabla->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { habilitar_botones(); });
 
     m_vigia.setInterval(tablets_comun::MS_ENTRE_REVISIONES);
     connect(&m_vigia, &QTimer::timeout, this, [this] { revisar_vinculacion(); });
@@ -436,11 +459,12 @@ void TabTablets::cambiar_servicio()
     if (m_servidor.encendido()) {
         const auto vinculadas = db().listar_dispositivos().size();
         if (vinculadas > 0 &&
-            !messagebox::askyesno(QStringLiteral("Apagar el servicio"),
-                                  QStringLiteral("Hay %1 tablet(s) vinculada(s).\n\nAl apagar dejan de poder mandar "
-                                                 "pedidos hasta que se vuelva a encender. ¿Apagarlo?")
-                                      .arg(vinculadas),
-                                  this)) {
+            !messagebox::askyesno(
+                QStringLiteral("Apagar el servicio"),
+                QStringLiteral("Hay %1 tablet(s) vinculada(s).\n\nAl apagar dejan de poder mandar "
+                               "pedidos hasta que se vuelva a encender. ¿Apagarlo?")
+                    .arg(vinculadas),
+                this)) {
             return;
         }
         ocultar_qr();
@@ -452,12 +476,13 @@ void TabTablets::cambiar_servicio()
     try {
         m_servidor.encender();
     } catch (const std::exception& ex) {
-        messagebox::showerror(QStringLiteral("No se pudo encender"),
-                              QStringLiteral("No se pudo abrir el servicio en la red.\n\nCasi siempre es que hay otra "
-                                             "copia del sistema abierta en esta misma computadora. Ciérrala e "
-                                             "inténtalo otra vez.\n\nDetalle: ") +
-                                  QString::fromLocal8Bit(ex.what()),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("No se pudo encender"),
+            QStringLiteral("No se pudo abrir el servicio en la red.\n\nCasi siempre es que hay otra "
+                           "copia del sistema abierta en esta misma computadora. Ciérrala e "
+                           "inténtalo otra vez.\n\nDetalle: ") +
+                QString::fromLocal8Bit(ex.what()),
+            this);
         return;
     }
     db().set_config(tablets_comun::CLAVE_SERVICIO, "1");
@@ -523,9 +548,10 @@ void TabTablets::revisar_vinculacion()
             ultimo = &d;
         }
     }
-    messagebox::showinfo(QStringLiteral("Tablet vinculada"),
-                         QStringLiteral("Quedó vinculada «%1».\n\nYa puede tomar pedidos.").arg(q(ultimo->texto("nombre"))),
-                         this);
+    messagebox::showinfo(
+        QStringLiteral("Tablet vinculada"),
+        QStringLiteral("Quedó vinculada «%1».\n\nYa puede tomar pedidos.").arg(q(ultimo->texto("nombre"))),
+        this);
 }
 
 void TabTablets::ocultar_qr()
@@ -554,9 +580,9 @@ void TabTablets::mandar_mensaje()
         return;
     }
     const auto elegido = dispositivo_elegido();
-    DialogoMensajeTablet dialogo(db(), dispositivos,
-                                 elegido ? std::optional<std::int64_t>(elegido->entero("id")) : std::nullopt,
-                                 [this] { return empleado(); }, this);
+    DialogoMensajeTablet dialogo(
+        db(), dispositivos, elegido ? std::optional<std::int64_t>(elegido->entero("id")) : std::nullopt,
+        [this] { return empleado(); }, this);
     dialogo.exec();
     refrescar();
 }
@@ -565,15 +591,17 @@ void TabTablets::desvincular()
 {
     const auto elegido = dispositivo_elegido();
     if (!elegido) {
-        messagebox::showinfo(QStringLiteral("Tablets"), QStringLiteral("Elige primero una tablet de la lista."), this);
+        messagebox::showinfo(QStringLiteral("Tablets"),
+                             QStringLiteral("Elige primero una tablet de la lista."), this);
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Desvincular"),
-                              QStringLiteral("¿Desvincular «%1»?\n\nDeja de poder mandar pedidos de inmediato. Es lo "
-                                             "que se hace cuando una tablet se pierde. Para volver a usarla hay que "
-                                             "vincularla otra vez.")
-                                  .arg(q(elegido->texto("nombre"))),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Desvincular"),
+            QStringLiteral("¿Desvincular «%1»?\n\nDeja de poder mandar pedidos de inmediato. Es lo "
+                           "que se hace cuando una tablet se pierde. Para volver a usarla hay que "
+                           "vincularla otra vez.")
+                .arg(q(elegido->texto("nombre"))),
+            this)) {
         return;
     }
     try {

@@ -32,7 +32,7 @@ class ServidorRestaurante;
 class DialogoElegirDueno : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     struct Dueno
     {
         std::string tipo; // "mesero" or "area"
@@ -48,20 +48,20 @@ public:
     // The station names as one screen of all of them shows them.
     static QString nombre_de_todas(const std::vector<FilaArea>& areas);
 
-private:
-    QPushButton* opcion(QVBoxLayout* cuerpo, const QString& texto, const QString& fondo, const QString& color_texto,
-                        Dueno dueno);
+  private:
+    QPushButton* opcion(QVBoxLayout* cuerpo, const QString& texto, const QString& fondo,
+                        const QString& color_texto, Dueno dueno);
 };
 
 // ---- a message to one tablet or to all ----
 class DialogoMensajeTablet : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     static constexpr int MS_ENTRE_RECARGAS = 2000;
     static constexpr const char* TODAS = "— Todas las tablets —";
-    static constexpr std::array<const char*, 4> DE_SIEMPRE{"Pasa a la caja", "La mesa pide la cuenta",
-                                                           "Se acabó — ya no lo ofrezcas", "Hay que apurar la mesa"};
+    static constexpr std::array<const char*, 4> DE_SIEMPRE{
+        "Pasa a la caja", "La mesa pide la cuenta", "Se acabó — ya no lo ofrezcas", "Hay que apurar la mesa"};
 
     DialogoMensajeTablet(Database& db, const Filas& dispositivos, std::optional<std::int64_t> elegido,
                          Pantalla::EmpleadoGetter empleado_getter = {}, QWidget* padre = nullptr);
@@ -77,11 +77,11 @@ public:
     const QTimer& recarga() const { return m_recarga; }
     void recargar();
 
-protected:
+  protected:
     void showEvent(QShowEvent* evento) override;
     void hideEvent(QHideEvent* evento) override;
 
-private:
+  private:
     void mandar();
 
     Database& m_db;
@@ -98,7 +98,7 @@ private:
 class TabTablets : public Pantalla
 {
     Q_OBJECT
-public:
+  public:
     // Without `servidor`, the process's shared service.
     TabTablets(Database& db, EmpleadoGetter empleado_getter = {}, bool oscuro = false,
                servidor::ServidorRestaurante* servidor = nullptr, QWidget* padre = nullptr);
@@ -121,7 +121,7 @@ public:
     // The text inside the code on screen ("" when none), so tests can act as the tablet.
     const std::string& texto_del_qr() const { return m_texto_qr; }
 
-private:
+  private:
     void cambiar_servicio();
     void vincular();
     void revisar_vinculacion();

@@ -164,8 +164,8 @@ std::optional<QString> guardar_pdf(const ImagenDocumento& imagen, QWidget* padre
     const QString inicial =
         QDir(QString::fromStdString(carpeta.string()))
             .filePath(QString::fromStdString(nombre_seguro(nombre_sugerido.toStdString())));
-    const QString ruta = selector_archivos_qt::elegir_para_guardar(padre, QStringLiteral("Guardar reporte"), inicial,
-                                              QString::fromLatin1(FILTRO_PDF));
+    const QString ruta = selector_archivos_qt::elegir_para_guardar(padre, QStringLiteral("Guardar reporte"),
+                                                                   inicial, QString::fromLatin1(FILTRO_PDF));
     if (ruta.isEmpty()) {
         return std::nullopt;
     }

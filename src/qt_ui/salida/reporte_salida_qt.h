@@ -12,9 +12,9 @@
 
 #include "datos/fila.h"
 #include "documentos/ticket.h"
-#include "qt_ui/salida/ticket_qt.h" // pixmap_de
 #include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/kit/trabajo_qt.h"
+#include "qt_ui/salida/ticket_qt.h" // pixmap_de
 
 class QWidget;
 class QLabel;

@@ -260,7 +260,8 @@ DialogoConfigTicket::DialogoConfigTicket(QWidget* padre, Database& db,
         _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
     botones->addWidget(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     ajustes->addLayout(botones);
 
     auto* grupo_previa = new QGroupBox(QStringLiteral("Vista previa"), this);
@@ -400,12 +401,14 @@ DialogoImpresoras::DialogoImpresoras(QWidget* padre, Database& db)
     cuerpo->addWidget(m_tabla, 1);
     auto* abajo = new QHBoxLayout;
     abajo->addWidget(_boton(QStringLiteral("Usar como predeterminada"), estilos_qt::FONDO_ALT,
-                            errores::protegida([this] { _predeterminada(); }), QString(estilos_qt::TEXTO_BOTON)));
+                            errores::protegida([this] { _predeterminada(); }),
+                            QString(estilos_qt::TEXTO_BOTON)));
     abajo->addWidget(
         _boton(QStringLiteral("Eliminar"), estilos_qt::PELIGRO, errores::protegida([this] { _eliminar(); })));
     abajo->addStretch(1);
     abajo->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(abajo);
     refrescar();
     terminar();
@@ -554,7 +557,8 @@ DialogoTicket::DialogoTicket(QWidget* padre, Database& db, const Fila& venta, co
                         errores::protegida([this] { _imprimir(); }));
     botones->addWidget(m_imprimir);
     botones->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { accept(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(botones);
     terminar();
 }

@@ -1,21 +1,21 @@
 #include "qt_ui/ventana/actualizacion_qt.h"
 
 #include "plataforma/hilos.h"
-#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/trabajo_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTimer>
 
-
 namespace velmora::actualizacion_qt {
 
 BuscadorDeActualizaciones::BuscadorDeActualizaciones(QObject* padre, Consulta consulta, std::string instalada)
     : QObject(padre)
-    , m_consulta(consulta ? std::move(consulta) : Consulta([] { return version::consultar_ultima_version(); }))
+    , m_consulta(consulta ? std::move(consulta)
+                          : Consulta([] { return version::consultar_ultima_version(); }))
     , m_instalada(std::move(instalada))
     , m_primera(new QTimer(this))
     , m_periodico(new QTimer(this))
@@ -28,10 +28,7 @@ BuscadorDeActualizaciones::BuscadorDeActualizaciones(QObject* padre, Consulta co
     }
 }
 
-BuscadorDeActualizaciones::~BuscadorDeActualizaciones()
-{
-    detener();
-}
+BuscadorDeActualizaciones::~BuscadorDeActualizaciones() { detener(); }
 
 void BuscadorDeActualizaciones::iniciar(int primera_ms, int periodo_ms)
 {
@@ -79,7 +76,8 @@ std::uint64_t BuscadorDeActualizaciones::buscar()
     return numero;
 }
 
-void BuscadorDeActualizaciones::_al_terminar(bool ok, const version::DatosDeVersion& datos, std::uint64_t trabajo)
+void BuscadorDeActualizaciones::_al_terminar(bool ok, const version::DatosDeVersion& datos,
+                                             std::uint64_t trabajo)
 {
     {
         std::lock_guard lk(m_mutex);
@@ -109,8 +107,9 @@ BotonActualizacion::BotonActualizacion(QWidget* padre, Abridor abridor)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
-    setStyleSheet(estilos_qt::estilo_boton(QString::fromLatin1(ACTUALIZAR), QString::fromLatin1(ACTUALIZAR_TEXTO),
-                                           QString::fromLatin1(ACTUALIZAR_CLARO), QString::fromLatin1(ACTUALIZAR)));
+    setStyleSheet(
+        estilos_qt::estilo_boton(QString::fromLatin1(ACTUALIZAR), QString::fromLatin1(ACTUALIZAR_TEXTO),
+                                 QString::fromLatin1(ACTUALIZAR_CLARO), QString::fromLatin1(ACTUALIZAR)));
     hide();
     // Always the product's page, never the download itself: the user reads what it brings first.
     connect(this, &QPushButton::clicked, this, [this] { m_abridor(m_pagina); });
@@ -124,9 +123,10 @@ void BotonActualizacion::mostrar(const version::DatosDeVersion& datos)
         peso = QStringLiteral(" (%1 MB)").arg(QString::fromStdString(*mb));
     }
     // Rich text: the catalogue's words are escaped so they stay words.
-    const QString texto = QStringLiteral("Ya salió la versión %1%2. Tienes la %3.\nClic para ir a la página del "
-                                         "sistema y ver lo que trae.")
-                              .arg(QString::fromStdString(m_version), peso, QString::fromLatin1(version::VERSION));
+    const QString texto =
+        QStringLiteral("Ya salió la versión %1%2. Tienes la %3.\nClic para ir a la página del "
+                       "sistema y ver lo que trae.")
+            .arg(QString::fromStdString(m_version), peso, QString::fromLatin1(version::VERSION));
     setToolTip(texto.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     show();
 }

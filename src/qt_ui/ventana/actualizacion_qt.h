@@ -7,8 +7,8 @@
 // Threads: both objects live on the interface thread. The query runs on a detached thread
 // named "actualizacion" that touches neither a widget nor the database; the job number is
 // the only data both threads see, under the checker's mutex.
-#include "qt_ui/kit/estilos_qt.h"
 #include "escritorio/version.h"
+#include "qt_ui/kit/estilos_qt.h"
 
 #include <QObject>
 #include <QPushButton>
@@ -39,7 +39,7 @@ inline constexpr int REINTENTO_MS = 300000;
 class BuscadorDeActualizaciones : public QObject
 {
     Q_OBJECT
-public:
+  public:
     using Consulta = std::function<version::Resultado()>;
 
     explicit BuscadorDeActualizaciones(QObject* padre = nullptr, Consulta consulta = {},
@@ -57,10 +57,10 @@ public:
     QTimer* timer_periodico() const { return m_periodico; }
     QTimer* timer_reintento() const { return m_reintento; }
 
-signals:
+  signals:
     void nueva(const velmora::version::DatosDeVersion& datos);
 
-private:
+  private:
     void _al_terminar(bool ok, const version::DatosDeVersion& datos, std::uint64_t trabajo);
 
     Consulta m_consulta;
@@ -76,7 +76,7 @@ private:
 class BotonActualizacion : public QPushButton
 {
     Q_OBJECT
-public:
+  public:
     // Opens a page in the desktop's browser; tests replace it.
     using Abridor = std::function<void(const QUrl&)>;
 
@@ -85,7 +85,7 @@ public:
     void mostrar(const version::DatosDeVersion& datos);
     const std::string& version_publicada() const { return m_version; }
 
-private:
+  private:
     QUrl m_pagina;
     std::string m_version;
     Abridor m_abridor;

@@ -3,30 +3,30 @@
 
 #include "datos/database.h"
 #include "datos/errores.h"
-#include "plataforma/registro_errores.h"
 #include "datos/reloj.h"
 #include "datos/rutas.h"
 #include "plataforma/causas.h"
 #include "plataforma/fuentes.h"
 #include "plataforma/red.h"
+#include "plataforma/registro_errores.h"
 #include "plataforma/texto_plano.h"
 #include "qt_ui/kit/campos_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/espera_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/trabajo_qt.h"
 #include "qt_ui/ventana/login_qt.h"
 #include "qt_ui/ventana/primer_arranque_qt.h"
 #include "qt_ui/ventana/sistema_qt.h"
-#include "qt_ui/kit/trabajo_qt.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QPointer>
 #include <QThread>
+#include <QTranslator>
 
 #include <sqlite3.h>
 
@@ -116,12 +116,13 @@ void avisar_sin_escritura(const std::string& archivo, const ErrorDelAlmacen& e)
     causas::anotar_original("SQLite " + std::to_string(e.codigo_extendido()), e.what());
     std::error_code ec;
     const auto absoluta = std::filesystem::absolute(archivo, ec);
-    messagebox::showerror(QStringLiteral("No se puede usar la base de datos"),
-                          QStringLiteral("No se puede escribir en la base de datos «%1»: revisa que el archivo y "
-                                         "su carpeta no sean de solo lectura y que tengas permiso de escribir en "
-                                         "ellos.")
-                              .arg(QString::fromStdString((ec ? std::filesystem::path(archivo) : absoluta).string())),
-                          nullptr);
+    messagebox::showerror(
+        QStringLiteral("No se puede usar la base de datos"),
+        QStringLiteral("No se puede escribir en la base de datos «%1»: revisa que el archivo y "
+                       "su carpeta no sean de solo lectura y que tengas permiso de escribir en "
+                       "ellos.")
+            .arg(QString::fromStdString((ec ? std::filesystem::path(archivo) : absoluta).string())),
+        nullptr);
 }
 
 } // namespace
@@ -169,7 +170,8 @@ void instalar_gancho()
     errores::fijar_gancho(&_anotar_error);
     // Failures nobody at the screen must answer (a kitchen paper that did not print) and the
     // libraries' own words behind a Spanish sentence: the log only, without a box.
-    registro_errores::fijar_destino([](const std::string& tipo, const std::string& mensaje, const std::string& donde) {
+    registro_errores::fijar_destino([](const std::string& tipo, const std::string& mensaje,
+                                       const std::string& donde) {
         escribir_en_el_registro(bloque_de_error(QString::fromStdString(tipo), QString::fromStdString(mensaje),
                                                 QString::fromStdString(donde)));
     });
@@ -180,8 +182,8 @@ QTranslator* cargar_traducciones_de_qt()
 {
     auto* app = QCoreApplication::instance();
     auto* traductor = new QTranslator(app);
-    if (!traductor->load(QLocale(QLocale::Spanish, QLocale::Mexico), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!traductor->load(QLocale(QLocale::Spanish, QLocale::Mexico), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(traductor)) {
         delete traductor; // the dialogs stay in English: nothing else depends on it
         return nullptr;

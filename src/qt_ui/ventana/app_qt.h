@@ -3,9 +3,9 @@
 // the shift gate, the main window, the event loop), the error hook itself, and the main window
 // VentanaPrincipal with its rail of screens, page stack, top bar and counters.
 // Interface thread only.
-#include "qt_ui/kit/estilos_qt.h"
 #include "datos/fila.h"
 #include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/ventana/pantallas_qt.h"
 

@@ -4,12 +4,12 @@
 #include "datos/database.h"
 #include "datos/estaciones_comun.h"
 #include "datos/respaldos_bd.h"
-#include "qt_ui/ventana/avisos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
-#include "qt_ui/ventana/sistema_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/ventana/avisos_qt.h"
+#include "qt_ui/ventana/sistema_qt.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -108,8 +108,9 @@ QString nombre_del_negocio(Database& db)
 // The top bar's white buttons; on the dark theme they take the dark panel instead of white.
 QString estilo_blanco(bool oscuro, const QString& texto = {})
 {
-    return estilo_boton(FONDO_BOTON_BLANCO.de(oscuro), texto.isEmpty() ? TEXTO_BOTON_BLANCO.de(oscuro) : texto,
-                        std::nullopt, BORDE_BOTON_BLANCO.de(oscuro));
+    return estilo_boton(FONDO_BOTON_BLANCO.de(oscuro),
+                        texto.isEmpty() ? TEXTO_BOTON_BLANCO.de(oscuro) : texto, std::nullopt,
+                        BORDE_BOTON_BLANCO.de(oscuro));
 }
 
 } // namespace
@@ -713,7 +714,8 @@ void VentanaPrincipal::pintar_boton_alertas(bool encendido)
         m_alertas->setStyleSheet(
             estilo_boton(COLOR_PARPADEO, QStringLiteral("black"), std::nullopt, QString(BORDE_BOTON)));
     } else {
-        m_alertas->setStyleSheet(estilo_blanco(m_oscuro, m_hay_algo_atrasado ? ROJO.de(m_oscuro) : QString()));
+        m_alertas->setStyleSheet(
+            estilo_blanco(m_oscuro, m_hay_algo_atrasado ? ROJO.de(m_oscuro) : QString()));
     }
 }
 

@@ -159,7 +159,8 @@ DialogoAlertas::DialogoAlertas(QWidget* padre, Database& db, const std::vector<Q
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
     botones->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     terminar();
 }
 
@@ -203,7 +204,8 @@ DialogoNotas::DialogoNotas(QWidget* padre, Database& db)
         _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     botones->addWidget(m_guardar);
     botones->addWidget(_boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     terminar();
     m_campos[0]->setFocus();
 }
@@ -260,7 +262,8 @@ DialogoPromociones::DialogoPromociones(QWidget* padre, Database& db)
     }
     QHBoxLayout* botones = fila_de_botones(cuerpo);
     botones->addWidget(_boton(
-        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+        QStringLiteral("Cerrar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     terminar();
 }
 

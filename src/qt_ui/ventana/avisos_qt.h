@@ -3,9 +3,9 @@
 // dialogs behind the counters (alerts, staff notes, today's promotions) and the four-way choice
 // of a user switch while a cash shift is open. Each dialog reads the store once when built and
 // shows a snapshot. Interface thread only.
-#include "qt_ui/kit/estilos_qt.h"
 #include "datos/estaciones_comun.h"
 #include "datos/fila.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 
 #include <QDateTime>

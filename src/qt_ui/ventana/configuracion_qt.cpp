@@ -1,20 +1,20 @@
-#include "qt_ui/kit/ajuste_qt.h"
 #include "qt_ui/ventana/configuracion_qt.h"
+#include "qt_ui/kit/ajuste_qt.h"
 
 #include "caja/catalogos_sat.h"
 #include "datos/database.h"
-#include "qt_ui/kit/apariencia_qt.h"
-#include "qt_ui/piso/areas_qt.h"
-#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/caja/cobros_qt.h"
+#include "qt_ui/kit/apariencia_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/piso/areas_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/salida/ticket_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/ventana/integraciones_qt.h"
 #include "qt_ui/ventana/mantenimiento_qt.h"
 #include "qt_ui/ventana/sistema_qt.h"
-#include "qt_ui/salida/ticket_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/ventana/ver_qt.h"
 
 #include <QAction>
@@ -41,8 +41,7 @@ constexpr const char* CONFIGURACION = "&Configuración";
 constexpr const char* VER = "&Ver";
 
 // A dialog run modally: true when it closed accepted and stored something.
-template <class D>
-bool guardo(D& dialogo)
+template <class D> bool guardo(D& dialogo)
 {
     return dialogo.exec() == QDialog::Accepted && dialogo.guardado();
 }
@@ -55,16 +54,14 @@ void si_ofrece(const std::function<void()>& operacion)
 }
 
 // A line that only shows D, built over the window with the store.
-template <class D>
-void mostrar(Contexto& c, QAction*)
+template <class D> void mostrar(Contexto& c, QAction*)
 {
     D d(c.ventana.widget, c.db);
     d.exec();
 }
 
 // A line that opens D over the window and, once it stored something, runs the window's `tras`.
-template <class D, std::function<void()> Ventana::*tras>
-void y_luego(Contexto& c, QAction*)
+template <class D, std::function<void()> Ventana::*tras> void y_luego(Contexto& c, QAction*)
 {
     D d(c.ventana.widget, c.db);
     if (guardo(d)) {
@@ -80,10 +77,7 @@ QLabel* etiqueta(const QString& texto, const char* objeto, QWidget* padre)
     return l;
 }
 
-QString gris()
-{
-    return QString::fromLatin1(estilos_qt::FONDO_ALT);
-}
+QString gris() { return QString::fromLatin1(estilos_qt::FONDO_ALT); }
 
 const QString OSCURO_TEXTO = QString(estilos_qt::TEXTO_BOTON);
 
@@ -106,7 +100,8 @@ struct Sosten
     Sosten(Ventana v, Database& db, EmpleadoGetter g)
         : ventana(std::move(v))
         , contexto{ventana, db, std::move(g)}
-    {}
+    {
+    }
     Ventana ventana;
     Contexto contexto;
 };
@@ -122,7 +117,8 @@ const std::vector<Entrada>& entradas()
 {
     static const std::vector<Entrada> tabla = {
         // "Mi Sistema"
-        {CONFIGURACION, "Mi Sistema", "Información de la tienda…", y_luego<DialogoInfoNegocio, &Ventana::tras_configurar>},
+        {CONFIGURACION, "Mi Sistema", "Información de la tienda…",
+         y_luego<DialogoInfoNegocio, &Ventana::tras_configurar>},
         {CONFIGURACION, "Mi Sistema", "Cambiar logo…",
          [](Contexto& c, QAction*) {
              if (sistema_qt::cambiar_logo(c.ventana.widget, c.db)) {
@@ -160,8 +156,10 @@ const std::vector<Entrada>& entradas()
         // "Visualización"
         {CONFIGURACION, "Visualización", "Tema oscuro",
          [](Contexto& c, QAction* accion) { c.ventana.cambiar_tema(accion->isChecked()); }, true},
-        {CONFIGURACION, "Visualización", "Color del sistema…", y_luego<DialogoColorSistema, &Ventana::repintar>},
-        {CONFIGURACION, "Visualización", "Apariencia (tablas, letra, Caja)…", y_luego<apariencia_qt::DialogoApariencia, &Ventana::repintar>},
+        {CONFIGURACION, "Visualización", "Color del sistema…",
+         y_luego<DialogoColorSistema, &Ventana::repintar>},
+        {CONFIGURACION, "Visualización", "Apariencia (tablas, letra, Caja)…",
+         y_luego<apariencia_qt::DialogoApariencia, &Ventana::repintar>},
 
         // "BD"
         {CONFIGURACION, "BD", "Exportar BD…",
@@ -198,10 +196,12 @@ const std::vector<Entrada>& entradas()
 
         // "&Ver", for everybody: the information pages, contact and version go here, with a
         // separator before "Versión".
-        {VER, "", "Nosotros", [](Contexto& c, QAction*) { ver_qt::abrir_nosotros(c.ventana.widget, c.db)->exec(); }},
+        {VER, "", "Nosotros",
+         [](Contexto& c, QAction*) { ver_qt::abrir_nosotros(c.ventana.widget, c.db)->exec(); }},
         {VER, "", "Lineamientos",
          [](Contexto& c, QAction*) { ver_qt::abrir_lineamientos(c.ventana.widget, c.db)->exec(); }},
-        {VER, "", "Consejos", [](Contexto& c, QAction*) { ver_qt::abrir_consejos(c.ventana.widget, c.db)->exec(); }},
+        {VER, "", "Consejos",
+         [](Contexto& c, QAction*) { ver_qt::abrir_consejos(c.ventana.widget, c.db)->exec(); }},
         {VER, "", "Compatibilidad con el sistema",
          [](Contexto& c, QAction*) { ver_qt::abrir_compatibilidad(c.ventana.widget, c.db)->exec(); }},
         {VER, "", "Contacto", mostrar<ver_qt::DialogoContacto>},
@@ -286,13 +286,15 @@ QMenuBar* armar_menu(Ventana ventana, Database& db, bool es_admin, EmpleadoGette
                 if (contexto->ventana.guardar_accion_tema) {
                     contexto->ventana.guardar_accion_tema(accion);
                 }
-                QObject::connect(accion, &QAction::toggled, accion,
-                                 errores::protegida([sosten, abrir, accion](bool) { abrir(sosten->contexto, accion); },
-                                                    QString::fromUtf8(e->texto)));
+                QObject::connect(
+                    accion, &QAction::toggled, accion,
+                    errores::protegida([sosten, abrir, accion](bool) { abrir(sosten->contexto, accion); },
+                                       QString::fromUtf8(e->texto)));
             } else {
-                QObject::connect(accion, &QAction::triggered, accion,
-                                 errores::protegida([sosten, abrir, accion](bool) { abrir(sosten->contexto, accion); },
-                                                    QString::fromUtf8(e->texto)));
+                QObject::connect(
+                    accion, &QAction::triggered, accion,
+                    errores::protegida([sosten, abrir, accion](bool) { abrir(sosten->contexto, accion); },
+                                       QString::fromUtf8(e->texto)));
             }
         }
     }
@@ -396,7 +398,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
         const int fila = 2 * static_cast<int>(n / 2);
         const int columna = static_cast<int>(n % 2);
         // A caption sits on its field even when its neighbour wraps to two lines.
-        rejilla->addWidget(etiqueta(QString::fromUtf8(c.etiqueta), "etiqueta", this), fila, columna, Qt::AlignBottom);
+        rejilla->addWidget(etiqueta(QString::fromUtf8(c.etiqueta), "etiqueta", this), fila, columna,
+                           Qt::AlignBottom);
         auto* campo = new QLineEdit(QString::fromStdString(db.config_texto(c.clave)), this);
         if (c.maximo > 0) {
             campo->setMaxLength(c.maximo);
@@ -405,8 +408,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
         m_campos[n] = campo;
     }
     const int fila_regimen = 2 * static_cast<int>((CAMPOS_NEGOCIO.size() + 1) / 2);
-    rejilla->addWidget(etiqueta(QStringLiteral("Régimen Fiscal (para facturar CFDI)"), "etiqueta", this), fila_regimen,
-                       0);
+    rejilla->addWidget(etiqueta(QStringLiteral("Régimen Fiscal (para facturar CFDI)"), "etiqueta", this),
+                       fila_regimen, 0);
     m_regimen = new QComboBox(this);
     m_regimen->addItem(QString(), QString());
     const QString guardado = QString::fromStdString(db.config_texto(CLAVE_REGIMEN));
@@ -435,8 +438,8 @@ DialogoInfoNegocio::DialogoInfoNegocio(QWidget* padre, Database& db)
 void DialogoInfoNegocio::_guardar()
 {
     if (m_campos[0]->text().trimmed().isEmpty()) {
-        messagebox::showerror(QStringLiteral("Falta un dato"), QStringLiteral("El nombre de la tienda es obligatorio."),
-                              this);
+        messagebox::showerror(QStringLiteral("Falta un dato"),
+                              QStringLiteral("El nombre de la tienda es obligatorio."), this);
         return;
     }
     for (std::size_t n = 0; n < CAMPOS_NEGOCIO.size(); ++n) {
@@ -458,10 +461,11 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
     setMinimumWidth(620);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(28, 20, 28, 24);
-    cuerpo->addWidget(etiqueta(QStringLiteral("Se otorgan por empleado, de forma independiente. Empleados, Auditoría y "
-                                              "Configuración del sistema siempre son exclusivos del administrador — no "
-                                              "se pueden delegar."),
-                               "ayuda", this));
+    cuerpo->addWidget(
+        etiqueta(QStringLiteral("Se otorgan por empleado, de forma independiente. Empleados, Auditoría y "
+                                "Configuración del sistema siempre son exclusivos del administrador — no "
+                                "se pueden delegar."),
+                 "ayuda", this));
     std::vector<std::pair<std::int64_t, QString>> empleados;
     for (const auto& f : db.listar_empleados_activos()) {
         if (f.entero("es_admin") == 0) {
@@ -470,8 +474,8 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
     }
     if (empleados.empty()) {
         cuerpo->addSpacing(12);
-        cuerpo->addWidget(etiqueta(QStringLiteral("No hay empleados (no administradores) registrados todavía."), "ayuda",
-                                   this));
+        cuerpo->addWidget(etiqueta(
+            QStringLiteral("No hay empleados (no administradores) registrados todavía."), "ayuda", this));
         auto* abajo = new QHBoxLayout;
         abajo->addStretch(1);
         m_cerrar = boton_de_accion(
@@ -503,7 +507,8 @@ DialogoPermisosCajero::DialogoPermisosCajero(QWidget* padre, Database& db, Emple
     cuerpo->addSpacing(18);
     m_guardar = guardar_y_cancelar(this, cuerpo, [this] { _guardar(); });
 
-    connect(m_empleados, &QComboBox::currentIndexChanged, this, errores::protegida([this](int i) { _mostrar(i); }));
+    connect(m_empleados, &QComboBox::currentIndexChanged, this,
+            errores::protegida([this](int i) { _mostrar(i); }));
     _mostrar(0);
     terminar();
     alto_para_todo(this);
@@ -555,9 +560,10 @@ DialogoColorSistema::DialogoColorSistema(QWidget* padre, Database& db)
     setMinimumWidth(460);
     poner_encabezado();
     auto* cuerpo = poner_cuerpo(28, 20, 28, 24);
-    cuerpo->addWidget(etiqueta(QStringLiteral("Es el color de los encabezados y los botones principales. Se aplica en "
-                                              "cuanto lo guardas."),
-                               "ayuda", this));
+    cuerpo->addWidget(
+        etiqueta(QStringLiteral("Es el color de los encabezados y los botones principales. Se aplica en "
+                                "cuanto lo guardas."),
+                 "ayuda", this));
     cuerpo->addSpacing(12);
     m_muestra = new QLabel(this);
     m_muestra->setObjectName(QStringLiteral("muestra"));
@@ -582,10 +588,11 @@ void DialogoColorSistema::pintar_muestra()
     m_muestra->setText(QStringLiteral("  ") + m_color);
     // Only a plain colour goes into the sheet: a hand-edited value must not break it.
     const QString fondo = estilos_qt::es_color_simple(m_color) ? m_color : estilos_qt::PRIMARIO;
-    m_muestra->setStyleSheet(QStringLiteral("QLabel#muestra { background: %1; color: white; font-weight: bold; "
-                                            "font-size: %2pt; border-radius: 6px; padding: 12px; }")
-                                 .arg(fondo)
-                                 .arg(estilos_qt::PT_MEDIANA));
+    m_muestra->setStyleSheet(
+        QStringLiteral("QLabel#muestra { background: %1; color: white; font-weight: bold; "
+                       "font-size: %2pt; border-radius: 6px; padding: 12px; }")
+            .arg(fondo)
+            .arg(estilos_qt::PT_MEDIANA));
 }
 
 void DialogoColorSistema::_elegir()

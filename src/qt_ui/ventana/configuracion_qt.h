@@ -104,7 +104,7 @@ inline constexpr char CLAVE_REGIMEN[] = "regimen_fiscal_farmacia";
 class DialogoInfoNegocio : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoInfoNegocio(QWidget* padre, Database& db);
 
     bool guardado() const { return m_guardado; }
@@ -113,7 +113,7 @@ public:
     QComboBox* lista_regimen() const { return m_regimen; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     Database& m_db;
     bool m_guardado = false;
     std::array<QLineEdit*, 9> m_campos{};
@@ -126,7 +126,7 @@ private:
 class DialogoPermisosCajero : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoPermisosCajero(QWidget* padre, Database& db, EmpleadoGetter empleado_getter);
 
     bool guardado() const { return m_guardado; }
@@ -137,7 +137,7 @@ public:
     QPushButton* boton_guardar() const { return m_guardar; }
     QPushButton* boton_cerrar() const { return m_cerrar; }
 
-private:
+  private:
     Database& m_db;
     EmpleadoGetter m_empleado_getter;
     bool m_guardado = false;
@@ -152,7 +152,7 @@ private:
 class DialogoColorSistema : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoColorSistema(QWidget* padre, Database& db);
 
     bool guardado() const { return m_guardado; }
@@ -163,7 +163,7 @@ public:
     QPushButton* boton_elegir() const { return m_elegir; }
     QPushButton* boton_guardar() const { return m_guardar; }
 
-private:
+  private:
     void pintar_muestra();
 
     Database& m_db;

@@ -79,7 +79,8 @@ constexpr std::array<const char*, 5> PASOS_GMAIL{
     "Abre la página de contraseñas de aplicación: https://myaccount.google.com/apppasswords (o usa el botón "
     "de abajo).",
     "Crea una nueva, ponle un nombre como «Restaurante» y dale «Crear».",
-    "Copia la clave de 16 caracteres que te muestra Google (sin espacios) y pégala aquí en «Contraseña» — NO tu "
+    "Copia la clave de 16 caracteres que te muestra Google (sin espacios) y pégala aquí en «Contraseña» — NO "
+    "tu "
     "contraseña normal de Gmail.",
 };
 
@@ -132,7 +133,8 @@ QLabel* _DialogoBase::etiqueta(const QString& texto, bool ayuda)
 
 QPushButton* _DialogoBase::boton_neutro(const QString& texto, std::function<void()> accion)
 {
-    return _boton(texto, estilos_qt::FONDO_ALT, errores::protegida(std::move(accion)), QString(estilos_qt::TEXTO_BOTON));
+    return _boton(texto, estilos_qt::FONDO_ALT, errores::protegida(std::move(accion)),
+                  QString(estilos_qt::TEXTO_BOTON));
 }
 
 void _DialogoBase::botonera(bool con_prueba)
@@ -158,7 +160,8 @@ void _DialogoBase::botonera(bool con_prueba)
         m_probar = boton_neutro(QStringLiteral("Probar conexión"), [this] { _probar(); });
         fila->addWidget(m_probar);
     }
-    m_guardar = _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
+    m_guardar =
+        _boton(QStringLiteral("Guardar"), estilos_qt::EXITO, errores::protegida([this] { _guardar(); }));
     fila->addWidget(m_guardar);
     m_cancelar = boton_neutro(QStringLiteral("Cancelar"), [this] { reject(); });
     fila->addWidget(m_cancelar);
@@ -184,7 +187,8 @@ void _DialogoBase::terminar_ocupado()
     m_ocupado->hide();
 }
 
-bool _DialogoBase::proteger_secretos(nlohmann::ordered_json& registro, std::initializer_list<const char*> miembros)
+bool _DialogoBase::proteger_secretos(nlohmann::ordered_json& registro,
+                                     std::initializer_list<const char*> miembros)
 {
     try {
         for (const char* m : miembros) {
@@ -216,10 +220,11 @@ DialogoCorreo::DialogoCorreo(QWidget* padre, Database& db)
     auto* columnas = new QHBoxLayout;
     columnas->setSpacing(24);
     auto* izquierda = new QVBoxLayout;
-    izquierda->addWidget(etiqueta(QStringLiteral("Para Gmail usa el servidor smtp.gmail.com, el puerto 587 y una "
-                                                 "contraseña de aplicación en lugar de tu contraseña normal. Los "
-                                                 "pasos para sacarla están a la derecha."),
-                                  true));
+    izquierda->addWidget(
+        etiqueta(QStringLiteral("Para Gmail usa el servidor smtp.gmail.com, el puerto 587 y una "
+                                "contraseña de aplicación en lugar de tu contraseña normal. Los "
+                                "pasos para sacarla están a la derecha."),
+                 true));
     izquierda->addSpacing(12);
     auto* rejilla = new QGridLayout;
     rejilla->setColumnStretch(1, 1);
@@ -251,7 +256,8 @@ DialogoCorreo::DialogoCorreo(QWidget* padre, Database& db)
     auto* grupo = new QGroupBox(QStringLiteral("Cómo sacar la contraseña de aplicación (Gmail)"), this);
     auto* derecha = new QVBoxLayout(grupo);
     for (std::size_t i = 0; i < PASOS_GMAIL.size(); ++i) {
-        derecha->addWidget(etiqueta(QStringLiteral("%1.  %2").arg(i + 1).arg(QString::fromUtf8(PASOS_GMAIL[i])), true));
+        derecha->addWidget(
+            etiqueta(QStringLiteral("%1.  %2").arg(i + 1).arg(QString::fromUtf8(PASOS_GMAIL[i])), true));
     }
     m_google = _boton(QStringLiteral("Abrir la página de Google"), QString(estilos_qt::AMBAR_GOOGLE),
                       [] { abrir_enlace(QUrl(QString::fromLatin1(URL_APPPASSWORDS))); });
@@ -298,11 +304,11 @@ void DialogoCorreo::_probar()
                 messagebox::showinfo(QStringLiteral("Conexión correcta"),
                                      QStringLiteral("El servidor aceptó las credenciales."), this);
             } else {
-                messagebox::showerror(QStringLiteral("No se pudo conectar"),
-                                      q(r.mensaje) +
-                                          QStringLiteral("\n\nRevisa el servidor, el puerto y la contraseña de "
-                                                         "aplicación."),
-                                      this);
+                messagebox::showerror(
+                    QStringLiteral("No se pudo conectar"),
+                    q(r.mensaje) + QStringLiteral("\n\nRevisa el servidor, el puerto y la contraseña de "
+                                                  "aplicación."),
+                    this);
             }
         });
 }
@@ -328,10 +334,11 @@ DialogoFacturacion::DialogoFacturacion(QWidget* padre, Database& db)
 {
     setMinimumWidth(620);
     const auto c = _leer_config(db, CLAVE_CONFIG_FACTURACION, {"contrasena"});
-    cuerpo()->addWidget(etiqueta(QStringLiteral("Credenciales de tu cuenta en Facturama, el PAC que timbra las "
-                                                "facturas. Si todavía no tienes cuenta, crea una gratis en modo "
-                                                "sandbox (pruebas): no cuesta nada y no timbra facturas reales."),
-                                 true));
+    cuerpo()->addWidget(
+        etiqueta(QStringLiteral("Credenciales de tu cuenta en Facturama, el PAC que timbra las "
+                                "facturas. Si todavía no tienes cuenta, crea una gratis en modo "
+                                "sandbox (pruebas): no cuesta nada y no timbra facturas reales."),
+                 true));
     cuerpo()->addSpacing(12);
     auto* rejilla = new QGridLayout;
     rejilla->setColumnStretch(1, 1);
@@ -339,20 +346,22 @@ DialogoFacturacion::DialogoFacturacion(QWidget* padre, Database& db)
     m_contrasena = campo_oculto(this, miembro(c, "contrasena"));
     rejilla->addWidget(etiqueta(QStringLiteral("Usuario (correo de Facturama) *")), 0, 0);
     rejilla->addWidget(m_usuario, 0, 1);
-    rejilla->addWidget(etiqueta(QStringLiteral("El correo con el que te registraste en Facturama, NO tu correo "
-                                               "personal."),
-                                true),
-                       1, 1);
+    rejilla->addWidget(
+        etiqueta(QStringLiteral("El correo con el que te registraste en Facturama, NO tu correo "
+                                "personal."),
+                 true),
+        1, 1);
     rejilla->addWidget(etiqueta(QStringLiteral("Contraseña *")), 2, 0);
     rejilla->addWidget(m_contrasena, 2, 1);
     cuerpo()->addLayout(rejilla);
     m_sandbox = new QCheckBox(QStringLiteral("Modo sandbox (pruebas, no timbra facturas reales)"), this);
     m_sandbox->setChecked(bandera(c, "sandbox", true));
     cuerpo()->addWidget(m_sandbox);
-    cuerpo()->addWidget(etiqueta(QStringLiteral("Nadie debería estrenar la facturación con un CFDI de verdad: deja "
-                                                "el sandbox encendido hasta que hayas timbrado una de prueba y la "
-                                                "hayas revisado."),
-                                 true));
+    cuerpo()->addWidget(
+        etiqueta(QStringLiteral("Nadie debería estrenar la facturación con un CFDI de verdad: deja "
+                                "el sandbox encendido hasta que hayas timbrado una de prueba y la "
+                                "hayas revisado."),
+                 true));
     const QUrl sitio(QString::fromLatin1(URL_FACTURAMA_SANDBOX));
     m_sitio = boton_neutro(QStringLiteral("Abrir ") + sitio.host(), [sitio] { abrir_enlace(sitio); });
     cuerpo()->addWidget(m_sitio, 0, Qt::AlignLeft);
@@ -366,7 +375,8 @@ void DialogoFacturacion::_probar()
     const std::string clave = tal_cual(m_contrasena);
     if (usuario.empty() || clave.empty()) {
         messagebox::showerror(QStringLiteral("Faltan datos"),
-                              QStringLiteral("El usuario y la contraseña de Facturama son obligatorios."), this);
+                              QStringLiteral("El usuario y la contraseña de Facturama son obligatorios."),
+                              this);
         return;
     }
     const bool sandbox = m_sandbox->isChecked();
@@ -391,7 +401,8 @@ void DialogoFacturacion::_guardar()
     r["sandbox"] = m_sandbox->isChecked();
     if (miembro(r, "usuario").empty() || miembro(r, "contrasena").empty()) {
         messagebox::showerror(QStringLiteral("Faltan datos"),
-                              QStringLiteral("El usuario y la contraseña de Facturama son obligatorios."), this);
+                              QStringLiteral("El usuario y la contraseña de Facturama son obligatorios."),
+                              this);
         return;
     }
     if (!proteger_secretos(r, {"contrasena"})) {
@@ -430,19 +441,21 @@ DialogoTerminal::DialogoTerminal(QWidget* padre, Database& db)
     m_mp_pos = new QLineEdit(q(miembro(c, "mp_pos_id")), this);
     mp->addWidget(etiqueta(QStringLiteral("Access Token *")), 0, 0);
     mp->addWidget(m_mp_token, 0, 1);
-    mp->addWidget(etiqueta(QStringLiteral("El de producción empieza con APP_USR-. Está en tu panel de Mercado Pago, "
-                                          "en «Credenciales de producción»."),
-                           true),
-                  1, 1);
+    mp->addWidget(
+        etiqueta(QStringLiteral("El de producción empieza con APP_USR-. Está en tu panel de Mercado Pago, "
+                                "en «Credenciales de producción»."),
+                 true),
+        1, 1);
     mp->addWidget(etiqueta(QStringLiteral("Terminal a usar *")), 2, 0);
     mp->addWidget(m_mp_terminal, 2, 1);
     mp->addWidget(etiqueta(QStringLiteral("Store ID (opcional)")), 3, 0);
     mp->addWidget(m_mp_store, 3, 1);
     mp->addWidget(etiqueta(QStringLiteral("POS ID (opcional)")), 4, 0);
     mp->addWidget(m_mp_pos, 4, 1);
-    mp->addWidget(etiqueta(QStringLiteral("Solo si tienes varias sucursales o cajas dadas de alta en Mercado Pago."),
-                           true),
-                  5, 1);
+    mp->addWidget(
+        etiqueta(QStringLiteral("Solo si tienes varias sucursales o cajas dadas de alta en Mercado Pago."),
+                 true),
+        5, 1);
     cuerpo()->addWidget(m_grupo_mp);
 
     m_grupo_stripe = new QGroupBox(QStringLiteral("Stripe Terminal"), this);
@@ -453,10 +466,11 @@ DialogoTerminal::DialogoTerminal(QWidget* padre, Database& db)
     m_stripe_reader = new QLineEdit(q(miembro(c, "stripe_reader_id")), this);
     st->addWidget(etiqueta(QStringLiteral("Secret Key *")), 0, 0);
     st->addWidget(m_stripe_key, 0, 1, 1, 2);
-    st->addWidget(etiqueta(QStringLiteral("Empieza con sk_live_ (o sk_test_ en pruebas). Nunca la publicable, pk_: "
-                                          "esa no puede cobrar."),
-                           true),
-                  1, 1, 1, 2);
+    st->addWidget(
+        etiqueta(QStringLiteral("Empieza con sk_live_ (o sk_test_ en pruebas). Nunca la publicable, pk_: "
+                                "esa no puede cobrar."),
+                 true),
+        1, 1, 1, 2);
     st->addWidget(etiqueta(QStringLiteral("Location ID *")), 2, 0);
     st->addWidget(m_stripe_location, 2, 1);
     m_crear = boton_neutro(QStringLiteral("Crear…"), [this] { _crear_location(); });
@@ -465,9 +479,10 @@ DialogoTerminal::DialogoTerminal(QWidget* padre, Database& db)
     st->addWidget(m_stripe_reader, 3, 1, 1, 2);
     cuerpo()->addWidget(m_grupo_stripe);
 
-    cuerpo()->addWidget(
-        etiqueta(QStringLiteral("El token y la clave se guardan cifrados en la base, igual que la contraseña del correo."),
-                 true));
+    cuerpo()->addWidget(etiqueta(
+        QStringLiteral(
+            "El token y la clave se guardan cifrados en la base, igual que la contraseña del correo."),
+        true));
     cuerpo()->addSpacing(10);
     auto* acciones = new QHBoxLayout;
     m_probar_terminal = boton_neutro(QStringLiteral("Probar conexión"), [this] { _probar(); });
@@ -515,8 +530,8 @@ std::string DialogoTerminal::credencial()
     if (proveedor() == "stripe") {
         const std::string k = t(m_stripe_key);
         if (k.empty()) {
-            messagebox::showerror(QStringLiteral("Falta la Secret Key"), QStringLiteral("Captura la Secret Key primero."),
-                                  this);
+            messagebox::showerror(QStringLiteral("Falta la Secret Key"),
+                                  QStringLiteral("Captura la Secret Key primero."), this);
         }
         return k;
     }
@@ -538,7 +553,8 @@ void DialogoTerminal::_probar()
     en_segundo_plano<PruebaTerminal>(
         QStringLiteral("Probando la conexión…"), {m_probar_terminal, m_buscar, m_crear, boton_guardar()},
         [clave, stripe] {
-            return stripe ? terminal_stripe::probar_credenciales(clave) : terminal_mercadopago::probar_credenciales(clave);
+            return stripe ? terminal_stripe::probar_credenciales(clave)
+                          : terminal_mercadopago::probar_credenciales(clave);
         },
         [this](PruebaTerminal r) {
             if (r.exito) {
@@ -567,8 +583,8 @@ void DialogoTerminal::_buscar()
         },
         [this, stripe](ListaTerminal r) {
             if (!r.exito) {
-                messagebox::showerror(QStringLiteral("Error"), QStringLiteral("No se pudo consultar: ") + q(r.error),
-                                      this);
+                messagebox::showerror(QStringLiteral("Error"),
+                                      QStringLiteral("No se pudo consultar: ") + q(r.error), this);
                 return;
             }
             if (r.elementos.empty()) {
@@ -583,7 +599,8 @@ void DialogoTerminal::_buscar()
             QStringList vistos;
             for (const auto& e : r.elementos) {
                 vistos << (stripe ? QStringLiteral("%1 (%2)").arg(q(miembro(e, "label")), q(miembro(e, "id")))
-                                  : QStringLiteral("%1 (%2)").arg(q(miembro(e, "id")), q(miembro(e, "operating_mode"))));
+                                  : QStringLiteral("%1 (%2)").arg(q(miembro(e, "id")),
+                                                                  q(miembro(e, "operating_mode"))));
             }
             m_estado->setText(QStringLiteral("Encontradas: ") + vistos.join(QStringLiteral(", ")));
         });
@@ -593,8 +610,8 @@ void DialogoTerminal::_crear_location()
 {
     const std::string clave = t(m_stripe_key);
     if (clave.empty()) {
-        messagebox::showerror(QStringLiteral("Falta la Secret Key"), QStringLiteral("Captura la Secret Key primero."),
-                              this);
+        messagebox::showerror(QStringLiteral("Falta la Secret Key"),
+                              QStringLiteral("Captura la Secret Key primero."), this);
         return;
     }
     DialogoCrearLocationStripe d(this, clave);
@@ -612,7 +629,8 @@ void DialogoTerminal::_guardar()
         if (miembro(v, "stripe_secret_key").empty() || miembro(v, "stripe_location_id").empty() ||
             miembro(v, "stripe_reader_id").empty()) {
             messagebox::showerror(QStringLiteral("Faltan datos"),
-                                  QStringLiteral("La Secret Key, la ubicación y el lector son obligatorios."), this);
+                                  QStringLiteral("La Secret Key, la ubicación y el lector son obligatorios."),
+                                  this);
             return;
         }
     } else if (miembro(v, "mp_access_token").empty() || miembro(v, "mp_terminal_id").empty()) {

@@ -53,7 +53,7 @@ nlohmann::ordered_json _leer_config(Database& db, std::string_view clave,
 class _DialogoBase : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     QPushButton* boton_probar() const { return m_probar; }
     QPushButton* boton_guardar() const { return m_guardar; }
     QPushButton* boton_cancelar() const { return m_cancelar; }
@@ -65,7 +65,7 @@ public:
     virtual void _guardar() = 0;
     virtual void _probar() {}
 
-protected:
+  protected:
     _DialogoBase(QWidget* padre, Database& db, const QString& titulo, const QString& emoji);
 
     void showEvent(QShowEvent* evento) override;
@@ -102,7 +102,7 @@ protected:
 
     Database& m_db;
 
-private:
+  private:
     void empezar_ocupado(const QString& texto, std::vector<QPushButton*> botones);
     void terminar_ocupado();
 
@@ -115,14 +115,14 @@ private:
     QPushButton* m_guardar = nullptr;
     QPushButton* m_cancelar = nullptr;
 
-protected:
+  protected:
     trabajo::Trabajos m_trabajos{this};
 };
 
 class DialogoCorreo : public _DialogoBase
 {
     Q_OBJECT
-public:
+  public:
     DialogoCorreo(QWidget* padre, Database& db);
 
     // The record as typed: host, puerto, usuario, remitente, contrasena, usar_tls.
@@ -138,7 +138,7 @@ public:
     QCheckBox* casilla_tls() const { return m_tls; }
     QPushButton* boton_google() const { return m_google; }
 
-private:
+  private:
     QLineEdit* m_host = nullptr;
     QSpinBox* m_puerto = nullptr;
     QLineEdit* m_usuario = nullptr;
@@ -151,7 +151,7 @@ private:
 class DialogoFacturacion : public _DialogoBase
 {
     Q_OBJECT
-public:
+  public:
     DialogoFacturacion(QWidget* padre, Database& db);
 
     void _guardar() override;
@@ -162,7 +162,7 @@ public:
     QCheckBox* casilla_sandbox() const { return m_sandbox; }
     QPushButton* boton_sitio() const { return m_sitio; }
 
-private:
+  private:
     QLineEdit* m_usuario = nullptr;
     QLineEdit* m_contrasena = nullptr;
     QCheckBox* m_sandbox = nullptr;
@@ -172,7 +172,7 @@ private:
 class DialogoTerminal : public _DialogoBase
 {
     Q_OBJECT
-public:
+  public:
     DialogoTerminal(QWidget* padre, Database& db);
 
     // The eight members as typed, trimmed, in the stored order.
@@ -198,7 +198,7 @@ public:
     QPushButton* boton_buscar() const { return m_buscar; }
     QLabel* linea_estado() const { return m_estado; }
 
-private:
+  private:
     void mostrar_grupo();
     // The chosen provider's credential, trimmed; empty after its box when missing.
     std::string credencial();

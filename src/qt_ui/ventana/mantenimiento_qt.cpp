@@ -1,5 +1,5 @@
-#include "qt_ui/kit/ajuste_qt.h"
 #include "qt_ui/ventana/mantenimiento_qt.h"
+#include "qt_ui/kit/ajuste_qt.h"
 
 #include "datos/auditoria.h"
 #include "datos/database.h"
@@ -93,16 +93,9 @@ bool borrar(const fs::path& ruta)
     return fs::remove(ruta, ec) && !ec;
 }
 
-QString sello()
-{
-    return reloj::ahora().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-}
+QString sello() { return reloj::ahora().toString(QStringLiteral("yyyyMMdd_HHmmss")); }
 
-
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 bool misma_ruta(const fs::path& a, const fs::path& b)
 {
@@ -184,7 +177,7 @@ QFont fuente_fija()
 // Guards an action against a second click while the first still runs.
 class Ocupado
 {
-public:
+  public:
     explicit Ocupado(bool& bandera)
         : m_bandera(bandera)
         , m_libre(!bandera)
@@ -201,32 +194,20 @@ public:
     Ocupado& operator=(const Ocupado&) = delete;
     bool libre() const { return m_libre; }
 
-private:
+  private:
     bool& m_bandera;
     bool m_libre;
 };
 
 } // namespace
 
-Elector poner_elector(Elector nuevo)
-{
-    return std::exchange(elector(), std::move(nuevo));
-}
+Elector poner_elector(Elector nuevo) { return std::exchange(elector(), std::move(nuevo)); }
 
-Archivos poner_archivos(Archivos nuevos)
-{
-    return std::exchange(archivos(), std::move(nuevos));
-}
+Archivos poner_archivos(Archivos nuevos) { return std::exchange(archivos(), std::move(nuevos)); }
 
-std::optional<fs::path> archivo_abierto(Database& db)
-{
-    return db.archivo_abierto();
-}
+std::optional<fs::path> archivo_abierto(Database& db) { return db.archivo_abierto(); }
 
-fs::path ruta_de(Database& db)
-{
-    return archivo_abierto(db).value_or(rutas::db_path());
-}
+fs::path ruta_de(Database& db) { return archivo_abierto(db).value_or(rutas::db_path()); }
 
 QString megas(std::uintmax_t bytes)
 {
@@ -237,8 +218,9 @@ QString megas(std::uintmax_t bytes)
 
 bool exportar_bd(QWidget* padre, Database& db)
 {
-    const QString destino = elegir_para_guardar(padre, QStringLiteral("Exportar base de datos"),
-                                                QStringLiteral("restaurante_backup_") + sello() + QStringLiteral(".db"));
+    const QString destino =
+        elegir_para_guardar(padre, QStringLiteral("Exportar base de datos"),
+                            QStringLiteral("restaurante_backup_") + sello() + QStringLiteral(".db"));
     if (destino.isEmpty()) {
         return false;
     }
@@ -253,14 +235,15 @@ bool exportar_bd(QWidget* padre, Database& db)
                               padre);
         return false;
     }
-    messagebox::showinfo(QStringLiteral("Exportación completa"), QStringLiteral("Base de datos exportada a:\n") + destino,
-                         padre);
+    messagebox::showinfo(QStringLiteral("Exportación completa"),
+                         QStringLiteral("Base de datos exportada a:\n") + destino, padre);
     return true;
 }
 
 // ---- import ----
 
-ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen, const std::function<void()>& antes_de_cerrar)
+ResultadoImportacion reemplazar_con(Database& db, const fs::path& origen,
+                                    const std::function<void()>& antes_de_cerrar)
 {
     return respaldos_bd::reemplazar_con(db, origen, antes_de_cerrar, archivos().renombrar);
 }
@@ -284,20 +267,23 @@ bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& ante
                               padre);
         return false;
     case respaldos_bd::RevisionDeImportacion::Estado::ajena:
-        messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("El archivo seleccionado no parece ser una base de datos de este "
-                                             "sistema."),
-                              padre);
+        messagebox::showerror(
+            QStringLiteral("Error"),
+            QStringLiteral("El archivo seleccionado no parece ser una base de datos de este "
+                           "sistema."),
+            padre);
         return false;
     }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar importación"),
-                              QStringLiteral("Se va a reemplazar TODA la información del sistema por la del archivo "
-                                             "elegido.\n\nLo que haya ahora se pierde. ¿Continuar?"),
-                              padre)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Confirmar importación"),
+            QStringLiteral("Se va a reemplazar TODA la información del sistema por la del archivo "
+                           "elegido.\n\nLo que haya ahora se pierde. ¿Continuar?"),
+            padre)) {
         return false;
     }
 
-    const QString nada_cambio = QStringLiteral("\n\nNo se cambió nada; el sistema sigue con su información de siempre.");
+    const QString nada_cambio =
+        QStringLiteral("\n\nNo se cambió nada; el sistema sigue con su información de siempre.");
     ResultadoImportacion r;
     {
         CursorDeEspera espera;
@@ -308,29 +294,37 @@ bool importar_bd(QWidget* padre, Database& db, const std::function<void()>& ante
         break;
     case ResultadoImportacion::Fallo::sin_archivo:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo reemplazar la base de datos:\n") + QString::fromStdString(r.detalle) + nada_cambio, padre);
+                              QStringLiteral("No se pudo reemplazar la base de datos:\n") +
+                                  QString::fromStdString(r.detalle) + nada_cambio,
+                              padre);
         return false;
     case ResultadoImportacion::Fallo::leer:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo leer el archivo:\n") + QString::fromStdString(r.detalle) + nada_cambio, padre);
+                              QStringLiteral("No se pudo leer el archivo:\n") +
+                                  QString::fromStdString(r.detalle) + nada_cambio,
+                              padre);
         return false;
     case ResultadoImportacion::Fallo::respaldar:
         messagebox::showerror(QStringLiteral("Error al importar"),
-                              QStringLiteral("No se pudo guardar el respaldo previo:\n") + QString::fromStdString(r.detalle) + nada_cambio, padre);
+                              QStringLiteral("No se pudo guardar el respaldo previo:\n") +
+                                  QString::fromStdString(r.detalle) + nada_cambio,
+                              padre);
         return false;
     case ResultadoImportacion::Fallo::reemplazar:
         messagebox::showerror(QStringLiteral("Error al importar"),
                               QStringLiteral("No se pudo reemplazar la base de datos:\n") +
-                                  QString::fromStdString(r.detalle) + QStringLiteral("\n\nCierra el sistema y vuelve a abrirlo."),
+                                  QString::fromStdString(r.detalle) +
+                                  QStringLiteral("\n\nCierra el sistema y vuelve a abrirlo."),
                               padre);
         return false;
     }
-    messagebox::showinfo(QStringLiteral("Importación completa"),
-                         QStringLiteral("La base de datos se reemplazó.\n\nEl sistema se va a cerrar: ábrelo de nuevo "
-                                        "para trabajar con la información importada.\n\nSe guardó un respaldo previo "
-                                        "en:\n") +
-                             q(r.previo),
-                         padre);
+    messagebox::showinfo(
+        QStringLiteral("Importación completa"),
+        QStringLiteral("La base de datos se reemplazó.\n\nEl sistema se va a cerrar: ábrelo de nuevo "
+                       "para trabajar con la información importada.\n\nSe guardó un respaldo previo "
+                       "en:\n") +
+            q(r.previo),
+        padre);
     return true;
 }
 
@@ -340,9 +334,11 @@ bool eliminar_bd_ejemplo(QWidget* padre, Database& db, const EmpleadoGetter& emp
 {
     // The store's own selection: the question never promises rows the removal keeps.
     const ConteoEjemplo c = db.contar_bd_ejemplo();
-    const std::vector<std::pair<const char*, std::int64_t>> tablas = {
-        {"Clientes", c.clientes},   {"Productos", c.productos}, {"Proveedores", c.proveedores},
-        {"Servicios", c.servicios}, {"Variantes", c.variantes}};
+    const std::vector<std::pair<const char*, std::int64_t>> tablas = {{"Clientes", c.clientes},
+                                                                      {"Productos", c.productos},
+                                                                      {"Proveedores", c.proveedores},
+                                                                      {"Servicios", c.servicios},
+                                                                      {"Variantes", c.variantes}};
     QStringList lineas;
     for (const auto& [nombre, n] : tablas) {
         if (n != 0) {
@@ -350,15 +346,16 @@ bool eliminar_bd_ejemplo(QWidget* padre, Database& db, const EmpleadoGetter& emp
         }
     }
     if (lineas.isEmpty()) {
-        messagebox::showinfo(QStringLiteral("Nada que eliminar"), QStringLiteral("No quedan datos de ejemplo en el sistema."),
-                             padre);
+        messagebox::showinfo(QStringLiteral("Nada que eliminar"),
+                             QStringLiteral("No quedan datos de ejemplo en el sistema."), padre);
         return false;
     }
-    if (!messagebox::askyesno(QStringLiteral("Eliminar datos de ejemplo"),
-                              QStringLiteral("Se van a quitar los datos que vinieron de fábrica:\n\n") +
-                                  lineas.join(QLatin1Char('\n')) +
-                                  QStringLiteral("\n\nLo que hayas agregado o editado tú NO se toca. ¿Continuar?"),
-                              padre)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Eliminar datos de ejemplo"),
+            QStringLiteral("Se van a quitar los datos que vinieron de fábrica:\n\n") +
+                lineas.join(QLatin1Char('\n')) +
+                QStringLiteral("\n\nLo que hayas agregado o editado tú NO se toca. ¿Continuar?"),
+            padre)) {
         return false;
     }
     db.eliminar_bd_ejemplo(empleado_getter ? empleado_getter() : std::nullopt);
@@ -407,8 +404,9 @@ DialogoDepurar::DialogoDepurar(QWidget* padre, Database& db, EmpleadoGetter empl
 
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    abajo->addWidget(boton_de_accion(this, QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                                     [this] { accept(); }, QString(estilos_qt::TEXTO_BOTON)));
+    abajo->addWidget(boton_de_accion(
+        this, QStringLiteral("Cerrar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { accept(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(abajo);
     actualizar();
     terminar();
@@ -435,7 +433,8 @@ void DialogoDepurar::actualizar()
                       .arg(megas(c.bytes));
     }
     m_archivos->setText(partes.join(QStringLiteral("  ·  ")));
-    m_auditoria->setText(QStringLiteral("%1 registro(s) de auditoría guardados.").arg(m_db.contar_auditoria()));
+    m_auditoria->setText(
+        QStringLiteral("%1 registro(s) de auditoría guardados.").arg(m_db.contar_auditoria()));
 }
 
 void DialogoDepurar::_optimizar()
@@ -444,10 +443,11 @@ void DialogoDepurar::_optimizar()
     if (!ocupado.libre()) {
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Optimizar base de datos"),
-                              QStringLiteral("Esto compacta el archivo de la base de datos (VACUUM). No borra ni "
-                                             "modifica ningún dato.\n\n¿Continuar?"),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Optimizar base de datos"),
+            QStringLiteral("Esto compacta el archivo de la base de datos (VACUUM). No borra ni "
+                           "modifica ningún dato.\n\n¿Continuar?"),
+            this)) {
         return;
     }
     {
@@ -471,15 +471,16 @@ void DialogoDepurar::_vaciar()
         todos.insert(todos.end(), c.archivos.begin(), c.archivos.end());
     }
     if (todos.empty()) {
-        messagebox::showinfo(QStringLiteral("Nada que borrar"), QStringLiteral("No hay archivos guardados en esas carpetas."),
-                             this);
+        messagebox::showinfo(QStringLiteral("Nada que borrar"),
+                             QStringLiteral("No hay archivos guardados en esas carpetas."), this);
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Vaciar carpetas"),
-                              QStringLiteral("Se van a borrar %1 archivo(s) de respaldos, tickets y reportes.\n\nLos "
-                                             "respaldos borrados no se pueden recuperar. ¿Continuar?")
-                                  .arg(static_cast<qulonglong>(todos.size())),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Vaciar carpetas"),
+            QStringLiteral("Se van a borrar %1 archivo(s) de respaldos, tickets y reportes.\n\nLos "
+                           "respaldos borrados no se pueden recuperar. ¿Continuar?")
+                .arg(static_cast<qulonglong>(todos.size())),
+            this)) {
         return;
     }
     QStringList borrados;
@@ -496,8 +497,8 @@ void DialogoDepurar::_vaciar()
                                      .toStdString());
     }
     actualizar();
-    messagebox::showinfo(QStringLiteral("Listo"), QStringLiteral("Se borraron %1 archivo(s).").arg(borrados.size()),
-                         this);
+    messagebox::showinfo(QStringLiteral("Listo"),
+                         QStringLiteral("Se borraron %1 archivo(s).").arg(borrados.size()), this);
 }
 
 void DialogoDepurar::_auditoria()
@@ -511,16 +512,18 @@ void DialogoDepurar::_auditoria()
     if (!dias) {
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Confirmar"),
-                              QStringLiteral("Se van a borrar los registros de auditoría con más de %1 días.\n\nNo se "
-                                             "pueden recuperar. ¿Continuar?")
-                                  .arg(*dias),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Confirmar"),
+            QStringLiteral("Se van a borrar los registros de auditoría con más de %1 días.\n\nNo se "
+                           "pueden recuperar. ¿Continuar?")
+                .arg(*dias),
+            this)) {
         return;
     }
     m_db.eliminar_auditoria_antigua(*dias, usuario());
     actualizar();
-    messagebox::showinfo(QStringLiteral("Listo"), QStringLiteral("Se eliminaron los registros antiguos."), this);
+    messagebox::showinfo(QStringLiteral("Listo"), QStringLiteral("Se eliminaron los registros antiguos."),
+                         this);
 }
 
 // ---- history wipe ----
@@ -550,7 +553,8 @@ QString texto_del_conteo(const std::vector<std::pair<std::string, std::int64_t>>
         }
     }
     lineas << QString(26, QLatin1Char(' ')) + QLatin1Char(' ') + QStringLiteral("——————").rightJustified(6);
-    lineas << QStringLiteral("TOTAL").leftJustified(26) + QLatin1Char(' ') + QString::number(total).rightJustified(6);
+    lineas << QStringLiteral("TOTAL").leftJustified(26) + QLatin1Char(' ') +
+                  QString::number(total).rightJustified(6);
     return lineas.join(QLatin1Char('\n'));
 }
 
@@ -561,18 +565,20 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget* padre, Database& db, Emp
 {
     setMinimumWidth(620);
     QLabel* encabezado = poner_encabezado(QStringLiteral("Borrar el historial y empezar de cero"));
-    encabezado->setStyleSheet(QStringLiteral("QLabel#encabezado { background: %1; color: white; font-weight: bold; "
-                                             "font-size: %2pt; padding: 18px 24px; }")
-                                  .arg(QString::fromLatin1(estilos_qt::PELIGRO))
-                                  .arg(estilos_qt::PT_MEDIANA));
+    encabezado->setStyleSheet(
+        QStringLiteral("QLabel#encabezado { background: %1; color: white; font-weight: bold; "
+                       "font-size: %2pt; padding: 18px 24px; }")
+            .arg(QString::fromLatin1(estilos_qt::PELIGRO))
+            .arg(estilos_qt::PT_MEDIANA));
     auto* cuerpo = poner_cuerpo(24, 18, 24, 20);
 
-    cuerpo->addWidget(linea(QStringLiteral("Esto borra todo el movimiento del negocio: ventas y sus renglones, "
-                                           "devoluciones, facturas, cobros con terminal, turnos y movimientos de caja, "
-                                           "movimientos de inventario, órdenes, reservaciones ya pasadas y la "
-                                           "auditoría. El catálogo (productos, categorías, clientes, proveedores, "
-                                           "empleados, mesas) y la configuración se quedan como están."),
-                            "ayuda", this));
+    cuerpo->addWidget(
+        linea(QStringLiteral("Esto borra todo el movimiento del negocio: ventas y sus renglones, "
+                             "devoluciones, facturas, cobros con terminal, turnos y movimientos de caja, "
+                             "movimientos de inventario, órdenes, reservaciones ya pasadas y la "
+                             "auditoría. El catálogo (productos, categorías, clientes, proveedores, "
+                             "empleados, mesas) y la configuración se quedan como están."),
+              "ayuda", this));
 
     auto* grupo_conteo = new QGroupBox(QStringLiteral("Lo que se va a borrar"), this);
     auto* capa_conteo = new QVBoxLayout(grupo_conteo);
@@ -592,9 +598,10 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget* padre, Database& db, Emp
     m_stock = new QCheckBox(QStringLiteral("Devolverle al stock lo que se vendió"), grupo_stock);
     m_stock->setChecked(true);
     capa_stock->addWidget(m_stock);
-    capa_stock->addWidget(linea(QStringLiteral("Marcado, el inventario queda como si nunca se hubiera vendido nada. "
-                                               "Desmárcalo si el stock de hoy ya refleja lo que de verdad tienes."),
-                                "ayuda", grupo_stock));
+    capa_stock->addWidget(
+        linea(QStringLiteral("Marcado, el inventario queda como si nunca se hubiera vendido nada. "
+                             "Desmárcalo si el stock de hoy ya refleja lo que de verdad tienes."),
+              "ayuda", grupo_stock));
     cuerpo->addWidget(grupo_stock);
 
     auto* grupo_avisos = new QGroupBox(QStringLiteral("Antes de continuar"), this);
@@ -605,21 +612,24 @@ DialogoBorrarHistorial::DialogoBorrarHistorial(QWidget* padre, Database& db, Emp
     cuerpo->addWidget(grupo_avisos);
 
     cuerpo->addWidget(
-        linea(QStringLiteral("Escribe %1 para confirmar:").arg(QString::fromLatin1(PALABRA_CONFIRMACION)), "etiqueta", this));
+        linea(QStringLiteral("Escribe %1 para confirmar:").arg(QString::fromLatin1(PALABRA_CONFIRMACION)),
+              "etiqueta", this));
     m_palabra = new QLineEdit(this);
     cuerpo->addWidget(m_palabra);
 
     cuerpo->addSpacing(16);
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
-    m_borrar = boton_de_accion(this, QStringLiteral("Borrar el historial"), QString::fromLatin1(estilos_qt::PELIGRO),
-                               [this] { _borrar(); });
+    m_borrar = boton_de_accion(this, QStringLiteral("Borrar el historial"),
+                               QString::fromLatin1(estilos_qt::PELIGRO), [this] { _borrar(); });
     abajo->addWidget(m_borrar);
-    abajo->addWidget(boton_de_accion(this, QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT),
-                                     [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON)));
+    abajo->addWidget(boton_de_accion(
+        this, QStringLiteral("Cancelar"), QString::fromLatin1(estilos_qt::FONDO_ALT), [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON)));
     cuerpo->addLayout(abajo);
 
-    connect(m_palabra, &QLineEdit::textChanged, this, errores::protegida([this](const QString&) { _armar(); }));
+    connect(m_palabra, &QLineEdit::textChanged, this,
+            errores::protegida([this](const QString&) { _armar(); }));
     actualizar();
     terminar();
     alto_para_todo(this);
@@ -645,16 +655,18 @@ void DialogoBorrarHistorial::actualizar()
     m_conteo->setText(texto);
     // Every line shows: the height follows the text, never the layout's guess.
     const QFontMetrics medidas(m_conteo->font());
-    m_conteo->setMinimumHeight(medidas.lineSpacing() * (static_cast<int>(texto.count(QLatin1Char('\n'))) + 1) +
+    m_conteo->setMinimumHeight(medidas.lineSpacing() *
+                                   (static_cast<int>(texto.count(QLatin1Char('\n'))) + 1) +
                                medidas.descent() + 4);
     QStringList avisos;
     if (m_db.turno_abierto()) {
         avisos << QStringLiteral("· Hay un turno de caja abierto. Ciérralo antes de borrar.");
     }
     if (facturas != 0) {
-        avisos << QStringLiteral("· Hay %1 factura(s) timbrada(s). Borrarlas aquí NO las cancela ante el SAT: el SAT "
-                                 "las sigue teniendo y tú te quedas sin tu copia de un comprobante que estás obligado a "
-                                 "conservar.")
+        avisos << QStringLiteral(
+                      "· Hay %1 factura(s) timbrada(s). Borrarlas aquí NO las cancela ante el SAT: el SAT "
+                      "las sigue teniendo y tú te quedas sin tu copia de un comprobante que estás obligado a "
+                      "conservar.")
                       .arg(facturas);
     }
     m_avisos->setText(avisos.join(QLatin1Char('\n')));
@@ -668,9 +680,10 @@ void DialogoBorrarHistorial::_armar()
     const bool palabra = m_palabra->text().trimmed().toUpper() == QString::fromLatin1(PALABRA_CONFIRMACION);
     const bool armado = palabra && m_total > 0 && !m_db.turno_abierto();
     m_borrar->setEnabled(armado);
-    m_borrar->setStyleSheet(armado ? estilos_qt::estilo_boton(QString::fromLatin1(estilos_qt::PELIGRO))
-                                   : estilos_qt::estilo_boton(QString::fromLatin1(estilos_qt::FONDO_ALT),
-                                                              QString::fromLatin1(estilos_qt::TEXTO_MUY_TENUE)));
+    m_borrar->setStyleSheet(armado
+                                ? estilos_qt::estilo_boton(QString::fromLatin1(estilos_qt::PELIGRO))
+                                : estilos_qt::estilo_boton(QString::fromLatin1(estilos_qt::FONDO_ALT),
+                                                           QString::fromLatin1(estilos_qt::TEXTO_MUY_TENUE)));
 }
 
 void DialogoBorrarHistorial::_borrar()
@@ -679,11 +692,12 @@ void DialogoBorrarHistorial::_borrar()
     if (!ocupado.libre() || !m_borrar->isEnabled()) {
         return;
     }
-    if (!messagebox::askyesno(QStringLiteral("Última confirmación"),
-                              QStringLiteral("Se van a borrar %1 registro(s) de movimiento.\n\nEsto no se puede "
-                                             "deshacer. ¿Continuar?")
-                                  .arg(m_total),
-                              this)) {
+    if (!messagebox::askyesno(
+            QStringLiteral("Última confirmación"),
+            QStringLiteral("Se van a borrar %1 registro(s) de movimiento.\n\nEsto no se puede "
+                           "deshacer. ¿Continuar?")
+                .arg(m_total),
+            this)) {
         return;
     }
     ResultadoBorrarHistorial r;
@@ -692,10 +706,11 @@ void DialogoBorrarHistorial::_borrar()
         // The store writes the safety copy itself, under the same write lock as the wipe.
         r = m_db.borrar_historial(m_stock->isChecked(), usuario());
     } catch (const ErrorDeRespaldo& e) {
-        messagebox::showerror(QStringLiteral("No se pudo respaldar"),
-                              QStringLiteral("No se pudo guardar el respaldo previo, así que no se borró nada:\n") +
-                                  QString::fromStdString(texto_para_el_usuario(e)),
-                              this);
+        messagebox::showerror(
+            QStringLiteral("No se pudo respaldar"),
+            QStringLiteral("No se pudo guardar el respaldo previo, así que no se borró nada:\n") +
+                QString::fromStdString(texto_para_el_usuario(e)),
+            this);
         return;
     } catch (const ErrorDeRegla& e) {
         messagebox::showerror(QStringLiteral("No se pudo borrar"), QString::fromUtf8(e.what()), this);
@@ -704,7 +719,8 @@ void DialogoBorrarHistorial::_borrar()
     }
     m_borrado = true;
     messagebox::showinfo(QStringLiteral("Historial borrado"),
-                         QStringLiteral("El sistema quedó en cero.\n\nSe guardó un respaldo previo en:\n") + q(r.respaldo),
+                         QStringLiteral("El sistema quedó en cero.\n\nSe guardó un respaldo previo en:\n") +
+                             q(r.respaldo),
                          this);
     accept();
 }

@@ -92,7 +92,7 @@ std::vector<Carpeta> carpetas_de_depuracion();
 class DialogoDepurar : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoDepurar(QWidget* padre, Database& db, EmpleadoGetter empleado_getter = {});
 
     void actualizar();
@@ -107,7 +107,7 @@ public:
     QPushButton* boton_vaciar() const { return m_vaciar; }
     QPushButton* boton_auditoria() const { return m_borrar_auditoria; }
 
-private:
+  private:
     std::optional<std::string> usuario() const;
 
     Database& m_db;
@@ -127,7 +127,7 @@ QString texto_del_conteo(const std::vector<std::pair<std::string, std::int64_t>>
 class DialogoBorrarHistorial : public Dialogo
 {
     Q_OBJECT
-public:
+  public:
     DialogoBorrarHistorial(QWidget* padre, Database& db, EmpleadoGetter empleado_getter = {});
 
     bool borrado() const { return m_borrado; }
@@ -143,7 +143,7 @@ public:
     QPushButton* boton_borrar() const { return m_borrar; }
     std::int64_t total() const { return m_total; }
 
-private:
+  private:
     std::optional<std::string> usuario() const;
 
     Database& m_db;

@@ -7,8 +7,8 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/espera_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/ventana/sistema_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/ventana/sistema_qt.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -140,11 +140,11 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
     auto* fila_logo = new QHBoxLayout;
     fila_logo->addStretch(1);
     m_elegir = boton_de_bienvenida(
-        QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); }, QString(estilos_qt::TEXTO_BOTON),
-        this);
+        QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); },
+        QString(estilos_qt::TEXTO_BOTON), this);
     m_quitar = boton_de_bienvenida(
-        QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); }, QString(estilos_qt::TEXTO_BOTON),
-        this);
+        QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); },
+        QString(estilos_qt::TEXTO_BOTON), this);
     m_quitar->setEnabled(false);
     fila_logo->addWidget(m_elegir);
     fila_logo->addWidget(m_quitar);
@@ -184,8 +184,9 @@ void DialogoBienvenida::_comenzar()
 
 void DialogoBienvenida::_elegir_logo()
 {
-    const QString ruta = selector_archivos_qt::elegir_para_abrir(
-        this, QStringLiteral("Elegir el logo de tu negocio"), QString::fromUtf8(primer_arranque_qt::FILTRO_IMAGENES));
+    const QString ruta =
+        selector_archivos_qt::elegir_para_abrir(this, QStringLiteral("Elegir el logo de tu negocio"),
+                                                QString::fromUtf8(primer_arranque_qt::FILTRO_IMAGENES));
     if (ruta.isEmpty()) {
         return;
     }

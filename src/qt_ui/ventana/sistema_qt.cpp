@@ -44,8 +44,8 @@ std::string guardar_logo(const fs::path& ruta_origen) { return imagenes::guardar
 
 bool cambiar_logo(QWidget* padre, Database& db)
 {
-    const QString elegido = selector_archivos_qt::elegir_para_abrir(padre, QStringLiteral("Elegir logo de la tienda"),
-                                                                   QString::fromUtf8(FILTRO_LOGO));
+    const QString elegido = selector_archivos_qt::elegir_para_abrir(
+        padre, QStringLiteral("Elegir logo de la tienda"), QString::fromUtf8(FILTRO_LOGO));
     if (elegido.isEmpty()) {
         return false;
     }
@@ -186,7 +186,8 @@ DialogoAtajos::DialogoAtajos(QWidget* padre, Database& db, Destinos destinos)
         },
         QString(estilos_qt::TEXTO_BOTON));
     m_cancelar = _boton(
-        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); }, QString(estilos_qt::TEXTO_BOTON));
+        QStringLiteral("Cancelar"), estilos_qt::FONDO_ALT, [this] { reject(); },
+        QString(estilos_qt::TEXTO_BOTON));
     botones->addWidget(m_guardar);
     botones->addWidget(m_quitar);
     botones->addWidget(m_cancelar);

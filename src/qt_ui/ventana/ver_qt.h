@@ -5,9 +5,9 @@
 //
 // Interface thread only. The version query runs on a short-lived _HiloVersion that touches no
 // widget and no database and hands its result back through a queued signal.
-#include "qt_ui/kit/estilos_qt.h"
 #include "escritorio/version.h"
 #include "oficina/contenido_ver.h"
+#include "qt_ui/kit/estilos_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
 
 #include <QPointer>

@@ -35,7 +35,8 @@ int main(int argc, char** argv)
             return 2;
         }
         for (int i = 0; i < ventas; ++i) {
-            const auto id = db.registrar_venta(carrito, "Efectivo", std::string("Público en general"), std::nullopt);
+            const auto id =
+                db.registrar_venta(carrito, "Efectivo", std::string("Público en general"), std::nullopt);
             std::printf("OK %lld\n", static_cast<long long>(id));
             std::fflush(stdout);
         }

@@ -80,7 +80,9 @@ class TerminalFalsa : public DatosTest
         DatosTest::SetUp();
         Terminal t;
         t.configurada = [](Database&) { return true; };
-        t.cobrador = [this](Database& db, Pantalla::EmpleadoGetter) -> std::unique_ptr<terminal_de_cobro::CobradorTerminal> {
+        t.cobrador =
+            [this](Database& db,
+                   Pantalla::EmpleadoGetter) -> std::unique_ptr<terminal_de_cobro::CobradorTerminal> {
             return std::make_unique<CobradorFalso>(db, &m_inicios);
         };
         t.esperar = [this](QWidget*, const std::string&, const std::string&, const std::string& seguimiento,
@@ -196,7 +198,8 @@ TEST_F(TerminalFalsa, FallosEnLaLineaDeEstado)
 }
 
 class SinTerminal : public DatosTest
-{};
+{
+};
 TEST_F(SinTerminal, SinConfiguracionElBotonNoSeVe)
 {
     ASSERT_TRUE(static_cast<bool>(actual().configurada)); // the real providers

@@ -26,21 +26,18 @@ constexpr const char* TOKEN = "APP_USR-SECRETO-123";
 
 class CobroConTerminal : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
         terminal_mercadopago::fijar_url_base(srv.base());
         DialogoEsperandoCobro::MS_ENTRE_CONSULTAS = 30;
         DialogoEsperandoCobro::MS_TRAS_ERROR = 30;
-        nlohmann::ordered_json c{{"proveedor", "mercadopago"},
-                                 {"mp_access_token", seguridad::cifrar_texto(TOKEN)},
-                                 {"mp_store_id", ""},
-                                 {"mp_pos_id", ""},
-                                 {"mp_terminal_id", "PAX_1"},
-                                 {"stripe_secret_key", ""},
-                                 {"stripe_location_id", ""},
-                                 {"stripe_reader_id", ""}};
+        nlohmann::ordered_json c{
+            {"proveedor", "mercadopago"}, {"mp_access_token", seguridad::cifrar_texto(TOKEN)},
+            {"mp_store_id", ""},          {"mp_pos_id", ""},
+            {"mp_terminal_id", "PAX_1"},  {"stripe_secret_key", ""},
+            {"stripe_location_id", ""},   {"stripe_reader_id", ""}};
         db().set_config("config_terminal", c.dump());
         r.nombre = "Mole";
         r.precio_unitario = 150;
@@ -79,7 +76,8 @@ protected:
     }
     std::string estados()
     {
-        return valor("SELECT group_concat(estado, ',') FROM (SELECT estado FROM cobros_terminal ORDER BY id)");
+        return valor(
+            "SELECT group_concat(estado, ',') FROM (SELECT estado FROM cobros_terminal ORDER BY id)");
     }
     RenglonCarrito r;
     ServidorFalso srv;
@@ -118,8 +116,9 @@ TEST_F(CobroConTerminal, UnInicioSinRespuestaSeReintentaConLaMismaClave)
     srv.guion({200, R"({"id":"ORD2","status":"processed"})"});
     auto d = cobro();
     cobrar(*d);
-    EXPECT_EQ(d->estado_terminal()->text(), "⚠ No se supo si la terminal recibió el cobro — vuelve a cobrar el "
-                                            "mismo monto o revísalo con el proveedor.");
+    EXPECT_EQ(d->estado_terminal()->text(),
+              "⚠ No se supo si la terminal recibió el cobro — vuelve a cobrar el "
+              "mismo monto o revísalo con el proveedor.");
     EXPECT_EQ(estados(), "sin_respuesta");
     EXPECT_TRUE(d->boton_terminal()->isEnabled());
     cobrar(*d);

@@ -1,7 +1,7 @@
 // The cash shift as the cashier meets it: the opening dialog and its question, and the cut
 // with its breakdown, live difference and close.
-#include "qt_ui/caja/caja_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/caja/caja_qt.h"
 
 #include "datos/database.h"
 #include "qt_ui/kit/dialogos_qt.h"

@@ -1,13 +1,13 @@
 // The register as the cashier works it: typing and scanning, the cart's buttons, held sales,
 // services, the bills sent to the desk, the checkout and the receipt; then what the file holds.
-#include "qt_ui/caja/caja_finalizar_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/caja/caja_finalizar_qt.h"
 #include "qt_ui/caja/caja_ventas_qt.h"
 #include "qt_ui/salida/ticket_qt.h"
 
 #include "datos/database.h"
-#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/ventana/pantallas_qt.h"
 
 #include "captura_prueba.h"

@@ -23,7 +23,7 @@ namespace {
 
 class Espera : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         terminal_mercadopago::fijar_url_base(srv.base());
@@ -43,7 +43,8 @@ protected:
     {
         int n = 0;
         for (const auto& p : srv.pedidos()) {
-            n += p.ruta.size() >= final.size() && p.ruta.compare(p.ruta.size() - final.size(), final.size(), final) == 0;
+            n += p.ruta.size() >= final.size() &&
+                 p.ruta.compare(p.ruta.size() - final.size(), final.size(), final) == 0;
         }
         return n;
     }
@@ -73,8 +74,9 @@ TEST_F(Espera, MercadoPagoHastaQueSePaga)
     EXPECT_TRUE(d.resultado());
     ASSERT_TRUE(d.respuesta_final());
     EXPECT_EQ((*d.respuesta_final())["status"], "processed");
-    EXPECT_EQ(vistos, (QStringList{"Enviado a la terminal, esperando...", "Error al consultar, reintentando...",
-                                   "El cliente puede pagar ahora en la terminal..."}));
+    EXPECT_EQ(vistos,
+              (QStringList{"Enviado a la terminal, esperando...", "Error al consultar, reintentando...",
+                           "El cliente puede pagar ahora en la terminal..."}));
     EXPECT_EQ(con_ruta("/cancel"), 0);
     EXPECT_EQ(srv.pedidos().front().objetivo, "/v1/orders/ORD1");
     EXPECT_EQ(srv.pedidos().front().encabezado("authorization"), "Bearer APP_USR-1");
@@ -82,8 +84,11 @@ TEST_F(Espera, MercadoPagoHastaQueSePaga)
 
 TEST_F(Espera, StripeQueFallaSinMensajeDiceFailed)
 {
-    srv.guion({200, R"({"action":{"status":"in_progress","process_payment_intent":{"payment_intent":"pi_1"}}})"});
-    srv.guion({200, R"({"action":{"status":"failed","failure_message":null,"process_payment_intent":{"payment_intent":"pi_1"}}})"});
+    srv.guion(
+        {200, R"({"action":{"status":"in_progress","process_payment_intent":{"payment_intent":"pi_1"}}})"});
+    srv.guion(
+        {200,
+         R"({"action":{"status":"failed","failure_message":null,"process_payment_intent":{"payment_intent":"pi_1"}}})"});
     DialogoEsperandoCobro d(nullptr, "stripe", "sk_test_1", "tmr_1", 80, "pi_1");
     d.open();
     QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 10000);
@@ -99,7 +104,8 @@ struct CasoCancelar
     bool aviso;
 };
 class CancelarEspera : public Espera, public ::testing::WithParamInterface<CasoCancelar>
-{};
+{
+};
 TEST_P(CancelarEspera, EscapePideCancelarYSoloUnaConfirmacionCuenta)
 {
     DialogoEsperandoCobro::MS_ENTRE_CONSULTAS = 60000; // nothing is asked before the cancel
@@ -180,11 +186,12 @@ TEST_F(Espera, LaCajaSigueRespondiendoMientrasElProveedorTarda)
 
 class Bitacora : public DatosTest
 {
-protected:
+  protected:
     std::int64_t venta()
     {
         auto& c = db().conn();
-        c.exec("INSERT INTO ventas (fecha, total, costo_total, metodo_pago) VALUES ('2026-03-14 13:00:00', 100, 0, "
+        c.exec("INSERT INTO ventas (fecha, total, costo_total, metodo_pago) VALUES ('2026-03-14 13:00:00', "
+               "100, 0, "
                "'Tarjeta')");
         return c.getLastInsertRowid();
     }
@@ -193,8 +200,8 @@ protected:
 TEST_F(Bitacora, LosHuerfanosEnRojoYLosInciertosEnAmbar)
 {
     for (int i = 0; i < 3; ++i) {
-        db().registrar_cobro_terminal("aprobado", "mercadopago", 100 + i, std::nullopt, std::string("ORD"), {}, {}, {},
-                                      std::string("ana"));
+        db().registrar_cobro_terminal("aprobado", "mercadopago", 100 + i, std::nullopt, std::string("ORD"),
+                                      {}, {}, {}, std::string("ana"));
     }
     db().registrar_cobro_terminal("aprobado", "stripe", 1234.5, venta(), std::string("pi_1"));
     db().registrar_cobro_terminal("sin_respuesta", "stripe", 50, std::nullopt);
@@ -233,7 +240,8 @@ TEST_F(Bitacora, SinHuerfanosNoHayAviso)
 // ---- a Stripe location ----
 
 class Ubicacion : public Espera
-{};
+{
+};
 
 TEST_F(Ubicacion, UnCampoVacioNoMandaNada)
 {

@@ -1,7 +1,7 @@
 // The returns dialog on real database files: finding the ticket, the caps per presentation,
 // the refund shown being the refund recorded, and every refusal writing nothing.
-#include "qt_ui/caja/devoluciones_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/caja/devoluciones_qt.h"
 
 #include "datos/database.h"
 #include "qt_ui/caja/caja_ventas_qt.h"
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTicket{"124", "No se encontró", "No hay ninguna venta con ese número."},
                       CasoTicket{"99999999999999999999", "No se encontró",
                                  "No hay ninguna venta con ese número."}),
-                         pruebas::NombrePor<&CasoTicket::texto>{});
+    pruebas::NombrePor<&CasoTicket::texto>{});
 
 TEST_F(Devolucion, LoYaDevueltoCuentaYNoSePasaDeLoQueQueda)
 {
@@ -374,8 +374,8 @@ TEST_F(Devolucion, ElReembolsoNoTocaElMotivo)
                             d->total()->contentsRect().height()));
     const QRect rotulo(motivo->mapTo(d.get(), QPoint(0, 0)), motivo->size());
     EXPECT_TRUE(rotulo.top() >= total.bottom() || rotulo.left() - total.right() >= 16)
-        << d->total()->text().toStdString() << " termina en x=" << total.right() << ", «Motivo *» empieza en x="
-        << rotulo.left();
+        << d->total()->text().toStdString() << " termina en x=" << total.right()
+        << ", «Motivo *» empieza en x=" << rotulo.left();
 }
 
 TEST_F(Devolucion, Captura)

@@ -4,11 +4,11 @@
 
 #include "caja/cfdi.h"
 #include "datos/seguridad.h"
-#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/caja/factura_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
 #include "qt_ui/kit/trabajo_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,14 +27,14 @@ constexpr char PDF[] = "%PDF-1.4 factura de prueba\n\x01\x02\xff";
 
 std::string envuelto(const std::string& documento)
 {
-    return nlohmann::json{{"ContentEncoding", "base64"}, {"ContentType", "pdf"},
-                          {"Content", seguridad::a_base64(documento)}}
+    return nlohmann::json{
+        {"ContentEncoding", "base64"}, {"ContentType", "pdf"}, {"Content", seguridad::a_base64(documento)}}
         .dump();
 }
 
 class Factura : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -69,11 +69,13 @@ protected:
         s.nombre = "Agua";
         s.cantidad = 3;
         s.precio_unitario = 12.0;
-        return db().registrar_venta({r, s}, "Efectivo", std::nullopt, 200.0, std::string("ana"), 0, cliente_id);
+        return db().registrar_venta({r, s}, "Efectivo", std::nullopt, 200.0, std::string("ana"), 0,
+                                    cliente_id);
     }
     void timbrado_bueno()
     {
-        pac.guion({201, R"({"Id":"cf-1","Serie":"A","Folio":"17","Complement":{"TaxStamp":{"Uuid":"UUID-77"}}})"});
+        pac.guion(
+            {201, R"({"Id":"cf-1","Serie":"A","Folio":"17","Complement":{"TaxStamp":{"Uuid":"UUID-77"}}})"});
         pac.guion({200, envuelto("<cfdi:Comprobante Total=\"\xc3\xb1\xff\"/>")});
         pac.guion({200, envuelto(PDF)});
     }
@@ -90,13 +92,14 @@ protected:
 
 TEST_F(Factura, PrellenaConElClienteOConElPublicoEnGeneral)
 {
-    const auto cli = db().agregar_cliente("Comercial Ruiz", "5512345678", std::nullopt, std::nullopt, 0, false, "",
-                                          false, "ruia800101ab1", "G03", "612", "06600");
+    const auto cli = db().agregar_cliente("Comercial Ruiz", "5512345678", std::nullopt, std::nullopt, 0,
+                                          false, "", false, "ruia800101ab1", "G03", "612", "06600");
     DialogoGenerarFactura con(nullptr, db(), venta(cli));
     EXPECT_EQ(con.windowTitle(), "Generar factura — venta #000001");
     EXPECT_EQ(con.campo_rfc()->text(), "ruia800101ab1");
     EXPECT_EQ(con.campo_nombre()->text(), "Comercial Ruiz");
-    EXPECT_EQ(con.lista_regimen()->currentText(), "612 - Personas Físicas con Actividades Empresariales y Profesionales");
+    EXPECT_EQ(con.lista_regimen()->currentText(),
+              "612 - Personas Físicas con Actividades Empresariales y Profesionales");
     EXPECT_EQ(con.lista_uso()->currentData().toString(), "G03");
     EXPECT_EQ(con.campo_cp()->text(), "06600");
     EXPECT_FALSE(con.aviso_sin_respuesta()->isVisibleTo(&con));
@@ -126,7 +129,8 @@ std::string nombre_del_rechazo(const ::testing::TestParamInfo<CasoRechazo>& i)
     return nombres[i.index];
 }
 class RechazosDeFactura : public Factura, public ::testing::WithParamInterface<CasoRechazo>
-{};
+{
+};
 TEST_P(RechazosDeFactura, NoMandaNiEscribeNada)
 {
     const auto& c = GetParam();
@@ -149,12 +153,14 @@ TEST_P(RechazosDeFactura, NoMandaNiEscribeNada)
 INSTANTIATE_TEST_SUITE_P(
     Factura, RechazosDeFactura,
     ::testing::Values(
-        CasoRechazo{"  ", nullptr, "64000", "Faltan datos", "Todos los campos marcados con * son obligatorios."},
+        CasoRechazo{"  ", nullptr, "64000", "Faltan datos",
+                    "Todos los campos marcados con * son obligatorios."},
         CasoRechazo{"0660", nullptr, "64000", "Error", "El código postal fiscal debe tener 5 dígitos."},
         CasoRechazo{"06a00", "", "", "Error", "El código postal fiscal debe tener 5 dígitos."},
-        CasoRechazo{"06600", "", "64000", "Falta configuración",
-                    "Configura primero Configuración > Mi Sistema > Facturación (CFDI) con tus credenciales de "
-                    "Facturama."},
+        CasoRechazo{
+            "06600", "", "64000", "Falta configuración",
+            "Configura primero Configuración > Mi Sistema > Facturación (CFDI) con tus credenciales de "
+            "Facturama."},
         CasoRechazo{"06600", nullptr, "", "Falta configuración",
                     "Falta el código postal del establecimiento — captúralo en Configuración > Mi Sistema > "
                     "Modificar información de tienda."},
@@ -180,8 +186,9 @@ TEST_F(Factura, ErrorLuegoReintentoTimbraYGuardaElPdf)
     EXPECT_EQ(d.estado_boton(), DialogoGenerarFactura::Boton::listo);
     EXPECT_TRUE(d.boton_timbrar()->isEnabled());
     EXPECT_EQ(d.linea_estado()->text(), "");
-    EXPECT_EQ(valor("SELECT estado || '|' || receptor_rfc || '|' || error || '|' || empleado_usuario FROM cfdis"),
-              "error|XAXX010101000|El RFC del receptor no existe.|ana");
+    EXPECT_EQ(
+        valor("SELECT estado || '|' || receptor_rfc || '|' || error || '|' || empleado_usuario FROM cfdis"),
+        "error|XAXX010101000|El RFC del receptor no existe.|ana");
 
     QTest::mouseClick(d.boton_timbrar(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 10000);
@@ -189,8 +196,9 @@ TEST_F(Factura, ErrorLuegoReintentoTimbraYGuardaElPdf)
     ASSERT_EQ(cajas.cajas().size(), 2u);
     EXPECT_EQ(cajas.cajas()[1].titulo, "Factura timbrada");
     EXPECT_EQ(cajas.cajas()[1].mensaje, "La factura se timbró correctamente.\nUUID: UUID-77");
-    EXPECT_EQ(valor("SELECT estado || '|' || uuid || '|' || serie || '|' || folio FROM cfdis ORDER BY id DESC"),
-              "timbrada|UUID-77|A|17");
+    EXPECT_EQ(
+        valor("SELECT estado || '|' || uuid || '|' || serie || '|' || folio FROM cfdis ORDER BY id DESC"),
+        "timbrada|UUID-77|A|17");
     EXPECT_EQ(valor("SELECT pdf_base64 FROM cfdis ORDER BY id DESC"), seguridad::a_base64(PDF));
     EXPECT_EQ(valor("SELECT xml FROM cfdis ORDER BY id DESC"), "<cfdi:Comprobante Total=\"ñ\xef\xbf\xbd\"/>");
     ASSERT_EQ(pedidos_guardar.size(), 1);
@@ -229,7 +237,8 @@ struct CasoXml
     std::string guardado;
 };
 class XmlGuardado : public Factura, public ::testing::WithParamInterface<CasoXml>
-{};
+{
+};
 TEST_P(XmlGuardado, ComoTextoUtf8)
 {
     configurar();
@@ -276,19 +285,20 @@ TEST_F(Factura, TimbradaSinRegistroDejaElBotonMuerto)
 {
     configurar();
     timbrado_bueno();
-    db().conn().exec("CREATE TRIGGER sin_cfdis BEFORE INSERT ON cfdis BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    db().conn().exec(
+        "CREATE TRIGGER sin_cfdis BEFORE INSERT ON cfdis BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     DialogoGenerarFactura d(nullptr, db(), venta());
     d.open();
     d.campo_cp()->setText("06600");
     QTest::mouseClick(d.boton_timbrar(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(cajas.cajas().size(), size_t{1}, 10000);
     EXPECT_EQ(cajas.cajas()[0].titulo, "⚠ Se timbró pero no se guardó localmente");
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith(
-        "La factura SÍ se timbró correctamente con el PAC (UUID: UUID-77), pero no se pudo guardar el registro "
-        "local:\n"));
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith("La factura SÍ se timbró correctamente con el PAC (UUID: "
+                                                    "UUID-77), pero no se pudo guardar el registro "
+                                                    "local:\n"));
     EXPECT_TRUE(cajas.cajas()[0].mensaje.contains("disco lleno"));
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith(
-        "\n\nNO vuelvas a generar la factura para esta venta — ya existe. Anota este UUID y contacta a soporte."));
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith("\n\nNO vuelvas a generar la factura para esta venta — ya "
+                                                  "existe. Anota este UUID y contacta a soporte."));
     EXPECT_EQ(d.boton_timbrar()->text(), "Ya se timbró — no reintentar");
     EXPECT_FALSE(d.boton_timbrar()->isEnabled());
     EXPECT_TRUE(d.isVisible());

@@ -1,8 +1,8 @@
 // The promotions screen as a manager uses it: choosing scope and kind, creating, the
 // conflicts the store refuses, the list and its footer, removal and the price dialog.
 // The fixed clock stands on Saturday 2026-03-14.
-#include "qt_ui/caja/promociones_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/caja/promociones_qt.h"
 
 #include "oficina_prueba.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 class PantallaPromociones : public PantallaOficina
 {
-protected:
+  protected:
     void SetUp() override
     {
         PantallaOficina::SetUp();
@@ -28,8 +28,9 @@ protected:
     }
     std::unique_ptr<TabPromociones> pantalla(bool puede = true)
     {
-        return std::make_unique<TabPromociones>(db(), [] { return std::optional<std::string>("gerente"); }, false,
-                                                puede, [this] { ++m_cambios; });
+        return std::make_unique<TabPromociones>(
+            db(), [] { return std::optional<std::string>("gerente"); }, false, puede,
+            [this] { ++m_cambios; });
     }
     void elegir_alitas(TabPromociones& t)
     {
@@ -53,14 +54,14 @@ protected:
     std::int64_t alitas() const { return m_alitas; }
     int m_cambios = 0;
 
-private:
+  private:
     std::int64_t m_alitas = 0;
 };
 
 struct CasoPromocion
 {
-    int alcance;         // position in ALCANCES
-    int tipo;            // position in the kind choice
+    int alcance;          // position in ALCANCES
+    int tipo;             // position in the kind choice
     const char* guardado; // stored tipo
     const char* alcance_guardado;
     bool con_producto;
@@ -69,7 +70,8 @@ struct CasoPromocion
 };
 
 class CrearPromocion : public PantallaPromociones, public ::testing::WithParamInterface<CasoPromocion>
-{};
+{
+};
 
 TEST_P(CrearPromocion, GuardaLoQueCadaAlcanceYTipoPiden)
 {
@@ -113,16 +115,16 @@ TEST_P(CrearPromocion, GuardaLoQueCadaAlcanceYTipoPiden)
     EXPECT_EQ(t->pie()->text(), "1 promoción(es) · 1 corren hoy");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Promociones, CrearPromocion,
-    ::testing::Values(CasoPromocion{0, 0, "2X1", "TODOS", true, 0, 0}, CasoPromocion{0, 1, "3X2", "TODOS", true, 0, 0},
-                      CasoPromocion{0, 2, "PORCENTAJE_PRODUCTO", "TODOS", true, 30, 0},
-                      CasoPromocion{0, 3, "PRECIO_ESPECIAL", "TODOS", true, 0, 85.5},
-                      CasoPromocion{1, 0, "2X1", "CATEGORIA", false, 0, 0},
-                      CasoPromocion{1, 1, "3X2", "CATEGORIA", false, 0, 0},
-                      CasoPromocion{1, 2, "PORCENTAJE_DIA", "CATEGORIA", false, 30, 0},
-                      // The whole business ignores the kind choice: always a percentage.
-                      CasoPromocion{2, 1, "PORCENTAJE_DIA", "TODOS", false, 30, 0}),
+INSTANTIATE_TEST_SUITE_P(Promociones, CrearPromocion,
+                         ::testing::Values(CasoPromocion{0, 0, "2X1", "TODOS", true, 0, 0},
+                                           CasoPromocion{0, 1, "3X2", "TODOS", true, 0, 0},
+                                           CasoPromocion{0, 2, "PORCENTAJE_PRODUCTO", "TODOS", true, 30, 0},
+                                           CasoPromocion{0, 3, "PRECIO_ESPECIAL", "TODOS", true, 0, 85.5},
+                                           CasoPromocion{1, 0, "2X1", "CATEGORIA", false, 0, 0},
+                                           CasoPromocion{1, 1, "3X2", "CATEGORIA", false, 0, 0},
+                                           CasoPromocion{1, 2, "PORCENTAJE_DIA", "CATEGORIA", false, 30, 0},
+                                           // The whole business ignores the kind choice: always a percentage.
+                                           CasoPromocion{2, 1, "PORCENTAJE_DIA", "TODOS", false, 30, 0}),
                          pruebas::NombrePor<&CasoPromocion::guardado>{});
 
 TEST_F(PantallaPromociones, LaCajaMuestraLoQueCadaAlcancePide)
@@ -228,10 +230,12 @@ TEST_F(PantallaPromociones, UnDosPorUnoDiarioNoDejaOtraElSabado)
 TEST_F(PantallaPromociones, LaListaDiceQueYADondeYElPieCuentaLasDeHoy)
 {
     db().agregar_promocion_producto({.producto_id = alitas(), .tipo = "2X1"});
-    db().agregar_promocion_dia({.porcentaje = 30, .alcance = "CATEGORIA", .alcance_categoria = std::string("Bebidas"),
+    db().agregar_promocion_dia({.porcentaje = 30,
+                                .alcance = "CATEGORIA",
+                                .alcance_categoria = std::string("Bebidas"),
                                 .dias_semana = std::vector<int>{5}});
-    db().agregar_promocion_dia({.porcentaje = 15, .dias_semana = std::vector<int>{0, 1, 2, 3, 4, 5, 6},
-                                .dias_duracion = 7});
+    db().agregar_promocion_dia(
+        {.porcentaje = 15, .dias_semana = std::vector<int>{0, 1, 2, 3, 4, 5, 6}, .dias_duracion = 7});
     auto t = pantalla(false);
     EXPECT_EQ(t->caja_nueva(), nullptr);
     EXPECT_EQ(t->boton_quitar(), nullptr);
@@ -258,7 +262,8 @@ TEST_F(PantallaPromociones, LaListaDiceQueYADondeYElPieCuentaLasDeHoy)
 
 TEST_F(PantallaPromociones, CambioDePrecioSeLeeConSuPrecio)
 {
-    db().agregar_promocion_producto({.producto_id = alitas(), .tipo = "PRECIO_ESPECIAL", .precio_especial = 85.5});
+    db().agregar_promocion_producto(
+        {.producto_id = alitas(), .tipo = "PRECIO_ESPECIAL", .precio_especial = 85.5});
     auto t = pantalla();
     EXPECT_EQ(celda(*t->modelo(), 0, 0), "Cambio de precio ($85.50)");
 }
@@ -280,10 +285,12 @@ TEST_F(PantallaPromociones, QuitarPreguntaBorraAuditaYAvisaUnaVez)
     clic(t->boton_quitar());
     const auto& pregunta = cajas().cajas().back();
     EXPECT_EQ(pregunta.titulo, "Confirmar");
-    EXPECT_EQ(pregunta.mensaje,
-              "¿Quitar esta promoción?\n\n2x1 — Alitas\n\nLas ventas que ya se cobraron con ella no cambian.");
+    EXPECT_EQ(
+        pregunta.mensaje,
+        "¿Quitar esta promoción?\n\n2x1 — Alitas\n\nLas ventas que ya se cobraron con ella no cambian.");
     EXPECT_EQ(contar("promociones"), 0);
-    EXPECT_EQ(valor("SELECT accion || '|' || empleado_usuario || '|' || detalle FROM auditoria ORDER BY id DESC LIMIT 1"),
+    EXPECT_EQ(valor("SELECT accion || '|' || empleado_usuario || '|' || detalle FROM auditoria ORDER BY id "
+                    "DESC LIMIT 1"),
               "ELIMINAR_PROMOCION|gerente|Quitó promoción de 'Alitas'");
     EXPECT_EQ(m_cambios, 1);
     EXPECT_EQ(t->modelo()->rowCount(), 0);
@@ -310,7 +317,8 @@ struct CasoAviso
     const char* aviso;
 };
 class AvisoDePrecio : public PantallaOficina, public ::testing::WithParamInterface<CasoAviso>
-{};
+{
+};
 
 TEST_P(AvisoDePrecio, AvisaSinImpedir)
 {
@@ -324,12 +332,13 @@ TEST_P(AvisoDePrecio, AvisaSinImpedir)
 
 INSTANTIATE_TEST_SUITE_P(
     Precios, AvisoDePrecio,
-    ::testing::Values(CasoAviso{40, "⚠ Queda por DEBAJO del costo ($50.00): cada uno que vendas pierde $10.00."},
-                      CasoAviso{130, "⚠ Es MÁS CARO que el precio de ahora. Se va a cobrar así mientras corra la "
-                                     "promoción."},
-                      CasoAviso{120, "Es el mismo precio de ahora: no cambiaría nada."},
-                      CasoAviso{99.5, "Baja $20.50 por pieza."}),
-                         pruebas::NombrePor<&CasoAviso::aviso>{});
+    ::testing::Values(
+        CasoAviso{40, "⚠ Queda por DEBAJO del costo ($50.00): cada uno que vendas pierde $10.00."},
+        CasoAviso{130, "⚠ Es MÁS CARO que el precio de ahora. Se va a cobrar así mientras corra la "
+                       "promoción."},
+        CasoAviso{120, "Es el mismo precio de ahora: no cambiaría nada."},
+        CasoAviso{99.5, "Baja $20.50 por pieza."}),
+    pruebas::NombrePor<&CasoAviso::aviso>{});
 
 TEST_F(PantallaOficina, PrecioEnCeroSePideOtraVez)
 {
@@ -354,12 +363,14 @@ TEST_F(PantallaPromociones, UnaPulsacionCreaUnaVez)
     auto t = pantalla();
     t->eleccion_alcance()->setCurrentIndex(2);
     int cajas_vistas = 0;
-    const auto anterior = messagebox::poner_presentador({[&](QMessageBox&) {
-        if (++cajas_vistas == 1) {
-            clic(t->boton_crear()); // while "Promoción agregada" is still open
-        }
-        return QMessageBox::Ok;
-    }, {}});
+    const auto anterior = messagebox::poner_presentador(
+        {[&](QMessageBox&) {
+             if (++cajas_vistas == 1) {
+                 clic(t->boton_crear()); // while "Promoción agregada" is still open
+             }
+             return QMessageBox::Ok;
+         },
+         {}});
     clic(t->boton_crear());
     messagebox::poner_presentador(anterior);
     EXPECT_EQ(cajas_vistas, 1);
@@ -385,7 +396,8 @@ TEST_F(PantallaPromociones, DosPorcentajesDeUnaCategoriaElMismoDiaSeAceptan)
     clic(t->boton_crear());
     EXPECT_EQ(ultima_caja(), "Promoción agregada|La promoción corre sábado.");
     EXPECT_EQ(contar("promociones"), 2);
-    EXPECT_EQ(t->eleccion_categoria()->currentText(), "Bebidas") << "la categoría elegida sigue tras recargar";
+    EXPECT_EQ(t->eleccion_categoria()->currentText(), "Bebidas")
+        << "la categoría elegida sigue tras recargar";
     EXPECT_EQ(t->pie()->text(), "2 promoción(es) · 2 corren hoy");
 }
 

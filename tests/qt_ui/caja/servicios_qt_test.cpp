@@ -1,6 +1,6 @@
 // The service-charges screen and its form, as the staff uses them.
-#include "qt_ui/caja/servicios_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/caja/servicios_qt.h"
 
 #include "oficina_prueba.h"
 
@@ -13,11 +13,11 @@ namespace {
 
 class PantallaServicios : public PantallaOficina
 {
-protected:
+  protected:
     std::unique_ptr<TabServicios> pantalla()
     {
-        return std::make_unique<TabServicios>(db(), [] { return std::optional<std::string>("caja1"); }, false,
-                                              [this] { ++m_cambios; });
+        return std::make_unique<TabServicios>(
+            db(), [] { return std::optional<std::string>("caja1"); }, false, [this] { ++m_cambios; });
     }
     int m_cambios = 0;
 };
@@ -88,7 +88,8 @@ struct CasoServicio
     const char* caja; // "" = saved
 };
 class GuardarServicio : public PantallaOficina, public ::testing::WithParamInterface<CasoServicio>
-{};
+{
+};
 
 TEST_P(GuardarServicio, RechazaSinEscribirYConservaLoEscrito)
 {
@@ -110,10 +111,11 @@ TEST_P(GuardarServicio, RechazaSinEscribirYConservaLoEscrito)
 
 INSTANTIATE_TEST_SUITE_P(
     Servicios, GuardarServicio,
-    ::testing::Values(CasoServicio{"Descorche", 0, "Error de validación|El costo del servicio debe ser mayor a cero."},
+    ::testing::Values(CasoServicio{"Descorche", 0,
+                                   "Error de validación|El costo del servicio debe ser mayor a cero."},
                       CasoServicio{"   ", 50, "Falta un dato|El nombre del servicio es obligatorio."},
                       CasoServicio{"Descorche", 150, ""}),
-                         pruebas::NombrePor<&CasoServicio::caja>{});
+    pruebas::NombrePor<&CasoServicio::caja>{});
 
 TEST_F(PantallaOficina, EditarServicioSinCambiosLoReescribe)
 {

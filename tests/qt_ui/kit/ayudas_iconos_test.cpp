@@ -1,5 +1,5 @@
-#include "qt_ui/kit/ayudas_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/kit/ayudas_qt.h"
 #include "qt_ui/kit/iconos_qt.h"
 
 #include <QDialog>
@@ -31,7 +31,8 @@ void PrintTo(const CasoAyuda& c, std::ostream* os)
 }
 
 class Ayudas : public ::testing::TestWithParam<CasoAyuda>
-{};
+{
+};
 
 TEST_P(Ayudas, SeBuscaPorLaEtiquetaNormalizada)
 {
@@ -49,16 +50,19 @@ INSTANTIATE_TEST_SUITE_P(
     Ayudas, Ayudas,
     ::testing::Values(
         CasoAyuda{"💳 Por cobrar (2)", POR_COBRAR}, CasoAyuda{"Por cobrar", POR_COBRAR},
-        CasoAyuda{"En espera ( 12 )", "Recupera una venta que se guardó a medias para atender a otro cliente."},
-        CasoAyuda{"↩ Devolución", "Devolver algo ya cobrado: regresa el dinero y el producto vuelve al inventario."},
+        CasoAyuda{"En espera ( 12 )",
+                  "Recupera una venta que se guardó a medias para atender a otro cliente."},
+        CasoAyuda{"↩ Devolución",
+                  "Devolver algo ya cobrado: regresa el dinero y el producto vuelve al inventario."},
         CasoAyuda{"Devolucion", nullptr}, CasoAyuda{"Guardar", nullptr}, CasoAyuda{"Cancelar", nullptr},
-        CasoAyuda{"📥  Importar / Exportar menú…",
-                  "Meter el menú desde un Excel, un CSV o la base del sistema anterior — y sacarlo para corregirlo "
-                  "fuera."},
+        CasoAyuda{
+            "📥  Importar / Exportar menú…",
+            "Meter el menú desde un Excel, un CSV o la base del sistema anterior — y sacarlo para corregirlo "
+            "fuera."},
         CasoAyuda{"🗑 Vaciar!", "Quita TODO lo del carrito de una vez. Lo ya cobrado no se toca."},
         // Only a parenthesised number is a counter.
         CasoAyuda{"Por cobrar (x)", nullptr}, CasoAyuda{"Por cobrar 2", nullptr}),
-                         pruebas::NombrePorImpresion{});
+    pruebas::NombrePorImpresion{});
 
 TEST(Iconos, MismoEmojiMismoIcono)
 {

@@ -20,7 +20,7 @@ namespace {
 // A window with a plain text field first and an amount field after it, shown and active.
 class SeleccionarAlEnfocarTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

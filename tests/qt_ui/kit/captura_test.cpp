@@ -27,30 +27,35 @@ namespace {
 
 class ClientesDePrueba : public PantallaTabla
 {
-public:
+  public:
     explicit ClientesDePrueba(Database& db)
         : PantallaTabla(db)
     {
         armar();
     }
 
-protected:
+  protected:
     std::vector<Columna> columnas() override
     {
-        return {Columna("Nombre", [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 260),
-                Columna("Teléfono", [](const Fila& f) { return QVariant(texto_de(f, "telefono")); }, 140),
-                Columna("Descuento", [](const Fila& f) { return QVariant(texto_de(f, "descuento") + "%"); }, 90,
-                        [](const Fila& f) { return valor_de(f, "descuento"); }, true,
-                        [](const Fila& f) { return f.entero("descuento") >= 10 ? QString("#c62828") : QString(); })};
+        return {
+            Columna(
+                "Nombre", [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 260),
+            Columna(
+                "Teléfono", [](const Fila& f) { return QVariant(texto_de(f, "telefono")); }, 140),
+            Columna(
+                "Descuento", [](const Fila& f) { return QVariant(texto_de(f, "descuento") + "%"); }, 90,
+                [](const Fila& f) { return valor_de(f, "descuento"); }, true,
+                [](const Fila& f) { return f.entero("descuento") >= 10 ? QString("#c62828") : QString(); })};
     }
     Filas buscar(const std::string&) override
     {
         auto n = std::make_shared<const std::vector<std::string>>(
             std::vector<std::string>{"id", "nombre", "telefono", "descuento"});
         Filas filas;
-        filas.emplace_back(n, std::vector<Valor>{std::int64_t{1}, std::string("Ana López"), std::string("55 1234 5678"),
-                                                 std::int64_t{5}});
-        filas.emplace_back(n, std::vector<Valor>{std::int64_t{2}, std::string("Beto Ruiz"), Nulo{}, std::int64_t{10}});
+        filas.emplace_back(n, std::vector<Valor>{std::int64_t{1}, std::string("Ana López"),
+                                                 std::string("55 1234 5678"), std::int64_t{5}});
+        filas.emplace_back(
+            n, std::vector<Valor>{std::int64_t{2}, std::string("Beto Ruiz"), Nulo{}, std::int64_t{10}});
         filas.emplace_back(n, std::vector<Valor>{std::int64_t{3}, std::string("Carla Peña"),
                                                  std::string("33 9876 5432"), std::int64_t{0}});
         filas.emplace_back(n, std::vector<Valor>{std::int64_t{4}, std::string("Daniel Ávila"),
@@ -69,7 +74,7 @@ protected:
 
 class DialogoDePrueba : public DialogoQueCabe
 {
-public:
+  public:
     DialogoDePrueba()
         : DialogoQueCabe(nullptr, "Reservaciones", "📅")
     {
@@ -87,7 +92,8 @@ public:
         cuerpo->addWidget(area_con_barras(grande), 1);
         auto* botones = new QHBoxLayout;
         botones->addStretch(1);
-        botones->addWidget(_boton("Cancelar", estilos_qt::FONDO_ALT, [this] { reject(); }, "#333333"));
+        botones->addWidget(_boton(
+            "Cancelar", estilos_qt::FONDO_ALT, [this] { reject(); }, "#333333"));
         botones->addWidget(_boton("Guardar", estilos_qt::EXITO, [this] { accept(); }));
         cuerpo->addLayout(botones);
         resize(1755, 933); // more than a 1366 x 768 screen offers

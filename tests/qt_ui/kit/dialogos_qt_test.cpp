@@ -1,5 +1,5 @@
-#include "qt_ui/kit/dialogos_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/kit/dialogos_qt.h"
 
 #include "qt_ui/kit/estilos_qt.h"
 
@@ -37,7 +37,8 @@ void PrintTo(const CasoPregunta& c, std::ostream* os)
 }
 
 class ColoresDeLaPregunta : public ::testing::TestWithParam<CasoPregunta>
-{};
+{
+};
 
 TEST_P(ColoresDeLaPregunta, VerdeEsLaQueNoPierdeNada)
 {
@@ -55,20 +56,19 @@ TEST_P(ColoresDeLaPregunta, VerdeEsLaQueNoPierdeNada)
     EXPECT_EQ(de_las_que_no_se_vuelve(QString::fromUtf8(titulo), QString::fromUtf8(mensaje)), destruye);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messagebox, ColoresDeLaPregunta,
-    ::testing::Values(CasoPregunta{"Eliminar permanentemente", "¿Seguro?", true},
-                      CasoPregunta{"¿Vaciar el carrito?", "", true},
-                      CasoPregunta{"Cancelar orden", "La mesa queda libre.", true},
-                      CasoPregunta{"Cancelar reservación", "¿Seguro?", false},
-                      CasoPregunta{"Quitar mesa", "¿Seguro?", false},
-                      CasoPregunta{"Dar de baja", "El cliente ya no aparecerá.", false},
-                      // The title alone is enough, whatever the message says.
-                      CasoPregunta{"BORRAR", "Nada grave.", true},
-                      // Accents are stripped before the test.
-                      CasoPregunta{"Cambiar de turno", "Lo capturado se perderá.", true},
-                      CasoPregunta{"Aviso", "Esto es IRREVERSIBLE.", true},
-                      CasoPregunta{"Confirmar", "Se borrarán los datos.", true}),
+INSTANTIATE_TEST_SUITE_P(Messagebox, ColoresDeLaPregunta,
+                         ::testing::Values(CasoPregunta{"Eliminar permanentemente", "¿Seguro?", true},
+                                           CasoPregunta{"¿Vaciar el carrito?", "", true},
+                                           CasoPregunta{"Cancelar orden", "La mesa queda libre.", true},
+                                           CasoPregunta{"Cancelar reservación", "¿Seguro?", false},
+                                           CasoPregunta{"Quitar mesa", "¿Seguro?", false},
+                                           CasoPregunta{"Dar de baja", "El cliente ya no aparecerá.", false},
+                                           // The title alone is enough, whatever the message says.
+                                           CasoPregunta{"BORRAR", "Nada grave.", true},
+                                           // Accents are stripped before the test.
+                                           CasoPregunta{"Cambiar de turno", "Lo capturado se perderá.", true},
+                                           CasoPregunta{"Aviso", "Esto es IRREVERSIBLE.", true},
+                                           CasoPregunta{"Confirmar", "Se borrarán los datos.", true}),
                          pruebas::NombrePorImpresion{});
 
 TEST(Messagebox, PreguntaRutinariaDejaQueEnterDigaQueSi)
@@ -85,7 +85,7 @@ TEST(Messagebox, SinElegirRespondeQueNo)
 {
     PresentadorGrabado grabado;
     EXPECT_FALSE(askyesno("Salir", "¿Salir?")); // Enter presses the default "No"
-    grabado.responder(QMessageBox::NoButton);  // the box closed without a choice
+    grabado.responder(QMessageBox::NoButton);   // the box closed without a choice
     EXPECT_FALSE(askyesno("Salir", "¿Salir?", nullptr, true));
 }
 
@@ -148,7 +148,8 @@ TEST(Messagebox, LaCajaSeVeConLaHojaQueHereda)
     QColor texto_claro;
     QColor fondo_si;
     auto previo = poner_presentador({[&](QMessageBox& caja) {
-                                         auto* etiqueta = caja.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                                         auto* etiqueta =
+                                             caja.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
                                          etiqueta->ensurePolished();
                                          (caja.parentWidget() ? texto_oscuro : texto_claro) =
                                              etiqueta->palette().color(QPalette::WindowText);
@@ -184,7 +185,8 @@ void PrintTo(const CasoRespuestasVistas& c, std::ostream* os)
 }
 
 class RespuestasVistas : public ::testing::TestWithParam<CasoRespuestasVistas>
-{};
+{
+};
 
 TEST_P(RespuestasVistas, CadaRespuestaSeVeConSuColor)
 {

@@ -1,5 +1,5 @@
-#include "qt_ui/kit/estilos_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/kit/estilos_qt.h"
 
 #include "comun/datos_test.h"
 #include "qt_ui/kit/apariencia_qt.h"
@@ -19,7 +19,7 @@ namespace {
 // Every test starts and ends on the factory look, since the theme values are process-wide.
 class Estilos : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -102,7 +102,8 @@ void PrintTo(const CasoColorSistema& c, std::ostream* os)
 }
 
 class ColorSistema : public Estilos, public ::testing::WithParamInterface<CasoColorSistema>
-{};
+{
+};
 
 TEST_P(ColorSistema, SoloColoresSimplesLleganALaHoja)
 {
@@ -113,17 +114,17 @@ TEST_P(ColorSistema, SoloColoresSimplesLleganALaHoja)
     EXPECT_TRUE(hoja().contains(QStringLiteral("QLabel#encabezado { background: ") + primario + ";"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Estilos, ColorSistema,
-    ::testing::Values(CasoColorSistema{"", "#1565c0", "#0d47a1"},
-                      // The factory colour stored explicitly is darkened, not looked up.
-                      CasoColorSistema{"#1565c0", "#1565c0", "#0f4b90"},
-                      CasoColorSistema{" #00897b ", "#00897b", "#00665c"},
-                      CasoColorSistema{"teal", "teal", "#0d47a1"},
-                      CasoColorSistema{"#abc", "#abc", "#0d47a1"},
-                      CasoColorSistema{"red; } QWidget { background: red", "#1565c0", "#0d47a1"},
-                      CasoColorSistema{"#12345z", "#1565c0", "#0d47a1"},
-                      CasoColorSistema{"rgb(1,2,3)", "#1565c0", "#0d47a1"}),
+INSTANTIATE_TEST_SUITE_P(Estilos, ColorSistema,
+                         ::testing::Values(CasoColorSistema{"", "#1565c0", "#0d47a1"},
+                                           // The factory colour stored explicitly is darkened, not looked up.
+                                           CasoColorSistema{"#1565c0", "#1565c0", "#0f4b90"},
+                                           CasoColorSistema{" #00897b ", "#00897b", "#00665c"},
+                                           CasoColorSistema{"teal", "teal", "#0d47a1"},
+                                           CasoColorSistema{"#abc", "#abc", "#0d47a1"},
+                                           CasoColorSistema{"red; } QWidget { background: red", "#1565c0",
+                                                            "#0d47a1"},
+                                           CasoColorSistema{"#12345z", "#1565c0", "#0d47a1"},
+                                           CasoColorSistema{"rgb(1,2,3)", "#1565c0", "#0d47a1"}),
                          pruebas::NombrePorImpresion{});
 
 TEST_F(Estilos, ColorDeLaCajaSoloSiEsSimple)
@@ -149,7 +150,8 @@ void PrintTo(const CasoTruncado& c, std::ostream* os)
 }
 
 class AritmeticaTruncada : public ::testing::TestWithParam<CasoTruncado>
-{};
+{
+};
 
 TEST_P(AritmeticaTruncada, TruncaYToleraTextoMalo)
 {
@@ -192,7 +194,8 @@ void PrintTo(const CasoPreferencia& c, std::ostream* os)
 }
 
 class Preferencias : public Estilos, public ::testing::WithParamInterface<CasoPreferencia>
-{};
+{
+};
 
 TEST_P(Preferencias, SoloUnoEsSi)
 {
@@ -221,7 +224,8 @@ TEST_F(Estilos, HojaClaraUsaLosValoresDelMomento)
     aplicar_color("#00897b");
     aplicar_apariencia("#2c3e50", "white", "#fff8e1", "Georgia");
     const QString h = hoja();
-    EXPECT_TRUE(h.contains("QWidget { background: #f5f6fa; color: #1a1a1a; font-family: 'Georgia'; font-size: 12pt;"));
+    EXPECT_TRUE(h.contains(
+        "QWidget { background: #f5f6fa; color: #1a1a1a; font-family: 'Georgia'; font-size: 12pt;"));
     EXPECT_TRUE(h.contains("QHeaderView::section { background: #2c3e50; color: white;"));
     EXPECT_TRUE(h.contains("alternate-background-color: #fff8e1"));
     EXPECT_TRUE(h.contains("selection-background-color: #00897b"));
@@ -274,7 +278,8 @@ TEST(EstilosBoton, HoverYBorde)
     const QString con_borde = estilo_boton(FONDO_ALT, "#333333", QString("#e0e0e0"), QString(BORDE_BOTON));
     EXPECT_TRUE(con_borde.contains("border: 1px solid #b9bfc7;"));
     EXPECT_TRUE(con_borde.contains("QPushButton:hover { background: #e0e0e0; }"));
-    EXPECT_TRUE(con_borde.contains("border-radius: 8px; padding: 8px 16px; font-size: 11pt; font-weight: bold;"));
+    EXPECT_TRUE(
+        con_borde.contains("border-radius: 8px; padding: 8px 16px; font-size: 11pt; font-weight: bold;"));
 }
 
 } // namespace
@@ -299,34 +304,43 @@ TEST_F(Estilos, HojaClaraReglaPorRegla)
     reglas_en_orden(
         hoja(),
         {"QWidget { background: #f5f6fa; color: #1a1a1a; font-family: 'Segoe UI'; font-size: 12pt; }",
-         "QLabel#encabezado { background: #1565c0; color: white; font-size: 14pt; font-weight: bold; padding: 18px "
+         "QLabel#encabezado { background: #1565c0; color: white; font-size: 14pt; font-weight: bold; "
+         "padding: 18px "
          "24px; }",
          "QLabel#etiqueta { color: #555555; font-size: 13pt; font-weight: bold; background: transparent; }",
          "QLabel#ayuda { color: #888888; font-size: 11pt; background: transparent; }",
          "QLabel#aviso { color: #c62828; font-size: 11pt; background: transparent; }",
-         "QLabel#cuenta { background: #e3f2fd; color: #0d47a1; font-size: 14pt; font-weight: bold; padding: 12px "
+         "QLabel#cuenta { background: #e3f2fd; color: #0d47a1; font-size: 14pt; font-weight: bold; padding: "
+         "12px "
          "14px; border-radius: 6px; }",
          "QTableView { background: #ffffff; alternate-background-color: #f2f4f8; border: 1px solid #d0d3d9; "
          "border-radius: 6px; font-size: 11pt; selection-background-color: #1565c0; selection-color: white; "
          "gridline-color: transparent; }",
-         "QHeaderView::section { background: #e3e7ef; color: #222222; border: none; padding: 8px; font-size: 11pt; "
+         "QHeaderView::section { background: #e3e7ef; color: #222222; border: none; padding: 8px; font-size: "
+         "11pt; "
          "font-weight: bold; }",
          "QTextEdit, QLineEdit, QComboBox, QDateEdit, QDoubleSpinBox, QSpinBox { background: #ffffff; color: "
          "#1a1a1a; border: 1px solid #d0d3d9; border-radius: 6px; padding: 6px 8px; font-size: 13pt; }",
-         "QTextEdit:focus, QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, QSpinBox:focus "
+         "QTextEdit:focus, QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDoubleSpinBox:focus, "
+         "QSpinBox:focus "
          "{ border: 1px solid #1565c0; }",
          "QSpinBox, QDoubleSpinBox { padding-right: 22px; }",
-         "QComboBox QAbstractItemView { background: #ffffff; alternate-background-color: #f2f4f8; color: #1a1a1a; "
+         "QComboBox QAbstractItemView { background: #ffffff; alternate-background-color: #f2f4f8; color: "
+         "#1a1a1a; "
          "selection-background-color: #1565c0; selection-color: white; }",
          "QSplitter::handle { background: #d0d3d9; width: 4px; }",
          "QRadioButton, QCheckBox { background: transparent; font-size: 12pt; spacing: 8px; }",
-         "QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; border: 2px solid #8a9099; "
+         "QCheckBox::indicator, QRadioButton::indicator { width: 18px; height: 18px; border: 2px solid "
+         "#8a9099; "
          "background: #ffffff; }",
-         "QCheckBox::indicator { border-radius: 4px; }", "QRadioButton::indicator { border-radius: 11px; }",
+         "QCheckBox::indicator { border-radius: 4px; }",
+         "QRadioButton::indicator { border-radius: 11px; }",
          "QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: #1565c0; }",
-         "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #1565c0; border: 2px solid "
+         "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #1565c0; border: 2px "
+         "solid "
          "#1565c0; }",
-         "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d0d3d9; background: "
+         "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: #d0d3d9; "
+         "background: "
          "#f5f6fa; }",
          "QToolTip { background: #ffffff; color: #1a1a1a; border: 1px solid #d0d3d9; padding: 4px; }"});
 }
@@ -335,25 +349,25 @@ TEST_F(Estilos, HojaOscuraReglaPorRegla)
 {
     reglas_en_orden(
         hoja(true),
-        {"QWidget { background: #1e1f22; color: #e3e3e3;",
-         "QLabel#etiqueta { color: #9aa0a6;",
+        {"QWidget { background: #1e1f22; color: #e3e3e3;", "QLabel#etiqueta { color: #9aa0a6;",
          "QTableView { background: #2b2d30; alternate-background-color: #26282c; border: 1px solid #3a3d41;",
          "QHeaderView::section { background: #2f3236; color: #e3e3e3;",
          "QSpinBox { background: #2b2d30; color: #e3e3e3; border: 1px solid #3a3d41;",
-         "QComboBox QAbstractItemView { background: #2b2d30; alternate-background-color: #26282c; color: #e3e3e3;",
-         "QSplitter::handle { background: #3a3d41;",
-         "border: 2px solid #6b7079; background: #2b2d30; }",
+         "QComboBox QAbstractItemView { background: #2b2d30; alternate-background-color: #26282c; color: "
+         "#e3e3e3;",
+         "QSplitter::handle { background: #3a3d41;", "border: 2px solid #6b7079; background: #2b2d30; }",
          "QRadioButton::indicator:disabled { border-color: #3a3d41; background: #1e1f22; }",
          "QToolTip { background: #2b2d30; color: #e3e3e3; border: 1px solid #3a3d41; padding: 4px; }"});
 }
 
 TEST(EstilosBoton, TresReglasEnOrden)
 {
-    reglas_en_orden(estilo_boton(PELIGRO, "#333333", QString("#b71c1c")),
-                    {"QPushButton { background: #c62828; color: #333333; border: none; border-radius: 8px; padding: "
-                     "8px 16px; font-size: 11pt; font-weight: bold; }",
-                     "QPushButton:hover { background: #b71c1c; }",
-                     "QPushButton:disabled { background: #eeeeee; color: #888888; }"});
+    reglas_en_orden(
+        estilo_boton(PELIGRO, "#333333", QString("#b71c1c")),
+        {"QPushButton { background: #c62828; color: #333333; border: none; border-radius: 8px; padding: "
+         "8px 16px; font-size: 11pt; font-weight: bold; }",
+         "QPushButton:hover { background: #b71c1c; }",
+         "QPushButton:disabled { background: #eeeeee; color: #888888; }"});
 }
 
 } // namespace

@@ -34,7 +34,7 @@ Filas filas_con(const std::vector<std::pair<std::int64_t, std::string>>& datos)
 // A list screen whose search answers from a script and records what it was asked.
 class PantallaDePrueba : public PantallaTabla
 {
-public:
+  public:
     PantallaDePrueba(Database& db, QString titulo_, QString ayuda_, Filas iniciales)
         : PantallaTabla(db)
         , respuesta(std::move(iniciales))
@@ -49,11 +49,13 @@ public:
     std::vector<std::string> pedidos;
     std::vector<std::optional<std::int64_t>> dobles_clics;
 
-protected:
+  protected:
     std::vector<Columna> columnas() override
     {
-        return {Columna("Nombre", [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 200),
-                Columna("Clave", [](const Fila& f) { return valor_de(f, "id"); }, 80)};
+        return {Columna(
+                    "Nombre", [](const Fila& f) { return QVariant(texto_de(f, "nombre")); }, 200),
+                Columna(
+                    "Clave", [](const Fila& f) { return valor_de(f, "id"); }, 80)};
     }
     Filas buscar(const std::string& texto) override
     {
@@ -76,15 +78,16 @@ protected:
     QString titulo() const override { return m_titulo; }
     QString ayuda_busqueda() const override { return m_ayuda; }
 
-private:
+  private:
     QString m_titulo;
     QString m_ayuda;
 };
 
 class PantallaTablaTest : public pruebas::DatosTest
 {
-protected:
-    std::unique_ptr<PantallaDePrueba> pantalla(QString titulo = "👥  Clientes", QString ayuda = "Nombre o teléfono")
+  protected:
+    std::unique_ptr<PantallaDePrueba> pantalla(QString titulo = "👥  Clientes",
+                                               QString ayuda = "Nombre o teléfono")
     {
         return std::make_unique<PantallaDePrueba>(db(), titulo, ayuda,
                                                   filas_con({{1, "Ana"}, {2, "Beto"}, {3, "Carla"}}));
@@ -217,7 +220,7 @@ TEST(Encajar, TamanoQueCabe)
 // A dialog whose content demands a given minimum.
 class DialogoExigente : public DialogoQueCabe
 {
-public:
+  public:
     DialogoExigente(QWidget* padre, QSize exige)
         : DialogoQueCabe(padre, "Reservaciones", "📅")
     {
@@ -327,7 +330,7 @@ TEST(AreaConBarras, SoloCuandoHacenFalta)
 // A screen that builds another screen inside itself, as a page with an embedded view does.
 class PantallaConOtraDentro : public Pantalla
 {
-public:
+  public:
     explicit PantallaConOtraDentro(Database& db)
         : Pantalla(db)
         , suelta(new Vacia(db))

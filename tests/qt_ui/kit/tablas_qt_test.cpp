@@ -1,5 +1,5 @@
-#include "qt_ui/kit/tablas_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/kit/tablas_qt.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -51,12 +51,14 @@ void PrintTo(const CasoClave& c, std::ostream* os)
 }
 
 class CompararClaves : public ::testing::TestWithParam<CasoClave>
-{};
+{
+};
 
 TEST_P(CompararClaves, ReglasDeOrden)
 {
     const auto& [a, b, esperado] = GetParam();
-    EXPECT_EQ(comparar_claves(a, b), esperado) << a.toString().toStdString() << " vs " << b.toString().toStdString();
+    EXPECT_EQ(comparar_claves(a, b), esperado)
+        << a.toString().toStdString() << " vs " << b.toString().toStdString();
     EXPECT_EQ(comparar_claves(b, a), -esperado);
 }
 
@@ -72,11 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoClave{0.1, "0.1", 0}, CasoClave{-2.5, "-2.5", 0},
                       // Written out plainly, never "1e+05" or "1e-04" for everyday reals.
                       CasoClave{100000.0, "100000.0", 0}, CasoClave{1234567.5, "1234567.5", 0},
-                      CasoClave{0.0001, "0.0001", 0}, CasoClave{100000.0, "2", -1}, CasoClave{1e20, "1e+20", 0},
+                      CasoClave{0.0001, "0.0001", 0}, CasoClave{100000.0, "2", -1},
+                      CasoClave{1e20, "1e+20", 0},
                       // Empty values after every number and text; two are equal.
-                      CasoClave{QVariant(), 1000000, 1}, CasoClave{QVariant(), -5.5, 1}, CasoClave{QVariant(), "", 1},
-                      CasoClave{QVariant(), QVariant(), 0}, CasoClave{QVariant::fromValue(nullptr), 3, 1}),
-                         pruebas::NombrePorImpresion{});
+                      CasoClave{QVariant(), 1000000, 1}, CasoClave{QVariant(), -5.5, 1},
+                      CasoClave{QVariant(), "", 1}, CasoClave{QVariant(), QVariant(), 0},
+                      CasoClave{QVariant::fromValue(nullptr), 3, 1}),
+    pruebas::NombrePorImpresion{});
 
 TEST(Tablas, RepartirPorPeso)
 {
@@ -92,10 +96,11 @@ TEST(Tablas, RepartirPorPeso)
 
 class ModeloTest : public ::testing::Test
 {
-protected:
-    Filas filas = filas_de({"id", "nombre", "pct", "tel"}, {{std::int64_t{1}, std::string("Ana"), std::int64_t{10}, std::int64_t{4}},
-                                                           {std::int64_t{2}, std::string("beto"), std::int64_t{5}, Nulo{}},
-                                                           {std::int64_t{3}, std::string("Ana"), std::int64_t{7}, std::int64_t{2}}});
+  protected:
+    Filas filas = filas_de({"id", "nombre", "pct", "tel"},
+                           {{std::int64_t{1}, std::string("Ana"), std::int64_t{10}, std::int64_t{4}},
+                            {std::int64_t{2}, std::string("beto"), std::int64_t{5}, Nulo{}},
+                            {std::int64_t{3}, std::string("Ana"), std::int64_t{7}, std::int64_t{2}}});
 
     std::vector<Columna> columnas()
     {
@@ -103,17 +108,19 @@ protected:
         c.push_back(columna("nombre"));
         c.push_back(Columna{"Descuento", [](const Fila& f) { return QVariant(texto_de(f, "pct") + "%"); }, 80,
                             [](const Fila& f) { return valor_de(f, "pct"); }, true});
-        c.push_back(Columna{"Teléfono", [](const Fila& f) { return QVariant(texto_de(f, "tel")); }, 120,
-                            [](const Fila& f) { return valor_de(f, "tel"); }, false,
-                            [](const Fila& f) { return f.entero("id") == 1 ? QString("#c62828") : QString(); }});
+        c.push_back(
+            Columna{"Teléfono", [](const Fila& f) { return QVariant(texto_de(f, "tel")); }, 120,
+                    [](const Fila& f) { return valor_de(f, "tel"); }, false,
+                    [](const Fila& f) { return f.entero("id") == 1 ? QString("#c62828") : QString(); }});
         return c;
     }
 };
 
 TEST_F(ModeloTest, RolesDeCadaCelda)
 {
-    ModeloTabla m(columnas(), filas, [](const Fila&) { return QString("#1565c0"); },
-                  [](const Fila& f) { return f.entero("id") == 2 ? QString("#fff8e1") : QString(); });
+    ModeloTabla m(
+        columnas(), filas, [](const Fila&) { return QString("#1565c0"); },
+        [](const Fila& f) { return f.entero("id") == 2 ? QString("#fff8e1") : QString(); });
     EXPECT_EQ(m.rowCount(), 3);
     EXPECT_EQ(m.columnCount(), 3);
     EXPECT_EQ(m.data(m.index(0, 1)).toString(), "10%");
@@ -127,7 +134,8 @@ TEST_F(ModeloTest, RolesDeCadaCelda)
     EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor("#fff8e1"));
     EXPECT_FALSE(m.data(m.index(0, 0), Qt::BackgroundRole).isValid());
     EXPECT_EQ(m.data(m.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
-    EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_EQ(m.headerData(2, Qt::Horizontal).toString(), "Teléfono");
     EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
     EXPECT_FALSE(m.headerData(0, Qt::Vertical).isValid());
@@ -159,7 +167,7 @@ TEST_F(ModeloTest, OrdenaPorLaClaveCrudaYEsEstable)
     auto [tabla, proxy] = armar_tabla(&m);
     std::unique_ptr<TablaProporcional> dueno(tabla);
     EXPECT_EQ(ids_en_vista(*proxy, m), (std::vector<std::int64_t>{1, 2, 3})); // no initial sort
-    tabla->sortByColumn(1, Qt::AscendingOrder); // 10%, 5%, 7%
+    tabla->sortByColumn(1, Qt::AscendingOrder);                               // 10%, 5%, 7%
     EXPECT_EQ(ids_en_vista(*proxy, m), (std::vector<std::int64_t>{2, 3, 1}));
     tabla->sortByColumn(2, Qt::AscendingOrder); // 4, empty, 2
     EXPECT_EQ(ids_en_vista(*proxy, m), (std::vector<std::int64_t>{3, 1, 2}));
@@ -171,8 +179,9 @@ TEST_F(ModeloTest, OrdenaPorLaClaveCrudaYEsEstable)
     tabla->sortByColumn(0, Qt::DescendingOrder);
     EXPECT_EQ(ids_en_vista(*proxy, m), (std::vector<std::int64_t>{2, 1, 3}));
     // New rows are sorted by the current column.
-    m.poner(filas_de({"id", "nombre", "pct", "tel"}, {{std::int64_t{7}, std::string("ana"), std::int64_t{1}, Nulo{}},
-                                                      {std::int64_t{8}, std::string("zoe"), std::int64_t{1}, Nulo{}}}));
+    m.poner(filas_de({"id", "nombre", "pct", "tel"},
+                     {{std::int64_t{7}, std::string("ana"), std::int64_t{1}, Nulo{}},
+                      {std::int64_t{8}, std::string("zoe"), std::int64_t{1}, Nulo{}}}));
     EXPECT_EQ(ids_en_vista(*proxy, m), (std::vector<std::int64_t>{8, 7}));
 }
 
@@ -222,7 +231,7 @@ TEST_F(ModeloTest, PonerBorraLaSeleccion)
 
 class PintorExpuesto : public SinRojoAlSeleccionar
 {
-public:
+  public:
     using SinRojoAlSeleccionar::initStyleOption;
     using SinRojoAlSeleccionar::SinRojoAlSeleccionar;
 };

@@ -36,8 +36,15 @@ TEST(Trabajo, ElResultadoLlegaAlHiloDeLaInterfaz)
     std::thread::id hilo_tarea;
     std::optional<int> recibido;
     std::thread::id hilo_entrega;
-    t.iniciar<int>([&] { hilo_tarea = std::this_thread::get_id(); return 42; },
-                   [&](int r) { recibido = r; hilo_entrega = std::this_thread::get_id(); });
+    t.iniciar<int>(
+        [&] {
+            hilo_tarea = std::this_thread::get_id();
+            return 42;
+        },
+        [&](int r) {
+            recibido = r;
+            hilo_entrega = std::this_thread::get_id();
+        });
     EXPECT_TRUE(t.ocupado());
     QTRY_VERIFY(recibido.has_value());
     EXPECT_EQ(*recibido, 42);
@@ -52,7 +59,12 @@ TEST(Trabajo, UnResultadoTardioOCanceladoNoLlega)
     trabajo::Trabajos t(&receptor);
     std::latch suelta(1);
     int entregas = 0;
-    t.iniciar<int>([&] { suelta.wait(); return 1; }, [&](int) { ++entregas; });
+    t.iniciar<int>(
+        [&] {
+            suelta.wait();
+            return 1;
+        },
+        [&](int) { ++entregas; });
     t.iniciar<int>([] { return 2; }, [&](int r) { entregas += r * 10; });
     QTRY_COMPARE(entregas, 20);
     suelta.count_down();
@@ -72,7 +84,12 @@ TEST(Trabajo, UnReceptorQueYaNoExisteNoRecibeNada)
     std::atomic<bool> llamado = false;
     std::latch suelta(1);
     trabajo::Trabajos t(receptor); // the owner lives on; only the receiver goes away
-    t.iniciar<int>([&] { suelta.wait(); return 1; }, [&](int) { llamado = true; });
+    t.iniciar<int>(
+        [&] {
+            suelta.wait();
+            return 1;
+        },
+        [&](int) { llamado = true; });
     delete receptor;
     suelta.count_down();
     ASSERT_TRUE(trabajo::esperar(5000));
@@ -87,8 +104,8 @@ TEST(Trabajo, LoQueLanzaLaTareaVaAlGanchoYAlFallar)
     trabajo::Trabajos t(&receptor);
     bool fallo = false;
     bool terminado = false;
-    t.iniciar<int>([]() -> int { throw std::runtime_error("se cayó la red"); }, [&](int) { terminado = true; },
-                   [&] { fallo = true; });
+    t.iniciar<int>([]() -> int { throw std::runtime_error("se cayó la red"); },
+                   [&](int) { terminado = true; }, [&] { fallo = true; });
     QTRY_VERIFY(fallo);
     EXPECT_FALSE(terminado);
     QTRY_VERIFY(gancho.mensajes.contains("se cayó la red"));

@@ -5,8 +5,8 @@
 #include "datos/database.h"
 #include "documentos/reporte.h"
 #include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include "comun/datos_test.h"
 #include "guion_qt.h"
@@ -30,7 +30,7 @@ using messagebox::PresentadorGrabado;
 
 class ComprasQt : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -43,15 +43,16 @@ protected:
         leche.precio_costo = 18;
         leche.proveedor_id = lala;
         leche_id = db().agregar_producto_con_variantes(
-            leche, {VarianteNueva{std::string("Litro"), std::string("LE-1"), 5, 0, std::nullopt, std::nullopt},
-                    VarianteNueva{std::string("Galón"), std::string("LE-4"), 2, 0, std::nullopt, 70.0}});
+            leche,
+            {VarianteNueva{std::string("Litro"), std::string("LE-1"), 5, 0, std::nullopt, std::nullopt},
+             VarianteNueva{std::string("Galón"), std::string("LE-4"), 2, 0, std::nullopt, 70.0}});
         DatosProducto arroz;
         arroz.nombre = "Arroz";
         arroz.precio_venta = 25;
         arroz.proveedor_id = otro;
         db().agregar_producto_con_variantes(arroz, {VarianteNueva{}});
-        m_pantalla = std::make_unique<TabCompras>(db(), [] { return std::optional<std::string>("admin"); }, false,
-                                                  [this] { ++cambios; });
+        m_pantalla = std::make_unique<TabCompras>(
+            db(), [] { return std::optional<std::string>("admin"); }, false, [this] { ++cambios; });
         m_pantalla->resize(1200, 760);
         m_pantalla->show();
     }
@@ -63,10 +64,7 @@ protected:
     }
     TabCompras& p() { return *m_pantalla; }
     PresentadorGrabado& cajas() { return *m_presentador; }
-    void elegir_resultado(int fila)
-    {
-        p().tabla_resultados()->selectRow(fila);
-    }
+    void elegir_resultado(int fila) { p().tabla_resultados()->selectRow(fila); }
     void capturar(int fila, int cantidad, double costo)
     {
         elegir_resultado(fila);
@@ -89,7 +87,7 @@ protected:
     std::int64_t lala = 0, otro = 0, leche_id = 0;
     int cambios = 0;
 
-private:
+  private:
     std::unique_ptr<PresentadorGrabado> m_presentador;
     std::unique_ptr<TabCompras> m_pantalla;
 };
@@ -150,14 +148,16 @@ TEST_F(ComprasQt, CarritoRegistroYCostos)
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(p().boton_registrar(), Qt::LeftButton);
     ASSERT_EQ(cajas().cajas().size(), cajas_antes + 2);
-    EXPECT_EQ(cajas().cajas()[cajas_antes].mensaje, "¿Registrar la compra a 'Lácteos Lala' por $77.50?\n\nSe suma el "
-                                                    "stock y se actualiza el precio de costo de cada producto.");
+    EXPECT_EQ(cajas().cajas()[cajas_antes].mensaje,
+              "¿Registrar la compra a 'Lácteos Lala' por $77.50?\n\nSe suma el "
+              "stock y se actualiza el precio de costo de cada producto.");
     EXPECT_EQ(cajas().cajas().back().titulo, "Compra registrada");
     EXPECT_TRUE(p().carrito().empty());
     EXPECT_EQ(p().notas()->text(), "");
     EXPECT_EQ(cambios, 1);
     EXPECT_EQ(entero("SELECT stock FROM variantes WHERE codigo = 'LE-1'"), 10);
-    EXPECT_EQ(real("SELECT precio_costo FROM productos WHERE id = " + std::to_string(leche_id)), 20.0); // the later line
+    EXPECT_EQ(real("SELECT precio_costo FROM productos WHERE id = " + std::to_string(leche_id)),
+              20.0);                                                                   // the later line
     EXPECT_EQ(real("SELECT precio_costo FROM variantes WHERE codigo = 'LE-4'"), 70.0); // its own cost stays
     EXPECT_EQ(entero("SELECT COUNT(*) FROM movimientos_inventario WHERE tipo = 'ENTRADA'"), 2);
     EXPECT_EQ(entero("SELECT COUNT(*) FROM movimientos_caja"), 0);
@@ -193,13 +193,14 @@ TEST_F(ComprasQt, QuitarSigueElOrdenYVaciarPregunta)
 TEST_F(ComprasQt, CargarListaYExportar)
 {
     const auto litro = entero("SELECT id FROM variantes WHERE codigo = 'LE-1'");
-    const auto nombres = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"proveedor_id", "notas"});
+    const auto nombres =
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"proveedor_id", "notas"});
     const Fila lista(nombres, {lala, std::string("Pedido del lunes")});
-    const auto campos = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{"variante_id", "nombre_producto", "variante_desc", "cantidad", "costo_estimado"});
-    const Filas detalle{Fila(campos, {litro, std::string("Leche entera"), std::string("Litro"), std::int64_t{4}, Nulo{}}),
-                        Fila(campos, {std::int64_t{9999}, std::string("Ya no existe"), Nulo{}, std::int64_t{1}, 5.0})};
+    const auto campos = std::make_shared<const std::vector<std::string>>(std::vector<std::string>{
+        "variante_id", "nombre_producto", "variante_desc", "cantidad", "costo_estimado"});
+    const Filas detalle{
+        Fila(campos, {litro, std::string("Leche entera"), std::string("Litro"), std::int64_t{4}, Nulo{}}),
+        Fila(campos, {std::int64_t{9999}, std::string("Ya no existe"), Nulo{}, std::int64_t{1}, 5.0})};
     p().cargar_lista(lista, detalle);
     EXPECT_EQ(p().proveedor()->currentText(), "Lácteos Lala");
     ASSERT_EQ(p().carrito().size(), 1u);

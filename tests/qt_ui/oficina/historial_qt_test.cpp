@@ -3,11 +3,11 @@
 
 #include "datos/database.h"
 #include "documentos/ticket.h"
-#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/ventana/pantallas_qt.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/salida/ticket_qt.h"
+#include "qt_ui/ventana/app_qt.h"
+#include "qt_ui/ventana/pantallas_qt.h"
 
 #include "comandos_falsos.h"
 #include "comun/datos_test.h"

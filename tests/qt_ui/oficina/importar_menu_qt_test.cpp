@@ -7,10 +7,10 @@
 #include "oficina/lectores_tabla.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
-#include "qt_ui/ventana/sistema_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/ventana/sistema_qt.h"
 
 #include "comun/datos_test.h"
 #include "guion_qt.h"
@@ -34,19 +34,20 @@ using messagebox::PresentadorGrabado;
 
 class ImportarMenuQt : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
         m_presentador = std::make_unique<PresentadorGrabado>();
-        m_respuesta_previa = selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
-            if (p.modo == selector_archivos_qt::Modo::abrir) {
-                pedidos << p.titulo + "|" + p.filtro;
-                return abrir;
-            }
-            pedidos << p.titulo + "|" + p.inicial + "|" + p.filtro;
-            return guardar;
-        });
+        m_respuesta_previa =
+            selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+                if (p.modo == selector_archivos_qt::Modo::abrir) {
+                    pedidos << p.titulo + "|" + p.filtro;
+                    return abrir;
+                }
+                pedidos << p.titulo + "|" + p.inicial + "|" + p.filtro;
+                return guardar;
+            });
     }
     void TearDown() override
     {
@@ -64,7 +65,8 @@ protected:
     DialogoImportarMenu& dialogo(bool puede = true)
     {
         m_dialogo = std::make_unique<DialogoImportarMenu>(
-            nullptr, db(), [] { return std::optional<std::string>("admin"); }, [this] { ++refrescos; }, puede);
+            nullptr, db(), [] { return std::optional<std::string>("admin"); }, [this] { ++refrescos; },
+            puede);
         m_dialogo->show();
         return *m_dialogo;
     }
@@ -89,7 +91,7 @@ protected:
     QString guardar;
     int refrescos = 0;
 
-private:
+  private:
     std::unique_ptr<PresentadorGrabado> m_presentador;
     selector_archivos_qt::Respuesta m_respuesta_previa;
     std::unique_ptr<DialogoImportarMenu> m_dialogo;
@@ -126,7 +128,8 @@ TEST_F(ImportarMenuQt, VistaPreviaColoresEImportacion)
     EXPECT_EQ(celda(d, 2, 1, Qt::ForegroundRole), QColor(estilos_qt::PRIMARIO_OSCURO).name());
     EXPECT_TRUE(celda(d, 3, 5).startsWith("Se omite — ya existe Cerveza")) << celda(d, 3, 5).toStdString();
     EXPECT_EQ(celda(d, 3, 1, Qt::ForegroundRole), QColor(GRIS_OMITIDO).name());
-    EXPECT_EQ(d.resumen()->text(), "Se va a importar: 2 platillo(s) nuevo(s), 1 presentación(es) más, 1 se omite(n).");
+    EXPECT_EQ(d.resumen()->text(),
+              "Se va a importar: 2 platillo(s) nuevo(s), 1 presentación(es) más, 1 se omite(n).");
     EXPECT_EQ(d.problemas()->text(), "Renglón 6: «Pan» no trae precio, se omite.");
     EXPECT_TRUE(d.boton_importar()->isEnabled());
     pruebas::guardar_captura(&d, "importar_menu.png");
@@ -139,10 +142,12 @@ TEST_F(ImportarMenuQt, VistaPreviaColoresEImportacion)
     QTest::mouseClick(d.boton_importar(), Qt::LeftButton);
     const auto& cajas = presentador().cajas();
     ASSERT_EQ(cajas.size(), 3u);
-    EXPECT_EQ(cajas[1].mensaje, "Se van a agregar 2 platillo(s) y 1 presentación(es) al catálogo.\n\n¿Continuar?");
+    EXPECT_EQ(cajas[1].mensaje,
+              "Se van a agregar 2 platillo(s) y 1 presentación(es) al catálogo.\n\n¿Continuar?");
     EXPECT_EQ(cajas[2].titulo, "Menú importado");
-    EXPECT_TRUE(cajas[2].mensaje.startsWith("Se agregaron 2 platillo(s) y 1 presentación(es).\n\nCategorías nuevas: "
-                                            "Cortes, Cervezas"))
+    EXPECT_TRUE(
+        cajas[2].mensaje.startsWith("Se agregaron 2 platillo(s) y 1 presentación(es).\n\nCategorías nuevas: "
+                                    "Cortes, Cervezas"))
         << cajas[2].mensaje.toStdString();
     EXPECT_TRUE(cajas[2].mensaje.contains("Se omitieron 1 renglón(es) porque ya estaban."));
     EXPECT_EQ(productos(), antes + 2);
@@ -153,7 +158,8 @@ TEST_F(ImportarMenuQt, VistaPreviaColoresEImportacion)
     EXPECT_FALSE(d.boton_importar()->isEnabled());
     SQLite::Database c(ruta_db(), SQLite::OPEN_READONLY);
     EXPECT_EQ(c.execAndGet("SELECT COUNT(*) FROM auditoria WHERE accion = 'IMPORTAR_MENU'").getInt64(), 1);
-    EXPECT_EQ(c.execAndGet("SELECT precio_venta FROM productos WHERE nombre = 'Arrachera'").getDouble(), 1235.0);
+    EXPECT_EQ(c.execAndGet("SELECT precio_venta FROM productos WHERE nombre = 'Arrachera'").getDouble(),
+              1235.0);
 }
 
 TEST_F(ImportarMenuQt, MapaElegidoAManoYProblemas)
@@ -166,8 +172,9 @@ TEST_F(ImportarMenuQt, MapaElegidoAManoYProblemas)
     }
     elegir(d, archivo("menu.txt", s));
     EXPECT_EQ(d.modelo()->rowCount(), 0);
-    EXPECT_EQ(d.problemas()->text(), "Falta decir qué columna trae: Precio de venta.\nElígela abajo, en «Qué columna "
-                                     "es cada cosa».");
+    EXPECT_EQ(d.problemas()->text(),
+              "Falta decir qué columna trae: Precio de venta.\nElígela abajo, en «Qué columna "
+              "es cada cosa».");
     EXPECT_EQ(d.lista_del_mapa("nombre")->currentText(), "Descripción");
     d.lista_del_mapa("precio_venta")->setCurrentIndex(2);
     ASSERT_EQ(d.modelo()->rowCount(), 1);
@@ -227,8 +234,9 @@ TEST_F(ImportarMenuQt, PartesDeUnaBaseYFraseDelLector)
     elegir(d, archivo("menu.xls", "x"));
     EXPECT_EQ(d.modelo()->rowCount(), 0);
     EXPECT_FALSE(d.caja_del_mapa()->isVisibleTo(&d));
-    EXPECT_EQ(d.problemas()->text(), "Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel "
-                                     "(*.xlsx)» o como CSV.");
+    EXPECT_EQ(d.problemas()->text(),
+              "Ese es un Excel viejo (.xls). Ábrelo en Excel y guárdalo como «Libro de Excel "
+              "(*.xlsx)» o como CSV.");
     // Cancelling the chooser changes nothing.
     elegir(d, "");
     EXPECT_EQ(d.archivo()->text(), "menu.xls");

@@ -1,9 +1,9 @@
 // A list the store cannot read is said, under the screen's title and in the error log; the
 // screen keeps what it showed rather than an empty list that looks like "nothing here".
 #include "plataforma/registro_errores.h"
+#include "qt_ui/caja/promociones_qt.h"
 #include "qt_ui/oficina/movimientos_qt.h"
 #include "qt_ui/oficina/personas_qt.h"
-#include "qt_ui/caja/promociones_qt.h"
 
 #include "oficina_prueba.h"
 
@@ -63,7 +63,8 @@ TEST_F(LecturaFallida, PromocionesLoDiceYConservaLaLista)
     p.porcentaje = 10;
     p.dias_semana = {5};
     db().agregar_promocion_dia(p, "gerente");
-    TabPromociones t(db(), [] { return std::optional<std::string>("gerente"); }, false, true, [] {});
+    TabPromociones t(
+        db(), [] { return std::optional<std::string>("gerente"); }, false, true, [] {});
     ASSERT_EQ(t.modelo()->rowCount(), 1);
     const QString pie = t.pie()->text();
 
@@ -85,7 +86,8 @@ TEST_F(LecturaFallida, PromocionesLoDiceYConservaLaLista)
 TEST_F(LecturaFallida, MovimientosLoDiceYConservaSusListas)
 {
     db().registrar_movimiento_caja("ENTRADA", 100, "Fondo", "caja1");
-    TabMovimientos t(db(), [] { return std::optional<std::string>("caja1"); }, false, [] {});
+    TabMovimientos t(
+        db(), [] { return std::optional<std::string>("caja1"); }, false, [] {});
     ASSERT_EQ(t.modelo_caja()->rowCount(), 1);
     EXPECT_EQ(t.saldo()->text(), "Saldo neto: $100.00");
 

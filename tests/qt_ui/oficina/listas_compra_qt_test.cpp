@@ -4,10 +4,10 @@
 
 #include "datos/database.h"
 #include "documentos/reporte.h"
-#include "qt_ui/oficina/compras_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/oficina/compras_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include "comun/datos_test.h"
 #include "guion_qt.h"
@@ -31,7 +31,7 @@ using messagebox::PresentadorGrabado;
 
 class ListasQt : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -44,8 +44,9 @@ protected:
         leche.proveedor_id = lala;
         leche.controla_stock = true;
         db().agregar_producto_con_variantes(
-            leche, {VarianteNueva{std::string("Litro"), std::string("LE-1"), 2, 5, std::nullopt, std::nullopt},
-                    VarianteNueva{std::string("Galón"), std::string("LE-4"), 4, 4, std::nullopt, 70.0}});
+            leche,
+            {VarianteNueva{std::string("Litro"), std::string("LE-1"), 2, 5, std::nullopt, std::nullopt},
+             VarianteNueva{std::string("Galón"), std::string("LE-4"), 4, 4, std::nullopt, 70.0}});
         SQLite::Database c(ruta_db(), SQLite::OPEN_READONLY);
         litro = c.execAndGet("SELECT id FROM variantes WHERE codigo = 'LE-1'").getInt64();
         galon = c.execAndGet("SELECT id FROM variantes WHERE codigo = 'LE-4'").getInt64();
@@ -55,8 +56,8 @@ protected:
         m_presentador.reset();
         DatosTest::TearDown();
     }
-    ArticuloListaCompra item(std::optional<std::int64_t> id, std::int64_t cantidad, std::optional<double> costo,
-                             const char* desc = "Litro")
+    ArticuloListaCompra item(std::optional<std::int64_t> id, std::int64_t cantidad,
+                             std::optional<double> costo, const char* desc = "Litro")
     {
         ArticuloListaCompra a;
         a.variante_id = id;
@@ -77,7 +78,7 @@ protected:
 
     std::int64_t lala = 0, litro = 0, galon = 0;
 
-private:
+  private:
     std::unique_ptr<PresentadorGrabado> m_presentador;
 };
 
@@ -108,8 +109,9 @@ TEST_F(ListasQt, SumarJuntaPorPresentacionYSugerir)
     EXPECT_EQ(d.items()[0].cantidad, 6);        // 5 - 2, twice
     EXPECT_EQ(d.items()[1].cantidad, 2);        // at its minimum: 1, twice
     EXPECT_EQ(cajas().cajas().back().titulo, "Listo");
-    EXPECT_EQ(cajas().cajas().back().mensaje, "Se agregaron 2 producto(s) que están bajo su mínimo.\nRevisa las "
-                                              "cantidades: se propone lo que falta para llegar al mínimo.");
+    EXPECT_EQ(cajas().cajas().back().mensaje,
+              "Se agregaron 2 producto(s) que están bajo su mínimo.\nRevisa las "
+              "cantidades: se propone lo que falta para llegar al mínimo.");
     pruebas::guardar_captura(&d, "lista_editor.png");
 }
 
@@ -210,11 +212,13 @@ TEST_F(ListasQt, GuardarRechazosYEditar)
 
 TEST_F(ListasQt, DialogoDeListasPasarImprimirEliminar)
 {
-    const auto id = db().guardar_lista_compra("Pedido", {item(litro, 4, std::nullopt), item(galon, 1, 0.0, "Galón")},
-                                              lala, std::string("Entrega martes"), admin());
+    const auto id =
+        db().guardar_lista_compra("Pedido", {item(litro, 4, std::nullopt), item(galon, 1, 0.0, "Galón")},
+                                  lala, std::string("Entrega martes"), admin());
     TabCompras compras(db(), [] { return std::optional<std::string>("admin"); });
-    DialogoListasCompra d(nullptr, db(), [] { return std::optional<std::string>("admin"); },
-                          [&](const Fila& lista, const Filas& detalle) { compras.cargar_lista(lista, detalle); });
+    DialogoListasCompra d(
+        nullptr, db(), [] { return std::optional<std::string>("admin"); },
+        [&](const Fila& lista, const Filas& detalle) { compras.cargar_lista(lista, detalle); });
     d.show();
     ASSERT_EQ(d.modelo()->rowCount(), 1);
     EXPECT_EQ(celda(d.modelo(), 0, 1), "Lácteos Lala");
@@ -227,13 +231,14 @@ TEST_F(ListasQt, DialogoDeListasPasarImprimirEliminar)
     d.tabla()->selectRow(0);
     cajas().responder(QMessageBox::No);
     QTest::mouseClick(d.boton_pasar(), Qt::LeftButton);
-    EXPECT_EQ(cajas().cajas().back().mensaje, "2 producto(s) de la lista no traen costo. Van a entrar en $0.00 y hay que "
-                                              "corregirlos antes de registrar la compra.\n\n¿Pasarla de todos modos?");
+    EXPECT_EQ(cajas().cajas().back().mensaje,
+              "2 producto(s) de la lista no traen costo. Van a entrar en $0.00 y hay que "
+              "corregirlos antes de registrar la compra.\n\n¿Pasarla de todos modos?");
     EXPECT_TRUE(compras.carrito().empty());
 
     QString nombre;
-    const auto previo =
-        fijar_mostrador_de_reportes([&](QWidget*, const ImagenDocumento&, const QString& n, bool) { nombre = n; });
+    const auto previo = fijar_mostrador_de_reportes(
+        [&](QWidget*, const ImagenDocumento&, const QString& n, bool) { nombre = n; });
     QTest::mouseClick(d.boton_imprimir(), Qt::LeftButton);
     fijar_mostrador_de_reportes(previo);
     EXPECT_TRUE(nombre.startsWith("lista_compra_")) << nombre.toStdString();
@@ -248,7 +253,8 @@ TEST_F(ListasQt, DialogoDeListasPasarImprimirEliminar)
     EXPECT_EQ(d.modelo()->rowCount(), 0);
 
     // Passing a fresh one fills the cart and marks nothing bought; deleting writes one audit row.
-    const auto otra = db().guardar_lista_compra("Otra", {item(litro, 2, 9.0)}, std::nullopt, std::nullopt, admin());
+    const auto otra =
+        db().guardar_lista_compra("Otra", {item(litro, 2, 9.0)}, std::nullopt, std::nullopt, admin());
     d.refrescar();
     d.tabla()->selectRow(0);
     QTest::mouseClick(d.boton_pasar(), Qt::LeftButton);

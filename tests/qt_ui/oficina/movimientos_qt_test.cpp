@@ -15,7 +15,7 @@ namespace {
 
 class PantallaMovimientos : public PantallaOficina
 {
-protected:
+  protected:
     void SetUp() override
     {
         PantallaOficina::SetUp();
@@ -24,8 +24,8 @@ protected:
     }
     std::unique_ptr<TabMovimientos> pantalla()
     {
-        return std::make_unique<TabMovimientos>(db(), [] { return std::optional<std::string>("caja1"); }, false,
-                                                [this] { ++m_avisos; });
+        return std::make_unique<TabMovimientos>(
+            db(), [] { return std::optional<std::string>("caja1"); }, false, [this] { ++m_avisos; });
     }
     void elegir(TabMovimientos& t, const QString& texto)
     {
@@ -64,22 +64,24 @@ TEST_F(PantallaMovimientos, MovimientoDeCajaPideMontoYConceptoYLimpiaAlRegistrar
     t->campo_monto()->setValue(500);
     t->campo_concepto()->setText("   ");
     clic(t->registrar_caja());
-    EXPECT_EQ(ultima_caja(),
-              "Falta un dato|El concepto es obligatorio: un movimiento sin explicación no se puede cuadrar después.");
+    EXPECT_EQ(ultima_caja(), "Falta un dato|El concepto es obligatorio: un movimiento sin explicación no se "
+                             "puede cuadrar después.");
     EXPECT_EQ(contar("movimientos_caja"), 0);
 
     t->campo_concepto()->setText(" Cambio para la caja ");
     clic(t->registrar_caja()); // no scripted answer: the default, "No"
     const auto& pregunta = cajas().cajas().back();
     EXPECT_EQ(pregunta.titulo, "Confirmar movimiento de caja");
-    EXPECT_EQ(pregunta.mensaje, "Tipo: ENTRADA\nMonto: $500.00\nConcepto: Cambio para la caja\n\n¿Registrarlo?");
+    EXPECT_EQ(pregunta.mensaje,
+              "Tipo: ENTRADA\nMonto: $500.00\nConcepto: Cambio para la caja\n\n¿Registrarlo?");
     EXPECT_EQ(pregunta.por_omision, "No");
     EXPECT_EQ(contar("movimientos_caja"), 0);
     EXPECT_EQ(t->campo_monto()->value(), 500) << "un no deja todo como estaba";
 
     responder_si();
     clic(t->registrar_caja());
-    EXPECT_EQ(valor("SELECT tipo || '|' || monto || '|' || concepto || '|' || empleado_usuario FROM movimientos_caja"),
+    EXPECT_EQ(valor("SELECT tipo || '|' || monto || '|' || concepto || '|' || empleado_usuario FROM "
+                    "movimientos_caja"),
               "ENTRADA|500.0|Cambio para la caja|caja1");
     EXPECT_EQ(t->campo_monto()->text(), "$ 0.00");
     EXPECT_TRUE(t->campo_concepto()->text().isEmpty());
@@ -178,8 +180,9 @@ TEST_F(PantallaMovimientos, MotivoObligatorioYUnaEntradaAvisaAlInventario)
     t->campo_motivo()->setText(" Ajuste por conteo ");
     responder_si();
     clic(t->registrar_inventario());
-    EXPECT_EQ(cajas().cajas().back().mensaje,
-              "Tipo: ENTRADA\nProducto: Refresco (Lata)\nCantidad: 6\nMotivo: Ajuste por conteo\n\n¿Registrarlo?");
+    EXPECT_EQ(
+        cajas().cajas().back().mensaje,
+        "Tipo: ENTRADA\nProducto: Refresco (Lata)\nCantidad: 6\nMotivo: Ajuste por conteo\n\n¿Registrarlo?");
     EXPECT_EQ(stock(lata()), "16");
     EXPECT_EQ(m_avisos, 1);
     EXPECT_EQ(t->campo_cantidad()->value(), 1);
@@ -189,8 +192,9 @@ TEST_F(PantallaMovimientos, MotivoObligatorioYUnaEntradaAvisaAlInventario)
     EXPECT_EQ(celda(*t->modelo_inventario(), 0, 1), "Refresco (Lata)");
     EXPECT_EQ(celda(*t->modelo_inventario(), 0, 3), "6");
     EXPECT_EQ(celda(*t->modelo_inventario(), 0, 4), "Ajuste por conteo");
-    EXPECT_EQ(t->modelo_inventario()->data(t->modelo_inventario()->index(0, 3), Qt::ForegroundRole).value<QColor>(),
-              QColor("#2e7d32"));
+    EXPECT_EQ(
+        t->modelo_inventario()->data(t->modelo_inventario()->index(0, 3), Qt::ForegroundRole).value<QColor>(),
+        QColor("#2e7d32"));
 }
 
 TEST_F(PantallaMovimientos, UnaPresentacionApagadaDejaElSelectorVacio)
@@ -223,11 +227,13 @@ TEST_F(PantallaMovimientos, UnaPulsacionRegistraUnaVez)
     t->campo_concepto()->setText("Propinas");
     int preguntas = 0;
     const auto anterior = messagebox::poner_presentador({[&](QMessageBox&) {
-        if (++preguntas == 1) {
-            clic(t->registrar_caja());
-        }
-        return QMessageBox::Yes;
-    }, {}, {}});
+                                                             if (++preguntas == 1) {
+                                                                 clic(t->registrar_caja());
+                                                             }
+                                                             return QMessageBox::Yes;
+                                                         },
+                                                         {},
+                                                         {}});
     clic(t->registrar_caja());
     messagebox::poner_presentador(anterior);
     EXPECT_EQ(preguntas, 1);

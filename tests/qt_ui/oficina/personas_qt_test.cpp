@@ -1,8 +1,8 @@
 // Clients, suppliers and employees as the office uses them: the forms' refusals and round
 // trips, the lists and their footers, deletions with their audit rows, the histories, and
 // that no password ever shows.
-#include "qt_ui/oficina/personas_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/oficina/personas_qt.h"
 
 #include "datos/rutas.h"
 #include "oficina_prueba.h"
@@ -21,7 +21,7 @@ const std::optional<std::string> JEFE("jefe");
 
 class PantallaPersonas : public PantallaOficina
 {
-protected:
+  protected:
     Pantalla::EmpleadoGetter como(std::string usuario)
     {
         return [usuario] { return std::optional<std::string>(usuario); };
@@ -43,7 +43,8 @@ struct CasoFormularioCliente
     const char* caja;
 };
 class RechazoCliente : public PantallaPersonas, public ::testing::WithParamInterface<CasoFormularioCliente>
-{};
+{
+};
 
 TEST_P(RechazoCliente, NoEscribeNadaYConservaLoEscrito)
 {
@@ -64,15 +65,19 @@ TEST_P(RechazoCliente, NoEscribeNadaYConservaLoEscrito)
 INSTANTIATE_TEST_SUITE_P(
     Clientes, RechazoCliente,
     ::testing::Values(
-        CasoFormularioCliente{"  ", "5512345678", false, false, "Falta un dato|El nombre del cliente es obligatorio."},
-        CasoFormularioCliente{"Ana", "5512345678", true, false, "Falta un dato|Debes leer la tarjeta del cliente."},
-        CasoFormularioCliente{"Ana", "5512345678", false, true, "Falta un dato|Ingresa el límite de crédito."},
-        CasoFormularioCliente{"Ana", "", false, false, "Error de validación|El teléfono del cliente es obligatorio."},
+        CasoFormularioCliente{"  ", "5512345678", false, false,
+                              "Falta un dato|El nombre del cliente es obligatorio."},
+        CasoFormularioCliente{"Ana", "5512345678", true, false,
+                              "Falta un dato|Debes leer la tarjeta del cliente."},
+        CasoFormularioCliente{"Ana", "5512345678", false, true,
+                              "Falta un dato|Ingresa el límite de crédito."},
+        CasoFormularioCliente{"Ana", "", false, false,
+                              "Error de validación|El teléfono del cliente es obligatorio."},
         CasoFormularioCliente{"Ana", "551234567", false, false,
                               "Error de validación|El teléfono debe tener exactamente 10 dígitos."},
         CasoFormularioCliente{"Ana", "55-1234567", false, false,
                               "Error de validación|El teléfono debe tener exactamente 10 dígitos."}),
-                         pruebas::NombrePor<&CasoFormularioCliente::caja>{});
+    pruebas::NombrePor<&CasoFormularioCliente::caja>{});
 
 TEST_F(PantallaPersonas, TelefonoNoPasaDeDiezCaracteres)
 {
@@ -182,7 +187,8 @@ TEST_F(PantallaPersonas, EliminarClientePreguntaAuditaYLoQuita)
 {
     cliente_ana();
     db().agregar_cliente("Beto Ruiz", "5500000001", "", "");
-    db().agregar_cliente("Carla Peña", "3398765432", "carla@correo.mx", "Av. Juárez 10", 12.5, true, "000123");
+    db().agregar_cliente("Carla Peña", "3398765432", "carla@correo.mx", "Av. Juárez 10", 12.5, true,
+                         "000123");
     TabClientes t(db(), como("gerente"), false, true);
     guardar_captura(t, "clientes.png", TAMANO_OFICINA);
     ASSERT_NE(t.boton_eliminar(), nullptr);
@@ -205,8 +211,8 @@ TEST_F(PantallaPersonas, HistorialMasAllaDeCienVentas)
     for (int i = 1; i <= 105; ++i) {
         char fecha[32];
         std::snprintf(fecha, sizeof fecha, "2026-01-%02d %02d:00:00", 1 + i % 28, i % 24);
-        c.exec("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente_id) VALUES ('" + std::string(fecha) +
-               "', 100, 40, 'Efectivo', " + std::to_string(i == 105 ? otro : id) + ")");
+        c.exec("INSERT INTO ventas (fecha, total, costo_total, metodo_pago, cliente_id) VALUES ('" +
+               std::string(fecha) + "', 100, 40, 'Efectivo', " + std::to_string(i == 105 ? otro : id) + ")");
     }
     c.exec("UPDATE ventas SET fecha = '2026-03-14 12:00:00', total = 1234.5 WHERE id = 7");
     DialogoHistorialCompras d(nullptr, db(), *db().obtener_cliente(id));
@@ -217,7 +223,8 @@ TEST_F(PantallaPersonas, HistorialMasAllaDeCienVentas)
     EXPECT_EQ(celda(*d.modelo(), 0, 1), "$1,234.50");
     EXPECT_EQ(celda(*d.modelo(), 0, 2), "Efectivo");
 
-    DialogoHistorialCompras vacio(nullptr, db(), *db().obtener_cliente(db().agregar_cliente("Cero", "5500000002", "", "")));
+    DialogoHistorialCompras vacio(nullptr, db(),
+                                  *db().obtener_cliente(db().agregar_cliente("Cero", "5500000002", "", "")));
     EXPECT_EQ(vacio.resumen()->text(), "0 compras registradas · $0.00 gastados en total");
 }
 
@@ -247,7 +254,8 @@ TEST_F(PantallaPersonas, ProveedoresAgregaEditaBorraYAvisaCadaVez)
     clic(t.boton_editar());
     EXPECT_EQ(t.pie()->text(), "Entrega martes");
     EXPECT_EQ(cambios, 2);
-    db().agregar_proveedor("Carnes Selectas", "Marta", "3312345678", "ventas@carnes.mx", "Mercado de Abastos");
+    db().agregar_proveedor("Carnes Selectas", "Marta", "3312345678", "ventas@carnes.mx",
+                           "Mercado de Abastos");
     t.refrescar();
     guardar_captura(t, "proveedores.png", TAMANO_OFICINA);
 
@@ -273,8 +281,10 @@ TEST_F(PantallaPersonas, ProveedorSinNombreSeNiega)
 TEST_F(PantallaPersonas, HistorialDeProveedorSinCompras)
 {
     const auto id = db().agregar_proveedor("Abarrotes Norte");
-    db().conn().exec("INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario) "
-                     "VALUES ('2026-03-01 10:00:00', " + std::to_string(id) + ", 'Abarrotes Norte', 2500, 'semana', NULL)");
+    db().conn().exec(
+        "INSERT INTO compras (fecha, proveedor_id, nombre_proveedor, total, notas, empleado_usuario) "
+        "VALUES ('2026-03-01 10:00:00', " +
+        std::to_string(id) + ", 'Abarrotes Norte', 2500, 'semana', NULL)");
     DialogoHistorialProveedor d(nullptr, db(), *db().obtener_proveedor(id));
     EXPECT_EQ(d.resumen()->text(), "1 compra(s) registradas · $2,500.00 comprados en total");
     EXPECT_EQ(celda(*d.modelo(), 0, 2), "—");
@@ -285,7 +295,7 @@ TEST_F(PantallaPersonas, HistorialDeProveedorSinCompras)
 
 class PantallaEmpleados : public PantallaPersonas
 {
-protected:
+  protected:
     void SetUp() override
     {
         PantallaPersonas::SetUp();
@@ -310,7 +320,10 @@ protected:
         }
         return -1;
     }
-    std::string ultima_auditoria() { return valor("SELECT empleado_usuario || '|' || detalle FROM auditoria ORDER BY id DESC LIMIT 1"); }
+    std::string ultima_auditoria()
+    {
+        return valor("SELECT empleado_usuario || '|' || detalle FROM auditoria ORDER BY id DESC LIMIT 1");
+    }
     std::int64_t m_admin = 0;
     std::int64_t m_cajero = 0;
 };
@@ -330,7 +343,8 @@ TEST_F(PantallaEmpleados, ListaBuscaSinMayusculasYPintaInactivos)
 
     TabEmpleados oscura(db(), como("admin"), true);
     guardar_captura(oscura, "empleados_oscuro.png", TAMANO_OFICINA);
-    EXPECT_EQ(oscura.proxy()->data(oscura.proxy()->index(fila_de(oscura, "CAJERO1"), 0), Qt::BackgroundRole)
+    EXPECT_EQ(oscura.proxy()
+                  ->data(oscura.proxy()->index(fila_de(oscura, "CAJERO1"), 0), Qt::BackgroundRole)
                   .value<QColor>(),
               QColor("#3a3a3a"));
 
@@ -409,7 +423,8 @@ struct CasoEmpleado
     const char* caja;
 };
 class RechazoEmpleado : public PantallaEmpleados, public ::testing::WithParamInterface<CasoEmpleado>
-{};
+{
+};
 
 TEST_P(RechazoEmpleado, NoEscribeYConservaLoEscrito)
 {
@@ -428,14 +443,15 @@ TEST_P(RechazoEmpleado, NoEscribeYConservaLoEscrito)
 
 INSTANTIATE_TEST_SUITE_P(
     Empleados, RechazoEmpleado,
-    ::testing::Values(CasoEmpleado{"Caro", " ", "clave1", "clave1", "Falta un dato|El nombre y el usuario son obligatorios."},
+    ::testing::Values(CasoEmpleado{"Caro", " ", "clave1", "clave1",
+                                   "Falta un dato|El nombre y el usuario son obligatorios."},
                       CasoEmpleado{"Caro", "caro", "", "", "Falta un dato|La contraseña es obligatoria."},
                       CasoEmpleado{"Caro", "caro", "clave1", "clave2", "Error|Las contraseñas no coinciden."},
                       CasoEmpleado{"Caro", "caro", "abc", "abc",
                                    "Error de validación|La contraseña debe tener al menos 4 caracteres."},
                       CasoEmpleado{"Otro Cajero", "CAJERO1", "clave1", "clave1",
                                    "Error|Ya existe un empleado con ese usuario."}),
-                         pruebas::NombrePor<&CasoEmpleado::caja>{});
+    pruebas::NombrePor<&CasoEmpleado::caja>{});
 
 TEST_F(PantallaEmpleados, EdicionAuditaLoQueCambioBajoQuienFirmo)
 {
@@ -463,7 +479,8 @@ TEST_F(PantallaEmpleados, EdicionAuditaLoQueCambioBajoQuienFirmo)
         clic(f.boton_guardar());
         ASSERT_TRUE(f.guardado());
     }
-    EXPECT_EQ(ultima_auditoria(), "admin|Editó a 'CAJERO1' (ahora es admin, desactivado, contraseña cambiada)");
+    EXPECT_EQ(ultima_auditoria(),
+              "admin|Editó a 'CAJERO1' (ahora es admin, desactivado, contraseña cambiada)");
     EXPECT_TRUE(db().autenticar("CAJERO1", "caja1234") == std::nullopt);
     EXPECT_EQ(valor("SELECT es_admin || activo FROM empleados WHERE usuario = 'CAJERO1'"), "10");
 }
@@ -483,9 +500,10 @@ TEST_F(PantallaEmpleados, DarDeBajaYLuegoBorrarParaSiempreLiberaElUsuario)
     t.tabla()->selectRow(fila_de(t, "CAJERO1"));
     responder_si();
     clic(t.boton_eliminar());
-    EXPECT_EQ(cajas().cajas().back().mensaje,
-              "¿Eliminar a 'CAJERO1'?\n\nSi ya trabajó, se da de baja en vez de borrarse: su nombre está en las "
-              "ventas y los cortes.");
+    EXPECT_EQ(
+        cajas().cajas().back().mensaje,
+        "¿Eliminar a 'CAJERO1'?\n\nSi ya trabajó, se da de baja en vez de borrarse: su nombre está en las "
+        "ventas y los cortes.");
     EXPECT_EQ(celda(*t.proxy(), fila_de(t, "CAJERO1"), 3), "Inactivo");
     EXPECT_EQ(ultima_auditoria(), "admin|Eliminó a 'Beto de la Caja' (CAJERO1)");
 

@@ -1,7 +1,7 @@
 // The product form on real database files: the stock choices, the station proposal, the
 // category question and every refusal leaving the file as it was.
-#include "qt_ui/oficina/producto_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/oficina/producto_qt.h"
 
 #include "datos/database.h"
 #include "qt_ui/kit/dialogos_qt.h"

@@ -1,10 +1,10 @@
 // The back-office screens are in the shipped screen table under their rail idents, built with
 // the rights and callbacks the window hands them.
-#include "qt_ui/oficina/movimientos_qt.h"
-#include "qt_ui/ventana/pantallas_qt.h"
-#include "qt_ui/oficina/personas_qt.h"
 #include "qt_ui/caja/promociones_qt.h"
 #include "qt_ui/caja/servicios_qt.h"
+#include "qt_ui/oficina/movimientos_qt.h"
+#include "qt_ui/oficina/personas_qt.h"
+#include "qt_ui/ventana/pantallas_qt.h"
 
 #include "oficina_prueba.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 class RegistroOficina : public PantallaOficina
 {
-protected:
+  protected:
     std::unique_ptr<Pantalla> construir(const char* ident, bool es_admin, PermisosEmpleado permisos = {})
     {
         const auto* fabrica = pantallas_qt::fabrica_de(ident);

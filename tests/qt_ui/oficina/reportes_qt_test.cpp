@@ -3,10 +3,10 @@
 #include "comun/datos_test.h"
 
 #include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/ventana/pantallas_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
-#include "qt_ui/oficina/reportes_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/oficina/reportes_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/ventana/pantallas_qt.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,13 +23,14 @@ namespace {
 
 class Reportes : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
-        fijar_mostrador_de_reportes([this](QWidget*, const ImagenDocumento& img, const QString& nombre, bool acciones) {
-            mostrados.push_back({nombre, acciones, img.alto()});
-        });
+        fijar_mostrador_de_reportes(
+            [this](QWidget*, const ImagenDocumento& img, const QString& nombre, bool acciones) {
+                mostrados.push_back({nombre, acciones, img.alto()});
+            });
     }
     void TearDown() override
     {
@@ -45,7 +46,10 @@ protected:
         r.cantidad = cantidad;
         return db().registrar_venta({r}, "Tarjeta", std::string("Lupita"), std::nullopt, std::string("ana"));
     }
-    void al(int dia, int hora, int minuto = 0) { reloj().poner(QDateTime(QDate(2026, 3, dia), QTime(hora, minuto))); }
+    void al(int dia, int hora, int minuto = 0)
+    {
+        reloj().poner(QDateTime(QDate(2026, 3, dia), QTime(hora, minuto)));
+    }
     // A shift opened with 500 and counted `contado` (nothing: left open), with no sales inside.
     void turno(int dia, int hora, std::optional<double> contado)
     {
@@ -122,7 +126,9 @@ TEST_F(Reportes, LasCifrasDelDiaYLosTurnos)
     EXPECT_EQ(texto(tur, 1, 6), "sobraron $5.00");
     EXPECT_EQ(texto(tur, 2, 6), "cuadró");
     EXPECT_EQ(texto(tur, 3, 6), "faltaron $20.00");
-    auto fondo = [&](int fila) { return tur->data(tur->index(fila, 0), Qt::BackgroundRole).value<QBrush>().color(); };
+    auto fondo = [&](int fila) {
+        return tur->data(tur->index(fila, 0), Qt::BackgroundRole).value<QBrush>().color();
+    };
     EXPECT_FALSE(tur->data(tur->index(0, 0), Qt::BackgroundRole).isValid());
     EXPECT_FALSE(tur->data(tur->index(2, 0), Qt::BackgroundRole).isValid());
     EXPECT_EQ(fondo(1), QColor("#ffe0e0"));

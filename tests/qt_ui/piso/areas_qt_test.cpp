@@ -1,8 +1,8 @@
 // The stations dialog and its printer picker, with fake `lpstat` and `lp` first on PATH: the
 // candidates, the virtual-printer question, the station writes and every outcome of the test
 // print, which never holds the interface up.
-#include "qt_ui/piso/areas_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/piso/areas_qt.h"
 
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -34,20 +34,13 @@ using pruebas::PisoTest;
 
 using pruebas::guardar_captura;
 
-template <class F>
-bool esperar_a(F condicion, int ms = 8000)
-{
-    return QTest::qWaitFor(condicion, ms);
-}
+template <class F> bool esperar_a(F condicion, int ms = 8000) { return QTest::qWaitFor(condicion, ms); }
 
-QString celda(ModeloTabla* m, int fila, int col)
-{
-    return m->data(m->index(fila, col)).toString();
-}
+QString celda(ModeloTabla* m, int fila, int col) { return m->data(m->index(fila, col)).toString(); }
 
 class DialogoDeAreas : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -88,8 +81,7 @@ TEST_F(DialogoDeAreas, CandidatasEnOrdenSinRepetir)
     DialogoElegirImpresora d(nullptr, db(), *db().obtener_area(cocina), jefa());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Impresora de Cocina"));
     ASSERT_TRUE(esperar_a([&] { return !d.detectando(); }));
-    EXPECT_EQ(d.candidatas(),
-              (QStringList{"Epson_Cocina", "HP_Bar", "Star_Red", "Vieja_Termica"}));
+    EXPECT_EQ(d.candidatas(), (QStringList{"Epson_Cocina", "HP_Bar", "Star_Red", "Vieja_Termica"}));
     EXPECT_EQ(d.campo()->currentText(), QStringLiteral("Vieja_Termica"));
     EXPECT_TRUE(d.aviso()->isHidden());
     d.show();
@@ -103,8 +95,9 @@ TEST_F(DialogoDeAreas, SinNingunaCandidataAvisaYDejaEscribir)
     ASSERT_TRUE(esperar_a([&] { return !d.detectando(); }));
     EXPECT_TRUE(d.candidatas().isEmpty());
     EXPECT_FALSE(d.aviso()->isHidden());
-    EXPECT_EQ(d.aviso()->text(), QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. "
-                                                "Puedes escribir su nombre de todos modos."));
+    EXPECT_EQ(d.aviso()->text(),
+              QStringLiteral("No se detectó ninguna impresora instalada en esta computadora. "
+                             "Puedes escribir su nombre de todos modos."));
     d.campo()->lineEdit()->clear();
     QTest::keyClicks(d.campo()->lineEdit(), "  \\\\caja\\Termica ");
     QTest::mouseClick(d.boton_guardar(), Qt::LeftButton);
@@ -135,7 +128,8 @@ struct CasoVirtual
     const char* nombre;
 };
 class ImpresoraVirtual : public DialogoDeAreas, public ::testing::WithParamInterface<CasoVirtual>
-{};
+{
+};
 
 TEST_P(ImpresoraVirtual, PreguntaYConNoSeQuedaAbierto)
 {
@@ -145,8 +139,9 @@ TEST_P(ImpresoraVirtual, PreguntaYConNoSeQuedaAbierto)
     QTest::mouseClick(d.boton_guardar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].titulo, QStringLiteral("Esa impresora no saca papel"));
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith(QStringLiteral("«") + QString::fromUtf8(GetParam().nombre) +
-                                                    QStringLiteral("» no imprime: guarda un archivo PDF.\n\nPuesta en Cocina,")));
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith(
+        QStringLiteral("«") + QString::fromUtf8(GetParam().nombre) +
+        QStringLiteral("» no imprime: guarda un archivo PDF.\n\nPuesta en Cocina,")));
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(db().obtener_area(cocina)->impresora, std::nullopt);
 
@@ -157,8 +152,8 @@ TEST_P(ImpresoraVirtual, PreguntaYConNoSeQuedaAbierto)
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, ImpresoraVirtual,
-                         ::testing::Values(CasoVirtual{"Microsoft Print to PDF"}, CasoVirtual{"Fax de la oficina"},
-                                           CasoVirtual{"HP Officejet FAX"}),
+                         ::testing::Values(CasoVirtual{"Microsoft Print to PDF"},
+                                           CasoVirtual{"Fax de la oficina"}, CasoVirtual{"HP Officejet FAX"}),
                          pruebas::NombrePor<&CasoVirtual::nombre>{});
 
 TEST_F(DialogoDeAreas, UnCampoVacioQuitaLaImpresoraSinPreguntar)
@@ -238,16 +233,18 @@ TEST_F(DialogoDeAreas, QuitarImpresoraYCambiarQuienDespacha)
     cajas.responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_quitar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 2u);
-    EXPECT_EQ(cajas.cajas()[1].mensaje, QStringLiteral("Cocina dejará de imprimir sus comandas.\n\nVa a seguir "
-                                                       "viéndolas en su pantalla, pero si ahí no hay nadie mirando, "
-                                                       "los pedidos no le llegan a nadie."));
+    EXPECT_EQ(cajas.cajas()[1].mensaje,
+              QStringLiteral("Cocina dejará de imprimir sus comandas.\n\nVa a seguir "
+                             "viéndolas en su pantalla, pero si ahí no hay nadie mirando, "
+                             "los pedidos no le llegan a nadie."));
     EXPECT_EQ(db().obtener_area(cocina)->impresora, std::nullopt);
 
     d.tabla()->selectRow(0);
     cajas.responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_despacho(), Qt::LeftButton);
     EXPECT_EQ(cajas.cajas().back().titulo, QStringLiteral("Quién despacha esta estación"));
-    EXPECT_TRUE(cajas.cajas().back().mensaje.startsWith(QStringLiteral("¿Dejar que los meseros despachen «Cocina»")));
+    EXPECT_TRUE(
+        cajas.cajas().back().mensaje.startsWith(QStringLiteral("¿Dejar que los meseros despachen «Cocina»")));
     EXPECT_TRUE(db().obtener_area(cocina)->la_atienden_meseros);
     EXPECT_EQ(celda(d.modelo(), 0, 2), QStringLiteral("Sí"));
 
@@ -256,8 +253,9 @@ TEST_F(DialogoDeAreas, QuitarImpresoraYCambiarQuienDespacha)
     EXPECT_TRUE(cajas.cajas().back().mensaje.startsWith(
         QStringLiteral("Ahora los meseros pueden mover los platillos de «Cocina» desde su tablet.")));
     EXPECT_TRUE(db().obtener_area(cocina)->la_atienden_meseros);
-    EXPECT_EQ(valor("SELECT COUNT(*) FROM auditoria WHERE accion = 'EDITAR_AREA' AND empleado_usuario = 'jefa'"),
-              "2");
+    EXPECT_EQ(
+        valor("SELECT COUNT(*) FROM auditoria WHERE accion = 'EDITAR_AREA' AND empleado_usuario = 'jefa'"),
+        "2");
 }
 
 struct CasoPrueba
@@ -268,7 +266,8 @@ struct CasoPrueba
     const char* mensaje;
 };
 class ProbarImpresion : public DialogoDeAreas, public ::testing::WithParamInterface<CasoPrueba>
-{};
+{
+};
 
 TEST_P(ProbarImpresion, ElResultadoLlegaSinDetenerLaPantalla)
 {
@@ -302,13 +301,12 @@ TEST_P(ProbarImpresion, ElResultadoLlegaSinDetenerLaPantalla)
 
 INSTANTIATE_TEST_SUITE_P(
     Areas, ProbarImpresion,
-    ::testing::Values(
-        CasoPrueba{"sin_lp", nullptr, "No se pudo imprimir",
-                   "Este sistema no tiene un comando de impresión de imágenes disponible."},
-        CasoPrueba{"falla", "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n", "No se pudo imprimir",
-                   "La impresora «Epson» no existe en este equipo."},
-        CasoPrueba{"lenta", "/bin/sleep 1\necho 'request id is Epson-7'\nexit 0\n", "Impresión enviada",
-                   "Ticket enviado a la impresora."}),
+    ::testing::Values(CasoPrueba{"sin_lp", nullptr, "No se pudo imprimir",
+                                 "Este sistema no tiene un comando de impresión de imágenes disponible."},
+                      CasoPrueba{"falla", "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n",
+                                 "No se pudo imprimir", "La impresora «Epson» no existe en este equipo."},
+                      CasoPrueba{"lenta", "/bin/sleep 1\necho 'request id is Epson-7'\nexit 0\n",
+                                 "Impresión enviada", "Ticket enviado a la impresora."}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(DialogoDeAreas, ProbarSinImpresoraLoDiceYNoImprime)

@@ -1,11 +1,11 @@
 // The order window as a waiter or the cashier uses it: capturing dishes, persons, confirming
 // with the kitchen papers, the bill, removing dishes with and without an administrator, and
 // handing the account to the register; checked on screen and in the database file.
-#include "qt_ui/piso/comanda_qt.h"
 #include "comun/nombre_de_caso.h"
 #include "qt_ui/kit/errores_qt.h"
-#include "qt_ui/piso/permiso_admin_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/piso/comanda_qt.h"
+#include "qt_ui/piso/permiso_admin_qt.h"
 
 #include "datos/catalogo_comun.h"
 #include "datos/dinero.h"
@@ -31,7 +31,7 @@ namespace {
 
 class VentanaComanda : public PisoQtTest
 {
-protected:
+  protected:
     std::int64_t abrir_mesa(std::optional<double> comensales = std::nullopt)
     {
         return db().abrir_comanda(mesa5, std::string("Luis"), std::nullopt, comensales).entero("id");
@@ -191,7 +191,8 @@ TEST_F(VentanaComanda, ConDosPersonasNadaSeCorta)
     for (const auto& corte : lo_que_se_corta(v)) {
         ADD_FAILURE() << corte;
     }
-    EXPECT_EQ(v.tabla_cuenta()->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), "Persona");
+    EXPECT_EQ(v.tabla_cuenta()->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              "Persona");
     pruebas::guardar_captura(v, "comanda_dos_personas.png");
 }
 
@@ -404,7 +405,8 @@ TEST_F(VentanaComanda, UnFalloDeLosPapelesDespuesDeConfirmarNoDetieneLaVentana)
     const auto gancho_anterior = errores::fijar_gancho(
         [&](const QString&, const QString& mensaje, const QString&) { fallos << mensaje; });
     int cambios = 0;
-    DialogoComanda v(nullptr, db(), k, [&] { ++cambios; }, login());
+    DialogoComanda v(
+        nullptr, db(), k, [&] { ++cambios; }, login());
     v.show();
     // While the question is open the stations' table goes away, so the papers cannot be read.
     messagebox::poner_presentador({[&](QMessageBox&) {
@@ -506,7 +508,7 @@ TEST_F(VentanaComanda, SinCajaNoSePuedeCobrar)
 
 class ElegirCuenta : public VentanaComanda
 {
-protected:
+  protected:
     // Three persons; P2 has paid everything.
     void SetUp() override
     {
@@ -630,7 +632,7 @@ TEST_F(VentanaComanda, UnaSolaCuentaSeImprimeSinPreguntar)
 
 class QuitarPlatillo : public VentanaComanda
 {
-protected:
+  protected:
     void SetUp() override
     {
         VentanaComanda::SetUp();
@@ -732,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAdmin{"admin", "cl ave", "Usuario o contraseña de administrador incorrectos."},
                       CasoAdmin{"admin", "otra", "Usuario o contraseña de administrador incorrectos."},
                       CasoAdmin{"mesero1", "clave1", "Usuario o contraseña de administrador incorrectos."}),
-                         pruebas::NombrePor<&CasoAdmin::clave>{});
+    pruebas::NombrePor<&CasoAdmin::clave>{});
 
 TEST_F(QuitarPlatillo, CadaPlatilloEmpezadoPideOtraVezYCancelarNoQuitaNada)
 {

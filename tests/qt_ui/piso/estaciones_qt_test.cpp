@@ -1,7 +1,7 @@
 // The kitchen and bar screen as a cook uses it: cards in their columns, clocks in their
 // colours, the step buttons and what they stamp, the two views and the five-second refresh.
-#include "qt_ui/piso/estaciones_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/piso/estaciones_qt.h"
 
 #include "datos/estaciones_comun.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -26,20 +26,14 @@ namespace {
 
 using pruebas::PisoTest;
 
-void vaciar_borrados()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void vaciar_borrados() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 QLabel* hijo(QWidget* carta, const char* nombre)
 {
     return carta->findChild<QLabel*>(QString::fromLatin1(nombre));
 }
 
-QPushButton* boton_de(QWidget* carta)
-{
-    return carta->findChild<QPushButton*>();
-}
+QPushButton* boton_de(QWidget* carta) { return carta->findChild<QPushButton*>(); }
 
 QString color_texto(QLabel* l)
 {
@@ -49,7 +43,7 @@ QString color_texto(QLabel* l)
 
 class PantallaEstaciones : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -89,7 +83,8 @@ struct CasoEspera
 };
 
 class ColorDeEspera : public PantallaEstaciones, public ::testing::WithParamInterface<CasoEspera>
-{};
+{
+};
 
 TEST_P(ColorDeEspera, ElRelojDeLaTarjetaSePintaPorLoQueLlevaEsperando)
 {
@@ -142,11 +137,15 @@ TEST_F(PantallaEstaciones, LasInsigniasSoloEnLaVistaJuntasYSoloDeEstacionesConCo
     auto* p = tab.panel(0);
     EXPECT_EQ(p->area_id(), std::nullopt);
     auto* de_cocina = p->tarjetas(0).at(0);
-    EXPECT_TRUE(hijo(de_cocina, "destino")->text().contains(
-        QStringLiteral("background-color:#E65100; color:#ffffff; font-weight:bold;\">&nbsp;&nbsp;Cocina&nbsp;")));
+    EXPECT_TRUE(
+        hijo(de_cocina, "destino")
+            ->text()
+            .contains(QStringLiteral(
+                "background-color:#E65100; color:#ffffff; font-weight:bold;\">&nbsp;&nbsp;Cocina&nbsp;")));
     EXPECT_EQ(de_cocina->property("fondo").toString(), QStringLiteral("FFE0B2"));
     EXPECT_EQ(hijo(de_cocina, "nota")->text(), QStringLiteral("⚠  sin cebolla"));
-    EXPECT_TRUE(hijo(p->tarjetas(1).at(0), "destino")->text().contains(QStringLiteral("background-color:#1565C0")));
+    EXPECT_TRUE(
+        hijo(p->tarjetas(1).at(0), "destino")->text().contains(QStringLiteral("background-color:#1565C0")));
     auto* de_postres = p->tarjetas(2).at(0);
     EXPECT_FALSE(hijo(de_postres, "destino")->text().contains(QStringLiteral("background-color")));
     EXPECT_EQ(de_postres->property("fondo").toString(), QStringLiteral("white"));
@@ -195,7 +194,9 @@ TEST_F(PantallaEstaciones, CadaBotonAvanzaUnPasoYSellaLaHora)
         int columna;
         const char* boton;
         const char* estado;
-    } pasos[] = {{0, "▶  Empezar", "En preparación"}, {1, "✓  Está lista", "Listo"}, {2, "🍽  Entregada", "Entregado"}};
+    } pasos[] = {{0, "▶  Empezar", "En preparación"},
+                 {1, "✓  Está lista", "Listo"},
+                 {2, "🍽  Entregada", "Entregado"}};
     for (const auto& paso : pasos) {
         auto cartas = tab.panel(0)->tarjetas(paso.columna);
         ASSERT_EQ(cartas.size(), 1u) << paso.estado;

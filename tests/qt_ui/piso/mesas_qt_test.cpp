@@ -1,15 +1,15 @@
 // The tables screen as the desk uses it: clicks and drags on the plan and the tray, the
 // opening of a table, the table dialogs and the automatic arrangement, on a real file.
-#include "datos/database.h"
 #include "comun/nombre_de_caso.h"
+#include "datos/database.h"
 #include "datos/mesas_comun.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/errores_qt.h"
+#include "qt_ui/kit/tablas_qt.h"
 #include "qt_ui/piso/acomodo_qt.h"
 #include "qt_ui/piso/comanda_qt.h"
 #include "qt_ui/piso/croquis_qt.h"
-#include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/piso/mesas_qt.h"
-#include "qt_ui/kit/tablas_qt.h"
 
 #include "captura_prueba.h"
 #include "comun/datos_test.h"
@@ -819,8 +819,9 @@ TEST_F(PantallaMesas, CadaAcomodoSeVeAunqueSuRefrescoQuedeEnCola)
     auto* croquis = tab->croquis();
     auto* plano = croquis->plano();
     auto donde_esta = [&] {
-        return QPointF(std::stod(valor("SELECT pos_x FROM mesas WHERE id = " + std::to_string(a))) * plano->width(),
-                       std::stod(valor("SELECT pos_y FROM mesas WHERE id = " + std::to_string(a))) * plano->height());
+        return QPointF(
+            std::stod(valor("SELECT pos_x FROM mesas WHERE id = " + std::to_string(a))) * plano->width(),
+            std::stod(valor("SELECT pos_y FROM mesas WHERE id = " + std::to_string(a))) * plano->height());
     };
     const QPointF antes = donde_esta();
 

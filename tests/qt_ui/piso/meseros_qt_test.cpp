@@ -38,14 +38,11 @@ QPushButton* boton(QWidget& w, const QString& texto)
     return nullptr;
 }
 
-QString celda(ModeloTabla* m, int fila, int col)
-{
-    return m->data(m->index(fila, col)).toString();
-}
+QString celda(ModeloTabla* m, int fila, int col) { return m->data(m->index(fila, col)).toString(); }
 
 class PantallaMeseros : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -55,8 +52,9 @@ protected:
     void venta(const char* fecha, double total, double propina, std::optional<std::int64_t> mesero_id,
                const std::optional<std::string>& mesero)
     {
-        SQLite::Statement st(db().conn(), "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, mesero_id, "
-                                          "mesero, propina) VALUES (?, ?, 0, 'Efectivo', ?, ?, ?)");
+        SQLite::Statement st(db().conn(),
+                             "INSERT INTO ventas (fecha, total, costo_total, metodo_pago, mesero_id, "
+                             "mesero, propina) VALUES (?, ?, 0, 'Efectivo', ?, ?, ?)");
         st.bind(1, fecha);
         st.bind(2, total);
         mesero_id ? st.bind(3, *mesero_id) : st.bind(3);
@@ -84,7 +82,8 @@ TEST_F(PantallaMeseros, LosBotonesDePeriodoCuentanHoyIncluido)
         {"7 días", "2026-12-09"}, {"30 días", "2026-11-16"}, {"Hoy", "2026-12-15"}};
     for (const auto& [texto, desde] : casos) {
         QTest::mouseClick(boton(tab, QString::fromUtf8(texto)), Qt::LeftButton);
-        EXPECT_EQ(tab.rango(), std::make_pair(QString::fromLatin1(desde), QStringLiteral("2026-12-15"))) << texto;
+        EXPECT_EQ(tab.rango(), std::make_pair(QString::fromLatin1(desde), QStringLiteral("2026-12-15")))
+            << texto;
     }
 }
 
@@ -93,9 +92,9 @@ TEST_F(PantallaMeseros, PropinasPorMeseroConSinMeseroYVentaDeMostrador)
     const auto ana = mesero("Ana");
     venta("2026-12-15 13:00:00", 500, 50, ana, std::string("Ana"));
     venta("2026-12-14 21:00:00", 1200, 0, ana, std::string("Ana"));
-    venta("2026-12-15 14:00:00", 300, 30, std::nullopt, std::nullopt);    // seated from the agenda
-    venta("2026-12-15 15:00:00", 80, 0, std::nullopt, std::nullopt);      // a counter sale
-    venta("2026-12-01 15:00:00", 999, 99, ana, std::string("Ana"));      // out of the week
+    venta("2026-12-15 14:00:00", 300, 30, std::nullopt, std::nullopt); // seated from the agenda
+    venta("2026-12-15 15:00:00", 80, 0, std::nullopt, std::nullopt);   // a counter sale
+    venta("2026-12-01 15:00:00", 999, 99, ana, std::string("Ana"));    // out of the week
     TabMeseros tab(db());
     QTest::mouseClick(boton(tab, QStringLiteral("7 días")), Qt::LeftButton);
     auto* m = tab.modelo_propinas();

@@ -1,8 +1,8 @@
 // The take-away list and its name question as the cashier uses them: starting, opening,
 // charging and cancelling orders, checked on screen and in the database file.
-#include "qt_ui/piso/para_llevar_qt.h"
 #include "comun/nombre_de_caso.h"
 #include "qt_ui/kit/tablas_qt.h"
+#include "qt_ui/piso/para_llevar_qt.h"
 
 #include "piso_qt_prueba.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 class ListaParaLlevar : public PisoQtTest
 {
-protected:
+  protected:
     std::int64_t pedido(const std::string& cliente, const std::string& estado_linea = "Pedido")
     {
         const auto k = db().abrir_pedido_para_llevar(cliente, std::string("caja1")).entero("id");

@@ -1,7 +1,7 @@
 // The administrator's on-the-spot permission: it only gathers what was typed, and refuses to
 // close with a blank user or an empty password.
-#include "qt_ui/piso/permiso_admin_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/piso/permiso_admin_qt.h"
 
 #include "qt_ui/kit/dialogos_qt.h"
 

@@ -1,7 +1,7 @@
 // The reservation agenda as whoever answers the telephone uses it: booking, changing,
 // seating and cancelling, the no-show margin, the two settings and the capacity notice.
-#include "qt_ui/piso/reservaciones_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/piso/reservaciones_qt.h"
 
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -38,7 +38,7 @@ QString celda(ModeloTabla* m, int fila, int col, int rol = Qt::DisplayRole)
 
 class Reservaciones : public PisoTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PisoTest::SetUp();
@@ -50,7 +50,8 @@ protected:
 
     void en(int h, int m, int s = 0) { reloj().poner(QDateTime(QDate(2026, 12, 19), QTime(h, m, s))); }
 
-    std::int64_t reservar(const char* nombre, const char* hora, std::vector<std::int64_t> mesas, int personas = 2)
+    std::int64_t reservar(const char* nombre, const char* hora, std::vector<std::int64_t> mesas,
+                          int personas = 2)
     {
         return db().agregar_reservacion(nombre, std::string("2026-12-19 ") + hora, mesas, personas);
     }
@@ -129,7 +130,8 @@ TEST_F(Reservaciones, YaLlegaronAbreLaCuentaEnLaPrimeraMesa)
     // A seated booking cannot be changed.
     d.tabla()->selectRow(0);
     QTest::mouseClick(d.boton_editar(), Qt::LeftButton);
-    EXPECT_EQ(cajas.cajas().back().mensaje, QStringLiteral("Esta reservación está «Sentada» y ya no se puede cambiar."));
+    EXPECT_EQ(cajas.cajas().back().mensaje,
+              QStringLiteral("Esta reservación está «Sentada» y ya no se puede cambiar."));
 }
 
 TEST_F(Reservaciones, CancelarPreguntaConNoPorOmision)
@@ -142,7 +144,8 @@ TEST_F(Reservaciones, CancelarPreguntaConNoPorOmision)
     QTest::mouseClick(d.boton_cancelar(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 1u);
     EXPECT_EQ(cajas.cajas()[0].mensaje,
-              QStringLiteral("¿Cancelar la reservación de Luis de las 21:15?\n\nSus mesas quedan libres de inmediato."));
+              QStringLiteral(
+                  "¿Cancelar la reservación de Luis de las 21:15?\n\nSus mesas quedan libres de inmediato."));
     EXPECT_EQ(cajas.cajas()[0].por_omision, QStringLiteral("No"));
     EXPECT_EQ(valor("SELECT estado FROM reservaciones"), "Pendiente");
     EXPECT_EQ(cambios, 0);
@@ -195,7 +198,8 @@ TEST_F(Reservaciones, ElAvisoDeCupoSeRepintaYNoImpideGuardar)
     f.elegir_mesa("9");
     EXPECT_EQ(f.aviso()->text(), QStringLiteral("Caben 6 personas en las mesas elegidas."));
     f.campo_personas()->setValue(8);
-    EXPECT_EQ(f.aviso()->text(), QStringLiteral("⚠  Vienen 8 y en esas mesas caben 6. Puedes guardarla de todos modos."));
+    EXPECT_EQ(f.aviso()->text(),
+              QStringLiteral("⚠  Vienen 8 y en esas mesas caben 6. Puedes guardarla de todos modos."));
     f.campo_nombre()->setText(QStringLiteral("Fiesta Pérez"));
     f.show();
     QApplication::processEvents();
@@ -243,7 +247,8 @@ struct CasoAjustes
     const char* escritas; // what "Guardar" writes, hours and minutes
 };
 class AjustesGuardados : public Reservaciones, public ::testing::WithParamInterface<CasoAjustes>
-{};
+{
+};
 
 TEST_P(AjustesGuardados, SeLeenSeMuestranYSeEscribenEnteros)
 {
@@ -253,7 +258,8 @@ TEST_P(AjustesGuardados, SeLeenSeMuestranYSeEscribenEnteros)
     reservar("Luis", "23:00", {m5});
     int cambios = 0;
     DialogoReservaciones d(nullptr, db(), ana(), [&] { ++cambios; });
-    EXPECT_TRUE(d.resumen()->text().endsWith(QString::fromUtf8(c.resumen))) << d.resumen()->text().toStdString();
+    EXPECT_TRUE(d.resumen()->text().endsWith(QString::fromUtf8(c.resumen)))
+        << d.resumen()->text().toStdString();
 
     QTimer::singleShot(0, &d, [&] {
         auto* a = qobject_cast<AjustesReservaciones*>(QApplication::activeModalWidget());
@@ -269,14 +275,13 @@ TEST_P(AjustesGuardados, SeLeenSeMuestranYSeEscribenEnteros)
     EXPECT_EQ(cambios, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reservaciones, AjustesGuardados,
-                         ::testing::Values(CasoAjustes{"1.5", "45.5", "se aparta 1.5 h antes y se suelta 45.5 min después",
-                                                       1, 45, "1 45"},
-                                           CasoAjustes{"-1", "abc", "se aparta 2 h antes y se suelta 30 min después", 2,
-                                                       30, "2 30"},
-                                           CasoAjustes{"0", "0", "se aparta 0 h antes y se suelta 0 min después", 0, 0,
-                                                       "0 0"}),
-                         pruebas::NombrePor<&CasoAjustes::horas>{});
+INSTANTIATE_TEST_SUITE_P(
+    Reservaciones, AjustesGuardados,
+    ::testing::Values(
+        CasoAjustes{"1.5", "45.5", "se aparta 1.5 h antes y se suelta 45.5 min después", 1, 45, "1 45"},
+        CasoAjustes{"-1", "abc", "se aparta 2 h antes y se suelta 30 min después", 2, 30, "2 30"},
+        CasoAjustes{"0", "0", "se aparta 0 h antes y se suelta 0 min después", 0, 0, "0 0"}),
+    pruebas::NombrePor<&CasoAjustes::horas>{});
 
 TEST_F(Reservaciones, NuevaDesdeLaAgendaConElDiaElegidoYUnDiaConTodosLosEstados)
 {

@@ -1,7 +1,7 @@
 // The output dialog as a person uses it: the preview's buttons, printing through fake lp/lpstat,
 // the PDF save, the mail dialog against a local SMTP server and the chat link through seams.
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
 
 #include "datos/database.h"
 #include "datos/seguridad.h"
@@ -41,10 +41,7 @@ namespace {
 
 using messagebox::PresentadorGrabado;
 
-bool esperar(const std::function<bool()>& listo, int ms = 10000)
-{
-    return QTest::qWaitFor(listo, ms);
-}
+bool esperar(const std::function<bool()>& listo, int ms = 10000) { return QTest::qWaitFor(listo, ms); }
 
 // Runs `accion` on the next modal dialog that opens (from inside an exec).
 template <class D> void al_abrir(std::function<void(D&)> accion)
@@ -117,10 +114,11 @@ class SalidaQt : public pruebas::DatosTest
     void SetUp() override
     {
         DatosTest::SetUp();
-        m_elegidor_anterior = selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
-            m_pedidos_de_guardado.push_back({p.titulo, p.inicial, p.filtro});
-            return m_respuesta_guardado;
-        });
+        m_elegidor_anterior =
+            selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+                m_pedidos_de_guardado.push_back({p.titulo, p.inicial, p.filtro});
+                return m_respuesta_guardado;
+            });
         m_abridor_anterior = fijar_abridor_de_enlaces([this](const QUrl& u) {
             m_enlaces.push_back(u);
             return m_abre_enlaces;

@@ -1,7 +1,7 @@
 // The receipt's dialogs as a user works them: the nearest offered values, fixed lines,
 // detection through a fake lpstat and printing through a fake lp.
-#include "qt_ui/salida/ticket_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/salida/ticket_qt.h"
 
 #include "datos/database.h"
 #include "qt_ui/kit/dialogos_qt.h"

@@ -216,8 +216,9 @@ TEST(BotonActualizacion, OcultoHastaMostrarYNuncaTomaElFoco)
     d.url = "https://tolvera.mx/descarga.exe";
     boton.mostrar(d);
     EXPECT_FALSE(boton.isHidden());
-    EXPECT_EQ(boton.toolTip(), QString::fromUtf8("Ya salió la versión 2.3.0 (45.5 MB). Tienes la 2.2.1.<br>Clic para "
-                                                 "ir a la página del sistema y ver lo que trae."));
+    EXPECT_EQ(boton.toolTip(),
+              QString::fromUtf8("Ya salió la versión 2.3.0 (45.5 MB). Tienes la 2.2.1.<br>Clic para "
+                                "ir a la página del sistema y ver lo que trae."));
     QTest::mouseClick(&boton, Qt::LeftButton);
     ASSERT_EQ(abiertas.size(), 1u);
     EXPECT_EQ(abiertas[0].toString(), QString::fromLatin1(version::PAGINA_DEL_SISTEMA));
@@ -226,8 +227,9 @@ TEST(BotonActualizacion, OcultoHastaMostrarYNuncaTomaElFoco)
 TEST(BotonActualizacion, SinPesoOCeroNoHayMegasYElTextoDeFueraSeEscapa)
 {
     BotonActualizacion boton(nullptr, [](const QUrl&) {});
-    for (const std::optional<std::string>& peso : {std::optional<std::string>{}, std::optional<std::string>{"0"},
-                                                   std::optional<std::string>{""}, std::optional<std::string>{"0.0"}}) {
+    for (const std::optional<std::string>& peso :
+         {std::optional<std::string>{}, std::optional<std::string>{"0"}, std::optional<std::string>{""},
+          std::optional<std::string>{"0.0"}}) {
         boton.mostrar(exito("2.3.0", peso).second);
         EXPECT_FALSE(boton.toolTip().contains("MB")) << peso.value_or("(sin)");
     }

@@ -23,14 +23,11 @@ struct CasoPantallas
     bool admin;
 };
 
-void PrintTo(const CasoPantallas& caso, std::ostream* os)
-{
-    *os << caso.nombre;
-}
+void PrintTo(const CasoPantallas& caso, std::ostream* os) { *os << caso.nombre; }
 
 class PantallasQueCaben : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoPantallas>
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -60,8 +57,8 @@ TEST_P(PantallasQueCaben, NadaSeCortaNiSeDesplazaDeLado)
             ADD_FAILURE() << ident << ": " << corte;
         }
         if (!carpeta.isEmpty()) {
-            v->grab().save(QDir(carpeta).filePath(
-                QString::fromLatin1(caso.nombre) + "_" + QString::fromStdString(ident) + ".png"));
+            v->grab().save(QDir(carpeta).filePath(QString::fromLatin1(caso.nombre) + "_" +
+                                                  QString::fromStdString(ident) + ".png"));
         }
     });
     EXPECT_EQ(paginas, caso.admin ? 16 : 10);
@@ -95,17 +92,18 @@ TEST_P(PantallasQueCaben, ElRailSeVeEnteroOSeDesplaza)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tamanos, PantallasQueCaben,
-    ::testing::Values(CasoPantallas{"Caja1366Claro", {1366, 768}, false, false},
-                      CasoPantallas{"Caja1366Oscuro", {1366, 768}, true, false},
-                      CasoPantallas{"Admin1366Claro", {1366, 768}, false, true},
-                      CasoPantallas{"Admin1366Oscuro", {1366, 768}, true, true},
-                      CasoPantallas{"Caja1600Claro", {1600, 900}, false, false},
-                      CasoPantallas{"Caja1600Oscuro", {1600, 900}, true, false},
-                      CasoPantallas{"Admin1600Claro", {1600, 900}, false, true},
-                      CasoPantallas{"Admin1600Oscuro", {1600, 900}, true, true}),
-    [](const ::testing::TestParamInfo<CasoPantallas>& caso) { return std::string(caso.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Tamanos, PantallasQueCaben,
+                         ::testing::Values(CasoPantallas{"Caja1366Claro", {1366, 768}, false, false},
+                                           CasoPantallas{"Caja1366Oscuro", {1366, 768}, true, false},
+                                           CasoPantallas{"Admin1366Claro", {1366, 768}, false, true},
+                                           CasoPantallas{"Admin1366Oscuro", {1366, 768}, true, true},
+                                           CasoPantallas{"Caja1600Claro", {1600, 900}, false, false},
+                                           CasoPantallas{"Caja1600Oscuro", {1600, 900}, true, false},
+                                           CasoPantallas{"Admin1600Claro", {1600, 900}, false, true},
+                                           CasoPantallas{"Admin1600Oscuro", {1600, 900}, true, true}),
+                         [](const ::testing::TestParamInfo<CasoPantallas>& caso) {
+                             return std::string(caso.param.nombre);
+                         });
 
 } // namespace
 } // namespace velmora

@@ -220,7 +220,8 @@ struct CasoSinEscritura
     std::filesystem::perms carpeta;
 };
 class ArranqueSinEscritura : public Arranque, public ::testing::WithParamInterface<CasoSinEscritura>
-{};
+{
+};
 
 TEST_P(ArranqueSinEscritura, SeDiceAntesDeEntrarYTermina)
 {
@@ -237,8 +238,9 @@ TEST_P(ArranqueSinEscritura, SeDiceAntesDeEntrarYTermina)
     fs::permissions(archivo, GetParam().archivo);
     fs::permissions(carpeta, GetParam().carpeta);
     std::vector<std::string> originales;
-    const auto registro_previo = registro_errores::fijar_destino(
-        [&](const std::string&, const std::string& original, const std::string&) { originales.push_back(original); });
+    const auto registro_previo =
+        registro_errores::fijar_destino([&](const std::string&, const std::string& original,
+                                            const std::string&) { originales.push_back(original); });
 
     Guion guion({});
     int codigo = 0;
@@ -254,10 +256,11 @@ TEST_P(ArranqueSinEscritura, SeDiceAntesDeEntrarYTermina)
     EXPECT_EQ(guion.abiertos(), 0) << "no sign-in after the notice";
     ASSERT_EQ(titulos(), QStringList{"No se puede usar la base de datos"});
     EXPECT_EQ(cajas.cajas()[0].tipo, "error");
-    EXPECT_EQ(cajas.cajas()[0].mensaje,
-              QStringLiteral("No se puede escribir en la base de datos «%1»: revisa que el archivo y su carpeta no "
-                             "sean de solo lectura y que tengas permiso de escribir en ellos.")
-                  .arg(QString::fromStdString(archivo.string())));
+    EXPECT_EQ(
+        cajas.cajas()[0].mensaje,
+        QStringLiteral("No se puede escribir en la base de datos «%1»: revisa que el archivo y su carpeta no "
+                       "sean de solo lectura y que tengas permiso de escribir en ellos.")
+            .arg(QString::fromStdString(archivo.string())));
     ASSERT_EQ(originales.size(), 1u);
     EXPECT_FALSE(originales[0].empty());
     EXPECT_EQ(app_qt::ventana_viva(), nullptr);

@@ -1,6 +1,6 @@
 // The top bar's notice dialogs and the open-shift choice, used as a person would.
-#include "qt_ui/ventana/avisos_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/ventana/avisos_qt.h"
 
 #include "datos/database.h"
 #include "qt_ui/kit/dialogos_qt.h"
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Precio especial: $0.00"},
                       CasoPromocion{promocion("2X1", std::nullopt), "🎁", "Tacos al pastor", 0, "2x1"},
                       CasoPromocion{promocion("3X2", std::nullopt), "🎁", "Tacos al pastor", 0, "3x2"}),
-                         pruebas::NombrePor<&CasoPromocion::texto>{});
+    pruebas::NombrePor<&CasoPromocion::texto>{});
 
 class AvisosQt : public pruebas::DatosTest
 {

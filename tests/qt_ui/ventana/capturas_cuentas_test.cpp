@@ -3,10 +3,10 @@
 #include "comun/datos_test.h"
 
 #include "datos/seguridad.h"
-#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/caja/factura_qt.h"
-#include "qt_ui/ventana/integraciones_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/oficina/reportes_qt.h"
+#include "qt_ui/ventana/integraciones_qt.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,7 +22,7 @@ namespace {
 
 class Capturas : public DatosTest
 {
-protected:
+  protected:
     // Shows the window, grabs it, keeps the picture when asked and checks it was painted.
     void capturar(QWidget& w, const char* nombre)
     {
@@ -46,16 +46,16 @@ protected:
         r.precio_unitario = precio;
         r.costo_unitario = costo;
         r.cantidad = cantidad;
-        return db().registrar_venta({r}, "Efectivo", std::string("Comercial Ruiz"), 2000.0, std::string("ana"), 0,
-                                    cliente_id);
+        return db().registrar_venta({r}, "Efectivo", std::string("Comercial Ruiz"), 2000.0,
+                                    std::string("ana"), 0, cliente_id);
     }
     messagebox::PresentadorGrabado cajas;
 };
 
 TEST_F(Capturas, FacturaFormularioYFacturada)
 {
-    const auto cli = db().agregar_cliente("Comercial Ruiz SA de CV", "5512345678", std::nullopt, std::nullopt, 0,
-                                          false, "", false, "CRU800101AB1", "G03", "601", "06600");
+    const auto cli = db().agregar_cliente("Comercial Ruiz SA de CV", "5512345678", std::nullopt, std::nullopt,
+                                          0, false, "", false, "CRU800101AB1", "G03", "601", "06600");
     const auto v = vender("Pozole rojo", 145, 50, 4, cli);
     {
         DialogoGenerarFactura d(nullptr, db(), v);
@@ -69,7 +69,8 @@ TEST_F(Capturas, FacturaFormularioYFacturada)
         capturar(d, "factura_sin_respuesta.png");
     }
     db().registrar_cfdi(v, "timbrada", "CRU800101AB1", "Comercial Ruiz SA de CV", 580,
-                        std::string("6F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8"), std::string("A"), std::string("128"));
+                        std::string("6F1A2B3C-4D5E-6F70-8192-A3B4C5D6E7F8"), std::string("A"),
+                        std::string("128"));
     DialogoGenerarFactura d(nullptr, db(), v);
     EXPECT_TRUE(d.ya_facturada());
     capturar(d, "factura_timbrada.png");

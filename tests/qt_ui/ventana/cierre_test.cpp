@@ -214,8 +214,10 @@ TEST_F(Cierre, ElRespaldoPeriodicoAvisaSiElProgramaPerdioLosCandadosDeSuBase)
     registrar({"ventas"});
     auto& v = nueva(m_admin);
     QStringList avisos;
-    const auto anterior = errores::fijar_gancho(
-        [&avisos](const QString& tipo, const QString& mensaje, const QString&) { avisos << tipo + "|" + mensaje; });
+    const auto anterior =
+        errores::fijar_gancho([&avisos](const QString& tipo, const QString& mensaje, const QString&) {
+            avisos << tipo + "|" + mensaje;
+        });
     QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
     EXPECT_TRUE(avisos.isEmpty());
     // A reader that opens and closes the live file takes SQLite's locks with it.
@@ -223,8 +225,9 @@ TEST_F(Cierre, ElRespaldoPeriodicoAvisaSiElProgramaPerdioLosCandadosDeSuBase)
     QMetaObject::invokeMethod(v.timer_respaldo(), "timeout");
     errores::fijar_gancho(anterior);
     ASSERT_EQ(avisos.size(), 1);
-    EXPECT_TRUE(avisos[0].startsWith("CandadoPerdido|El programa perdió el control exclusivo de su base de datos; "
-                                     "ciérralo y vuelve a abrirlo antes de seguir vendiendo."));
+    EXPECT_TRUE(
+        avisos[0].startsWith("CandadoPerdido|El programa perdió el control exclusivo de su base de datos; "
+                             "ciérralo y vuelve a abrirlo antes de seguir vendiendo."));
 }
 #endif
 

@@ -6,8 +6,8 @@
 #include "qt_ui/kit/apariencia_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
-#include "qt_ui/ventana/mantenimiento_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/ventana/mantenimiento_qt.h"
 
 #include "comun/datos_test.h"
 
@@ -36,11 +36,12 @@ using messagebox::PresentadorGrabado;
 // A screen that counts its refreshes, and can be told to fail.
 class PantallaContada : public Pantalla
 {
-public:
+  public:
     PantallaContada(Database& db, bool falla)
         : Pantalla(db)
         , m_falla(falla)
-    {}
+    {
+    }
     void refrescar() override
     {
         ++veces;
@@ -50,7 +51,7 @@ public:
     }
     int veces = 0;
 
-private:
+  private:
     bool m_falla;
 };
 
@@ -67,7 +68,7 @@ struct Llamadas
 
 class Menu : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -102,7 +103,9 @@ protected:
             return n < static_cast<int>(paginas.size()) ? paginas[static_cast<std::size_t>(n)] : otra_pagina;
         };
         v.idents = [] { return std::vector<std::string>{"ventas", "inventario", "mesas"}; };
-        v.etiqueta_de = [](std::string_view i) { return QStringLiteral("[%1]").arg(QString::fromUtf8(i.data(), int(i.size()))); };
+        v.etiqueta_de = [](std::string_view i) {
+            return QStringLiteral("[%1]").arg(QString::fromUtf8(i.data(), int(i.size())));
+        };
         v.cerrar_tras_importar = [this] { ++llamadas.cerrar_tras_importar; };
         v.cerrar = [this] { ++llamadas.cerrar; };
         return v;
@@ -173,7 +176,7 @@ protected:
 
 // The information pages, the same for every employee.
 const QStringList PAGINAS_DE_VER = {"Nosotros", "Lineamientos", "Consejos", "Compatibilidad con el sistema",
-                                    "Contacto", "---", "Versión"};
+                                    "Contacto", "---",          "Versión"};
 
 TEST_F(Menu, UnEmpleadoNoVeConfiguracion)
 {
@@ -188,10 +191,11 @@ TEST_F(Menu, ElAdministradorVeLosSubmenusEnOrdenSinAtajos)
     QMenuBar* b = armar_menu(vista(), db(), true, {});
     ASSERT_EQ(menus(b), (QStringList{"&Configuración", "&Ver"}));
     EXPECT_EQ(textos(b->actions()[1]->menu()), PAGINAS_DE_VER);
-    EXPECT_EQ(textos(b->actions()[0]->menu()), (QStringList{"Mi Sistema", "Implementación", "Visualización", "BD"}));
+    EXPECT_EQ(textos(b->actions()[0]->menu()),
+              (QStringList{"Mi Sistema", "Implementación", "Visualización", "BD"}));
     EXPECT_EQ(textos(submenu(b, "&Configuración", "BD")),
-              (QStringList{"Exportar BD…", "Importar BD…", "---", "Eliminar BD-Ejemplo…", "---", "Depurar Sistema…",
-                           "Empezar de cero (borrar historial)…"}));
+              (QStringList{"Exportar BD…", "Importar BD…", "---", "Eliminar BD-Ejemplo…", "---",
+                           "Depurar Sistema…", "Empezar de cero (borrar historial)…"}));
     EXPECT_EQ(textos(submenu(b, "&Configuración", "Visualización")),
               (QStringList{"Tema oscuro", "Color del sistema…", "Apariencia (tablas, letra, Caja)…"}));
     for (QAction* a : b->findChildren<QAction*>()) {
@@ -218,7 +222,8 @@ TEST_F(Menu, UnaLineaNuevaAparecePorSiSolaYLosSeparadoresSoloEntreEntradas)
     QMenuBar* b = armar_menu(vista(), db(), true, {}, tabla);
     EXPECT_EQ(menus(b), (QStringList{"&Configuración", "&Ver"}));
     EXPECT_EQ(textos(b->actions()[0]->menu()), QStringList{"BD"});
-    EXPECT_EQ(textos(submenu(b, "&Configuración", "BD")), (QStringList{"Exportar BD…", "---", "Depurar Sistema…"}));
+    EXPECT_EQ(textos(submenu(b, "&Configuración", "BD")),
+              (QStringList{"Exportar BD…", "---", "Depurar Sistema…"}));
     EXPECT_EQ(textos(b->actions()[1]->menu()), (QStringList{"Nosotros", "---", "Versión"}));
     b->actions()[1]->menu()->actions()[2]->trigger();
     EXPECT_EQ(abiertas, 1);
@@ -312,7 +317,8 @@ TEST_F(Menu, EjemploQuitadoRefrescaTodo)
 TEST_F(Menu, ImportarCompletoCierraSinReglasYCanceladoNo)
 {
     QString elegido;
-    const auto previo = selector_archivos_qt::fijar_respuesta([&](QWidget*, const selector_archivos_qt::Pedido&) { return elegido; });
+    const auto previo = selector_archivos_qt::fijar_respuesta(
+        [&](QWidget*, const selector_archivos_qt::Pedido&) { return elegido; });
     QMenuBar* b = armar_menu(vista(), db(), true, {});
     QAction* importar = accion(b, "&Configuración", "BD", "Importar BD…");
     importar->trigger();

@@ -1,6 +1,6 @@
 // The first-run dialogs and the sign-in as a person fills them in.
-#include "qt_ui/ventana/login_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/ventana/login_qt.h"
 #include "qt_ui/ventana/primer_arranque_qt.h"
 #include "qt_ui/ventana/sistema_qt.h"
 
@@ -51,7 +51,9 @@ class Entrada : public pruebas::DatosTest
 
     void elegir(const std::string& archivo)
     {
-        selector_archivos_qt::fijar_respuesta([archivo](QWidget*, const selector_archivos_qt::Pedido&) { return QString::fromStdString(archivo); });
+        selector_archivos_qt::fijar_respuesta([archivo](QWidget*, const selector_archivos_qt::Pedido&) {
+            return QString::fromStdString(archivo);
+        });
     }
 
     messagebox::PresentadorGrabado cajas;
@@ -194,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAdmin{"Ana María López", "ana", "abc", "abc", "La contraseña debe tener al menos 4 caracteres."},
         CasoAdmin{"Ana María López", "   ", "clave1", "clave1", "El usuario es obligatorio."},
         CasoAdmin{"  Ana María López ", " ana ", "clave1", "clave1", ""}),
-                         pruebas::NombrePor<&CasoAdmin::error>{});
+    pruebas::NombrePor<&CasoAdmin::error>{});
 
 TEST_F(Entrada, SalirDelAdministradorPreguntaYNoQuedaAbierto)
 {

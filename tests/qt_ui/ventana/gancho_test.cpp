@@ -3,9 +3,9 @@
 #include "qt_ui/ventana/app_qt.h"
 
 #include "datos/errores.h"
-#include "plataforma/registro_errores.h"
 #include "datos/rutas.h"
 #include "documentos/impresion_comandas.h"
+#include "plataforma/registro_errores.h"
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/pantalla_qt.h"
@@ -80,13 +80,15 @@ TEST_F(Gancho, UnaBaseOcupadaSeDiceEnEspanolYElOriginalQuedaEnElRegistro)
 {
     errores::proteger([] { throw ErrorDelAlmacen("database is locked", 5, 5); }, "Guardar");
     ASSERT_EQ(cajas.cajas().size(), 1u);
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith("\n\nLa base de datos está en uso por otro programa; espera un "
-                                                  "momento y vuelve a intentarlo."))
+    EXPECT_TRUE(
+        cajas.cajas()[0].mensaje.endsWith("\n\nLa base de datos está en uso por otro programa; espera un "
+                                          "momento y vuelve a intentarlo."))
         << cajas.cajas()[0].mensaje.toStdString();
     EXPECT_FALSE(cajas.cajas()[0].mensaje.contains("locked"));
-    EXPECT_EQ(registro(), "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en Guardar\n"
-                          "ErrorDelAlmacen (database is locked): La base de datos está en uso por otro programa; "
-                          "espera un momento y vuelve a intentarlo.\n");
+    EXPECT_EQ(registro(),
+              "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en Guardar\n"
+              "ErrorDelAlmacen (database is locked): La base de datos está en uso por otro programa; "
+              "espera un momento y vuelve a intentarlo.\n");
 }
 
 // What the store cannot name keeps its own words.
@@ -124,17 +126,21 @@ TEST_F(Gancho, UnaComandaQueNoSeImprimeQuedaEnElRegistroSinCaja)
     const auto comanda = c.getLastInsertRowid();
     c.exec("INSERT INTO productos (nombre, precio_venta, area_id) "
            "SELECT 'Tacos', 10, id FROM areas WHERE nombre = 'Cocina'");
-    c.exec("INSERT INTO comanda_lineas (comanda_id, producto_id, area_id, cantidad, precio_unitario, notas, estado, "
-           "pedida_en) SELECT " + std::to_string(comanda) +
-           ", p.id, p.area_id, 1, 10, '', 'Pedido', '2026-03-14 13:09:00' FROM productos p WHERE p.nombre = 'Tacos'");
+    c.exec("INSERT INTO comanda_lineas (comanda_id, producto_id, area_id, cantidad, precio_unitario, notas, "
+           "estado, "
+           "pedida_en) SELECT " +
+           std::to_string(comanda) +
+           ", p.id, p.area_id, 1, 10, '', 'Pedido', '2026-03-14 13:09:00' FROM productos p WHERE p.nombre = "
+           "'Tacos'");
 
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), comanda), 1);
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
     fijar_enviador_de_comandas([](const TrabajoDeImpresion&) {});
     registro_errores::fijar_destino({});
 
-    EXPECT_EQ(registro(), "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en impresor\n"
-                          "Impresión de comandas: No se imprimió una comanda en la impresora «cocina_lp»: sin papel\n");
+    EXPECT_EQ(registro(),
+              "\n--- 2026-03-14 13:30:00 ---\nRastro (lo más externo primero):\n  en impresor\n"
+              "Impresión de comandas: No se imprimió una comanda en la impresora «cocina_lp»: sin papel\n");
     EXPECT_TRUE(cajas.cajas().empty());
 }
 

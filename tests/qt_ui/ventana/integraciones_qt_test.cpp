@@ -12,9 +12,9 @@
 #include "documentos/correo.h"
 #include "qt_ui/caja/cobros_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/ventana/integraciones_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/kit/trabajo_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/ventana/integraciones_qt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +38,7 @@ using nlohmann::ordered_json;
 
 class Integraciones : public DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -89,7 +89,7 @@ protected:
     messagebox::PresentadorGrabado cajas;
     QStringList enlaces;
 
-private:
+  private:
     std::optional<std::string> m_xdg_previo;
 };
 
@@ -128,7 +128,8 @@ TEST_F(Integraciones, CorreoGuardaRecortadoYLaClaveSoloProtegida)
     QTest::mouseClick(d.boton_guardar(), Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const auto g = guardado("config_correo");
-    EXPECT_EQ(claves(g), (std::vector<std::string>{"host", "puerto", "usuario", "remitente", "contrasena", "usar_tls"}));
+    EXPECT_EQ(claves(g),
+              (std::vector<std::string>{"host", "puerto", "usuario", "remitente", "contrasena", "usar_tls"}));
     EXPECT_EQ(g["host"], "smtp.example.mx");
     EXPECT_EQ(g["puerto"], 2525);
     EXPECT_EQ(g["usuario"], "caja@example.mx");
@@ -166,7 +167,7 @@ TEST_F(Integraciones, SinProteccionNoSeGuardaNada)
 
 class CorreoSmtp : public Integraciones
 {
-protected:
+  protected:
     static void SetUpTestSuite() { s_certs = std::make_unique<Certificados>(); }
     static void TearDownTestSuite() { s_certs.reset(); }
     void SetUp() override
@@ -198,7 +199,8 @@ TEST_F(CorreoSmtp, LaPruebaEntraConStartTlsYNoGuarda)
     EXPECT_TRUE(d.linea_ocupada()->isVisibleTo(&d));
     QTRY_COMPARE_WITH_TIMEOUT(cajas.cajas().size(), size_t{1}, 20000);
     EXPECT_EQ(cajas.cajas()[0].titulo, "No se pudo conectar");
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith("\n\nRevisa el servidor, el puerto y la contraseña de aplicación."));
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.endsWith(
+        "\n\nRevisa el servidor, el puerto y la contraseña de aplicación."));
     EXPECT_TRUE(d.boton_probar()->isEnabled());
     EXPECT_FALSE(d.linea_ocupada()->isVisibleTo(&d));
 
@@ -214,7 +216,7 @@ TEST_F(CorreoSmtp, LaPruebaEntraConStartTlsYNoGuarda)
 
 class Facturama : public Integraciones
 {
-protected:
+  protected:
     void SetUp() override
     {
         Integraciones::SetUp();
@@ -243,7 +245,8 @@ TEST_F(Facturama, LaPruebaVaAlSandboxOAProduccionComoDiceLaCasilla)
     EXPECT_EQ(cajas.cajas()[0].mensaje, "Facturama aceptó las credenciales.");
     ASSERT_EQ(sandbox.pedidos().size(), 1u);
     EXPECT_EQ(sandbox.pedidos()[0].ruta, "/catalogs/FiscalRegimens");
-    EXPECT_EQ(sandbox.pedidos()[0].encabezado("authorization"), "Basic " + seguridad::a_base64("pruebas:la clave"));
+    EXPECT_EQ(sandbox.pedidos()[0].encabezado("authorization"),
+              "Basic " + seguridad::a_base64("pruebas:la clave"));
 
     d.casilla_sandbox()->setChecked(false);
     QTest::mouseClick(d.boton_probar(), Qt::LeftButton);
@@ -297,7 +300,7 @@ TEST_F(Facturama, GuardaConSandboxYLaClaveProtegida)
 
 class Terminal : public Integraciones
 {
-protected:
+  protected:
     void SetUp() override
     {
         Integraciones::SetUp();
@@ -337,8 +340,8 @@ TEST_F(Terminal, UnGrupoALaVezYLosOchoMiembrosRecortados)
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const auto g = guardado("config_terminal");
     EXPECT_EQ(claves(g), (std::vector<std::string>{"proveedor", "mp_access_token", "mp_store_id", "mp_pos_id",
-                                                   "mp_terminal_id", "stripe_secret_key", "stripe_location_id",
-                                                   "stripe_reader_id"}));
+                                                   "mp_terminal_id", "stripe_secret_key",
+                                                   "stripe_location_id", "stripe_reader_id"}));
     EXPECT_EQ(g["proveedor"], "stripe");
     EXPECT_EQ(g["mp_terminal_id"], "PAX_A910__1");
     EXPECT_EQ(g["stripe_reader_id"], "tmr_9");
@@ -383,8 +386,8 @@ TEST_F(Terminal, BuscarLectoresPoneElPrimeroYListaTodos)
     d.campo_stripe_key()->setText(" sk_test_1 ");
     d.campo_stripe_location()->setText(" tml_7 ");
     QTest::mouseClick(d.boton_buscar(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(d.linea_estado()->text(), QString("Encontradas: Caja (tmr_A), Barra (tmr_B), Terraza (tmr_C)"),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.linea_estado()->text(),
+                              QString("Encontradas: Caja (tmr_A), Barra (tmr_B), Terraza (tmr_C)"), 10000);
     EXPECT_EQ(d.campo_stripe_reader()->text(), "tmr_A");
     const auto pedidos = srv.pedidos();
     ASSERT_EQ(pedidos.size(), 1u);
@@ -393,7 +396,8 @@ TEST_F(Terminal, BuscarLectoresPoneElPrimeroYListaTodos)
     EXPECT_EQ(pedidos[0].encabezado("authorization"), "Basic " + seguridad::a_base64("sk_test_1:"));
 
     QTest::mouseClick(d.boton_buscar(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(d.linea_estado()->text(), QString("No se encontró ninguna lector en esta cuenta."), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(d.linea_estado()->text(),
+                              QString("No se encontró ninguna lector en esta cuenta."), 10000);
     EXPECT_EQ(d.campo_stripe_reader()->text(), "tmr_A");
     EXPECT_EQ(cajas.cajas().size(), 1u);
 }
@@ -410,7 +414,8 @@ TEST_F(Terminal, BuscarTerminalesDeMercadoPagoYSuFalla)
     QTest::mouseClick(d.boton_buscar(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(cajas.cajas().size(), size_t{1}, 10000);
     EXPECT_EQ(cajas.cajas()[0].titulo, "Error");
-    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith("No se pudo consultar: ")) << cajas.cajas()[0].mensaje.toStdString();
+    EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith("No se pudo consultar: "))
+        << cajas.cajas()[0].mensaje.toStdString();
     EXPECT_EQ(db().config_texto("config_terminal"), "");
 }
 

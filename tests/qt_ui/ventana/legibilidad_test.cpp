@@ -3,11 +3,11 @@
 // in its family or that family's fallbacks. With VELMORA_CAPTURAS set, each page is kept as a
 // picture to look at.
 #include "documentos/ticket.h"
-#include "qt_ui/ventana/app_qt.h"
-#include "qt_ui/piso/areas_qt.h"
 #include "qt_ui/caja/caja_qt.h"
-#include "qt_ui/ventana/configuracion_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/piso/areas_qt.h"
+#include "qt_ui/ventana/app_qt.h"
+#include "qt_ui/ventana/configuracion_qt.h"
 #include "qt_ui/ventana/ver_qt.h"
 
 #include "comun/datos_test.h"
@@ -93,7 +93,8 @@ void revisar_contraste(QWidget* raiz, bool oscuro)
 {
     for (QWidget* w : raiz->findChildren<QWidget*>()) {
         QString texto;
-        if (auto* l = qobject_cast<QLabel*>(w); l && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text())) {
+        if (auto* l = qobject_cast<QLabel*>(w);
+            l && l->textFormat() != Qt::RichText && !Qt::mightBeRichText(l->text())) {
             texto = l->text();
         } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
             texto = static_cast<QAbstractButton*>(w)->text();
@@ -183,8 +184,9 @@ std::set<QString> sin_glifo(const QStringList& textos, const QString& familia)
     for (const QString& t : textos) {
         for (char32_t c : t.toUcs4()) {
             if (!sin_trazo(c) && !se_dibuja(c, familia)) {
-                faltan.insert(QStringLiteral("U+%1 %2").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).arg(
-                    QString::fromUcs4(&c, 1)));
+                faltan.insert(QStringLiteral("U+%1 %2")
+                                  .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                                  .arg(QString::fromUcs4(&c, 1)));
             }
         }
     }
@@ -208,7 +210,7 @@ struct CasoPagina
 
 class PaginaLegible : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoPagina>
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -236,9 +238,9 @@ TEST_P(PaginaLegible, ContrasteYSignos)
     EXPECT_TRUE(faltan.empty()) << "sin glifo: " << lista(faltan);
 
     if (const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS"); !carpeta.isEmpty()) {
-        v.grab().save(QDir(carpeta).filePath(QStringLiteral("pagina_%1_%2.png")
-                                                 .arg(QString::fromLatin1(ident),
-                                                      QString::fromLatin1(oscuro ? "oscuro" : "claro"))));
+        v.grab().save(QDir(carpeta).filePath(
+            QStringLiteral("pagina_%1_%2.png")
+                .arg(QString::fromLatin1(ident), QString::fromLatin1(oscuro ? "oscuro" : "claro"))));
     }
 }
 
@@ -246,8 +248,8 @@ std::vector<CasoPagina> todas_las_paginas()
 {
     std::vector<CasoPagina> casos;
     for (const char* ident :
-         {"ventas", "inventario", "proveedores", "compras", "meseros", "clientes", "empleados", "movimientos", "mesas",
-          "estaciones", "servicios", "promociones", "tickets", "reportes", "auditoria", "tablets"}) {
+         {"ventas", "inventario", "proveedores", "compras", "meseros", "clientes", "empleados", "movimientos",
+          "mesas", "estaciones", "servicios", "promociones", "tickets", "reportes", "auditoria", "tablets"}) {
         casos.push_back({ident, false});
         casos.push_back({ident, true});
     }
@@ -268,7 +270,8 @@ struct CasoDialogo
 };
 
 class DialogoLegible : public pruebas::DatosTest, public ::testing::WithParamInterface<CasoDialogo>
-{};
+{
+};
 
 TEST_P(DialogoLegible, ContrasteYSignos)
 {
@@ -282,9 +285,10 @@ TEST_P(DialogoLegible, ContrasteYSignos)
     const auto faltan = sin_glifo(textos_de(d.get()), estilos_qt::FAMILIA);
     EXPECT_TRUE(faltan.empty()) << "sin glifo: " << lista(faltan);
     if (const QString carpeta = qEnvironmentVariable("VELMORA_CAPTURAS"); !carpeta.isEmpty()) {
-        d->grab().save(QDir(carpeta).filePath(QStringLiteral("dialogo_%1_%2.png")
-                                                  .arg(QString::fromLatin1(caso.nombre),
-                                                       QString::fromLatin1(caso.oscuro ? "oscuro" : "claro"))));
+        d->grab().save(
+            QDir(carpeta).filePath(QStringLiteral("dialogo_%1_%2.png")
+                                       .arg(QString::fromLatin1(caso.nombre),
+                                            QString::fromLatin1(caso.oscuro ? "oscuro" : "claro"))));
     }
 }
 
@@ -297,7 +301,8 @@ std::vector<CasoDialogo> todos_los_dialogos()
              db.abrir_turno(std::string("admin"), 500.0);
              return new DialogoCerrarTurno(p, db, *db.turno_abierto());
          }},
-        {"informacion_tienda", [](QWidget* p, Database& db) { return new configuracion_qt::DialogoInfoNegocio(p, db); }},
+        {"informacion_tienda",
+         [](QWidget* p, Database& db) { return new configuracion_qt::DialogoInfoNegocio(p, db); }},
         {"version", [](QWidget* p, Database&) { return new ver_qt::DialogoVersion(p, false); }},
         {"areas", [](QWidget* p, Database& db) { return new areas_qt::DialogoAreas(p, db); }},
     };

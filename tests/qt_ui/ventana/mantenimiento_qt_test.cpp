@@ -1,7 +1,7 @@
 // The maintenance operations and dialogs driven as an administrator would, with the message
 // boxes and the file pickers answered by script, on real database files.
-#include "qt_ui/ventana/mantenimiento_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/ventana/mantenimiento_qt.h"
 
 #include "datos/database.h"
 #include "datos/respaldos_bd.h"
@@ -54,23 +54,28 @@ std::string config_en(const fs::path& archivo, const std::string& clave)
 
 class Mantenimiento : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
         m_presentador = std::make_unique<PresentadorGrabado>();
-        m_respuesta_previa = selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
-            if (p.modo == selector_archivos_qt::Modo::guardar) {
-                pedidos << p.titulo + "|" + p.inicial + "|" + p.filtro;
-                return guardar_en;
-            }
-            pedidos << p.titulo + "|" + p.filtro;
-            return abrir_de;
-        });
+        m_respuesta_previa =
+            selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido& p) {
+                if (p.modo == selector_archivos_qt::Modo::guardar) {
+                    pedidos << p.titulo + "|" + p.inicial + "|" + p.filtro;
+                    return guardar_en;
+                }
+                pedidos << p.titulo + "|" + p.filtro;
+                return abrir_de;
+            });
         Elector e;
         e.entero = [this](QWidget*, const QString& titulo, const QString& pregunta, int inicial, int minimo,
                           int maximo) {
-            pedidos << QStringLiteral("%1|%2|%3|%4|%5").arg(titulo, pregunta).arg(inicial).arg(minimo).arg(maximo);
+            pedidos << QStringLiteral("%1|%2|%3|%4|%5")
+                           .arg(titulo, pregunta)
+                           .arg(inicial)
+                           .arg(minimo)
+                           .arg(maximo);
             return dias;
         };
         m_elector_previo = poner_elector(std::move(e));
@@ -114,7 +119,7 @@ protected:
     std::optional<int> dias;
     QStringList pedidos;
 
-private:
+  private:
     std::unique_ptr<PresentadorGrabado> m_presentador;
     Elector m_elector_previo;
     selector_archivos_qt::Respuesta m_respuesta_previa;
@@ -166,8 +171,9 @@ TEST_F(Mantenimiento, ExportaUnaCopiaSanaMientrasCuatroHilosEscriben)
         t.join();
     }
     ASSERT_TRUE(ok) << ultimo_mensaje().toStdString();
-    EXPECT_EQ(pedidos.value(0), "Exportar base de datos|restaurante_backup_20260314_133000.db|Base de datos SQLite "
-                                "(*.db);;Todos los archivos (*.*)");
+    EXPECT_EQ(pedidos.value(0),
+              "Exportar base de datos|restaurante_backup_20260314_133000.db|Base de datos SQLite "
+              "(*.db);;Todos los archivos (*.*)");
     EXPECT_EQ(titulos(), QStringList{"Exportación completa"});
     EXPECT_EQ(ultimo_mensaje(), "Base de datos exportada a:\n" + guardar_en);
     SQLite::Database copia(ruta("copia.db"), SQLite::OPEN_READONLY);
@@ -195,7 +201,7 @@ TEST_F(Mantenimiento, ExportarCanceladoNoEscribeNada)
 
 class Importar : public Mantenimiento
 {
-protected:
+  protected:
     fs::path importando() const { return fs::path(ruta_db() + ".importando"); }
     void esperar_intacta()
     {
@@ -217,7 +223,8 @@ TEST_F(Importar, ArchivoDeTextoNoEsUnaBaseValida)
     EXPECT_FALSE(importar_bd(nullptr, db()));
     EXPECT_EQ(titulos(), QStringList{"Error"});
     EXPECT_TRUE(ultimo_mensaje().startsWith("El archivo seleccionado no es una base de datos válida:\n"));
-    EXPECT_GT(ultimo_mensaje().size(), QString("El archivo seleccionado no es una base de datos válida:\n").size());
+    EXPECT_GT(ultimo_mensaje().size(),
+              QString("El archivo seleccionado no es una base de datos válida:\n").size());
     esperar_intacta();
 }
 
@@ -249,8 +256,9 @@ TEST_P(ImportarArchivoMalo, LaCausaEnEspanol)
 {
     const std::string caso = GetParam().nombre;
     std::vector<std::string> originales;
-    const auto registro_previo = registro_errores::fijar_destino(
-        [&](const std::string&, const std::string& original, const std::string&) { originales.push_back(original); });
+    const auto registro_previo =
+        registro_errores::fijar_destino([&](const std::string&, const std::string& original,
+                                            const std::string&) { originales.push_back(original); });
     std::unique_ptr<SQLite::Database> dueno;
     const fs::path elegido = ruta("elegido.db");
     if (caso == "no_es_base") {
@@ -261,7 +269,8 @@ TEST_P(ImportarArchivoMalo, LaCausaEnEspanol)
         fs::create_directories(elegido);
     } else if (caso == "bloqueada") {
         // Another program holds the file's exclusive lock.
-        dueno = std::make_unique<SQLite::Database>(elegido.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        dueno = std::make_unique<SQLite::Database>(elegido.string(),
+                                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         dueno->exec("PRAGMA locking_mode = EXCLUSIVE");
         dueno->exec("CREATE TABLE ventas (id INTEGER)");
         dueno->exec("BEGIN EXCLUSIVE");
@@ -282,10 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
     Archivos, ImportarArchivoMalo,
     ::testing::Values(CasoArchivoMalo{"no_es_base", "El archivo no es una base de datos."},
                       CasoArchivoMalo{"danada", "El archivo está dañado."},
-                      CasoArchivoMalo{"carpeta", "No se pudo leer el archivo (es una carpeta o el disco tiene "
-                                                 "fallas)."},
-                      CasoArchivoMalo{"bloqueada", "La base de datos está en uso por otro programa; espera un "
-                                                   "momento y vuelve a intentarlo."}),
+                      CasoArchivoMalo{"carpeta",
+                                      "No se pudo leer el archivo (es una carpeta o el disco tiene "
+                                      "fallas)."},
+                      CasoArchivoMalo{"bloqueada",
+                                      "La base de datos está en uso por otro programa; espera un "
+                                      "momento y vuelve a intentarlo."}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Importar, BaseSinEmpleadosNoEsDeEsteSistema)
@@ -308,8 +319,9 @@ TEST_F(Importar, DecirQueNoNoTocaNada)
     cajas().responder(QMessageBox::No);
     EXPECT_FALSE(importar_bd(nullptr, db()));
     EXPECT_EQ(titulos(), QStringList{"Confirmar importación"});
-    EXPECT_EQ(ultimo_mensaje(), "Se va a reemplazar TODA la información del sistema por la del archivo elegido.\n\nLo "
-                                "que haya ahora se pierde. ¿Continuar?");
+    EXPECT_EQ(ultimo_mensaje(),
+              "Se va a reemplazar TODA la información del sistema por la del archivo elegido.\n\nLo "
+              "que haya ahora se pierde. ¿Continuar?");
     esperar_intacta();
 }
 
@@ -333,9 +345,10 @@ TEST_F(Importar, ReemplazaConLoDelLogSinMezclarYGuardaLoAnterior)
     EXPECT_TRUE(db().cerrada());
     EXPECT_EQ(titulos(), (QStringList{"Confirmar importación", "Importación completa"}));
     const fs::path previo = respaldos() / "antes_de_importar_20260314_133000.db";
-    EXPECT_EQ(ultimo_mensaje(), "La base de datos se reemplazó.\n\nEl sistema se va a cerrar: ábrelo de nuevo para "
-                                "trabajar con la información importada.\n\nSe guardó un respaldo previo en:\n" +
-                                    QString::fromStdString(previo.string()));
+    EXPECT_EQ(ultimo_mensaje(),
+              "La base de datos se reemplazó.\n\nEl sistema se va a cerrar: ábrelo de nuevo para "
+              "trabajar con la información importada.\n\nSe guardó un respaldo previo en:\n" +
+                  QString::fromStdString(previo.string()));
     EXPECT_FALSE(fs::exists(ruta_db() + ".importando"));
     EXPECT_EQ(config_en(ruta_db(), "marca"), "importada");
     EXPECT_EQ(config_en(previo, "marca"), "vieja");
@@ -383,8 +396,9 @@ TEST_F(Importar, UnLogAjenoQueNoSePudoMezclarDetieneElReemplazo)
     ASSERT_TRUE(st.executeStep());
     cajas().responder(QMessageBox::Yes);
     EXPECT_FALSE(importar_bd(nullptr, db()));
-    EXPECT_EQ(ultimo_mensaje(), "No se pudo reemplazar la base de datos:\nOtro programa tiene abierta la base de "
-                                "datos.\n\nCierra el sistema y vuelve a abrirlo.");
+    EXPECT_EQ(ultimo_mensaje(),
+              "No se pudo reemplazar la base de datos:\nOtro programa tiene abierta la base de "
+              "datos.\n\nCierra el sistema y vuelve a abrirlo.");
     EXPECT_FALSE(fs::exists(ruta_db() + ".importando"));
     EXPECT_TRUE(fs::exists(ruta_db() + "-wal"));
     st.reset();
@@ -454,9 +468,10 @@ TEST_F(Mantenimiento, DatosDeEjemploListanCadaTablaEnSuOrdenConLasPresentaciones
     cajas().responder(QMessageBox::No);
     EXPECT_FALSE(eliminar_bd_ejemplo(nullptr, db()));
     ASSERT_EQ(titulos(), QStringList{"Eliminar datos de ejemplo"});
-    EXPECT_EQ(ultimo_mensaje(), "Se van a quitar los datos que vinieron de fábrica:\n\n· Clientes: 5\n· Productos: 28\n"
-                                "· Proveedores: 8\n· Servicios: 3\n· Variantes: 46\n\nLo que hayas agregado o "
-                                "editado tú NO se toca. ¿Continuar?");
+    EXPECT_EQ(ultimo_mensaje(),
+              "Se van a quitar los datos que vinieron de fábrica:\n\n· Clientes: 5\n· Productos: 28\n"
+              "· Proveedores: 8\n· Servicios: 3\n· Variantes: 46\n\nLo que hayas agregado o "
+              "editado tú NO se toca. ¿Continuar?");
 }
 
 // ---- purge ----
@@ -482,16 +497,18 @@ TEST_F(Mantenimiento, DepurarBorraSoloArchivosSueltosYNuncaLaBaseAbierta)
 
     DialogoDepurar d(nullptr, dentro, [] { return std::optional<std::string>("admin"); });
     EXPECT_EQ(d.windowTitle(), "Depurar sistema");
-    EXPECT_EQ(d.linea_archivos()->text(),
-              QStringLiteral("respaldos: 2 archivo(s), 1.00 MB  ·  tickets: 1 archivo(s), 0.00 MB  ·  reportes: 0 "
-                             "archivo(s), 0.00 MB"));
+    EXPECT_EQ(
+        d.linea_archivos()->text(),
+        QStringLiteral("respaldos: 2 archivo(s), 1.00 MB  ·  tickets: 1 archivo(s), 0.00 MB  ·  reportes: 0 "
+                       "archivo(s), 0.00 MB"));
     EXPECT_TRUE(d.linea_tamano()->text().startsWith("Tamaño actual del archivo: "));
     EXPECT_FALSE(d.boton_vaciar()->autoDefault());
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_vaciar(), Qt::LeftButton);
     ASSERT_EQ(titulos(), (QStringList{"Vaciar carpetas", "Listo"}));
-    EXPECT_EQ(cajas().cajas()[0].mensaje, "Se van a borrar 3 archivo(s) de respaldos, tickets y reportes.\n\nLos "
-                                          "respaldos borrados no se pueden recuperar. ¿Continuar?");
+    EXPECT_EQ(cajas().cajas()[0].mensaje,
+              "Se van a borrar 3 archivo(s) de respaldos, tickets y reportes.\n\nLos "
+              "respaldos borrados no se pueden recuperar. ¿Continuar?");
     EXPECT_EQ(ultimo_mensaje(), "Se borraron 2 archivo(s).");
     EXPECT_TRUE(fs::exists(respaldos() / "restaurante.db"));
     EXPECT_TRUE(fs::exists(respaldos() / "bloqueado.db"));
@@ -527,7 +544,8 @@ TEST_F(Mantenimiento, DepurarMideElArchivoEnDiscoAntesYDespuesDeCompactar)
     EXPECT_EQ(fs::file_size(wal, ec), 0u);
     const auto despues = fs::file_size(principal);
     EXPECT_LT(despues, 1048576u);
-    EXPECT_EQ(d.linea_tamano()->text(), QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(despues)));
+    EXPECT_EQ(d.linea_tamano()->text(),
+              QStringLiteral("Tamaño actual del archivo: %1 MB").arg(megas(despues)));
     EXPECT_EQ(db().config_texto("relleno"), "");
 }
 
@@ -549,10 +567,12 @@ TEST_F(Mantenimiento, AuditoriaAntiguaPideLosDiasYBorraLoViejo)
     dias = 1;
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_auditoria(), Qt::LeftButton);
-    EXPECT_EQ(pedidos.value(0), "Eliminar auditoría antigua|Eliminar los registros con más de … días:|365|1|3650");
+    EXPECT_EQ(pedidos.value(0),
+              "Eliminar auditoría antigua|Eliminar los registros con más de … días:|365|1|3650");
     ASSERT_EQ(titulos(), (QStringList{"Confirmar", "Listo"}));
-    EXPECT_EQ(cajas().cajas()[0].mensaje, "Se van a borrar los registros de auditoría con más de 1 días.\n\nNo se "
-                                          "pueden recuperar. ¿Continuar?");
+    EXPECT_EQ(cajas().cajas()[0].mensaje,
+              "Se van a borrar los registros de auditoría con más de 1 días.\n\nNo se "
+              "pueden recuperar. ¿Continuar?");
     EXPECT_EQ(ultimo_mensaje(), "Se eliminaron los registros antiguos.");
     EXPECT_EQ(contar("auditoria"), 2); // the new row and the purge's own
     dias.reset();
@@ -580,7 +600,8 @@ struct CasoConteo
 };
 
 class CajaDelConteo : public ::testing::TestWithParam<CasoConteo>
-{};
+{
+};
 
 TEST_P(CajaDelConteo, RellenoDe26Y6)
 {
@@ -589,19 +610,18 @@ TEST_P(CajaDelConteo, RellenoDe26Y6)
 
 INSTANTIATE_TEST_SUITE_P(
     Historial, CajaDelConteo,
-    ::testing::Values(
-        CasoConteo{{{"ventas", 0}, {"auditoria", 0}},
-                   "No hay ningún movimiento registrado: el sistema ya está en cero."},
-        CasoConteo{{{"comandas", 3}, {"reservaciones", 2}, {"ventas", 0}},
-                   "                           ——————\nTOTAL                           5"},
-        CasoConteo{{{"auditoria", 12}, {"ventas", 1234}, {"comandas", 4}},
-                   "Ventas                       1234\nRegistros de auditoría         12\n"
-                   "                           ——————\nTOTAL                        1250"}),
-                         pruebas::NombrePor<&CasoConteo::texto>{});
+    ::testing::Values(CasoConteo{{{"ventas", 0}, {"auditoria", 0}},
+                                 "No hay ningún movimiento registrado: el sistema ya está en cero."},
+                      CasoConteo{{{"comandas", 3}, {"reservaciones", 2}, {"ventas", 0}},
+                                 "                           ——————\nTOTAL                           5"},
+                      CasoConteo{{{"auditoria", 12}, {"ventas", 1234}, {"comandas", 4}},
+                                 "Ventas                       1234\nRegistros de auditoría         12\n"
+                                 "                           ——————\nTOTAL                        1250"}),
+    pruebas::NombrePor<&CasoConteo::texto>{});
 
 class BorrarHistorial : public Mantenimiento
 {
-protected:
+  protected:
     void SetUp() override
     {
         Mantenimiento::SetUp();
@@ -615,7 +635,8 @@ TEST_F(BorrarHistorial, LaPalabraArmaSinImportarMayusculasNiEspacios)
 {
     DialogoBorrarHistorial d(nullptr, db());
     EXPECT_EQ(d.windowTitle(), "Empezar de cero");
-    EXPECT_TRUE(QFontInfo(d.caja_conteo()->font()).fixedPitch()) << QFontInfo(d.caja_conteo()->font()).family().toStdString();
+    EXPECT_TRUE(QFontInfo(d.caja_conteo()->font()).fixedPitch())
+        << QFontInfo(d.caja_conteo()->font()).family().toStdString();
     EXPECT_TRUE(d.caja_conteo()->text().contains("TOTAL"));
     EXPECT_TRUE(d.grupo_avisos()->isHidden());
     EXPECT_FALSE(d.boton_borrar()->isEnabled());
@@ -654,9 +675,10 @@ TEST_F(BorrarHistorial, BorraYMuestraLaCopiaDelAlmacen)
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_borrar(), Qt::LeftButton);
     ASSERT_EQ(titulos(), (QStringList{"Última confirmación", "Historial borrado"}));
-    EXPECT_EQ(cajas().cajas()[0].mensaje, QStringLiteral("Se van a borrar %1 registro(s) de movimiento.\n\nEsto no se "
-                                                         "puede deshacer. ¿Continuar?")
-                                              .arg(total));
+    EXPECT_EQ(cajas().cajas()[0].mensaje,
+              QStringLiteral("Se van a borrar %1 registro(s) de movimiento.\n\nEsto no se "
+                             "puede deshacer. ¿Continuar?")
+                  .arg(total));
     const fs::path copia = respaldos() / "antes_de_borrar_historial_20260314_133000.db";
     EXPECT_EQ(ultimo_mensaje(), "El sistema quedó en cero.\n\nSe guardó un respaldo previo en:\n" +
                                     QString::fromStdString(copia.string()));
@@ -689,7 +711,8 @@ TEST_F(BorrarHistorial, SinCopiaNoSeBorraNada)
     cajas().responder(QMessageBox::Yes);
     QTest::mouseClick(d.boton_borrar(), Qt::LeftButton);
     ASSERT_EQ(titulos().back(), "No se pudo respaldar");
-    EXPECT_TRUE(ultimo_mensaje().startsWith("No se pudo guardar el respaldo previo, así que no se borró nada:\n"));
+    EXPECT_TRUE(
+        ultimo_mensaje().startsWith("No se pudo guardar el respaldo previo, así que no se borró nada:\n"));
     EXPECT_EQ(contar("movimientos_caja"), 1);
     EXPECT_FALSE(d.borrado());
 }

@@ -1,12 +1,12 @@
 // The menu bar and the update button inside the real main window, and the pictures of the
 // settings and maintenance dialogs (kept in VELMORA_CAPTURAS when it names a folder).
-#include "qt_ui/ventana/actualizacion_qt.h"
 #include "qt_ui/kit/apariencia_qt.h"
+#include "qt_ui/kit/dialogos_qt.h"
+#include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/ventana/actualizacion_qt.h"
 #include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/ventana/configuracion_qt.h"
-#include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/ventana/mantenimiento_qt.h"
-#include "qt_ui/kit/selector_archivos_qt.h"
 
 #include "captura_prueba.h"
 #include "comun/datos_test.h"
@@ -27,7 +27,7 @@ namespace {
 
 class MenuEnLaVentana : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -92,7 +92,9 @@ TEST_F(MenuEnLaVentana, ImportarCierraLaVentanaSinSusReglas)
         otra.set_config("marca", "importada");
     }
     const auto previo =
-        selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido&) { return QString::fromStdString(ruta("otra.db")); });
+        selector_archivos_qt::fijar_respuesta([this](QWidget*, const selector_archivos_qt::Pedido&) {
+            return QString::fromStdString(ruta("otra.db"));
+        });
     messagebox::PresentadorGrabado cajas;
     cajas.responder(QMessageBox::Yes);
 
@@ -129,7 +131,8 @@ TEST_F(MenuEnLaVentana, CapturaDelMenuAbierto)
     v->show();
     QTest::qWait(100);
     QMenu* config = v->barra_de_menu()->actions()[0]->menu();
-    config->popup(v->barra_de_menu()->mapToGlobal(v->barra_de_menu()->actionGeometry(v->barra_de_menu()->actions()[0]).bottomLeft()));
+    config->popup(v->barra_de_menu()->mapToGlobal(
+        v->barra_de_menu()->actionGeometry(v->barra_de_menu()->actions()[0]).bottomLeft()));
     QTest::qWait(100);
     QMenu* bd = nullptr;
     for (QAction* a : config->actions()) {
@@ -160,7 +163,8 @@ TEST_F(MenuEnLaVentana, CapturasDeLosDialogos)
         pruebas::guardar_captura(d, "dialogo_info_negocio.png");
     }
     {
-        configuracion_qt::DialogoPermisosCajero d(nullptr, db(), [] { return std::optional<std::string>("admin"); });
+        configuracion_qt::DialogoPermisosCajero d(nullptr, db(),
+                                                  [] { return std::optional<std::string>("admin"); });
         d.show();
         QTest::qWait(30);
         pruebas::guardar_captura(d, "dialogo_permisos_cajero.png");

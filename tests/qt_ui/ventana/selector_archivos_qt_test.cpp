@@ -1,11 +1,11 @@
 // Every file chooser of the interface, opened for real in the live database's folder: listing
 // that folder must leave SQLite's locks in place, so another program reading the file while we
 // run still sees what we write afterwards.
-#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/oficina/importar_menu_qt.h"
+#include "qt_ui/salida/reporte_salida_qt.h"
+#include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/ventana/mantenimiento_qt.h"
 #include "qt_ui/ventana/primer_arranque_qt.h"
-#include "qt_ui/salida/reporte_salida_qt.h"
 #include "qt_ui/ventana/sistema_qt.h"
 
 #include "datos/database.h"
@@ -20,11 +20,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QMessageBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -104,17 +104,15 @@ struct EntradaDelSelector
     std::function<void(Database&)> abrir; // returns once the chooser was cancelled
 };
 
-void PrintTo(const EntradaDelSelector& e, std::ostream* os)
-{
-    *os << e.nombre;
-}
+void PrintTo(const EntradaDelSelector& e, std::ostream* os) { *os << e.nombre; }
 
 std::string nombre_de_entrada(const ::testing::TestParamInfo<EntradaDelSelector>& info)
 {
     return info.param.nombre;
 }
 
-class SelectorEnLaCarpetaDeLaBase : public pruebas::DatosTest, public ::testing::WithParamInterface<EntradaDelSelector>
+class SelectorEnLaCarpetaDeLaBase : public pruebas::DatosTest,
+                                    public ::testing::WithParamInterface<EntradaDelSelector>
 {
   protected:
     void SetUp() override
@@ -154,8 +152,9 @@ TEST_P(SelectorEnLaCarpetaDeLaBase, NoLeQuitaLosCandadosALaBase)
         ASSERT_TRUE(cancelador.cancelado());
     }
     EXPECT_TRUE(con_candados());
-    EXPECT_EQ(otro_programa_lee(QStringLiteral("SELECT count(*) FROM config WHERE clave = 'tras_el_selector'")),
-              "0");
+    EXPECT_EQ(
+        otro_programa_lee(QStringLiteral("SELECT count(*) FROM config WHERE clave = 'tras_el_selector'")),
+        "0");
     db().set_config("tras_el_selector", "sigue en el archivo");
     EXPECT_EQ(otro_programa_lee(QStringLiteral("SELECT valor FROM config WHERE clave = 'tras_el_selector'")),
               "sigue en el archivo");
@@ -185,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                                pulsar(d.boton_elegir());
                            }},
         EntradaDelSelector{"CambiarLogo", [](Database& db) { sistema_qt::cambiar_logo(nullptr, db); }},
-        EntradaDelSelector{"ArchivoDelMenu", [](Database& db) { pulsar(dialogo_de_menu(db)->boton_elegir()); }},
+        EntradaDelSelector{"ArchivoDelMenu",
+                           [](Database& db) { pulsar(dialogo_de_menu(db)->boton_elegir()); }},
         EntradaDelSelector{"PlantillaDelMenu",
                            [](Database& db) { pulsar(dialogo_de_menu(db)->boton_plantilla()); }},
         EntradaDelSelector{"ExportarMenu",
@@ -193,10 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                                db.cargar_bd_ejemplo();
                                pulsar(dialogo_de_menu(db)->boton_exportar());
                            }},
-        EntradaDelSelector{"PdfDeReporte",
-                           [](Database&) {
-                               guardar_pdf(ImagenDocumento(40, 30), nullptr, QStringLiteral("reporte.pdf"));
-                           }},
+        EntradaDelSelector{
+            "PdfDeReporte",
+            [](Database&) { guardar_pdf(ImagenDocumento(40, 30), nullptr, QStringLiteral("reporte.pdf")); }},
         EntradaDelSelector{"ExportarBase", [](Database& db) { mantenimiento_qt::exportar_bd(nullptr, db); }},
         EntradaDelSelector{"ImportarBase", [](Database& db) { mantenimiento_qt::importar_bd(nullptr, db); }}),
     nombre_de_entrada);
@@ -221,14 +220,8 @@ struct EntradaQueLee
     const char* titulo_del_error;
 };
 
-void PrintTo(const EntradaQueLee& e, std::ostream* os)
-{
-    *os << e.nombre;
-}
-void PrintTo(const NombreDeLaBase& n, std::ostream* os)
-{
-    *os << n.nombre;
-}
+void PrintTo(const EntradaQueLee& e, std::ostream* os) { *os << e.nombre; }
+void PrintTo(const NombreDeLaBase& n, std::ostream* os) { *os << n.nombre; }
 
 class ElegirLaBaseViva : public pruebas::DatosTest,
                          public ::testing::WithParamInterface<std::tuple<EntradaQueLee, NombreDeLaBase>>
@@ -282,7 +275,8 @@ TEST_P(ElegirLaBaseViva, SeRechazaConLaFraseYLosCandadosSiguen)
     EXPECT_FALSE(fs::exists(ruta("programa/logo.db")));
 }
 
-std::string nombre_de_eleccion(const ::testing::TestParamInfo<std::tuple<EntradaQueLee, NombreDeLaBase>>& info)
+std::string
+nombre_de_eleccion(const ::testing::TestParamInfo<std::tuple<EntradaQueLee, NombreDeLaBase>>& info)
 {
     return std::string(std::get<0>(info.param).nombre) + "_" + std::get<1>(info.param).nombre;
 }
@@ -300,22 +294,26 @@ INSTANTIATE_TEST_SUITE_P(
                               pulsar(d.boton_elegir());
                           },
                           "Elegir el logo de tu negocio"},
-            EntradaQueLee{"CambiarLogo", [](Database& db) { EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db)); },
+            EntradaQueLee{"CambiarLogo",
+                          [](Database& db) { EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db)); },
                           "Elegir logo de la tienda"},
             EntradaQueLee{"GuardarPlantillaEncima",
                           [](Database& db) { pulsar(dialogo_de_menu(db)->boton_plantilla()); },
                           "Guardar la plantilla"},
             EntradaQueLee{"PdfEncima",
                           [](Database&) {
-                              EXPECT_FALSE(guardar_pdf(ImagenDocumento(40, 30), nullptr, QStringLiteral("r.pdf")));
+                              EXPECT_FALSE(
+                                  guardar_pdf(ImagenDocumento(40, 30), nullptr, QStringLiteral("r.pdf")));
                           },
                           "Guardar reporte"}),
-        ::testing::Values(NombreDeLaBase{"SuNombre", "", false}, NombreDeLaBase{"EnlaceDuro", "menu.csv", true},
+        ::testing::Values(NombreDeLaBase{"SuNombre", "", false},
+                          NombreDeLaBase{"EnlaceDuro", "menu.csv", true},
                           NombreDeLaBase{"EnlaceSimbolico", "logo.png", false})),
     nombre_de_eleccion);
 
 class LogoDeLaBaseViva : public pruebas::DatosTest
-{};
+{
+};
 
 TEST_F(LogoDeLaBaseViva, GuardarLogoNoLaCopia)
 {

@@ -1,13 +1,13 @@
 // The business logo in the program folder and the F1-F12 shortcuts dialog.
-#include "qt_ui/ventana/sistema_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/ventana/sistema_qt.h"
 
 #include "datos/database.h"
 #include "datos/rutas.h"
 #include "qt_ui/caja/caja_qt.h"
 #include "qt_ui/kit/dialogos_qt.h"
-#include "qt_ui/ventana/login_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
+#include "qt_ui/ventana/login_qt.h"
 
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
@@ -98,7 +98,8 @@ TEST_F(Logo, CambiarLogoDesdeElMenu)
     const std::string nuevo = imagen(ruta("nuevo.jpg"), 20, 20, "JPG");
     selector_archivos_qt::fijar_respuesta([&](QWidget*, const selector_archivos_qt::Pedido& pedido) {
         EXPECT_EQ(pedido.titulo, "Elegir logo de la tienda");
-        EXPECT_EQ(pedido.filtro, "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)");
+        EXPECT_EQ(pedido.filtro,
+                  "Imágenes (*.png *.jpg *.jpeg *.gif *.bmp *.webp);;Todos los archivos (*.*)");
         return QString::fromStdString(nuevo);
     });
     EXPECT_TRUE(sistema_qt::cambiar_logo(nullptr, db()));
@@ -112,7 +113,8 @@ TEST_F(Logo, CambiarLogoDesdeElMenu)
     ASSERT_TRUE(falso.open(QIODevice::WriteOnly));
     falso.write("texto");
     falso.close();
-    selector_archivos_qt::fijar_respuesta([&](QWidget*, const selector_archivos_qt::Pedido&) { return falso.fileName(); });
+    selector_archivos_qt::fijar_respuesta(
+        [&](QWidget*, const selector_archivos_qt::Pedido&) { return falso.fileName(); });
     EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db()));
     ASSERT_EQ(cajas.cajas().size(), 2u);
     EXPECT_EQ(cajas.cajas()[1].titulo, "Error");
@@ -120,7 +122,8 @@ TEST_F(Logo, CambiarLogoDesdeElMenu)
     EXPECT_EQ(db().config_texto("logo_path"), "logo.jpg");
     EXPECT_TRUE(hay("logo.jpg"));
 
-    selector_archivos_qt::fijar_respuesta([](QWidget*, const selector_archivos_qt::Pedido&) { return QString(); });
+    selector_archivos_qt::fijar_respuesta(
+        [](QWidget*, const selector_archivos_qt::Pedido&) { return QString(); });
     EXPECT_FALSE(sistema_qt::cambiar_logo(nullptr, db()));
     EXPECT_EQ(cajas.cajas().size(), 2u);
 }

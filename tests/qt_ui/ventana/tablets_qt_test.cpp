@@ -36,8 +36,7 @@ using pruebas::peticion_post;
 using Json = servidor::Json;
 
 // Runs `f` on the modal dialog of type T as soon as it is up.
-template <class T>
-void al_abrirse(std::function<void(T&)> f)
+template <class T> void al_abrirse(std::function<void(T&)> f)
 {
     QTimer::singleShot(0, qApp, [f] {
         auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -64,7 +63,7 @@ QPushButton* boton_con_texto(QWidget& padre, const QString& texto)
 
 class PantallaTablets : public pruebas::DatosTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DatosTest::SetUp();
@@ -79,7 +78,8 @@ protected:
     servidor::ServidorRestaurante& srv() { return *m_srv; }
     std::unique_ptr<TabTablets> pantalla()
     {
-        auto t = std::make_unique<TabTablets>(db(), [] { return std::optional<std::string>("admin"); }, false, m_srv.get());
+        auto t = std::make_unique<TabTablets>(
+            db(), [] { return std::optional<std::string>("admin"); }, false, m_srv.get());
         t->resize(1100, 640);
         // The main window's sheet, which styles the header and the cards.
         t->setStyleSheet(estilos_qt::hoja());
@@ -89,15 +89,16 @@ protected:
     int vincular_desde_tablet(const TabTablets& t, const std::string& nombre = "")
     {
         const Json qr = Json::parse(t.texto_del_qr());
-        const std::string r = enviar_crudo(srv().puerto(),
-                                           peticion_post("/vincular", Json{{"clave", qr["clave"]}, {"nombre", nombre}}.dump()));
+        const std::string r =
+            enviar_crudo(srv().puerto(),
+                         peticion_post("/vincular", Json{{"clave", qr["clave"]}, {"nombre", nombre}}.dump()));
         return r.size() > 12 ? std::stoi(r.substr(9, 3)) : 0;
     }
     void sin_estaciones() { db().conn().exec("UPDATE areas SET activa = 0"); }
 
     messagebox::PresentadorGrabado cajas;
 
-private:
+  private:
     std::unique_ptr<servidor::ServidorRestaurante> m_srv;
 };
 
@@ -131,7 +132,8 @@ TEST_F(PantallaTablets, ElPuertoTomadoSeExplicaYNoGuardaNada)
     EXPECT_EQ(cajas.cajas()[0].tipo, "error");
     EXPECT_EQ(cajas.cajas()[0].titulo, "No se pudo encender");
     EXPECT_TRUE(cajas.cajas()[0].mensaje.startsWith(
-        "No se pudo abrir el servicio en la red.\n\nCasi siempre es que hay otra copia del sistema abierta en esta "
+        "No se pudo abrir el servicio en la red.\n\nCasi siempre es que hay otra copia del sistema abierta "
+        "en esta "
         "misma computadora. Ciérrala e inténtalo otra vez.\n\nDetalle: "));
     EXPECT_FALSE(segundo.encendido());
     EXPECT_EQ(db().config_texto(tablets_comun::CLAVE_SERVICIO, "sin valor"), "sin valor");
@@ -217,9 +219,10 @@ TEST_F(PantallaTablets, ApagarConTabletsPreguntaYCierraElCodigo)
     cajas.responder(QMessageBox::No);
     QTest::mouseClick(t->boton_servicio(), Qt::LeftButton);
     EXPECT_TRUE(srv().encendido());
-    EXPECT_EQ(cajas.cajas().back().mensaje,
-              "Hay 1 tablet(s) vinculada(s).\n\nAl apagar dejan de poder mandar pedidos hasta que se vuelva a "
-              "encender. ¿Apagarlo?");
+    EXPECT_EQ(
+        cajas.cajas().back().mensaje,
+        "Hay 1 tablet(s) vinculada(s).\n\nAl apagar dejan de poder mandar pedidos hasta que se vuelva a "
+        "encender. ¿Apagarlo?");
     EXPECT_TRUE(t->qr_a_la_vista());
     cajas.responder(QMessageBox::Yes);
     QTest::mouseClick(t->boton_servicio(), Qt::LeftButton);
@@ -270,9 +273,10 @@ TEST_F(PantallaTablets, DesvincularSinElegirYElegida)
     cajas.responder(QMessageBox::Yes);
     QTest::mouseClick(t->boton_desvincular(), Qt::LeftButton);
     ASSERT_EQ(cajas.cajas().size(), 1u);
-    EXPECT_EQ(cajas.cajas()[0].mensaje,
-              "¿Desvincular «Terraza»?\n\nDeja de poder mandar pedidos de inmediato. Es lo que se hace cuando una "
-              "tablet se pierde. Para volver a usarla hay que vincularla otra vez.");
+    EXPECT_EQ(
+        cajas.cajas()[0].mensaje,
+        "¿Desvincular «Terraza»?\n\nDeja de poder mandar pedidos de inmediato. Es lo que se hace cuando una "
+        "tablet se pierde. Para volver a usarla hay que vincularla otra vez.");
     EXPECT_TRUE(db().listar_dispositivos().empty());
     EXPECT_EQ(t->modelo()->rowCount(), 0);
     EXPECT_EQ(valor("SELECT COUNT(*) FROM auditoria WHERE accion = 'DESVINCULAR_DISPOSITIVO'"), "1");
@@ -317,8 +321,9 @@ TEST_F(PantallaTablets, ElMensajeSeRechazaConservaElTextoYLuegoSeManda)
         QTest::mouseClick(d.boton_mandar(), Qt::LeftButton);
         EXPECT_TRUE(d.enviado);
         EXPECT_TRUE(d.texto()->toPlainText().isEmpty());
-        EXPECT_EQ(d.ayuda()->text(), "Mandado. Le llega en unos segundos, con sonido; abajo se ve cuándo llegue y "
-                                     "cuándo lo cierre.");
+        EXPECT_EQ(d.ayuda()->text(),
+                  "Mandado. Le llega en unos segundos, con sonido; abajo se ve cuándo llegue y "
+                  "cuándo lo cierre.");
         EXPECT_EQ(d.mensajes()->data(d.mensajes()->index(0, 1)).toString(), "Todas");
 
         // Another tablet unlinked meanwhile: the store's sentence, the text kept.
@@ -341,15 +346,19 @@ TEST_F(PantallaTablets, LosTresEstadosDeUnMensaje)
     db().enviar_mensaje_tablet("Pasa a la caja", terraza, std::string("admin"));
     db().enviar_mensaje_tablet("Hay que apurar la mesa", std::nullopt, std::string("admin"));
     db().enviar_mensaje_tablet("Se acabó — ya no lo ofrezcas", terraza, std::string("admin"));
-    db().conn().exec("UPDATE mensajes_tablet SET entregado_en = '2026-03-14 13:07:00', leido_en = '2026-03-14 13:09:00' "
-                     "WHERE texto = 'Pasa a la caja'");
-    db().conn().exec("UPDATE mensajes_tablet SET entregado_en = '2026-03-14 13:08:00' WHERE texto = 'Hay que apurar la mesa'");
+    db().conn().exec(
+        "UPDATE mensajes_tablet SET entregado_en = '2026-03-14 13:07:00', leido_en = '2026-03-14 13:09:00' "
+        "WHERE texto = 'Pasa a la caja'");
+    db().conn().exec("UPDATE mensajes_tablet SET entregado_en = '2026-03-14 13:08:00' WHERE texto = 'Hay que "
+                     "apurar la mesa'");
     DialogoMensajeTablet d(db(), db().listar_dispositivos(), terraza);
     EXPECT_EQ(d.destino()->currentText(), "Terraza");
     d.show();
     const auto* m = d.mensajes();
     ASSERT_EQ(m->rowCount(), 3);
-    const auto celda = [&](int fila, int col, int rol = Qt::DisplayRole) { return m->data(m->index(fila, col), rol); };
+    const auto celda = [&](int fila, int col, int rol = Qt::DisplayRole) {
+        return m->data(m->index(fila, col), rol);
+    };
     EXPECT_EQ(celda(0, 0).toString(), "03-14 13:05");
     EXPECT_EQ(celda(0, 3).toString(), "Sin entregar");
     EXPECT_EQ(celda(1, 1).toString(), "Todas");

@@ -11,8 +11,8 @@
 #include "imprimir_qt.h"
 #include "ventana_prueba.h"
 
-#include <QDoubleSpinBox>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,7 +214,9 @@ TEST_F(Ventana, CadaPaginaNaceEnSuMarcoYSinQuedarseConElFoco)
     ConCampo* clientes = nullptr;
     pantallas_qt::PantallasDePrueba con_campo(
         {{"ventas",
-          [this](const pantallas_qt::Contexto& c) -> Pantalla* { return new PantallaDePrueba(c, "ventas", m_registro); }},
+          [this](const pantallas_qt::Contexto& c) -> Pantalla* {
+              return new PantallaDePrueba(c, "ventas", m_registro);
+          }},
          {"clientes", [&clientes](const pantallas_qt::Contexto& c) -> Pantalla* {
               clientes = new ConCampo(c);
               // Already in its page while its constructor runs.

@@ -1,8 +1,8 @@
 // The "Ver" menu's pages as a person uses them: paging the cards, the contact dialog with and
 // without its animation, the version dialog over a held query and a real local catalogue, and
 // the compatibility diagnosis over an injected probe.
-#include "qt_ui/ventana/ver_qt.h"
 #include "comun/nombre_de_caso.h"
+#include "qt_ui/ventana/ver_qt.h"
 
 #include "captura_prueba.h"
 #include "comun/datos_test.h"
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEquipo{19045, 2, 0.1, 1280, 720, 150, {20, 0, 0, 0}, 20, "Este equipo no cumple"},
         CasoEquipo{
             std::nullopt, std::nullopt, std::nullopt, 1366, 768, 100, {20, 15, 8, 17}, 60, "Aceptable"}),
-                         pruebas::NombrePor<&CasoEquipo::empieza>{});
+    pruebas::NombrePor<&CasoEquipo::empieza>{});
 
 TEST(Diagnostico, TextosDeLoDetectado)
 {
@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoVersion{exito("2.2.1"), "Tu sistema está actualizado.", false},
                       CasoVersion{exito("2.0.9"), "Tu sistema está actualizado.", false},
                       CasoVersion{exito(""), "Tu sistema está actualizado.", false}),
-                         pruebas::NombrePor<&CasoVersion::estado>{});
+    pruebas::NombrePor<&CasoVersion::estado>{});
 
 struct CasoDescarga
 {
@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDescarga{"https:///sin-anfitrion", version::PAGINA_DESCARGAS},
                       CasoDescarga{"file:///C:/Windows/calc.exe", version::PAGINA_DESCARGAS},
                       CasoDescarga{"", version::PAGINA_DESCARGAS}),
-                         pruebas::NombrePor<&CasoDescarga::url>{});
+    pruebas::NombrePor<&CasoDescarga::url>{});
 
 TEST_F(PaginasVer, SinBuscarNoConsultaYDescargarVaALaPaginaDeDescargas)
 {
