@@ -200,7 +200,7 @@ void DialogoClienteRapido::_guardar()
         m_creado = Creado{id, nombre};
         accept();
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error"), errores::texto_de(e), this);
     }
 }
 
@@ -659,10 +659,10 @@ void DialogoFinalizarVenta::_confirmar()
                                       m_calculo.descuento_porcentaje(), m_cliente_id);
         }
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo cobrar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo cobrar"), errores::texto_de(e), this);
         return;
     } catch (const std::exception& e) {
-        QString texto = QStringLiteral("No se pudo registrar la venta:\n") + QString::fromUtf8(e.what());
+        QString texto = QStringLiteral("No se pudo registrar la venta:\n") + errores::texto_de(e);
         if (m_cobro_aprobado) {
             texto +=
                 QStringLiteral("\n\n⚠ El cobro con terminal YA se había aprobado antes de este error — el "
@@ -679,7 +679,7 @@ void DialogoFinalizarVenta::_confirmar()
             m_db.actualizar_cobro_terminal(*m_cobro_id, "aprobado", id);
         } catch (const std::exception& e) {
             // The sale is stored: the charge log shows the charge as an orphan to link by hand.
-            errores::anotar(QStringLiteral("cobro_terminal"), QString::fromUtf8(e.what()),
+            errores::anotar(QStringLiteral("cobro_terminal"), errores::texto_de(e),
                             QStringLiteral("Ligar el cobro con terminal a la venta"));
         }
         m_cobro_aprobado = false;

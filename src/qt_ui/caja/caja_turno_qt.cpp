@@ -1,6 +1,7 @@
 // The cash shift: its opening, the cash cut and the shift action shared by the top bar and the
 // register.
 #include "qt_ui/caja/caja_qt.h"
+#include "qt_ui/kit/errores_qt.h"
 
 #include "datos/caja.h"
 #include "datos/database.h"
@@ -87,8 +88,7 @@ bool abrir_turno(QWidget* padre, Database& db, const std::optional<std::string>&
     try {
         db.abrir_turno(usuario, monto);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo abrir el turno"), QString::fromUtf8(e.what()),
-                              padre);
+        messagebox::showerror(QStringLiteral("No se pudo abrir el turno"), errores::texto_de(e), padre);
         return false;
     }
     db.set_config("monto_caja_inicial", texto_del_monto(monto));
@@ -341,7 +341,7 @@ void DialogoCerrarTurno::_cerrar()
     try {
         m_db.cerrar_turno(m_turno_id, m_contado->value(), m_notas->text().trimmed().toStdString());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo cerrar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo cerrar"), errores::texto_de(e), this);
         return;
     }
     m_cerrado = true;

@@ -831,7 +831,7 @@ void TabVentas::despues_de_la_venta(std::int64_t venta_id)
                 }
             }
         } catch (const std::exception& e) {
-            errores::anotar(QStringLiteral("cobro_pedido"), QString::fromUtf8(e.what()),
+            errores::anotar(QStringLiteral("cobro_pedido"), errores::texto_de(e),
                             QStringLiteral("Quitar la cuenta de la fila de cobros"));
         }
         m_carrito.soltar_cuenta();

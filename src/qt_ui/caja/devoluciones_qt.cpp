@@ -374,7 +374,7 @@ void DialogoDevolucion::_registrar()
         m_db.registrar_devolucion(venta_id, articulos, motivo,
                                   m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo registrar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo registrar"), errores::texto_de(e), this);
         return;
     }
     m_registrada = true;

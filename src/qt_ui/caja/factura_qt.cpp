@@ -416,7 +416,7 @@ void DialogoGenerarFactura::al_timbrar(Resultado r, const std::string& rfc, cons
                 "La factura SÍ se timbró correctamente con el PAC (UUID: %1), pero no se pudo guardar el "
                 "registro local:\n%2\n\nNO vuelvas a generar la factura para esta venta — ya existe. "
                 "Anota este UUID y contacta a soporte.")
-                .arg(u, QString::fromUtf8(e.what())),
+                .arg(u, errores::texto_de(e)),
             this);
         return;
     }

@@ -557,7 +557,7 @@ void TabPromociones::_crear()
             db().agregar_promocion_dia(nueva, empleado());
         }
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo crear"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo crear"), errores::texto_de(e), this);
         return;
     }
     messagebox::showinfo(
@@ -586,7 +586,7 @@ void TabPromociones::_quitar()
     try {
         db().eliminar_promocion(p->entero("id"), empleado());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo quitar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo quitar"), errores::texto_de(e), this);
         return;
     }
     m_tabla->clearSelection();

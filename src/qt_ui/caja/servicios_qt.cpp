@@ -83,7 +83,7 @@ void FormularioServicio::_guardar()
             m_db.agregar_servicio(nombre, m_costo->value());
         }
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error de validación"), errores::texto_de(e), this);
         return;
     }
     m_guardado = true;

@@ -113,13 +113,14 @@ void anotar_excepcion(std::exception_ptr e, const QString& donde)
     }
 }
 
+QString texto_de(const std::exception& e) { return QString::fromStdString(texto_para_el_usuario(e)); }
+
 void avisar_lectura_fallida(QWidget* padre, const QString& titulo, const QString& que,
                             const std::exception& e)
 {
-    const QString mensaje = QString::fromUtf8(e.what());
-    registro_errores::anotar(nombre_de_tipo(e).toStdString(), mensaje.toStdString(),
+    registro_errores::anotar(nombre_de_tipo(e).toStdString(), e.what(),
                              (titulo + QStringLiteral(": leer ") + que).toStdString());
-    messagebox::showerror(titulo, QStringLiteral("No se pudo leer %1.\n\n%2").arg(que, mensaje), padre);
+    messagebox::showerror(titulo, QStringLiteral("No se pudo leer %1.\n\n%2").arg(que, texto_de(e)), padre);
 }
 
 } // namespace velmora::errores

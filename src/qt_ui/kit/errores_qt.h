@@ -25,6 +25,10 @@ void anotar(const QString& tipo, const QString& mensaje, const QString& donde = 
 // Kind and message of an exception in flight (ErrorDeRegla, std::exception or unknown).
 void anotar_excepcion(std::exception_ptr e, const QString& donde = {});
 
+// What a box shows for a failure: a refusal's sentence as it is, a known cause of the store or
+// SQLite in Spanish (the original goes to the error log), anything else its own text.
+QString texto_de(const std::exception& e);
+
 // A store read that failed while a screen was filled: one error box under the screen's title
 // ("No se pudo leer <que>." and the store's message), and the same in the error log. The caller
 // keeps what it showed before; nothing is passed off as an empty list. Interface thread.

@@ -63,7 +63,7 @@ bool PantallaDeFichas::eliminar_con_pregunta(const QString& pregunta, const std:
     try {
         eliminar();
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo eliminar"), errores::texto_de(e), this);
         return false;
     }
     tabla()->clearSelection();

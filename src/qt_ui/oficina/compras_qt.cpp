@@ -450,7 +450,7 @@ void TabCompras::_registrar()
     try {
         db().registrar_compra(*proveedor, m_carrito, empleado(), m_notas->text().trimmed().toStdString());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error"), errores::texto_de(e), this);
         return;
     }
     m_carrito.clear();
@@ -522,8 +522,7 @@ void TabCompras::_exportar()
             nombre_negocio(db()), (QStringLiteral("Proveedor: ") + m_filtro->currentText()).toStdString(),
             m_historial->filas(), 1150, logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), errores::texto_de(e), this);
         return;
     }
     mostrar_reporte(this, db(), imagen,

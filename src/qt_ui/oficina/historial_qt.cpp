@@ -462,8 +462,7 @@ void TabAuditoria::_exportar()
         imagen = generar_auditoria_imagen(nombre_negocio(db()), filtro.toStdString(), modelo()->filas(),
                                           etiquetas(), 1150, logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), errores::texto_de(e), this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("auditoria_%1.pdf").arg(sello_de_tiempo()));

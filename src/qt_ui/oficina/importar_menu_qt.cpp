@@ -403,7 +403,7 @@ void DialogoImportarMenu::_importar()
     } catch (const std::exception& e) {
         messagebox::showerror(QStringLiteral("No se pudo importar"),
                               QStringLiteral("No se importó NADA — el catálogo quedó como estaba.\n\n") +
-                                  QString::fromUtf8(e.what()),
+                                  errores::texto_de(e),
                               this);
         return;
     }
@@ -450,7 +450,7 @@ void DialogoImportarMenu::_guardar_plantilla()
     try {
         im::guardar_archivo_de_menu(ruta.toStdString(), im::plantilla());
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     messagebox::showinfo(
@@ -480,7 +480,7 @@ void DialogoImportarMenu::_exportar()
     try {
         im::guardar_archivo_de_menu(ruta.toStdString(), im::exportar(platillos));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     messagebox::showinfo(

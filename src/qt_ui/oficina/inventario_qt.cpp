@@ -137,7 +137,7 @@ void DialogoAgregarStock::_agregar()
         m_db.registrar_movimiento_inventario(m_variante.entero("id"), "ENTRADA", m_cantidad->value(), motivo,
                                              m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo agregar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo agregar"), errores::texto_de(e), this);
         return;
     }
     m_guardado = true;
@@ -411,8 +411,7 @@ void TabInventario::_exportar()
         imagen = generar_inventario_imagen(nombre_negocio(db()), linea_del_filtro().toStdString(),
                                            filas_para_exportar(), 1150, logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), errores::texto_de(e), this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("inventario_%1.pdf").arg(sello_de_tiempo()));
@@ -431,7 +430,7 @@ void TabInventario::_eliminar()
     try {
         db().eliminar_variante(elegida->entero("id"), m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo eliminar"), errores::texto_de(e), this);
         return;
     }
     tabla()->clearSelection();

@@ -316,7 +316,7 @@ void DialogoEditarLista::_guardar()
                                                m_notas->text().toStdString(),
                                                m_empleado ? m_empleado() : std::nullopt, m_lista_id);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     guardado = true;

@@ -328,7 +328,7 @@ void TabMovimientos::_registrar_caja()
     try {
         db().registrar_movimiento_caja(tipo.toStdString(), monto, concepto.toStdString(), empleado());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error de validación"), errores::texto_de(e), this);
         return;
     }
     m_monto->setValue(0);
@@ -383,7 +383,7 @@ void TabMovimientos::_registrar_inventario()
         db().registrar_movimiento_inventario(*variante, tipo.toStdString(), cantidad, motivo.toStdString(),
                                              empleado());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo registrar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo registrar"), errores::texto_de(e), this);
         return;
     }
     m_cantidad->setValue(1);

@@ -120,7 +120,7 @@ template <typename Grabar> bool grabado(QWidget* formulario, Grabar&& grabar)
     try {
         grabar();
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), formulario);
+        messagebox::showerror(QStringLiteral("Error de validación"), errores::texto_de(e), formulario);
         return false;
     }
     return true;
@@ -725,7 +725,7 @@ void FormularioEmpleado::_guardar()
             m_db.crear_empleado(usuario, password, nombre, m_admin->isChecked());
         }
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error de validación"), errores::texto_de(e), this);
         return;
     } catch (const ErrorDeIntegridad& e) {
         if (e.codigo_extendido() == SQLITE_CONSTRAINT_UNIQUE) {
@@ -733,14 +733,12 @@ void FormularioEmpleado::_guardar()
                                   QStringLiteral("Ya existe un empleado con ese usuario."), this);
         } else {
             messagebox::showerror(QStringLiteral("Error"),
-                                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
-                                  this);
+                                  QStringLiteral("No se pudo guardar: %1").arg(errores::texto_de(e)), this);
         }
         return;
     } catch (const ErrorDelAlmacen& e) {
         messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
-                              this);
+                              QStringLiteral("No se pudo guardar: %1").arg(errores::texto_de(e)), this);
         return;
     }
     m_guardado = true;
@@ -832,7 +830,7 @@ void DialogoEmpleadosInactivos::_eliminar_para_siempre()
         m_db.eliminar_empleado_permanente(fila->entero("id"),
                                           m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo eliminar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo eliminar"), errores::texto_de(e), this);
         return;
     }
     recargar();

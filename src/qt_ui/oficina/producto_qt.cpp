@@ -343,7 +343,7 @@ std::optional<std::string> FormularioProducto::resolver_categoria(const std::str
                                                catalogo_comun::OPCIONES_CATEGORIA.end());
         nombre = m_db.agregar_categoria_propia(tecleada, fabrica);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo crear"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo crear"), errores::texto_de(e), this);
         return std::nullopt;
     }
     DialogoAreaDeCategoria pregunta(this, q(nombre), m_db.listar_areas(true));
@@ -403,7 +403,7 @@ void FormularioProducto::_guardar()
     try {
         escribir(nombre, *categoria, area_id, ajuste);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error de validación"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error de validación"), errores::texto_de(e), this);
         return;
     } catch (const std::exception& e) {
         if (es_unico(e)) {
@@ -411,8 +411,7 @@ void FormularioProducto::_guardar()
                                   QStringLiteral("Ya existe un producto con ese código de barras."), this);
         } else {
             messagebox::showerror(QStringLiteral("Error"),
-                                  QStringLiteral("No se pudo guardar: %1").arg(QString::fromUtf8(e.what())),
-                                  this);
+                                  QStringLiteral("No se pudo guardar: %1").arg(errores::texto_de(e)), this);
         }
         return;
     }

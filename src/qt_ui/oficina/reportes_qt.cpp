@@ -384,8 +384,7 @@ void TabReportes::refrescar()
         l.ventas = db().historial_ventas_para_lista(d, h);
         l.turnos = db().listar_turnos_caja(20);
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo leer el balance"), QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("No se pudo leer el balance"), errores::texto_de(e), this);
         return;
     }
 
@@ -487,8 +486,7 @@ void TabReportes::_exportar_balance()
                                         db().listar_faltantes_caja(d, h), 850, logo_del_reporte(db()),
                                         db().ganancia_por_dia(d, h));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el reporte"), errores::texto_de(e), this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("reporte_%1.pdf").arg(sello_de_tiempo()));
@@ -502,8 +500,7 @@ void TabReportes::_exportar_ventas()
                                                  db().historial_ventas(desde(), hasta()), 1150,
                                                  logo_del_reporte(db()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo armar el historial"), QString::fromUtf8(e.what()),
-                              this);
+        messagebox::showerror(QStringLiteral("No se pudo armar el historial"), errores::texto_de(e), this);
         return;
     }
     mostrar_reporte(this, db(), *imagen, QStringLiteral("historial_ventas_%1.pdf").arg(sello_de_tiempo()));

@@ -1,4 +1,5 @@
 #include "qt_ui/piso/areas_qt.h"
+#include "qt_ui/kit/errores_qt.h"
 
 #include "datos/database.h"
 #include "datos/errores.h"
@@ -201,7 +202,7 @@ void DialogoAreas::probar()
         papel = std::make_shared<ImagenDocumento>(
             generar_comanda_imagen(area->nombre, comanda, lineas, m_db.get_ticket_config()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo imprimir"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo imprimir"), errores::texto_de(e), this);
         return;
     }
     const std::string impresora = *area->impresora;
@@ -287,7 +288,7 @@ void DialogoAreas::agregar()
     try {
         m_db.agregar_area(nombre->trimmed().toStdString(), std::nullopt, login());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo"), errores::texto_de(e), this);
     }
     refrescar();
 }
@@ -414,7 +415,7 @@ void DialogoElegirImpresora::guardar()
     try {
         m_db.editar_area(m_area.id, cambios, m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo"), errores::texto_de(e), this);
         return;
     }
     accept();

@@ -705,7 +705,7 @@ void DialogoComanda::_agregar()
                            fila->entero_opt("variante_id"), m_nota->text().toStdString(), _cuenta_activa(),
                            std::nullopt, "Sin confirmar");
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo agregar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo agregar"), errores::texto_de(e), this);
         return;
     }
     m_nota->clear();
@@ -727,7 +727,7 @@ void DialogoComanda::_agregar_persona()
     try {
         m_db.cambiar_comensales(m_comanda_id, static_cast<double>(n + 1));
     } catch (const ErrorDeRegla& e) {
-        messagebox::showinfo(QStringLiteral("No caben más"), QString::fromUtf8(e.what()), this);
+        messagebox::showinfo(QStringLiteral("No caben más"), errores::texto_de(e), this);
         return;
     }
     m_cuenta_activa = n + 1;
@@ -863,7 +863,7 @@ void DialogoComanda::_quitar_linea()
         m_db.cambiar_estado_linea(linea_id, "Cancelada", _empleado(), administrador, clave);
     } catch (const ErrorDeRegla& e) {
         olvidar();
-        messagebox::showerror(QStringLiteral("No se pudo quitar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo quitar"), errores::texto_de(e), this);
         return;
     } catch (...) {
         olvidar();
@@ -932,7 +932,7 @@ void DialogoComanda::_cancelar_orden()
     try {
         m_db.cancelar_comanda(m_comanda_id, _empleado());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo cancelar"), errores::texto_de(e), this);
         return;
     }
     if (m_on_cambio) {

@@ -271,7 +271,7 @@ void _PanelEstacion::mover(std::int64_t linea_id, const char* hacia)
     try {
         m_db.cambiar_estado_linea(linea_id, hacia, m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo"), errores::texto_de(e), this);
     }
     // The whole screen, refused or not: other devices may have moved things meanwhile.
     if (m_on_cambio) {

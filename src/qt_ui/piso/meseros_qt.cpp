@@ -104,7 +104,7 @@ void FormularioMesero::guardar()
             m_db.agregar_mesero(nombre, telefono, notas, login_de(m_empleado_getter));
         }
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     m_guardado = true;
@@ -322,7 +322,7 @@ void TabMeseros::dar_de_baja()
     try {
         db().dar_de_baja_mesero(m->entero("id"), empleado());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo dar de baja"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo dar de baja"), errores::texto_de(e), this);
         return;
     }
     refrescar();

@@ -230,7 +230,7 @@ void DialogoParaLlevar::_nuevo()
         comanda_id =
             m_db.abrir_pedido_para_llevar(nombre->toStdString(), _empleado(), mesero_id).entero("id");
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo abrir"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo abrir"), errores::texto_de(e), this);
         return;
     }
     refrescar();
@@ -306,7 +306,7 @@ void DialogoParaLlevar::_cancelar()
     try {
         m_db.cancelar_comanda(*elegida, _empleado());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo cancelar"), errores::texto_de(e), this);
         return;
     }
     refrescar();

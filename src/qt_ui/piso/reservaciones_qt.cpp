@@ -292,7 +292,7 @@ void FormularioReservacion::guardar()
             m_db.agregar_reservacion(nombre, cuando, ids, m_personas->value(), telefono, notas, login);
         }
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     accept();
@@ -524,7 +524,7 @@ void DialogoReservaciones::sentar()
     try {
         comanda = m_db.sentar_reservacion(r->entero("id"), std::nullopt, login());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo sentar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo sentar"), errores::texto_de(e), this);
         return;
     }
     cambio();
@@ -550,7 +550,7 @@ void DialogoReservaciones::cancelar()
     try {
         m_db.cancelar_reservacion(r->entero("id"), login());
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo cancelar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo cancelar"), errores::texto_de(e), this);
         return;
     }
     cambio();

@@ -358,7 +358,7 @@ void DialogoConfigTicket::previa_de_nuevo()
                                                 imagenes::ruta_del_logo(m_db)));
     } catch (const std::exception& e) {
         m_previa->mostrar_texto(QStringLiteral("No se pudo generar la vista previa:\n") +
-                                QString::fromUtf8(e.what()));
+                                errores::texto_de(e));
     }
 }
 
@@ -543,8 +543,7 @@ DialogoTicket::DialogoTicket(QWidget* padre, Database& db, const Fila& venta, co
         m_previa->mostrar(*m_imagen);
     } catch (const std::exception& e) {
         m_imagen.reset();
-        m_previa->mostrar_texto(QStringLiteral("No se pudo generar el ticket:\n") +
-                                QString::fromUtf8(e.what()));
+        m_previa->mostrar_texto(QStringLiteral("No se pudo generar el ticket:\n") + errores::texto_de(e));
     }
     cuerpo->addSpacing(14);
     auto* botones = new QHBoxLayout;

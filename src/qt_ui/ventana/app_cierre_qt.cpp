@@ -16,7 +16,7 @@ namespace velmora {
 
 namespace {
 
-QString mensaje_de(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString mensaje_de(const std::exception& e) { return errores::texto_de(e); }
 
 } // namespace
 

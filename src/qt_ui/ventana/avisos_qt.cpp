@@ -224,7 +224,7 @@ void DialogoNotas::_guardar()
     try {
         m_db.set_notas_personalizadas(notas());
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     m_guardado = true;

@@ -539,7 +539,7 @@ void DialogoPermisosCajero::_guardar()
         m_db.set_permisos_empleado(m_empleados->currentData().toLongLong(), permisos,
                                    m_empleado_getter ? m_empleado_getter() : std::nullopt);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo guardar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo guardar"), errores::texto_de(e), this);
         return;
     }
     m_guardado = true;

@@ -713,7 +713,7 @@ void DialogoBorrarHistorial::_borrar()
             this);
         return;
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("No se pudo borrar"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("No se pudo borrar"), errores::texto_de(e), this);
         _armar();
         return;
     }

@@ -1,4 +1,5 @@
 #include "qt_ui/ventana/primer_arranque_qt.h"
+#include "qt_ui/kit/errores_qt.h"
 
 #include "datos/database.h"
 #include "datos/errores.h"
@@ -64,7 +65,7 @@ std::pair<std::string, std::string> pedir_nombre_y_logo(QWidget* padre, GuardarL
                 QStringLiteral("El nombre del negocio sí se guardó, pero la imagen no:\n%1\n\n"
                                "Lo puedes intentar después en Configuración > Mi Sistema > Cambiar "
                                "logo.")
-                    .arg(QString::fromUtf8(e.what())),
+                    .arg(errores::texto_de(e)),
                 padre);
             logo.clear();
         }
@@ -290,11 +291,11 @@ void DialogoPrimerAdmin::_crear()
         m_db.crear_empleado(m_usuario->text().trimmed().toStdString(), m_password->text().toStdString(),
                             nombre.toStdString(), true);
     } catch (const ErrorDeRegla& e) {
-        messagebox::showerror(QStringLiteral("Error"), QString::fromUtf8(e.what()), this);
+        messagebox::showerror(QStringLiteral("Error"), errores::texto_de(e), this);
         return;
     } catch (const std::exception& e) {
         messagebox::showerror(QStringLiteral("Error"),
-                              QStringLiteral("No se pudo crear: ") + QString::fromUtf8(e.what()), this);
+                              QStringLiteral("No se pudo crear: ") + errores::texto_de(e), this);
         return;
     }
     m_creado = true;

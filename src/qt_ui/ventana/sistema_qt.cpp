@@ -1,4 +1,5 @@
 #include "qt_ui/ventana/sistema_qt.h"
+#include "qt_ui/kit/errores_qt.h"
 
 #include "datos/database.h"
 #include "datos/database_comun.h"
@@ -56,9 +57,9 @@ bool cambiar_logo(QWidget* padre, Database& db)
         }
         nombre = guardar_logo(fs::path(elegido.toStdString()));
     } catch (const std::exception& e) {
-        messagebox::showerror(
-            QStringLiteral("Error"),
-            QStringLiteral("No se pudo copiar la imagen:\n%1").arg(QString::fromUtf8(e.what())), padre);
+        messagebox::showerror(QStringLiteral("Error"),
+                              QStringLiteral("No se pudo copiar la imagen:\n%1").arg(errores::texto_de(e)),
+                              padre);
         return false;
     }
     db.set_config("logo_path", nombre);
