@@ -11,6 +11,8 @@ endif
 # Compiler cache entries are shared between clones of the project in different folders.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# Room for the normal and the sanitizer builds side by side, so neither evicts the other.
+export CCACHE_MAXSIZE ?= 20G
 CTEST = cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: run test capturas sanitizado formato formato-revisar bench build deps clean
