@@ -23,8 +23,10 @@ deps:
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TIPO) $(CMAKE_ARGS)
 
+# The compile commands of the last folder built, at the root where editors look for them.
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+	ln -sfn $(BUILD)/compile_commands.json compile_commands.json
 
 # The program on the machine's own display, even from a shell left set up for the tests.
 run: build
