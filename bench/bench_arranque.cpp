@@ -81,9 +81,10 @@ template <class F> double milisegundos(F&& f)
     return static_cast<double>(reloj.nsecsElapsed()) / 1e6;
 }
 
-// Both of the pair run warm for the same minimum time, each after one start-up of its own file
-// left out of the timing, so their ratio compares like with like whichever runs first.
-constexpr double SEGUNDOS_POR_MEDIDA = 2.0;
+// Both of the pair run warm for the same minimum time in each of their parts, each part after
+// one start-up of its own file left out of the timing, so their ratio compares like with like
+// whichever runs first.
+constexpr double SEGUNDOS_POR_MEDIDA = 0.6;
 
 // The process's first start-up on the year's file, the file and the toolkit's fonts and styles
 // not yet touched: what staff wait for after a reboot. Whichever of the pair runs first takes it.

@@ -75,6 +75,14 @@ Salon& salon()
     return *s;
 }
 
+// Arranging moves the tables: a room of its own, so the refresh and the painting always draw
+// the same plan whatever ran before them.
+Salon& salon_para_acomodar()
+{
+    static Salon* s = new Salon;
+    return *s;
+}
+
 void BM_refrescar_croquis(benchmark::State& state)
 {
     auto& s = salon();
@@ -158,7 +166,7 @@ BENCHMARK(BM_pintar_croquis_base)->Unit(benchmark::kMicrosecond);
 
 void BM_acomodar_por_zonas(benchmark::State& state)
 {
-    auto& s = salon();
+    auto& s = salon_para_acomodar();
     for (auto _ : state) {
         s.croquis->acomodar_por_zonas("zonas");
     }
@@ -168,7 +176,7 @@ BENCHMARK(BM_acomodar_por_zonas)->Unit(benchmark::kMillisecond);
 // One committed UPDATE per arranged table and per glued one, on a bare connection.
 void BM_acomodar_por_zonas_base(benchmark::State& state)
 {
-    auto& s = salon();
+    auto& s = salon_para_acomodar();
     SQLite::Database c(s.ruta, SQLite::OPEN_READWRITE, 5000);
     c.exec("PRAGMA journal_mode=WAL");
     std::vector<std::int64_t> ids;
@@ -209,6 +217,6 @@ void BM_memoria_de_2000_refrescos(benchmark::State& state)
             static_cast<double>(velmora::bench::memoria_residente_kb() - antes);
     }
 }
-BENCHMARK(BM_memoria_de_2000_refrescos)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memoria_de_2000_refrescos)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

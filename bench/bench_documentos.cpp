@@ -47,8 +47,9 @@ void BM_generar_ticket_imagen(benchmark::State& state)
         benchmark::DoNotOptimize(img.qimage().constBits());
     }
 }
-// A pair of about a millisecond each: two seconds apiece hold one run's ratio steady.
-constexpr double SEGUNDOS_POR_MEDIDA = 2.0;
+// A pair of about a millisecond each: some 400 drawings in each part of the run hold the
+// ratio steady.
+constexpr double SEGUNDOS_POR_MEDIDA = 0.4;
 BENCHMARK(BM_generar_ticket_imagen)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);
 
 // The same final size filled and the same twenty item lines (name, quantity, unit price,

@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -49,16 +52,31 @@ void BM_exportar_bd(benchmark::State& state)
 }
 BENCHMARK(BM_exportar_bd)->Unit(benchmark::kMillisecond);
 
-// The bare online backup in one step.
+// The bare online backup in one step into a new file, written without a journal and put on the
+// disk once: the durable copy the store's checked one cannot do without. The previous copy goes
+// inside the timing, as the store's rename over it frees it there.
 void BM_exportar_bd_base(benchmark::State& state)
 {
     SQLite::Database origen(velmora::bench::base_de_un_anio(), SQLite::OPEN_READONLY);
     const fs::path destino = fs::path(velmora::bench::carpeta_temporal()) / "bare.db";
     for (auto _ : state) {
-        SQLite::Database copia(destino.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        sqlite3_backup* b = sqlite3_backup_init(copia.getHandle(), "main", origen.getHandle(), "main");
-        sqlite3_backup_step(b, -1);
-        sqlite3_backup_finish(b);
+        std::error_code ec;
+        fs::remove(destino, ec);
+        {
+            SQLite::Database copia(destino.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            copia.exec("PRAGMA journal_mode = OFF");
+            copia.exec("PRAGMA synchronous = OFF");
+            sqlite3_backup* b = sqlite3_backup_init(copia.getHandle(), "main", origen.getHandle(), "main");
+            sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+        }
+        const int fd = ::open(destino.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            state.SkipWithError("no se pudo asentar la copia");
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 BENCHMARK(BM_exportar_bd_base)->Unit(benchmark::kMillisecond);

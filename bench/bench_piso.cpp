@@ -52,6 +52,14 @@ PisoLleno& piso()
     return p;
 }
 
+// The desk's round adds orders and lines: a floor of its own, so the station's queue always
+// holds the same 300 lines whatever ran before it.
+PisoLleno& piso_para_capturar()
+{
+    static PisoLleno p;
+    return p;
+}
+
 void BM_cola_de_estacion(benchmark::State& state)
 {
     auto& p = piso();
@@ -109,7 +117,7 @@ BENCHMARK(BM_cola_de_estacion_base)->Unit(benchmark::kMicrosecond);
 // Open an order, add five lines as the desk captures them, confirm.
 void BM_abrir_y_confirmar(benchmark::State& state)
 {
-    auto& p = piso();
+    auto& p = piso_para_capturar();
     static const auto mesa = p.db->agregar_mesa("Banco", std::nullopt, std::int64_t{8});
     for (auto _ : state) {
         const auto k = p.db->abrir_comanda(mesa, std::string("Luis")).entero("id");

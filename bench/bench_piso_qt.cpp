@@ -59,7 +59,11 @@ const std::string& cocina_ocupada()
     return ruta;
 }
 
-void borrar_pendientes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void borrar_pendientes()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void BM_refrescar_estaciones(benchmark::State& state)
 {

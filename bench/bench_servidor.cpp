@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -79,10 +80,17 @@ ServicioDePrueba& servicio()
     return s;
 }
 
+// httplib listens with a backlog of 5; the service widens it, or eight clients at once would
+// have connections dropped and retried a second later. The baseline widens it the same way.
+struct HttpConCola : httplib::Server
+{
+    void ampliar_la_cola() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 // The bare baseline: cpp-httplib's own pool, keep-alive 1, the same precomputed body.
 struct ServidorDesnudo
 {
-    httplib::Server http;
+    HttpConCola http;
     std::thread hilo;
     int puerto = 0;
 
@@ -93,6 +101,7 @@ struct ServidorDesnudo
             res.set_content(cuerpo, "application/json; charset=utf-8");
         });
         puerto = http.bind_to_any_port("127.0.0.1");
+        http.ampliar_la_cola();
         hilo = std::thread([this] { http.listen_after_bind(); });
         while (!http.is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -224,6 +233,6 @@ void BM_servidor_memoria(benchmark::State& state)
         state.counters["crecimiento_kb"] = static_cast<double>(tras_10000 - tras_100);
     }
 }
-BENCHMARK(BM_servidor_memoria)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_servidor_memoria)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <random>
 
+#include <unistd.h>
+
 namespace velmora::bench {
 
 std::string carpeta_temporal()
@@ -121,6 +123,9 @@ const std::string& base_de_un_anio()
             tx.commit();
         }
         db.close();
+        // A hundred megabytes just written would still be going to the disk while the first
+        // benchmarks run, and every flush of theirs would wait behind it.
+        ::sync();
         return r;
     }();
     return ruta;
