@@ -81,7 +81,7 @@ template <class F> double milisegundos(F&& f)
     return static_cast<double>(reloj.nsecsElapsed()) / 1e6;
 }
 
-// Both of the pair run warm for the same minimum time in each of their parts, each part after
+// Both of the pair run warm for the same minimum time in each of their five runs, each after
 // one start-up of its own file left out of the timing, so their ratio compares like with like
 // whichever runs first.
 constexpr double SEGUNDOS_POR_MEDIDA = 0.6;

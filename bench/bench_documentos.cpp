@@ -47,7 +47,7 @@ void BM_generar_ticket_imagen(benchmark::State& state)
         benchmark::DoNotOptimize(img.qimage().constBits());
     }
 }
-// A pair of about a millisecond each: some 400 drawings in each part of the run hold the
+// A pair of about a millisecond each: some 400 drawings in each of the five runs hold the
 // ratio steady.
 constexpr double SEGUNDOS_POR_MEDIDA = 0.4;
 BENCHMARK(BM_generar_ticket_imagen)->Unit(benchmark::kMillisecond)->MinTime(SEGUNDOS_POR_MEDIDA);

@@ -22,15 +22,14 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
 
-    // Each benchmark is measured in five parts shuffled among every other benchmark's parts and
-    // reported by their median: a pair's ratio then holds whether the pair runs alone or in the
-    // whole run, through a slow moment of the machine and whatever ran before. A flag given on
-    // the command line comes later and wins.
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    // Each benchmark is measured five times in a row and reported by the median of the five: a
+    // slow moment of the machine moves one part, not the figure. The two halves of a pair run back
+    // to back in a few seconds, alone or in the whole run, so they see the same machine. A flag
+    // given on the command line comes later and wins.
     static char repeticiones[] = "--benchmark_repetitions=5";
     static char tiempo[] = "--benchmark_min_time=0.1";
     static char resumen[] = "--benchmark_display_aggregates_only=true";
-    std::vector<char*> argumentos{argv[0], interleave, repeticiones, tiempo, resumen};
+    std::vector<char*> argumentos{argv[0], repeticiones, tiempo, resumen};
     argumentos.insert(argumentos.end(), argv + 1, argv + argc);
     int n = static_cast<int>(argumentos.size());
     argumentos.push_back(nullptr);

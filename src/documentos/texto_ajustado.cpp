@@ -13,47 +13,71 @@ int tamano_minimo_texto_libre(int tamano)
                     static_cast<int>(std::ceil(tamano * PROPORCION_MINIMA_TEXTO_LIBRE)));
 }
 
-double ancho_con_tinta(const QPaintDevice* superficie, const QString& texto, const QFont& fuente)
+namespace {
+
+// One shaping each for the advance and the ink: a receipt fits a dozen free texts per drawing.
+struct Medida
+{
+    double avance = 0;
+    QRectF tinta;
+};
+
+Medida medir(const QPaintDevice* superficie, const QString& texto, const QFont& fuente)
 {
     if (texto.isEmpty()) {
-        return 0;
+        return {};
     }
     const QFontMetricsF m(fuente, superficie);
-    const QRectF tinta = m.boundingRect(texto);
-    return std::max(m.horizontalAdvance(texto), tinta.right()) - std::min(0.0, tinta.left());
+    return {m.horizontalAdvance(texto), m.boundingRect(texto)};
+}
+
+double ancho_de(const Medida& m)
+{
+    return std::max(m.avance, m.tinta.right()) - std::min(0.0, m.tinta.left());
+}
+
+TextoAjustado terminado(TextoAjustado r, const Medida& m)
+{
+    r.avance = m.avance;
+    r.sobra = std::max(0.0, -m.tinta.left());
+    return r;
+}
+
+} // namespace
+
+double ancho_con_tinta(const QPaintDevice* superficie, const QString& texto, const QFont& fuente)
+{
+    return ancho_de(medir(superficie, texto, fuente));
 }
 
 TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto, const QFont& fuente,
                             double ancho, int tamano_minimo)
 {
-    auto medido = [&](TextoAjustado r) {
-        const QFontMetricsF m(r.fuente, superficie);
-        r.avance = m.horizontalAdvance(r.texto);
-        r.sobra = r.texto.isEmpty() ? 0.0 : std::max(0.0, -m.boundingRect(r.texto).left());
-        return r;
-    };
-    TextoAjustado r{texto, fuente, ancho_con_tinta(superficie, texto, fuente)};
+    Medida m = medir(superficie, texto, fuente);
+    TextoAjustado r{texto, fuente, ancho_de(m)};
     if (r.ancho <= ancho || texto.isEmpty()) {
-        return medido(r);
+        return terminado(r, m);
     }
     // A font given in points has no pixel size to step down: it is measured as it comes.
     const int desde = fuente.pixelSize();
     if (desde > 0) {
         for (int tamano = desde - 1; tamano >= std::max(1, tamano_minimo); --tamano) {
             r.fuente.setPixelSize(tamano);
-            r.ancho = ancho_con_tinta(superficie, texto, r.fuente);
+            m = medir(superficie, texto, r.fuente);
+            r.ancho = ancho_de(m);
             if (r.ancho <= ancho) {
-                return medido(r);
+                return terminado(r, m);
             }
         }
     }
-    const QFontMetricsF m(r.fuente, superficie);
+    const QFontMetricsF metricas(r.fuente, superficie);
     // Qt elides by advance; the ink may overhang, so narrow the width until the ink fits too.
     for (double limite = ancho; limite > 0; limite -= 1) {
-        r.texto = m.elidedText(texto, Qt::ElideRight, limite);
-        r.ancho = ancho_con_tinta(superficie, r.texto, r.fuente);
+        r.texto = metricas.elidedText(texto, Qt::ElideRight, limite);
+        m = medir(superficie, r.texto, r.fuente);
+        r.ancho = ancho_de(m);
         if (r.ancho <= ancho) {
-            return medido(r);
+            return terminado(r, m);
         }
     }
     r.texto.clear();
