@@ -255,7 +255,8 @@ void BM_pixmap_de(benchmark::State& state)
         benchmark::DoNotOptimize(p.cacheKey());
     }
 }
-BENCHMARK(BM_pixmap_de)->Unit(benchmark::kMillisecond);
+// Under a tenth of a microsecond each: read in nanoseconds, or both print as 0.000 ms.
+BENCHMARK(BM_pixmap_de)->Unit(benchmark::kNanosecond);
 
 void BM_pixmap_de_base(benchmark::State& state)
 {
@@ -265,6 +266,6 @@ void BM_pixmap_de_base(benchmark::State& state)
         benchmark::DoNotOptimize(p.cacheKey());
     }
 }
-BENCHMARK(BM_pixmap_de_base)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pixmap_de_base)->Unit(benchmark::kNanosecond);
 
 } // namespace
