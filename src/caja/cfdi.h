@@ -23,7 +23,6 @@ inline constexpr const char* URL_PRODUCCION = "https://api.facturama.mx";
 
 // The service's base addresses in use (and a shorter deadline); only tests change them.
 servicio::Destino& destino(bool sandbox);
-inline std::string url_base(bool sandbox) { return destino(sandbox).url(); }
 inline void fijar_urls(std::string sandbox, std::string produccion)
 {
     destino(true).fijar_url(std::move(sandbox));

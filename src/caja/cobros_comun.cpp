@@ -11,12 +11,7 @@ namespace {
 
 std::string miembro(const ordered_json& o, const char* clave)
 {
-    auto it = o.find(clave);
-    if (it == o.end() || it->is_null()) {
-        return {};
-    }
-    return it->is_string() ? it->get<std::string>()
-                           : it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return servicio::primer_miembro(o, {clave}).value_or(std::string());
 }
 
 } // namespace

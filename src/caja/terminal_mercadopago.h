@@ -15,7 +15,6 @@ inline constexpr const char* SIN_ID_DE_ORDEN = "Mercado Pago no devolvió el id 
 
 // The provider's base address in use (and a shorter deadline); only tests change them.
 servicio::Destino& destino();
-inline std::string url_base() { return destino().url(); }
 inline void fijar_url_base(std::string url) { destino().fijar_url(std::move(url)); }
 
 // "150.00": pesos as text with exactly two decimals.

@@ -93,9 +93,7 @@ ResultadoTerminal crear_payment_intent(const std::string& secret_key, double mon
                                        const std::string& descripcion, const std::string& clave_idempotencia)
 {
     if (!monto_en_limite(monto)) {
-        ResultadoTerminal r;
-        r.datos = ordered_json{{"error", frase_monto_maximo()}};
-        return r;
+        return {servicio::fallida(frase_monto_maximo(), false)};
     }
     ordered_json campos;
     campos["amount"] = centavos(monto);

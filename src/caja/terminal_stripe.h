@@ -16,7 +16,6 @@ inline constexpr const char* SIN_ID_DE_PAGO = "Stripe no devolvió el id del Pay
 
 // The provider's base address in use (and a shorter deadline); only tests change them.
 servicio::Destino& destino();
-inline std::string url_base() { return destino().url(); }
 inline void fijar_url_base(std::string url) { destino().fijar_url(std::move(url)); }
 
 // Whole centavos, a half going to the even neighbour.

@@ -15,8 +15,14 @@ std::string digesto_de_token(std::string_view token)
 SaldoMovimientosCaja saldo_de_movimientos(const Filas& movimientos)
 {
     SaldoMovimientosCaja r;
+    // The same rule as the store's own sum: a row of any other type counts on neither side.
     for (const auto& f : movimientos) {
-        (f.texto("tipo") == "ENTRADA" ? r.entradas : r.salidas) += f.real("monto");
+        const std::string tipo = f.texto("tipo");
+        if (tipo == "ENTRADA") {
+            r.entradas += f.real("monto");
+        } else if (tipo == "SALIDA") {
+            r.salidas += f.real("monto");
+        }
     }
     r.saldo = r.entradas - r.salidas;
     return r;

@@ -51,7 +51,7 @@ double ancho_con_tinta(const QPaintDevice* superficie, const QString& texto, con
 }
 
 TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto, const QFont& fuente,
-                            double ancho, int tamano_minimo)
+                            double ancho)
 {
     Medida m = medir(superficie, texto, fuente);
     TextoAjustado r{texto, fuente, ancho_de(m)};
@@ -61,6 +61,7 @@ TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto
     // A font given in points has no pixel size to step down: it is measured as it comes.
     const int desde = fuente.pixelSize();
     if (desde > 0) {
+        const int tamano_minimo = tamano_minimo_texto_libre(desde);
         for (int tamano = desde - 1; tamano >= std::max(1, tamano_minimo); --tamano) {
             r.fuente.setPixelSize(tamano);
             m = medir(superficie, texto, r.fuente);
@@ -74,7 +75,7 @@ TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto
     // Qt elides by advance; the ink may overhang, so narrow the width until the ink fits too.
     for (double limite = ancho; limite > 0; limite -= 1) {
         r.texto = metricas.elidedText(texto, Qt::ElideRight, limite);
-        m = medir(superficie, r.texto, r.fuente);
+        m = {metricas.horizontalAdvance(r.texto), metricas.boundingRect(r.texto)};
         r.ancho = ancho_de(m);
         if (r.ancho <= ancho) {
             return terminado(r, m);
@@ -83,12 +84,6 @@ TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto
     r.texto.clear();
     r.ancho = 0;
     return r;
-}
-
-TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto, const QFont& fuente,
-                            double ancho)
-{
-    return ajustar_texto(superficie, texto, fuente, ancho, tamano_minimo_texto_libre(fuente.pixelSize()));
 }
 
 double centrar_dentro(double centro, const TextoAjustado& texto, double izquierda, double derecha)

@@ -33,10 +33,8 @@ int tamano_minimo_texto_libre(int tamano);
 double ancho_con_tinta(const QPaintDevice* superficie, const QString& texto, const QFont& fuente);
 
 // `texto` as it is when it fits `ancho`; else in `fuente` shrunk (pixel size) until it fits, but
-// not below `tamano_minimo`; else at that size, cut at the right with "…" until it fits.
-TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto, const QFont& fuente,
-                            double ancho, int tamano_minimo);
-// The same with the least size of the font's own size.
+// not below `tamano_minimo_texto_libre` of its size; else at that size, cut at the right with "…"
+// until it fits.
 TextoAjustado ajustar_texto(const QPaintDevice* superficie, const QString& texto, const QFont& fuente,
                             double ancho);
 

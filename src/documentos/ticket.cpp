@@ -521,7 +521,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     };
     auto par = [&](const QString& etiqueta, double monto) {
         a.izquierda(etiqueta, chica, M, y);
-        a.derecha(q(monto_con_comas(monto)), chica, W - M, y);
+        a.derecha(monto_con_comas_q(monto), chica, W - M, y);
         y += H;
     };
 
@@ -573,8 +573,8 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     for (const Fila& linea : detalle) {
         const QString nombre = nombre_con_presentacion(linea, "nombre_producto", "variante_desc", true);
         const QString cantidad = QString::number(linea.entero("cantidad"));
-        const QString unitario = q(monto_con_comas(linea.real("precio_unitario")));
-        const QString subtotal = q(monto_con_comas(linea.real("subtotal")));
+        const QString unitario = monto_con_comas_q(linea.real("precio_unitario"));
+        const QString subtotal = monto_con_comas_q(linea.real("subtotal"));
         a.izquierda(nombre, chica, M, y);
         if (chica.avance(nombre) > ancho_producto) {
             y += H; // the whole name alone; the numbers on the next row
@@ -586,7 +586,7 @@ DisenoDocumento disenar_ticket(std::string_view nombre_farmacia, const Fila& ven
     }
     raya();
 
-    a.derecha(QStringLiteral("TOTAL: ") + q(monto_con_comas(venta.real("total"))), encabezado, W - M, y);
+    a.derecha(QStringLiteral("TOTAL: ") + monto_con_comas_q(venta.real("total")), encabezado, W - M, y);
     y += H;
 
     const double descuento = real_opcional(venta, "descuento_monto");
@@ -703,7 +703,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         for (std::size_t i = 0; i < piezas.size(); ++i) {
             a.izquierda_libre(piezas[i], normal, M, M + 0.62 * ancho_texto, y);
             if (i == 0) {
-                a.derecha(q(monto_con_comas(importe)), normal, W - M, y);
+                a.derecha(monto_con_comas_q(importe), normal, W - M, y);
             }
             y += H;
         }
@@ -712,7 +712,7 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
     y += redondear_par(H * 0.6);
 
     a.izquierda(QStringLiteral("TOTAL"), total, M, y);
-    a.derecha(QStringLiteral("$") + q(monto_con_comas(static_cast<double>(totales.total))), total, W - M, y);
+    a.derecha(QStringLiteral("$") + monto_con_comas_q(static_cast<double>(totales.total)), total, W - M, y);
     y += parte_entera(H * 1.6);
 
     if (!totales.sugerencias_propina.empty()) {
@@ -721,10 +721,10 @@ DisenoDocumento disenar_cuenta(std::string_view nombre_negocio, const Fila& coma
         for (const auto& [porcentaje, con_propina] : totales.sugerencias_propina) {
             const QString izquierda = QStringLiteral("  ") + QString::number(porcentaje) +
                                       QStringLiteral("%") + TRES_BLANCOS + QStringLiteral("+$") +
-                                      q(monto_con_comas(static_cast<double>(con_propina - totales.total)));
+                                      monto_con_comas_q(static_cast<double>(con_propina - totales.total));
             a.izquierda(izquierda, normal, M, y);
-            a.derecha(QStringLiteral("Total $") + q(monto_con_comas(static_cast<double>(con_propina))),
-                      normal, W - M, y);
+            a.derecha(QStringLiteral("Total $") + monto_con_comas_q(static_cast<double>(con_propina)), normal,
+                      W - M, y);
             y += H;
         }
         y += redondear_par(H * 0.4);

@@ -463,11 +463,11 @@ class SalaDeEspera
             if (esperan.empty()) {
                 continue;
             }
-            auto proximo = esperan.front().aceptada + limite;
+            // In order of acceptance: the first to arrive is the first to run out of time.
+            const auto proximo = esperan.front().aceptada + limite;
             vistas.clear();
             for (const auto& e : esperan) {
                 vistas.push_back(pollfd{e.sock, POLLIN, 0});
-                proximo = std::min(proximo, e.aceptada + limite);
             }
             const auto hasta = std::chrono::duration_cast<std::chrono::milliseconds>(proximo - ahora).count();
             const int espera = static_cast<int>(std::clamp<long long>(hasta, 0, MS_ENTRE_VISTAS));

@@ -4,6 +4,7 @@
 
 #include "plataforma/registro_errores.h"
 
+#include "comun/comandos_falsos.h"
 #include "comun/datos_test.h"
 
 #include <QDir>
@@ -318,26 +319,14 @@ TEST_F(ColaDeComandas, DieciseisPrimerasLlamadasALaVezDanUnSoloHilo)
 
 TEST_F(ColaDeComandas, SinEnviadorPropioElHiloLlamaALp)
 {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString registro = bin.filePath("registro.txt");
-    QFile lp(bin.filePath("lp"));
-    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
-    lp.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() +
-             "\"; done\n");
-    lp.close();
-    lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toLocal8Bit());
+    pruebas::ComandosFalsos falsos;
+    falsos.lp("");
     fijar_enviador_de_comandas({});
 
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda, std::vector<std::int64_t>{m_tacos}), 1);
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
-    qputenv("PATH", path);
 
-    QFile f(registro);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList args = falsos.lineas();
     ASSERT_EQ(args.size(), 3);
     EXPECT_EQ(args[0], "-d");
     EXPECT_EQ(args[1], "cocina_lp");
@@ -385,20 +374,12 @@ class FalloDeImpresion : public ColaDeComandas
 
 TEST_F(FalloDeImpresion, LaImpresoraQueRechazaQuedaEnElRegistro)
 {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    QFile lp(bin.filePath("lp"));
-    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
-    lp.write("#!/bin/sh\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
-    lp.close();
-    lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toLocal8Bit());
+    pruebas::ComandosFalsos falsos;
+    falsos.guion("lp", "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n");
     fijar_enviador_de_comandas({});
 
     EXPECT_EQ(imprimir_comandas_sin_esperar(db(), m_comanda), 2);
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
-    qputenv("PATH", path);
 
     // Each paper leaves its line; lp's own words, put into Spanish for it, are kept beside it.
     std::vector<std::string> renglones;

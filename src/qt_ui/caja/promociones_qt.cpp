@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace velmora {
@@ -431,16 +432,11 @@ void TabPromociones::refrescar()
         elegida = p->entero("id");
     }
     const std::size_t total = promociones.size();
+    // Today's count from the rows just read, by the store's own rule: no second read.
+    const QDateTime ahora = reloj::ahora();
+    const auto hoy = std::count_if(promociones.begin(), promociones.end(),
+                                   [&](const Fila& p) { return Database::_corre_hoy(p, ahora); });
     m_modelo->poner(std::move(promociones));
-    std::size_t hoy = 0;
-    if (total > 0) {
-        try {
-            hoy = db().promociones_activas_hoy().size();
-        } catch (const ErrorDelAlmacen& e) {
-            errores::avisar_lectura_fallida(this, QStringLiteral("Promociones"),
-                                            QStringLiteral("las promociones de hoy"), e);
-        }
-    }
     m_pie->setText(QStringLiteral("%1 promoción(es) · %2 corren hoy").arg(total).arg(hoy));
 
     m_tabla->clearSelection();

@@ -229,10 +229,9 @@ bool exportar_bd(QWidget* padre, Database& db)
         // The online backup: one consistent state while the tablet threads keep writing.
         db.respaldar_a(fs::path(destino.toStdString()));
     } catch (const std::exception& e) {
-        messagebox::showerror(QStringLiteral("Error al exportar"),
-                              QStringLiteral("No se pudo exportar la base de datos:\n") +
-                                  QString::fromStdString(texto_para_el_usuario(e)),
-                              padre);
+        messagebox::showerror(
+            QStringLiteral("Error al exportar"),
+            QStringLiteral("No se pudo exportar la base de datos:\n") + errores::texto_de(e), padre);
         return false;
     }
     messagebox::showinfo(QStringLiteral("Exportación completa"),
@@ -709,7 +708,7 @@ void DialogoBorrarHistorial::_borrar()
         messagebox::showerror(
             QStringLiteral("No se pudo respaldar"),
             QStringLiteral("No se pudo guardar el respaldo previo, así que no se borró nada:\n") +
-                QString::fromStdString(texto_para_el_usuario(e)),
+                errores::texto_de(e),
             this);
         return;
     } catch (const ErrorDeRegla& e) {

@@ -32,9 +32,7 @@ namespace mantenimiento_qt {
 using EmpleadoGetter = Pantalla::EmpleadoGetter;
 
 inline constexpr char PALABRA_CONFIRMACION[] = "BORRAR";
-inline constexpr const auto& TABLAS_ESPERADAS = respaldos_bd::TABLAS_ESPERADAS;
 inline constexpr char FILTROS_BD[] = "Base de datos SQLite (*.db);;Todos los archivos (*.*)";
-inline constexpr const char* PREFIJO_ANTES_DE_IMPORTAR = respaldos_bd::PREFIJO_ANTES_DE_IMPORTAR;
 
 struct EtiquetaHistorial
 {

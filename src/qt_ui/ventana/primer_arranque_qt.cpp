@@ -8,6 +8,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/espera_qt.h"
 #include "qt_ui/kit/estilos_qt.h"
+#include "qt_ui/kit/pantalla_qt.h"
 #include "qt_ui/kit/selector_archivos_qt.h"
 #include "qt_ui/ventana/sistema_qt.h"
 
@@ -28,14 +29,6 @@ namespace velmora {
 using namespace estilos_qt;
 
 namespace {
-
-QPushButton* boton_de_bienvenida(const QString& texto, const QString& fondo, std::function<void()> accion,
-                                 const QString& color_texto, QWidget* padre)
-{
-    QPushButton* b = boton_pintado(texto, fondo, std::move(accion), color_texto, std::nullopt, padre);
-    b->setMinimumHeight(36);
-    return b;
-}
 
 bool extension_de_logo(const QString& ruta)
 {
@@ -140,12 +133,12 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
 
     auto* fila_logo = new QHBoxLayout;
     fila_logo->addStretch(1);
-    m_elegir = boton_de_bienvenida(
-        QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); },
-        QString(estilos_qt::TEXTO_BOTON), this);
-    m_quitar = boton_de_bienvenida(
-        QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); },
-        QString(estilos_qt::TEXTO_BOTON), this);
+    m_elegir = boton_de_accion(
+        this, QStringLiteral("Elegir logo…"), FONDO_ALT, [this] { _elegir_logo(); },
+        QString(estilos_qt::TEXTO_BOTON));
+    m_quitar = boton_de_accion(
+        this, QStringLiteral("Quitar logo"), FONDO_ALT, [this] { _quitar_logo(); },
+        QString(estilos_qt::TEXTO_BOTON));
     m_quitar->setEnabled(false);
     fila_logo->addWidget(m_elegir);
     fila_logo->addWidget(m_quitar);
@@ -153,8 +146,7 @@ DialogoBienvenida::DialogoBienvenida(QWidget* padre)
     cuerpo->addLayout(fila_logo);
     cuerpo->addSpacing(8);
 
-    m_comenzar = boton_de_bienvenida(
-        QStringLiteral("Comenzar"), EXITO, [this] { _comenzar(); }, QStringLiteral("white"), this);
+    m_comenzar = boton_de_accion(this, QStringLiteral("Comenzar"), EXITO, [this] { _comenzar(); });
     m_comenzar->setEnabled(false);
     cuerpo->addWidget(m_comenzar);
 

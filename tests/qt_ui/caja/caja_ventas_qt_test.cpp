@@ -11,7 +11,7 @@
 #include "qt_ui/ventana/pantallas_qt.h"
 
 #include "captura_prueba.h"
-#include "comandos_falsos.h"
+#include "comun/comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
 

@@ -9,7 +9,7 @@
 #include "qt_ui/ventana/app_qt.h"
 #include "qt_ui/ventana/pantallas_qt.h"
 
-#include "comandos_falsos.h"
+#include "comun/comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "pantallas_prueba.h"
 

@@ -7,7 +7,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
 
-#include "comandos_falsos.h"
+#include "comun/comandos_falsos.h"
 #include "datos/piso_prueba.h"
 
 #include <QApplication>

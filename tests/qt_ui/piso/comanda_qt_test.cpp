@@ -1,6 +1,7 @@
 // The order window as a waiter or the cashier uses it: capturing dishes, persons, confirming
 // with the kitchen papers, the bill, removing dishes with and without an administrator, and
 // handing the account to the register; checked on screen and in the database file.
+#include "comun/comandos_falsos.h"
 #include "comun/nombre_de_caso.h"
 #include "qt_ui/kit/errores_qt.h"
 #include "qt_ui/kit/tablas_qt.h"
@@ -342,17 +343,9 @@ TEST_F(VentanaComanda, ConfirmarNoEsperaAUnaImpresoraAtorada)
 
 TEST_F(VentanaComanda, ConfirmarPorElLpDeVerdadConUnoQueTarda)
 {
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString registro = bin.filePath("registro.txt");
-    QFile lp(bin.filePath("lp"));
-    ASSERT_TRUE(lp.open(QIODevice::WriteOnly));
-    lp.write("#!/bin/sh\nsleep 2\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + registro.toLocal8Bit() +
-             "\"; done\n");
-    lp.close();
-    lp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    pruebas::ComandosFalsos falsos;
+    falsos.guion("lp",
+                 "/bin/sleep 2\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FALSO_REGISTRO\"; done\n");
     fijar_enviador_de_comandas({});
 
     const auto k = abrir_mesa();
@@ -363,12 +356,9 @@ TEST_F(VentanaComanda, ConfirmarPorElLpDeVerdadConUnoQueTarda)
     QTest::mouseClick(v.boton_confirmar(), Qt::LeftButton);
     // Closed while lp still sleeps.
     EXPECT_FALSE(v.isVisible());
-    EXPECT_FALSE(QFile::exists(registro));
+    EXPECT_FALSE(QFile::exists(falsos.registro()));
     EXPECT_TRUE(esperar_impresiones_pendientes(std::chrono::seconds(20)));
-    qputenv("PATH", path);
-    QFile f(registro);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList args = falsos.lineas();
     ASSERT_EQ(args.size(), 3);
     EXPECT_EQ(args[0], "-d");
     EXPECT_EQ(args[1], "bar_lp");

@@ -1,5 +1,6 @@
 // The output dialog as a person uses it: the preview's buttons, printing through fake lp/lpstat,
 // the PDF save, the mail dialog against a local SMTP server and the chat link through seams.
+#include "comun/comandos_falsos.h"
 #include "comun/nombre_de_caso.h"
 #include "qt_ui/salida/reporte_salida_qt.h"
 
@@ -33,6 +34,8 @@
 #include "imprimir_qt.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <functional>
 
@@ -323,41 +326,23 @@ class ImpresionQt : public SalidaQt
     void SetUp() override
     {
         SalidaQt::SetUp();
-        m_path = qgetenv("PATH");
-        qputenv("PATH", m_bin.path().toLocal8Bit());
-        qputenv("FALSO_REGISTRO", m_bin.filePath("registro.txt").toLocal8Bit());
-        guion("lpstat", "exit 1\n");
+        m_falsos.emplace();
+        m_falsos->guion("lpstat", "exit 1\n");
     }
     void TearDown() override
     {
-        qputenv("PATH", m_path);
+        m_falsos.reset();
         SalidaQt::TearDown();
     }
     void lp(const QByteArray& antes_de_terminar)
     {
-        guion("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$FALSO_REGISTRO\"; done\n" +
-                        antes_de_terminar + "echo 'request id is x-1 (1 file(s))'\nexit 0\n");
+        m_falsos->lp(antes_de_terminar + "echo 'request id is x-1 (1 file(s))'\nexit 0\n");
     }
-    void guion(const QString& nombre, const QByteArray& cuerpo)
-    {
-        QFile f(m_bin.filePath(nombre));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n" + cuerpo);
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    QStringList registro() const
-    {
-        QFile f(m_bin.filePath("registro.txt"));
-        if (!f.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-    bool imprimio() const { return QFile::exists(m_bin.filePath("registro.txt")); }
+    void guion(const QString& nombre, const QByteArray& cuerpo) { m_falsos->guion(nombre, cuerpo); }
+    QStringList registro() const { return m_falsos->lineas(); }
+    bool imprimio() const { return QFile::exists(m_falsos->registro()); }
 
-    QTemporaryDir m_bin;
-    QByteArray m_path;
+    std::optional<pruebas::ComandosFalsos> m_falsos;
 };
 
 TEST_F(ImpresionQt, SinImpresorasYNoNadaPasa)

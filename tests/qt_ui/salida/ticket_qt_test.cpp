@@ -7,7 +7,7 @@
 #include "qt_ui/kit/dialogos_qt.h"
 
 #include "captura_prueba.h"
-#include "comandos_falsos.h"
+#include "comun/comandos_falsos.h"
 #include "comun/datos_test.h"
 #include "imprimir_qt.h"
 
