@@ -235,8 +235,8 @@ std::string falla_de(CURLcode codigo, const Conexion& c, std::chrono::millisecon
         t.pop_back();
     }
     // The other failures here end with a period; a known cause's Spanish words do too.
-    if (const auto frase = causas::frase_curl(codigo)) {
-        return causas::para_el_usuario(*frase + ".", t, "libcurl " + std::to_string(codigo));
+    if (causas::frase_curl(codigo)) {
+        return causas::de_curl(codigo, t) + ".";
     }
     return t;
 }

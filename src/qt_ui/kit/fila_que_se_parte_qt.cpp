@@ -45,13 +45,6 @@ bool FilaQueSeParte::hasHeightForWidth() const { return true; }
 
 int FilaQueSeParte::heightForWidth(int ancho) const { return acomodar(QRect(0, 0, ancho, 0), false); }
 
-int FilaQueSeParte::lineas(int ancho) const
-{
-    int n = 0;
-    acomodar(QRect(0, 0, ancho, 0), false, &n);
-    return n;
-}
-
 QSize FilaQueSeParte::minimumSize() const
 {
     QSize s;
@@ -86,7 +79,7 @@ void FilaQueSeParte::setGeometry(const QRect& rect)
     acomodar(rect, true);
 }
 
-int FilaQueSeParte::acomodar(const QRect& rect, bool colocar, int* lineas) const
+int FilaQueSeParte::acomodar(const QRect& rect, bool colocar) const
 {
     const QRect dentro = rect.marginsRemoved(contentsMargins());
     struct Linea
@@ -126,9 +119,6 @@ int FilaQueSeParte::acomodar(const QRect& rect, bool colocar, int* lineas) const
             x += s.width() + m_espacio;
         }
         y += l.alto + m_espacio;
-    }
-    if (lineas) {
-        *lineas = static_cast<int>(filas.size());
     }
     const QMargins m = contentsMargins();
     return (filas.empty() ? 0 : y - m_espacio - dentro.y()) + m.top() + m.bottom();

@@ -27,12 +27,10 @@ class FilaQueSeParte : public QLayout
     // Everything on one line.
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
-    // Lines the items take at that width (1 when they fit in one).
-    int lineas(int ancho) const;
 
   private:
     // Places the items inside `rect` when `colocar`; returns the height they take.
-    int acomodar(const QRect& rect, bool colocar, int* lineas = nullptr) const;
+    int acomodar(const QRect& rect, bool colocar) const;
 
     QList<QLayoutItem*> m_items;
     int m_espacio;
